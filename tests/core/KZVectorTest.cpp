@@ -1,0 +1,107 @@
+#include "core/KZVector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Walks {1, 2, 3}; at element `at`, applies `change`; returns the elements visited.
+template <class Change> std::vector<int> walk(KZVector<int>& v, int at, Change change) {
+    std::vector<int> seen;
+    auto it = v.newIterator();
+    for (; it->valid(); it->next()) {
+        seen.push_back(it->get());
+        if (it->get() == at) {
+            change(v);
+        }
+    }
+    return seen;
+}
+
+KZVector<int> oneTwoThree() {
+    KZVector<int> v;
+    v.push_back(1);
+    v.push_back(2);
+    v.push_back(3);
+    return v;
+}
+
+TEST(KZVector, WalkSurvivesChanges) {
+    struct Case {
+        const char* name;
+        void (*change)(KZVector<int>&);
+        std::vector<int> expected;
+    } cases[] = {
+        {"remove current", [](KZVector<int>& v) { v.remove(2); }, {1, 2, 3}},
+        {"remove earlier", [](KZVector<int>& v) { v.remove(1); }, {1, 2, 3}},
+        {"remove later", [](KZVector<int>& v) { v.remove(3); }, {1, 2}},
+        {"insert at front", [](KZVector<int>& v) { v.insertAt(0, 9); }, {1, 2, 3}},
+        {"append", [](KZVector<int>& v) { v.push_back(4); }, {1, 2, 3, 4}},
+        {"clear", [](KZVector<int>& v) { v.clear(); }, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        KZVector<int> v = oneTwoThree();
+        EXPECT_EQ(walk(v, 2, c.change), c.expected) << c.name;
+    }
+}
+
+TEST(KZVector, NestedWalksAdjustTogether) {
+    KZVector<int> v = oneTwoThree();
+    auto outer = v.newIterator();
+    outer->next(); // at 2
+    auto inner = v.newIterator();
+    inner->next();
+    inner->next(); // at 3
+    v.remove(1);
+    EXPECT_EQ(outer->get(), 2);
+    EXPECT_EQ(inner->get(), 3);
+}
+
+TEST(KZVector, IteratorOutlivesVector) {
+    KZVector<int>::IteratorPtr it;
+    {
+        KZVector<int> v = oneTwoThree();
+        it = v.newIterator();
+    }
+    EXPECT_EQ(it->vector(), nullptr);
+    EXPECT_FALSE(it->valid());
+    it.reset(); // must not touch the freed vector
+}
+
+struct Keyed {
+    int key;
+    std::string name;
+    bool operator==(const Keyed& o) const { return key == o.key && name == o.name; }
+};
+struct ByKey {
+    bool operator()(const Keyed& a, const Keyed& b) const { return a.key < b.key; }
+};
+
+TEST(KZVecSet, KeepsOrderAndRefusesEquivalents) {
+    KZVecSet<Keyed, ByKey> set;
+    set.insert({3, "c"});
+    set.insert({1, "a"});
+    set.insert({2, "b"});
+    set.insert({2, "other"});
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(set[0].name, "a");
+    EXPECT_EQ(set[1].name, "b");
+    EXPECT_EQ(set[2].name, "c");
+    EXPECT_TRUE(set.contains({2, "whatever"}));
+    EXPECT_FALSE(set.remove({2, "other"}));
+    EXPECT_TRUE(set.remove({2, "b"}));
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(KZVecSet, InsertAtIsRefused) {
+    KZVecSet<int> set;
+    set.insert(5);
+    KZVector<int>& asVector = set;
+    asVector.insertAt(0, 1);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0], 5);
+}
+
+} // namespace
