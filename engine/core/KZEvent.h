@@ -1,0 +1,176 @@
+// Typed multicast events. Owners declare KZEvent<void(Args...)> members; listeners are member
+// functions of KZEventListener objects. Listeners run in the order they were added, an addition
+// takes effect at the next raise, and a removal takes effect at once without making a raise skip
+// or repeat another listener.
+#pragma once
+
+#include "core/FastDelegate.h"
+#include "core/KZEventConnection.h"
+#include "core/KZLog.h"
+#include "core/KZRefCounted.h"
+#include "core/KZVector.h"
+
+#include <boost/intrusive_ptr.hpp>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// A queued change of an event, run by the event's next raise.
+class KZEventChange : public KZRefCounted {
+public:
+    virtual void apply() = 0;
+};
+
+// Base of every event.
+class KZEventBase : public KZEventConnectionEndPoint {
+public:
+    KZEventBase() = default;
+
+    // Cuts one listener by its connection id at this event; flag set means "active listeners
+    // only", leaving queued additions alone.
+    virtual void removeListener(int32_t id, bool flag);
+
+    // Runs the queued changes in the order they were queued, then drops them.
+    void applyChanges() {
+        if (!m_pendingChanges.empty()) {
+            applyPendingChanges();
+        }
+    }
+
+    size_t pendingChangeCount() const { return m_pendingChanges.size(); }
+
+    // The reflected class name of an event whose listeners take arguments of these base type
+    // names: "KZEvent_" followed by the names joined by "_", or "KZEvent_void" without arguments.
+    static std::string makeClassName(const std::vector<std::string>& argumentBaseNames);
+
+protected:
+    void queueChange(KZEventChange* change) { m_pendingChanges.emplace_back(change); }
+
+    std::vector<boost::intrusive_ptr<KZEventChange>> m_pendingChanges;
+
+private:
+    void applyPendingChanges();
+};
+
+template <class Delegate> class KZEventImpl;
+
+// The queued addition of one listener.
+template <class Delegate> class KZEventAddListenerChange : public KZEventChange {
+public:
+    KZEventAddListenerChange(int32_t id, KZEventImpl<Delegate>* event, const Delegate& delegate)
+        : m_id(id), m_event(event), m_delegate(delegate) {}
+
+    void apply() override { m_event->activateListener(m_id, m_delegate); }
+
+    int32_t connectionId() const { return m_id; }
+
+private:
+    int32_t m_id;
+    KZEventImpl<Delegate>* m_event;
+    Delegate m_delegate;
+};
+
+// The listener table of one listener signature.
+template <class Delegate> class KZEventImpl : public KZEventBase {
+public:
+    void connectionRemoved(int32_t id) override { removeListener(id, false); }
+
+    void removeListener(int32_t id, bool flag) override {
+        auto active = m_delegates.find(id);
+        if (active != m_delegates.end()) {
+            m_delegates.erase(active);
+            // Moves any raise's registered iterator back when the id is at or before it.
+            m_listenerOrder.remove(id);
+            return;
+        }
+        if (!flag) {
+            for (auto it = m_pendingChanges.begin(); it != m_pendingChanges.end(); ++it) {
+                // Listener additions are the only changes an event queues.
+                auto* change = static_cast<KZEventAddListenerChange<Delegate>*>(it->get());
+                if (change->connectionId() == id) {
+                    m_pendingChanges.erase(it);
+                    return;
+                }
+            }
+        }
+        KZLOG_ERROR("trying to remove non-existing connection!");
+    }
+
+    // Runs first whenever a listener is added; events that replay state to new listeners
+    // override it.
+    virtual void onListenerAdded(const Delegate&) {}
+
+    size_t listenerCount() const { return m_listenerOrder.size(); }
+
+protected:
+    friend class KZEventAddListenerChange<Delegate>;
+
+    void activateListener(int32_t id, const Delegate& delegate) {
+        m_delegates[id] = delegate;
+        m_listenerOrder.push_back(id);
+    }
+
+    std::map<int32_t, Delegate> m_delegates;
+    // Declared after the table so that it goes first when the event is destroyed, clearing the
+    // iterator of any raise still running.
+    KZVector<int> m_listenerOrder;
+};
+
+template <class Sig> class KZEvent;
+
+template <class... Args>
+class KZEvent<void(Args...)> : public KZEventImpl<FastDelegate<void(Args...)>> {
+public:
+    using Signature = void(Args...);
+    using Delegate = FastDelegate<Signature>;
+    // The listeners' argument types, for the reflected class name.
+    using Arguments = std::tuple<Args...>;
+
+    KZEvent() {}
+
+    // Subscribes delegate with listener as the connection's other end. The result is not counted
+    // for the caller: it is valid until the connection is cut. Keep it in a KZEventConnectionRef
+    // to disconnect later without caring whether either end died meanwhile.
+    KZEventConnection* addListener(const Delegate& delegate, KZEventConnectionEndPoint* listener) {
+        this->onListenerAdded(delegate);
+        KZEventConnection* connection = KZEventConnection::create(this, listener);
+        this->queueChange(
+            new KZEventAddListenerChange<Delegate>(connection->eventId(), this, delegate));
+        return connection;
+    }
+
+    // Subscribes a member function of a listener object (a KZEventListener).
+    template <class T, class X> KZEventConnection* connect(T* object, void (X::*method)(Args...)) {
+        return addListener(Delegate(object, method), static_cast<KZEventListener*>(object));
+    }
+    template <class T, class X>
+    KZEventConnection* connect(T* object, void (X::*method)(Args...) const) {
+        return addListener(Delegate(static_cast<const T*>(object), method),
+                           static_cast<KZEventListener*>(object));
+    }
+
+    // Calls the active listeners in order. Safe against listeners that add or remove listeners,
+    // raise this event again, or destroy the event itself.
+    void raise(Args... args) {
+        this->applyChanges();
+        if (this->m_delegates.empty()) {
+            return;
+        }
+        typename KZVector<int>::IteratorPtr it = this->m_listenerOrder.newIterator();
+        while (it->position < static_cast<int>(this->m_listenerOrder.size())) {
+            auto found = this->m_delegates.find(this->m_listenerOrder[it->position]);
+            if (found != this->m_delegates.end()) {
+                // A copy: the listener may remove itself, erasing the table entry.
+                const Delegate delegate = found->second;
+                delegate(args...);
+                // The destroyed event's listener order has let go of the iterator.
+                if (!it->vector()) {
+                    return;
+                }
+            }
+            it->next();
+        }
+    }
+};
