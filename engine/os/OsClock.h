@@ -1,0 +1,14 @@
+// The platform's high-resolution clock: a monotonic counter and its frequency.
+#pragma once
+
+#include <cstdint>
+
+namespace os {
+
+// Ticks of a monotonic counter (never goes back, unaffected by changes of the wall clock).
+int64_t clockTicks();
+
+// Ticks per second of clockTicks().
+int64_t clockFrequency();
+
+} // namespace os

@@ -1,0 +1,18 @@
+// Process services of the platform: thread placement, debugger output and the warning box.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// Keeps the calling thread on the first processor it may run on; a refusal is ignored.
+void pinThreadToFirstProcessor();
+
+// Writes the text and a line break to the debugger output (standard error).
+void writeDebugOutput(const std::string& text);
+
+// Shows a modal warning box with one OK button and returns when it is closed. Without a
+// display the text goes to standard error instead.
+void showWarningBox(const std::string& text, const std::string& caption);
+
+} // namespace os

@@ -1,0 +1,145 @@
+#include "os/OsSingleInstance.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using Claim = os::SingleInstance::Claim;
+
+// Sets or clears $XDG_RUNTIME_DIR for one test and puts the old value back.
+class RuntimeDir {
+public:
+    explicit RuntimeDir(const char* value) {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+            m_old = old;
+            m_hadOld = true;
+        }
+        if (value != nullptr) {
+            setenv("XDG_RUNTIME_DIR", value, 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    ~RuntimeDir() {
+        if (m_hadOld) {
+            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+private:
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+void sendRaw(const std::string& path, const std::string& data) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+}
+
+} // namespace
+
+TEST(OsSingleInstanceTest, SocketLivesInTheRuntimeFolderElseTheFallback) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    {
+        RuntimeDir env(runtime.c_str());
+        EXPECT_EQ(os::SingleInstance::socketPath("Mercanto Promenadia", "/unused"),
+                  runtime + "/Mercanto Promenadia.instance");
+        EXPECT_EQ(os::SingleInstance::socketPath("a/../b", ""), runtime + "/a_.._b.instance");
+        EXPECT_EQ(os::SingleInstance::socketPath(std::string(200, 'x'), ""), "")
+            << "too long for a socket address";
+    }
+    {
+        RuntimeDir env(nullptr);
+        EXPECT_EQ(os::SingleInstance::socketPath("Game", "/home/u/.local/share/M/G/"),
+                  "/home/u/.local/share/M/G/Game.instance");
+        EXPECT_EQ(os::SingleInstance::socketPath("Game", ""), "");
+        EXPECT_EQ(os::SingleInstance::socketPath("Game", "relative/folder"), "");
+        os::SingleInstance nowhere;
+        EXPECT_EQ(nowhere.claim("Game", ""), Claim::Unavailable);
+        EXPECT_FALSE(nowhere.isFirst());
+    }
+}
+
+TEST(OsSingleInstanceTest, LaterClaimActivatesTheFirst) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+    EXPECT_TRUE(first.isFirst());
+    int handled = 0;
+    first.setActivateHandler([&] { ++handled; });
+    EXPECT_EQ(first.pollActivate(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        os::SingleInstance later;
+        EXPECT_EQ(later.claim("Shop", ""), Claim::OtherRunning);
+        EXPECT_FALSE(later.isFirst());
+    }
+    EXPECT_EQ(first.pollActivate(), 2);
+    EXPECT_EQ(handled, 2);
+
+    // Another class is another program.
+    os::SingleInstance other;
+    EXPECT_EQ(other.claim("Other Shop", ""), Claim::First);
+}
+
+TEST(OsSingleInstanceTest, OnlyTheExactWordActivates) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+    const std::string path = os::SingleInstance::socketPath("Shop", "");
+    sendRaw(path, "activated");
+    sendRaw(path, "");
+    sendRaw(path, std::string(1000, 'a'));
+    sendRaw(path, "activate");
+    EXPECT_EQ(first.pollActivate(), 1);
+}
+
+TEST(OsSingleInstanceTest, ReleasedOrLeftOverSocketDoesNotBlockTheNextStart) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    const std::string path = os::SingleInstance::socketPath("Shop", "");
+    {
+        os::SingleInstance first;
+        ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+        first.release();
+        EXPECT_FALSE(testenv::fileExists(path));
+        os::SingleInstance next;
+        EXPECT_EQ(next.claim("Shop", ""), Claim::First);
+    }
+    // A crash leaves the socket file behind but no process holding the lock.
+    ASSERT_TRUE(testenv::writeFile(path, "stale"));
+    os::SingleInstance afterCrash;
+    EXPECT_EQ(afterCrash.claim("Shop", ""), Claim::First);
+    os::SingleInstance later;
+    EXPECT_EQ(later.claim("Shop", ""), Claim::OtherRunning);
+    EXPECT_EQ(afterCrash.pollActivate(), 1);
+}
+
+TEST(OsSingleInstanceTest, FallbackFolderIsMadeWhenMissing) {
+    const std::string folder = testenv::makeTempDir("user") + "/Maker/Title";
+    RuntimeDir env(nullptr);
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim("Shop", folder), Claim::First);
+    EXPECT_TRUE(testenv::fileExists(folder + "/Shop.instance"));
+    os::SingleInstance later;
+    EXPECT_EQ(later.claim("Shop", folder), Claim::OtherRunning);
+    EXPECT_EQ(first.pollActivate(), 1);
+}
