@@ -1,0 +1,20 @@
+// The game's application object: the engine runs the game through these operations.
+#pragma once
+
+#include "core/KZGameApp.h"
+
+class Game : public KZGameApp {
+public:
+    Game() = default;
+
+    std::string getTitle() override;
+    bool startUp() override;
+    bool update() override;
+    void shutDown() override;
+    float getFixedTimeStep() override;
+    std::string getAppKey() override;
+
+private:
+    double m_lastSeconds = 0.0;
+    double m_pendingSeconds = 0.0;
+};

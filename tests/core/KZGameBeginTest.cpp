@@ -1,0 +1,161 @@
+#include "core/KZGameBegin.h"
+#include "core/KZGameApp.h"
+#include "os/OsSingleInstance.h"
+
+#include "BuildConfig.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// An application that notes each call on standard error, where the test reads it back.
+class ScriptedApp : public KZGameApp {
+public:
+    explicit ScriptedApp(std::string title, bool startOk = true, int framesWanted = 0)
+        : m_title(std::move(title)), m_startOk(startOk), m_framesWanted(framesWanted) {}
+
+    std::string getTitle() override { return m_title; }
+    bool startUp() override {
+        note("startUp");
+        return m_startOk;
+    }
+    bool update() override {
+        note("update");
+        return ++m_frames < m_framesWanted;
+    }
+    void shutDown() override { note("shutDown"); }
+
+private:
+    static void note(const char* call) { std::fprintf(stderr, "app %s\n", call); }
+
+    std::string m_title;
+    bool m_startOk;
+    int m_framesWanted;
+    int m_frames = 0;
+};
+
+struct ChildRun {
+    int exitCode;
+    std::string output; // standard error of the child
+};
+
+// The entry point touches process-wide state (singletons, the application pointer, the exit
+// list), so every run happens in a child process of its own.
+ChildRun runInChild(const std::function<int()>& body) {
+    const std::string errPath = testenv::makeTempDir("child") + "/stderr.txt";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        const int code = body();
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testenv::readFile(errPath)};
+}
+
+int runGame(KZGameApp* app) {
+    KZGameApp::setApplication(app);
+    char program[] = "mercanto";
+    char* argv[] = {program, nullptr};
+    return KZGameMain(1, argv);
+}
+
+const std::string kReportHead = "profile results:\ncall tree";
+
+} // namespace
+
+TEST(KZGameBeginTest, ApplicationDefaults) {
+    struct TitledApp : KZGameApp {
+        std::string getTitle() override { return "Some Title"; }
+    };
+    KZGameApp* before = KZGameApp::getApplication();
+    {
+        TitledApp app;
+        EXPECT_EQ(KZGameApp::getApplication(), &app);
+        EXPECT_EQ(app.getWindowClassName(), "Some Title");
+        EXPECT_TRUE(app.startUp());
+        EXPECT_FALSE(app.update());
+        EXPECT_FLOAT_EQ(app.getFixedTimeStep(), 0.01f);
+        const std::string key = app.getAppKey();
+        EXPECT_EQ(key, MERCANTO_ENGINE_APP_KEY);
+        EXPECT_EQ(key.size(), 5u);
+        EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    }
+    KZGameApp::setApplication(before);
+}
+
+TEST(KZGameBeginTest, FirstFrameEndingStillShutsDownAndReports) {
+    const ChildRun run = runInChild([] {
+        ScriptedApp app("Frame Test One Frame");
+        return runGame(&app);
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    const size_t shutDown = run.output.find("app startUp\napp update\napp shutDown\n");
+    ASSERT_NE(shutDown, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kReportHead, shutDown), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("app update", run.output.find("app shutDown")), std::string::npos);
+}
+
+TEST(KZGameBeginTest, LoopRunsUntilUpdateReturnsFalse) {
+    const ChildRun run = runInChild([] {
+        ScriptedApp app("Frame Test Three Frames", true, 3);
+        return runGame(&app);
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("app startUp\napp update\napp update\napp update\napp shutDown\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(KZGameBeginTest, FailedStartUpExitsWithOneWithoutShutDown) {
+    const ChildRun run = runInChild([] {
+        ScriptedApp app("Frame Test Failing", false);
+        return runGame(&app);
+    });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("app startUp"), std::string::npos);
+    EXPECT_EQ(run.output.find("app update"), std::string::npos);
+    EXPECT_EQ(run.output.find("app shutDown"), std::string::npos);
+    EXPECT_EQ(run.output.find("profile results"), std::string::npos);
+}
+
+TEST(KZGameBeginTest, MissingApplicationIsReportedAndExitsWithOne) {
+    const ChildRun run = runInChild([] { return runGame(nullptr); });
+    EXPECT_EQ(run.exitCode, 1);
+    // No display in tests: the box text goes to standard error.
+    EXPECT_NE(run.output.find("Error: KZLib: No KZGameApp class defined!"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("profile results"), std::string::npos);
+}
+
+TEST(KZGameBeginTest, SecondStartActivatesTheFirstAndLeavesNoTrace) {
+    const std::string windowClass = "Frame Test Single Instance";
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim(windowClass, ""), os::SingleInstance::Claim::First);
+    int activations = 0;
+    first.setActivateHandler([&] { ++activations; });
+
+    const ChildRun run = runInChild([&] {
+        ScriptedApp app(windowClass);
+        return runGame(&app);
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "") << "the second start runs nothing and logs nothing";
+
+    // The child sent its request before it exited, so it is waiting already.
+    EXPECT_EQ(first.pollActivate(), 1);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(first.pollActivate(), 0);
+}
