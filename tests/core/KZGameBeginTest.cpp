@@ -159,3 +159,36 @@ TEST(KZGameBeginTest, SecondStartActivatesTheFirstAndLeavesNoTrace) {
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(first.pollActivate(), 0);
 }
+
+TEST(KZGameBeginTest, ExitListRunsTheShutdownStepOnce) {
+    auto count = [](const std::string& text, const std::string& word) {
+        size_t n = 0;
+        for (size_t pos = text.find(word); pos != std::string::npos;
+             pos = text.find(word, pos + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Ending the process while the guard still exists runs the step from the exit list.
+    const ChildRun midRun = runInChild([] {
+        static ScriptedApp app("Frame Test Exit Mid Run");
+        KZGameApp::setApplication(&app);
+        if (KZLib() == 0) {
+            std::exit(0);
+        }
+        return 3;
+    });
+    EXPECT_EQ(midRun.exitCode, 0);
+    EXPECT_EQ(count(midRun.output, "app shutDown"), 1u) << midRun.output;
+    EXPECT_EQ(count(midRun.output, "profile results:"), 1u) << midRun.output;
+
+    // After a normal end the exit list finds nothing left to do.
+    const ChildRun normal = runInChild([] {
+        static ScriptedApp app("Frame Test Exit After Run");
+        std::exit(runGame(&app));
+        return 3;
+    });
+    EXPECT_EQ(normal.exitCode, 0);
+    EXPECT_EQ(count(normal.output, "app shutDown"), 1u) << normal.output;
+    EXPECT_EQ(count(normal.output, "profile results:"), 1u) << normal.output;
+}
