@@ -44,8 +44,8 @@ bool isContinuation(unsigned char byte) {
 }
 
 // The UTF-8 character at i: its UTF-16 code unit (kNotACharacter for a byte that does not start a
-// whole one- to three-byte sequence) and its length in bytes. An ASCII byte is always a character
-// of its own, so an ASCII delimiter is never swallowed by a broken sequence before it.
+// whole, shortest one- to three-byte sequence) and its length in bytes. An ASCII byte is always a
+// character of its own and overlong forms are not characters, so ASCII delimiters match bytes.
 std::size_t characterAt(const std::string& text, std::size_t i, int& code) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const std::size_t left = text.size() - i;
@@ -55,12 +55,16 @@ std::size_t characterAt(const std::string& text, std::size_t i, int& code) {
     }
     if ((byte & 0xE0) == 0xC0 && left >= 2 && isContinuation(text[i + 1])) {
         code = ((byte & 0x1F) << 6) | (text[i + 1] & 0x3F);
-        return 2;
+        if (code >= 0x80) {
+            return 2;
+        }
     }
     if ((byte & 0xF0) == 0xE0 && left >= 3 && isContinuation(text[i + 1]) &&
         isContinuation(text[i + 2])) {
         code = ((byte & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-        return 3;
+        if (code >= 0x800) {
+            return 3;
+        }
     }
     code = kNotACharacter;
     return 1;

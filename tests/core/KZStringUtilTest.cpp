@@ -46,6 +46,13 @@ TEST(KZStringUtil, SplitString) {
         {"four-byte character kept", "x" + grin + ",y", ",", false, {"x" + grin, "y"}},
         {"stray bytes kept", "\x80\xFF,\xC3", ",", false, {"\x80\xFF", "\xC3"}},
         {"cut sequence does not swallow delimiter", "a\xC3,b", ",", false, {"a\xC3", "b"}},
+        {"overlong comma is no delimiter",
+         "a\xC0\xAC"
+         "b\xE0\x80\xAC",
+         ",",
+         false,
+         {"a\xC0\xAC"
+          "b\xE0\x80\xAC"}},
         {"non-ASCII delimiter",
          "a\xE2\x82\xAC"
          "b\xE2\x82\xAC",
