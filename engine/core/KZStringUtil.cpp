@@ -1,26 +1,13 @@
 #include "core/KZStringUtil.h"
 
-#include <algorithm>
-#include <cstdio>
+#include "core/PLMisc.h"
 
-std::string formatStringV(const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string result(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(&result[0], result.size(), format, args);
-    result.resize(static_cast<std::size_t>(length));
-    return result;
-}
+#include <algorithm>
 
 std::string formatString(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string result = formatStringV(format, args);
+    std::string result = PLMisc::instance()->formatV(format, args);
     va_end(args);
     return result;
 }

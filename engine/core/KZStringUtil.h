@@ -2,13 +2,11 @@
 // and the conversions between UTF-8 (std::string) and UTF-16 (std::u16string).
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatStringV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Lowers ASCII A-Z only; every other byte (UTF-8 sequences included) stays as it is.
 std::string toLowerCase(const std::string& text);
