@@ -1,0 +1,378 @@
+#include "files/KZFileSystem.h"
+
+#include "core/KZLog.h"
+#include "files/KZFSArchive.h"
+#include "files/KZFSLocal.h"
+#include "files/PLFileSystem.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <deque>
+
+namespace {
+// Set while the singleton is built or destroyed: its back ends are then incomplete.
+std::atomic<bool> g_busy{false};
+
+std::string folderOf(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string formatPath(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+} // namespace
+
+struct KZFileSystemPrivate {
+    std::deque<KZFSAbstract*> backEnds;
+};
+
+KZFileSystem::KZFileSystem() : d(std::make_unique<KZFileSystemPrivate>()) {
+    g_busy = true;
+    mountLocal("/saves/", PLFileSystem::instance()->getUserDataPath(), true);
+    g_busy = false;
+}
+
+KZFileSystem::~KZFileSystem() {
+    g_busy = true;
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        delete backEnd;
+    }
+    d->backEnds.clear();
+    g_busy = false;
+}
+
+KZFileSystem* KZFileSystem::instanceForLog() {
+    return g_busy ? nullptr : instance();
+}
+
+void KZFileSystem::mountLocal(const std::string& prefix, const std::string& diskFolder,
+                              bool writable) {
+    d->backEnds.push_front(new KZFSLocal(prefix, diskFolder, writable));
+}
+
+void KZFileSystem::mountArchive(const std::string& prefix, const std::string& archivePath) {
+    d->backEnds.push_back(new KZFSArchive(prefix, archivePath));
+}
+
+bool KZFileSystem::isWritable() {
+    return true;
+}
+
+KZFilePtr KZFileSystem::open(const std::string& path, bool text) {
+    if (checkPath(path)) {
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->exists(path)) {
+                return backEnd->open(path, text);
+            }
+        }
+    }
+    KZLOG_ERROR("File not found for opening: %s", path.c_str());
+    return nullptr;
+}
+
+KZFilePtr KZFileSystem::create(const std::string& path, bool text) {
+    if (checkPath(path)) {
+        const std::string folder = folderOf(path);
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->isWritable() && backEnd->exists(folder)) {
+                return backEnd->create(path, text);
+            }
+        }
+    }
+    KZLOG_ERROR("Could not create file: %s", path.c_str());
+    return nullptr;
+}
+
+bool KZFileSystem::copyFile(const std::string& source, const std::string& destination) {
+    if (checkPath(source) && checkPath(destination)) {
+        const std::string folder = folderOf(source);
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->isWritable() && backEnd->exists(folder)) {
+                return backEnd->copyFile(source, destination);
+            }
+        }
+    }
+    KZLOG_ERROR("Could not copy file: %s to %s", source.c_str(), destination.c_str());
+    return false;
+}
+
+void KZFileSystem::copyFolder(const std::string& source, const std::string& destination) {
+    if (checkPath(source) && checkPath(destination)) {
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->isWritable()) {
+                if (backEnd->exists(folderOf(source))) {
+                    backEnd->copyFolder(source, destination);
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    KZLOG_ERROR("Could not copy folder: %s to %s", source.c_str(), destination.c_str());
+}
+
+void KZFileSystem::createFolder(const std::string& path) {
+    if (!checkPath(path)) {
+        return;
+    }
+    std::string current = !path.empty() && path[0] == '/' ? "/" : "";
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end == start) {
+            start = end + 1;
+            continue;
+        }
+        const std::string parent = current;
+        current += path.substr(start, end - start) + "/";
+        start = end + 1;
+
+        if (!exists(parent)) {
+            KZLOG_ERROR("base path doesn't exist! [%s]", parent.c_str());
+        }
+        bool present = false;
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->exists(current)) {
+                present = true;
+                break;
+            }
+        }
+        if (present) {
+            continue;
+        }
+        KZFSAbstract* target = nullptr;
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->exists(parent) && backEnd->isWritable()) {
+                target = backEnd;
+                break;
+            }
+        }
+        if (!target) {
+            KZLOG_DEBUG("unable to create folder [%s] when creating folder [%s]", current.c_str(),
+                        path.c_str());
+            return;
+        }
+        target->createFolder(current);
+    }
+}
+
+KZFilePtr KZFileSystem::append(const std::string& path) {
+    if (checkPath(path)) {
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->isWritable() && backEnd->exists(path)) {
+                return backEnd->append(path);
+            }
+        }
+    }
+    KZLOG_ERROR("File not found for appending: %s", path.c_str());
+    return nullptr;
+}
+
+void KZFileSystem::deleteFile(const std::string& path) {
+    if (checkPath(path)) {
+        for (KZFSAbstract* backEnd : d->backEnds) {
+            if (backEnd->isWritable() && backEnd->exists(path)) {
+                backEnd->deleteFile(path);
+                return;
+            }
+        }
+    }
+    KZLOG_ERROR("File not found for deleting: %s", path.c_str());
+}
+
+uint32_t KZFileSystem::read(KZFile* file, void* buffer, uint32_t count) {
+    return file->owner()->read(file, buffer, count);
+}
+
+bool KZFileSystem::write(KZFile* file, const void* buffer, uint32_t count) {
+    return file->owner()->write(file, buffer, count);
+}
+
+std::string KZFileSystem::readLine(KZFile* file, int32_t maxLength) {
+    return file->owner()->readLine(file, maxLength);
+}
+
+bool KZFileSystem::writeString(KZFile* file, const std::string& text) {
+    return file->owner()->writeString(file, text);
+}
+
+int32_t KZFileSystem::seek(KZFile* file, int32_t position) {
+    return file->owner()->seek(file, position);
+}
+
+int32_t KZFileSystem::tell(KZFile* file) {
+    return file->owner()->tell(file);
+}
+
+bool KZFileSystem::eof(KZFile* file) {
+    return file->owner()->eof(file);
+}
+
+void KZFileSystem::flush(KZFile* file) {
+    file->owner()->flush(file);
+}
+
+bool KZFileSystem::close(KZFile* file) {
+    return file->owner()->close(file);
+}
+
+int32_t KZFileSystem::size(KZFile* file) {
+    return file->owner()->size(file);
+}
+
+bool KZFileSystem::exists(const std::string& path) {
+    if (path == "/") {
+        return true;
+    }
+    if (!checkPath(path)) {
+        return false;
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->exists(path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KZFileSystem::normalisePath(std::string& out, const std::string& path) {
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->normalisePath(out, path)) {
+            return true;
+        }
+    }
+    out = path;
+    for (char& c : out) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return false;
+}
+
+std::string KZFileSystem::normalisePath(const std::string& path) {
+    std::string out;
+    normalisePath(out, path);
+    return out;
+}
+
+bool KZFileSystem::getActualPath(std::string& out, const std::string& path) {
+    if (!checkPath(path)) {
+        return false;
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->exists(path)) {
+            return backEnd->getActualPath(out, path);
+        }
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->getActualPath(out, path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KZFileSystem::coversMountPoint(const std::string& /*path*/) {
+    return true;
+}
+
+void KZFileSystem::list(std::vector<std::string>& out, const std::string& folder,
+                        const std::string& extension) {
+    if (!checkPath(folder)) {
+        return;
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->exists(folder)) {
+            backEnd->list(out, folder, extension);
+        }
+    }
+}
+
+void KZFileSystem::listFolders(std::vector<std::string>& out, const std::string& folder) {
+    if (!checkPath(folder)) {
+        return;
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->exists(folder)) {
+            backEnd->listFolders(out, folder);
+        }
+    }
+}
+
+void KZFileSystem::listRecursive(std::vector<std::string>& out, const std::string& folder,
+                                 const std::string& extension) {
+    if (!checkPath(folder)) {
+        return;
+    }
+    for (KZFSAbstract* backEnd : d->backEnds) {
+        if (backEnd->exists(folder) || backEnd->coversMountPoint(folder)) {
+            backEnd->listRecursive(out, folder, extension);
+        }
+    }
+}
+
+bool KZFileSystem::existsf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string path = formatPath(format, args);
+    va_end(args);
+    return exists(path);
+}
+
+bool KZFileSystem::readFile(const std::string& path, std::string& out) {
+    KZFilePtr file = open(path, false);
+    if (!file) {
+        KZLOG_ERROR("readFile failed for: %s", path.c_str());
+        return false;
+    }
+    const int32_t length = size(file.get());
+    std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    const uint32_t got = read(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    close(file.get());
+    bytes.resize(got);
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) {
+        bytes.resize(zero);
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bytes.erase(0, 3);
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+std::string KZFileSystem::readFileText(const std::string& path) {
+    std::string text;
+    readFile(path, text);
+    return text;
+}
+
+bool KZFileSystem::writeFile(const std::string& path, const std::string& text) {
+    KZFilePtr file = create(path, true);
+    if (!file) {
+        KZLOG_ERROR("writeFile failed for: %s", path.c_str());
+        return false;
+    }
+    const bool written = writeString(file.get(), text);
+    if (!close(file.get()) || !written) {
+        KZLOG_ERROR("writeFile failed for: %s", path.c_str());
+        return false;
+    }
+    return true;
+}
