@@ -1,0 +1,479 @@
+#include "files/KZPropertySet.h"
+
+#include "core/KZLog.h"
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+std::string formatKey(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Skips leading white space and a '+' that from_chars would refuse; null when no number can
+// start there.
+const char* numberStart(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && isBlank(*first)) {
+        ++first;
+    }
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') {
+            return nullptr;
+        }
+    }
+    return first;
+}
+
+// The leading decimal integer; false when there is none or it does not fit an int.
+bool readLeadingInt(const std::string& text, int& out) {
+    const char* first = numberStart(text);
+    if (!first) {
+        return false;
+    }
+    const auto result = std::from_chars(first, text.data() + text.size(), out);
+    return result.ec == std::errc();
+}
+
+// The leading floating-point number, '.' as the decimal point whatever the locale.
+bool readLeadingFloat(const std::string& text, float& out) {
+    const char* first = numberStart(text);
+    if (!first) {
+        return false;
+    }
+    const char* last = text.data() + text.size();
+    // Only digits and a fraction start a number here: no "inf" or "nan".
+    const char* digits = (first != last && *first == '-') ? first + 1 : first;
+    if (digits == last) {
+        return false;
+    }
+    const bool digitFirst = *digits >= '0' && *digits <= '9';
+    const bool fractionFirst =
+        *digits == '.' && digits + 1 != last && digits[1] >= '0' && digits[1] <= '9';
+    if (!digitFirst && !fractionFirst) {
+        return false;
+    }
+    const auto result = std::from_chars(first, last, out, std::chars_format::general);
+    return result.ec == std::errc();
+}
+
+bool readBool(const std::string& text) {
+    int value = 0;
+    return readLeadingInt(text, value) && value == 1;
+}
+
+// Reads the property-set text format line by line into a set.
+class Reader {
+public:
+    Reader(KZPropertySet& set, const std::string& sourceName, const std::string& text)
+        : m_set(set), m_source(sourceName), m_text(text) {
+        m_levels.push_back(Level{std::string(), 0});
+    }
+
+    bool run() {
+        std::string line;
+        size_t pos = 0;
+        const size_t size = m_text.size();
+        while (pos < size) {
+            const char c = m_text[pos++];
+            if (c != '\r') {
+                line += c;
+            }
+            if (c != '\n' && pos != size) {
+                continue;
+            }
+            const Outcome outcome = readLine(line, pos);
+            if (outcome == Outcome::Stop) {
+                break;
+            }
+            if (outcome == Outcome::Next) {
+                line.clear();
+            }
+        }
+        while (m_levels.size() > 1) {
+            closeLevel();
+        }
+        if (m_counter >= 1) {
+            m_set.setInt("count", m_counter);
+        }
+        return m_result;
+    }
+
+private:
+    enum class Outcome { Next, Keep, Stop };
+
+    struct Level {
+        std::string prefix;
+        int savedCounter;
+    };
+
+    Outcome readLine(std::string& line, size_t& pos) {
+        if (line.empty() || line[0] == '\0') {
+            return Outcome::Stop;
+        }
+        ++m_lineNumber;
+        if (line[0] == ';') {
+            return Outcome::Stop;
+        }
+        if (line[0] == ' ') {
+            KZLOG_ERROR("Error in %s at line %d, line began with space.", m_source.c_str(),
+                        m_lineNumber);
+            m_result = false;
+            return Outcome::Stop;
+        }
+        size_t depth = 0;
+        while (depth < line.size() && line[depth] == '\t') {
+            ++depth;
+        }
+        setDepth(depth);
+
+        const std::string content = line.substr(depth);
+        const size_t equals = content.find('=');
+        std::string name =
+            equals == std::string::npos ? content.substr(0, content.find('\n')) : content.substr(0, equals);
+        if (name == "#") {
+            name = std::to_string(m_counter++);
+        }
+        const std::string key = m_levels.back().prefix + name;
+        m_lastKey = key;
+        if (equals == std::string::npos) {
+            return Outcome::Next;
+        }
+
+        const size_t semicolon = content.find(';', equals + 1);
+        if (semicolon != std::string::npos) {
+            m_set.setString(key, content.substr(equals + 1, semicolon - equals - 1));
+            std::string comment = content.substr(semicolon + 1);
+            if (!comment.empty() && comment.back() == '\n') {
+                comment.pop_back();
+            }
+            if (!comment.empty() && (comment[0] == '\t' || comment[0] == ' ')) {
+                comment.erase(0, 1);
+            }
+            m_set.setComment(key, comment);
+            return Outcome::Next;
+        }
+        if (equals + 1 < content.size() && content[equals + 1] == '\n') {
+            readMultiLineValue(key, pos);
+            return Outcome::Next;
+        }
+        KZLOG_ERROR("Error in %s at line %d. No ; found, assumed to be multiline property but "
+                    "found text after = in %s",
+                    m_source.c_str(), m_lineNumber, line.c_str());
+        m_result = false;
+        // The next line is joined to this one until a ';' turns up.
+        line = content;
+        return Outcome::Keep;
+    }
+
+    // Opens or closes levels for a line of the given depth. The open levels are the previous
+    // depth, so reading never closes more levels than it opened.
+    void setDepth(size_t depth) {
+        const size_t open = m_levels.size() - 1;
+        if (depth == open + 1) {
+            m_levels.push_back(Level{m_lastKey + ".", m_counter});
+            m_counter = 0;
+        } else if (depth > open + 1) {
+            KZLOG_ERROR("Error in %s at line %d, indention error", m_source.c_str(), m_lineNumber);
+            m_result = false;
+        } else {
+            for (size_t n = open; n > depth; --n) {
+                closeLevel();
+            }
+        }
+    }
+
+    void closeLevel() {
+        const Level& level = m_levels.back();
+        if (m_counter >= 1) {
+            m_set.setInt(level.prefix + "count", m_counter);
+        }
+        m_counter = level.savedCounter;
+        m_levels.pop_back();
+    }
+
+    // The value runs to a line holding a single ';'; pos moves past that line.
+    void readMultiLineValue(const std::string& key, size_t& pos) {
+        const size_t size = m_text.size();
+        std::string value;
+        bool atLineStart = false;
+        bool closed = false;
+        int lineEnds = 0;
+        while (pos < size) {
+            const char c = m_text[pos];
+            if (c == '\r') {
+                ++pos;
+                continue;
+            }
+            if (c == ';' && atLineStart &&
+                (pos + 1 == size || m_text[pos + 1] == '\n' || m_text[pos + 1] == '\r')) {
+                closed = true;
+                ++pos;
+                break;
+            }
+            value += c;
+            atLineStart = c == '\n';
+            if (atLineStart) {
+                ++lineEnds;
+            }
+            ++pos;
+        }
+        if (closed) {
+            value.pop_back();
+            while (pos < size && m_text[pos] == '\r') {
+                ++pos;
+            }
+            if (pos < size && m_text[pos] == '\n') {
+                ++pos;
+            }
+            m_lineNumber += lineEnds + 1;
+        }
+        m_set.setString(key, value);
+    }
+
+    KZPropertySet& m_set;
+    const std::string& m_source;
+    const std::string& m_text;
+    std::vector<Level> m_levels;
+    std::string m_lastKey;
+    int m_lineNumber = 0;
+    int m_counter = 0;
+    bool m_result = true;
+};
+
+} // namespace
+
+KZDator::KZDator(const std::string& value) : m_value(value) {}
+KZDator::KZDator(int value) : m_value(std::to_string(value)) {}
+KZDator::KZDator(bool value) : m_value(value ? "1" : "0") {}
+
+const KZDator* KZPropertySet::find(const std::string& key) const {
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? nullptr : it->second.get();
+}
+
+const KZDator* KZPropertySet::findOrReport(const std::string& key) const {
+    const KZDator* dator = find(key);
+    if (!dator) {
+        KZLOG_ERROR("Trying to get undefined property %s", key.c_str());
+    }
+    return dator;
+}
+
+bool KZPropertySet::has(const std::string& key) const { return find(key) != nullptr; }
+
+void KZPropertySet::setString(const std::string& key, const std::string& value) {
+    const auto it = m_values.find(key);
+    if (it != m_values.end()) {
+        it->second->setValue(value);
+        return;
+    }
+    m_values.emplace(key, new KZDator(value));
+    m_keyOrder.push_back(key);
+}
+
+void KZPropertySet::setInt(const std::string& key, int value) {
+    setString(key, std::to_string(value));
+}
+
+void KZPropertySet::setBool(const std::string& key, bool value) {
+    setString(key, value ? "1" : "0");
+}
+
+void KZPropertySet::setComment(const std::string& key, const std::string& comment) {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        KZLOG_ERROR("Trying to set comment for undefined property %s", key.c_str());
+        return;
+    }
+    it->second->setComment(comment);
+}
+
+std::string KZPropertySet::getString(const std::string& key) const {
+    return getString(key, "N/A");
+}
+
+std::string KZPropertySet::getString(const std::string& key, const std::string& fallback) const {
+    const KZDator* dator = findOrReport(key);
+    return dator ? dator->getValue() : fallback;
+}
+
+int KZPropertySet::getInt(const std::string& key) const {
+    int value = -1;
+    const KZDator* dator = findOrReport(key);
+    if (!dator || !readLeadingInt(dator->getValue(), value)) {
+        return -1;
+    }
+    return value;
+}
+
+float KZPropertySet::getFloat(const std::string& key, float fallback) const {
+    float value = fallback;
+    const KZDator* dator = findOrReport(key);
+    if (!dator || !readLeadingFloat(dator->getValue(), value)) {
+        return fallback;
+    }
+    return value;
+}
+
+bool KZPropertySet::getBool(const std::string& key) const {
+    const KZDator* dator = findOrReport(key);
+    return dator && readBool(dator->getValue());
+}
+
+std::string KZPropertySet::getStringOr(const std::string& key,
+                                       const std::string& defaultValue) const {
+    const KZDator* dator = find(key);
+    return dator ? dator->getValue() : defaultValue;
+}
+
+float KZPropertySet::getFloatOr(const std::string& key, float defaultValue) const {
+    float value = defaultValue;
+    const KZDator* dator = find(key);
+    if (!dator || !readLeadingFloat(dator->getValue(), value)) {
+        return defaultValue;
+    }
+    return value;
+}
+
+bool KZPropertySet::getBoolOr(const std::string& key, bool defaultValue) const {
+    const KZDator* dator = find(key);
+    if (!dator) {
+        return defaultValue;
+    }
+    int value = 0;
+    if (!readLeadingInt(dator->getValue(), value) || (value != 0 && value != 1)) {
+        return defaultValue;
+    }
+    return value == 1;
+}
+
+void KZPropertySet::clear() {
+    m_values.clear();
+    m_keyOrder.clear();
+}
+
+#define KZ_FORMAT_KEY(format, key)                                                               \
+    va_list args;                                                                                \
+    va_start(args, format);                                                                      \
+    const std::string key = formatKey(format, args);                                             \
+    va_end(args)
+
+void KZPropertySet::setIntf(int value, const char* format, ...) {
+    KZ_FORMAT_KEY(format, key);
+    setInt(key, value);
+}
+
+void KZPropertySet::setBoolf(bool value, const char* format, ...) {
+    KZ_FORMAT_KEY(format, key);
+    setBool(key, value);
+}
+
+int KZPropertySet::getIntf(const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return getInt(key);
+}
+
+float KZPropertySet::getFloatf(const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return getFloat(key, -1.0f);
+}
+
+std::string KZPropertySet::getStringf(const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return getString(key);
+}
+
+bool KZPropertySet::getBoolf(const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return getBool(key);
+}
+
+float KZPropertySet::getFloatOrf(float defaultValue, const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return getFloatOr(key, defaultValue);
+}
+
+bool KZPropertySet::hasf(const char* format, ...) const {
+    KZ_FORMAT_KEY(format, key);
+    return has(key);
+}
+
+void KZPropertySet::extractSubSetf(const KZPropertySet& source, const char* format, ...) {
+    KZ_FORMAT_KEY(format, prefix);
+    extractSubSet(source, prefix);
+}
+
+void KZPropertySet::insertSubSetf(const KZPropertySet& source, const char* format, ...) {
+    KZ_FORMAT_KEY(format, prefix);
+    insertSubSet(source, prefix);
+}
+
+#undef KZ_FORMAT_KEY
+
+void KZPropertySet::extractSubSet(const KZPropertySet& source, const std::string& prefix) {
+    // Reading from itself would walk keys that clear() just removed.
+    if (&source == this) {
+        KZPropertySet copy;
+        copy.insertSubSet(source, std::string());
+        extractSubSet(copy, prefix);
+        return;
+    }
+    clear();
+    const std::string head = prefix + ".";
+    for (const std::string& key : source.m_keyOrder) {
+        if (key.compare(0, head.size(), head) == 0) {
+            setString(key.substr(head.size()), source.find(key)->getValue());
+        }
+    }
+}
+
+void KZPropertySet::insertSubSet(const KZPropertySet& source, const std::string& prefix) {
+    // Setting keys of this set would grow the order being walked.
+    const std::vector<std::string> keys = source.m_keyOrder;
+    for (const std::string& key : keys) {
+        const std::string value = source.find(key)->getValue();
+        setString(prefix.empty() ? key : prefix + "." + key, value);
+    }
+}
+
+bool KZPropertySet::parse(const std::string& sourceName, const std::string& text) {
+    return Reader(*this, sourceName, text).run();
+}
+
+std::string KZPropertySet::write() const {
+    std::string text;
+    for (const std::string& key : m_keyOrder) {
+        const KZDator* dator = find(key);
+        text += key;
+        text += '=';
+        text += dator->getValue();
+        text += ';';
+        const std::string comment = dator->getComment();
+        if (!comment.empty()) {
+            text += '\t';
+            text += comment;
+        }
+        text += '\n';
+    }
+    return text;
+}

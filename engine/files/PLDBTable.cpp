@@ -1,0 +1,190 @@
+#include "files/PLDBTable.h"
+
+#include "core/KZLog.h"
+
+#include <tinyxml.h>
+
+#include <charconv>
+#include <map>
+#include <vector>
+
+struct PLDBTablePrivate {
+    std::map<std::string, KZPropertySetPtr> records;
+    std::vector<std::string> columnNames;
+    std::vector<std::string> recordKeys;
+};
+
+namespace {
+
+// The first element named "Table" below the root, in document order.
+const TiXmlElement* findTable(const TiXmlElement* root) {
+    std::vector<const TiXmlNode*> pending;
+    for (const TiXmlNode* child = root->LastChild(); child; child = child->PreviousSibling()) {
+        pending.push_back(child);
+    }
+    while (!pending.empty()) {
+        const TiXmlNode* node = pending.back();
+        pending.pop_back();
+        const TiXmlElement* element = node->ToElement();
+        if (!element) {
+            continue;
+        }
+        if (element->ValueStr() == "Table") {
+            return element;
+        }
+        for (const TiXmlNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
+            pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+// All text below the Data element, so rich-text cells (text inside Font elements) read too.
+std::string dataText(const TiXmlElement* data) {
+    std::string text;
+    std::vector<const TiXmlNode*> pending{data};
+    while (!pending.empty()) {
+        const TiXmlNode* node = pending.back();
+        pending.pop_back();
+        if (const TiXmlText* leaf = node->ToText()) {
+            text += leaf->ValueStr();
+            continue;
+        }
+        for (const TiXmlNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
+            pending.push_back(child);
+        }
+    }
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r') {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
+// The 1-based "ss:Index" of a cell as a 0-based column, or -1 when absent or not a number.
+long cellIndex(const TiXmlElement* cell) {
+    const char* attribute = cell->Attribute("ss:Index");
+    if (!attribute) {
+        return -1;
+    }
+    const std::string text(attribute);
+    long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1) {
+        return -1;
+    }
+    return value - 1;
+}
+
+bool parseXml(PLDBTablePrivate& table, const TiXmlDocument& document) {
+    table.records.clear();
+    table.columnNames.clear();
+    table.recordKeys.clear();
+    const TiXmlElement* root = document.FirstChildElement();
+    const TiXmlElement* sheet = root ? findTable(root) : nullptr;
+    if (!sheet) {
+        return false;
+    }
+    bool headerRead = false;
+    for (const TiXmlElement* row = sheet->FirstChildElement("Row"); row;
+         row = row->NextSiblingElement("Row")) {
+        KZPropertySetPtr record(new KZPropertySet);
+        std::string key;
+        size_t column = 0;
+        for (const TiXmlElement* cell = row->FirstChildElement("Cell"); cell;
+             cell = cell->NextSiblingElement("Cell")) {
+            const TiXmlElement* data = cell->FirstChildElement("Data");
+            if (!headerRead) {
+                if (data) {
+                    table.columnNames.push_back(dataText(data));
+                }
+                continue;
+            }
+            // An index that does not move forward is ignored.
+            const long index = cellIndex(cell);
+            if (index >= 0 && static_cast<size_t>(index) > column) {
+                column = static_cast<size_t>(index);
+            }
+            // Cells past the last column name have nowhere to go.
+            if (data && column < table.columnNames.size()) {
+                if (column == 0) {
+                    key = dataText(data);
+                } else {
+                    record->setString(table.columnNames[column], dataText(data));
+                }
+            }
+            ++column;
+        }
+        if (!headerRead) {
+            headerRead = !table.columnNames.empty();
+            continue;
+        }
+        if (key.empty()) {
+            continue;
+        }
+        table.records[key] = record;
+        table.recordKeys.push_back(key);
+    }
+    return true;
+}
+
+} // namespace
+
+PLDBTable::PLDBTable() : m_private(new PLDBTablePrivate) {}
+
+PLDBTable::~PLDBTable() = default;
+
+bool PLDBTable::parseText(const std::string& text) {
+    // Cells keep their blanks, tabs and line breaks.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    if (document.Error()) {
+        KZLOG_ERROR("XML parsing failed: %s", document.ErrorDesc());
+        return false;
+    }
+    if (!parseXml(*m_private, document)) {
+        KZLOG_ERROR("{Parse Error!!! Incorrect data format.");
+        return false;
+    }
+    return true;
+}
+
+KZPropertySet* PLDBTable::getRecord(const std::string& key) const {
+    const auto it = m_private->records.find(key);
+    return it == m_private->records.end() ? nullptr : it->second.get();
+}
+
+KZPropertySet* PLDBTable::getRecordAt(int position) const {
+    if (position < 0 || position >= getRecordCount()) {
+        KZLOG_ERROR("Trying to get record out of bounds");
+        return nullptr;
+    }
+    return getRecord(m_private->recordKeys[static_cast<size_t>(position)]);
+}
+
+std::string PLDBTable::getRecordKey(int position) const {
+    if (position < 0 || position >= getRecordCount()) {
+        KZLOG_ERROR("Trying to get record out of bounds");
+        return std::string();
+    }
+    return m_private->recordKeys[static_cast<size_t>(position)];
+}
+
+int PLDBTable::getRecordIndex(const std::string& key) const {
+    if (m_private->records.find(key) == m_private->records.end()) {
+        return -1;
+    }
+    const auto& keys = m_private->recordKeys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int PLDBTable::getRecordCount() const { return static_cast<int>(m_private->recordKeys.size()); }

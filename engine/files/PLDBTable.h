@@ -1,0 +1,31 @@
+// A data table read from a spreadsheet saved as Excel 2003 XML: the first row names the
+// columns, every further row is a record keyed by its first cell, kept in file order.
+#pragma once
+
+#include "files/KZPropertySet.h"
+
+#include <boost/noncopyable.hpp>
+
+#include <memory>
+#include <string>
+
+struct PLDBTablePrivate;
+
+class PLDBTable : private boost::noncopyable {
+public:
+    PLDBTable();
+    virtual ~PLDBTable();
+
+    // Replaces the content when the text is well-formed XML.
+    bool parseText(const std::string& text);
+
+    // Null when no row has the key.
+    KZPropertySet* getRecord(const std::string& key) const;
+    KZPropertySet* getRecordAt(int position) const;
+    std::string getRecordKey(int position) const;
+    int getRecordIndex(const std::string& key) const;
+    int getRecordCount() const;
+
+private:
+    std::unique_ptr<PLDBTablePrivate> m_private;
+};

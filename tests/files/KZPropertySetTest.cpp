@@ -1,0 +1,266 @@
+#include "files/KZPropertySet.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    std::string written; // the set after parsing, as write() gives it
+    bool result;
+};
+
+std::ostream& operator<<(std::ostream& out, const ParseCase& c) { return out << c.name; }
+
+class PropertySetParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(PropertySetParse, ReadsTextIntoKeysValuesAndComments) {
+    const ParseCase& c = GetParam();
+    KZPropertySet set;
+    LogCapture log;
+    EXPECT_EQ(set.parse("case", c.text), c.result);
+    EXPECT_EQ(set.write(), c.written);
+}
+
+const ParseCase kParseCases[] = {
+    {"Empty", "", "", true},
+    {"LastLineWithoutLineEnd", "a=1;\nb=2;", "a=1;\nb=2;\n", true},
+    {"CrLfLineEnds", "a=1;\r\nb=2;\r\n", "a=1;\nb=2;\n", true},
+    {"TabNestsUnderLastKey", "a=1;\n\tb=2;\n", "a=1;\na.b=2;\n", true},
+    {"TopLevelItemsGetCount", "#=red;\n#=blue;\n", "0=red;\n1=blue;\ncount=2;\n", true},
+    {"ArrayOfRecords",
+     "goods\n\t#\n\t\tname=apple;\n\t\tprice=5;\n\t#\n\t\tname=pear;\n",
+     "goods.0.name=apple;\ngoods.0.price=5;\ngoods.1.name=pear;\ngoods.count=2;\n", true},
+    {"LevelWithoutItemsHasNoCount", "s\n\ta=1;\n\tb=2;\nc=3;\n", "s.a=1;\ns.b=2;\nc=3;\n", true},
+    {"BlankLineClosesLevels", "s\n\t#=x;\n\n\tb=1;\n", "s.0=x;\ns.count=1;\n.b=1;\n", true},
+    {"IndentedFirstLine", "\ta=1;\n", ".a=1;\n", true},
+    {"BlanksBelongToKeyAndValue", "key = value ;\n", "key = value ;\n", true},
+    {"CommentAfterFirstSemicolon", "a=x;y;\n", "a=x;\ty;\n", true},
+    {"CommentWithTab", "a=1;\tnote\n", "a=1;\tnote\n", true},
+    {"CommentWithBlank", "a=1; note\n", "a=1;\tnote\n", true},
+    {"OnlyOneLeadingTabLeavesComment", "a=1;\t\tnote\n", "a=1;\t\tnote\n", true},
+    {"MultiLineValueCrLf", "m=\r\nline1\r\nline2\r\n;\r\nb=2;\r\n", "m=line1\nline2;\nb=2;\n",
+     true},
+    {"MultiLineKeepsTabsAndSeparators", "m=\n\tx=1;\n;\n", "m=\tx=1;;\n", true},
+    {"MultiLineFirstSemicolonDoesNotClose", "m=\n;\nrest\n;\n", "m=;\nrest;\n", true},
+    {"MultiLineClosedAtEndOfText", "m=\na\n;", "m=a;\n", true},
+    {"MultiLineWithoutClosingTakesTheRest", "m=\nabc\n", "m=abc\n;\n", true},
+    {"KeyEqualsAtEndIsNotMultiLine", "key=", "", false},
+    {"MissingSemicolonJoinsNextLine", "a=abc\ndef;\nb=1;\n", "a=abc\ndef;\nb=1;\n", false},
+    {"SemicolonLineEndsReading", "a=1;\n;stop\nb=2;\n", "a=1;\n", true},
+    {"BlankFirstCharacterStops", "a=1;\n b=2;\nc=3;\n", "a=1;\n", false},
+    {"IndentationErrorReadsAtCurrentLevel", "a\n\t\tb=1;\n\tc=2;\nd=3;\n",
+     "b=1;\nb.c=2;\nd=3;\n", false},
+    {"NulAtLineStartStops", std::string("a=1;\n\0b=2;\n", 11), "a=1;\n", true},
+    {"SemicolonBeforeEquals", "a;b=c;\n", "a;b=c;\n", true},
+    {"SectionHeaderSetsNothing", "header\n", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PropertySetParse, testing::ValuesIn(kParseCases),
+                         [](const testing::TestParamInfo<ParseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PropertySet, ParseMessagesNameTheLine) {
+    {
+        KZPropertySet set;
+        LogCapture log;
+        set.parse("file.kzc", "a=1;\n b=2;\n c=3;\n");
+        EXPECT_EQ(log.count("Error in file.kzc at line 2, line began with space."), 1);
+        EXPECT_EQ(log.count("began with space"), 1);
+    }
+    {
+        KZPropertySet set;
+        LogCapture log;
+        set.parse("file.kzc", "a\n\t\tb=1;\n");
+        EXPECT_EQ(log.count("Error in file.kzc at line 2, indention error"), 1);
+    }
+    {
+        // The missing-';' message repeats at each line end until a ';' turns up.
+        KZPropertySet set;
+        LogCapture log;
+        set.parse("f", "x=1;\na=abc\ndef\nghi;\n");
+        EXPECT_EQ(log.count("Error in f at line 2. No ; found, assumed to be multiline property "
+                            "but found text after = in a=abc\n"),
+                  1);
+        EXPECT_EQ(log.count("No ; found"), 2);
+        EXPECT_EQ(set.getStringOr("a", ""), "abc\ndef\nghi");
+    }
+    {
+        // Lines of a multi-line value count, so later messages name the right line.
+        KZPropertySet set;
+        LogCapture log;
+        set.parse("f", "m=\none\ntwo\n;\n bad\n");
+        EXPECT_EQ(log.count("Error in f at line 5, line began with space."), 1);
+    }
+}
+
+TEST(PropertySet, ParseKeepsExistingKeysAndComments) {
+    KZPropertySet set;
+    ASSERT_TRUE(set.parse("a", "a=1;\tfirst\nb=2;\tsecond\n"));
+    set.setString("a", "9");
+    set.setInt("c", -4);
+    EXPECT_EQ(set.write(), "a=9;\tfirst\nb=2;\tsecond\nc=-4;\n");
+    // A later parse overwrites values in place, and its empty comment clears the old one.
+    ASSERT_TRUE(set.parse("b", "b=5;\nd=1;\n"));
+    EXPECT_EQ(set.write(), "a=9;\tfirst\nb=5;\nc=-4;\nd=1;\n");
+}
+
+TEST(PropertySet, WrittenTextReadsBackTheSameSet) {
+    KZPropertySet set;
+    set.setString("volume", "0.5");
+    set.setString("debug.global.fullScreen", "1");
+    set.setString("empty", "");
+    set.setString("blanks ", " x ");
+    set.setString("", "no key");
+    set.setBool("flag", true);
+    set.setInt("neg", -12);
+    set.setComment("volume", "loud");
+    set.setComment("flag", "\tindented comment; with semicolon");
+    const std::string text = set.write();
+    EXPECT_EQ(text.substr(0, 17), "volume=0.5;\tloud\n");
+
+    KZPropertySet back;
+    ASSERT_TRUE(back.parse("round trip", text));
+    EXPECT_EQ(back.write(), text);
+    EXPECT_EQ(back.getKeyOrder(), set.getKeyOrder());
+}
+
+struct ConversionCase {
+    const char* value;
+    int asInt;
+    float asFloat; // with the fallback 9.0
+    bool asBool;
+};
+
+TEST(PropertySet, TypedGettersReadLeadingNumbersOrTheFallback) {
+    const ConversionCase cases[] = {
+        {"-7", -7, -7.0f, false},      {"1", 1, 1.0f, true},         {"0", 0, 0.0f, false},
+        {"12abc", 12, 12.0f, false},   {"1.5", 1, 1.5f, true},       {" \t42", 42, 42.0f, false},
+        {"+3", 3, 3.0f, false},        {"1e3", 1, 1000.0f, true},    {".5", -1, 0.5f, false},
+        {"-.25x", -1, -0.25f, false},  {"1,5", 1, 1.0f, true},       {"abc", -1, 9.0f, false},
+        {"", -1, 9.0f, false},         {"-", -1, 9.0f, false},       {"+-1", -1, 9.0f, false},
+        {"inf", -1, 9.0f, false},      {"nan", -1, 9.0f, false},     {"true", -1, 9.0f, false},
+        {"2", 2, 2.0f, false},         {"99999999999", -1, 99999999999.0f, false},
+        {"1e99", 1, 9.0f, true},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(std::string("value '") + c.value + "'");
+        KZPropertySet set;
+        set.setString("k", c.value);
+        LogCapture log;
+        EXPECT_EQ(set.getInt("k"), c.asInt);
+        EXPECT_FLOAT_EQ(set.getFloat("k", 9.0f), c.asFloat);
+        EXPECT_FLOAT_EQ(set.getFloatOr("k", 9.0f), c.asFloat);
+        EXPECT_EQ(set.getBool("k"), c.asBool);
+        EXPECT_EQ(log.text(), "");
+    }
+}
+
+TEST(PropertySet, UndefinedKeysReportAndYieldFallbacks) {
+    KZPropertySet set;
+    set.setString("defined", "x");
+    {
+        LogCapture log;
+        EXPECT_EQ(set.getInt("missing"), -1);
+        EXPECT_EQ(log.count("Trying to get undefined property missing"), 1);
+    }
+    LogCapture log;
+    EXPECT_EQ(set.getString("missing"), "N/A");
+    EXPECT_EQ(set.getString("missing", "fb"), "fb");
+    EXPECT_FLOAT_EQ(set.getFloat("missing", 2.5f), 2.5f);
+    EXPECT_FALSE(set.getBool("missing"));
+    EXPECT_FLOAT_EQ(set.getFloatf("mis%s", "sing"), -1.0f);
+    EXPECT_EQ(set.getStringf("mis%s", "sing"), "N/A");
+    EXPECT_EQ(log.count("Trying to get undefined property missing"), 6);
+}
+
+TEST(PropertySet, DefaultGettersNeverReport) {
+    KZPropertySet set;
+    set.setBool("on", true);
+    set.setString("bad", "7");
+    LogCapture log;
+    EXPECT_EQ(set.getStringOr("missing", "d"), "d");
+    EXPECT_FLOAT_EQ(set.getFloatOr("missing", 3.0f), 3.0f);
+    EXPECT_TRUE(set.getBoolOr("missing", true));
+    EXPECT_TRUE(set.getBoolOr("on", false));
+    EXPECT_FALSE(set.getBoolOr("bad", false));
+    EXPECT_FALSE(set.has("missing"));
+    EXPECT_FALSE(set.hasf("missing_%d", 1));
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST(PropertySet, SetCommentOnUndefinedKeyReportsAndChangesNothing) {
+    KZPropertySet set;
+    LogCapture log;
+    set.setComment("ghost", "boo");
+    EXPECT_EQ(log.count("Trying to set comment for undefined property ghost"), 1);
+    EXPECT_FALSE(set.has("ghost"));
+    EXPECT_EQ(set.write(), "");
+}
+
+TEST(PropertySet, PrintfKeyVariantsBuildTheKey) {
+    KZPropertySet set;
+    set.setIntf(5, "numPlay_%d", 3);
+    set.setBoolf(true, "%s.on", "sound");
+    set.setString("pos.1", "2.5");
+    EXPECT_EQ(set.getInt("numPlay_3"), 5);
+    EXPECT_EQ(set.getIntf("numPlay_%d", 3), 5);
+    EXPECT_TRUE(set.getBoolf("sound.%s", "on"));
+    EXPECT_FLOAT_EQ(set.getFloatf("pos.%d", 1), 2.5f);
+    EXPECT_FLOAT_EQ(set.getFloatOrf(7.0f, "pos.%d", 2), 7.0f);
+    EXPECT_EQ(set.getStringf("pos.%d", 1), "2.5");
+    EXPECT_TRUE(set.hasf("numPlay_%d", 3));
+}
+
+TEST(PropertySet, SubSetsTakeOnlyKeysBelowThePrefix) {
+    KZPropertySet source;
+    ASSERT_TRUE(source.parse("s", "p.x=1;\tc\np=2;\npx=3;\np.y.z=4;\nq.x=5;\n"));
+
+    KZPropertySet sub;
+    sub.setString("stale", "gone");
+    sub.extractSubSet(source, "p");
+    EXPECT_EQ(sub.write(), "x=1;\ny.z=4;\n"); // comments are not copied
+
+    KZPropertySet numbered;
+    numbered.extractSubSetf(source, "%c", 'q');
+    EXPECT_EQ(numbered.write(), "x=5;\n");
+
+    KZPropertySet target;
+    target.setString("keep", "1");
+    target.insertSubSet(sub, "");
+    target.insertSubSetf(sub, "debug.%s", "global");
+    EXPECT_EQ(target.write(), "keep=1;\nx=1;\ny.z=4;\ndebug.global.x=1;\ndebug.global.y.z=4;\n");
+
+    // Round trip through insert and extract.
+    KZPropertySet back;
+    back.extractSubSet(target, "debug.global");
+    EXPECT_EQ(back.write(), sub.write());
+}
+
+TEST(PropertySet, SubSetsOfItselfStayConsistent) {
+    KZPropertySet set;
+    set.setString("a.b", "1");
+    set.setString("c", "2");
+    set.insertSubSet(set, "copy");
+    EXPECT_EQ(set.write(), "a.b=1;\nc=2;\ncopy.a.b=1;\ncopy.c=2;\n");
+    set.extractSubSet(set, "copy");
+    EXPECT_EQ(set.write(), "a.b=1;\nc=2;\n");
+}
+
+TEST(PropertySet, ClearEmptiesTheSet) {
+    KZPropertySet set;
+    set.setString("a", "1");
+    set.clear();
+    EXPECT_FALSE(set.has("a"));
+    EXPECT_TRUE(set.getKeyOrder().empty());
+    set.setString("a", "2");
+    EXPECT_EQ(set.write(), "a=2;\n");
+}
+
+} // namespace
