@@ -1,9 +1,9 @@
 #include "core/KZCheckedFormat.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -11,7 +11,9 @@ namespace {
 // Widths and precisions above this are refused rather than allocated.
 constexpr int kMaxFieldDigits = 3;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool readNumber(const std::string& format, size_t& pos) {
     int digits = 0;
@@ -90,16 +92,7 @@ namespace kzformat_detail {
 std::string formatUnchecked(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.assign(static_cast<size_t>(length) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
-    }
+    std::string text = formatStringV(format, args);
     va_end(args);
     return text;
 }

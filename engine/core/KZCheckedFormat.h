@@ -58,7 +58,8 @@ void reportUnsafe(const std::string& format);
 
 } // namespace kzformat_detail
 
-template <class... Args> std::string kzCheckedFormat(const std::string& format, const Args&... args) {
+template <class... Args>
+std::string kzCheckedFormat(const std::string& format, const Args&... args) {
     const KZFormatArg kinds[] = {kzformat_detail::argKind<Args>()..., KZFormatArg::Int};
     if (!kzIsSafeFormat(format, kinds, sizeof...(Args))) {
         kzformat_detail::reportUnsafe(format);

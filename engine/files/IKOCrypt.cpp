@@ -14,8 +14,12 @@ constexpr uint32_t kFeedbackC = 0x10000002u;
 constexpr size_t kSeedLength = 12;
 
 // Masks for a register of the given width: keep clears the top (33 - width) bits, fill sets them.
-constexpr uint32_t keepMask(unsigned width) { return 0xFFFFFFFFu >> (33 - width); }
-constexpr uint32_t fillMask(unsigned width) { return ~keepMask(width); }
+constexpr uint32_t keepMask(unsigned width) {
+    return 0xFFFFFFFFu >> (33 - width);
+}
+constexpr uint32_t fillMask(unsigned width) {
+    return ~keepMask(width);
+}
 
 uint32_t seedRegister(const std::string& seed, size_t first, uint32_t fallback) {
     uint32_t value = 0;

@@ -1,27 +1,13 @@
 #include "files/KZPropertySet.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 
 #include <charconv>
 #include <cstdarg>
-#include <cstdio>
 #include <system_error>
 
 namespace {
-
-std::string formatKey(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -148,8 +134,8 @@ private:
 
         const std::string content = line.substr(depth);
         const size_t equals = content.find('=');
-        std::string name =
-            equals == std::string::npos ? content.substr(0, content.find('\n')) : content.substr(0, equals);
+        std::string name = equals == std::string::npos ? content.substr(0, content.find('\n'))
+                                                       : content.substr(0, equals);
         if (name == "#") {
             name = std::to_string(m_counter++);
         }
@@ -279,7 +265,9 @@ const KZDator* KZPropertySet::findOrReport(const std::string& key) const {
     return dator;
 }
 
-bool KZPropertySet::has(const std::string& key) const { return find(key) != nullptr; }
+bool KZPropertySet::has(const std::string& key) const {
+    return find(key) != nullptr;
+}
 
 void KZPropertySet::setString(const std::string& key, const std::string& value) {
     const auto it = m_values.find(key);
@@ -372,10 +360,10 @@ void KZPropertySet::clear() {
     m_keyOrder.clear();
 }
 
-#define KZ_FORMAT_KEY(format, key)                                                               \
-    va_list args;                                                                                \
-    va_start(args, format);                                                                      \
-    const std::string key = formatKey(format, args);                                             \
+#define KZ_FORMAT_KEY(format, key)                                                                 \
+    va_list args;                                                                                  \
+    va_start(args, format);                                                                        \
+    const std::string key = formatStringV(format, args);                                           \
     va_end(args)
 
 void KZPropertySet::setIntf(int value, const char* format, ...) {

@@ -187,4 +187,6 @@ int PLDBTable::getRecordIndex(const std::string& key) const {
     return -1;
 }
 
-int PLDBTable::getRecordCount() const { return static_cast<int>(m_private->recordKeys.size()); }
+int PLDBTable::getRecordCount() const {
+    return static_cast<int>(m_private->recordKeys.size());
+}

@@ -15,7 +15,9 @@ struct ParseCase {
     bool result;
 };
 
-std::ostream& operator<<(std::ostream& out, const ParseCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ParseCase& c) {
+    return out << c.name;
+}
 
 class PropertySetParse : public testing::TestWithParam<ParseCase> {};
 
@@ -33,8 +35,7 @@ const ParseCase kParseCases[] = {
     {"CrLfLineEnds", "a=1;\r\nb=2;\r\n", "a=1;\nb=2;\n", true},
     {"TabNestsUnderLastKey", "a=1;\n\tb=2;\n", "a=1;\na.b=2;\n", true},
     {"TopLevelItemsGetCount", "#=red;\n#=blue;\n", "0=red;\n1=blue;\ncount=2;\n", true},
-    {"ArrayOfRecords",
-     "goods\n\t#\n\t\tname=apple;\n\t\tprice=5;\n\t#\n\t\tname=pear;\n",
+    {"ArrayOfRecords", "goods\n\t#\n\t\tname=apple;\n\t\tprice=5;\n\t#\n\t\tname=pear;\n",
      "goods.0.name=apple;\ngoods.0.price=5;\ngoods.1.name=pear;\ngoods.count=2;\n", true},
     {"LevelWithoutItemsHasNoCount", "s\n\ta=1;\n\tb=2;\nc=3;\n", "s.a=1;\ns.b=2;\nc=3;\n", true},
     {"BlankLineClosesLevels", "s\n\t#=x;\n\n\tb=1;\n", "s.0=x;\ns.count=1;\n.b=1;\n", true},
@@ -54,8 +55,8 @@ const ParseCase kParseCases[] = {
     {"MissingSemicolonJoinsNextLine", "a=abc\ndef;\nb=1;\n", "a=abc\ndef;\nb=1;\n", false},
     {"SemicolonLineEndsReading", "a=1;\n;stop\nb=2;\n", "a=1;\n", true},
     {"BlankFirstCharacterStops", "a=1;\n b=2;\nc=3;\n", "a=1;\n", false},
-    {"IndentationErrorReadsAtCurrentLevel", "a\n\t\tb=1;\n\tc=2;\nd=3;\n",
-     "b=1;\nb.c=2;\nd=3;\n", false},
+    {"IndentationErrorReadsAtCurrentLevel", "a\n\t\tb=1;\n\tc=2;\nd=3;\n", "b=1;\nb.c=2;\nd=3;\n",
+     false},
     {"NulAtLineStartStops", std::string("a=1;\n\0b=2;\n", 11), "a=1;\n", true},
     {"SemicolonBeforeEquals", "a;b=c;\n", "a;b=c;\n", true},
     {"SectionHeaderSetsNothing", "header\n", "", true},
@@ -140,13 +141,16 @@ struct ConversionCase {
 
 TEST(PropertySet, TypedGettersReadLeadingNumbersOrTheFallback) {
     const ConversionCase cases[] = {
-        {"-7", -7, -7.0f, false},      {"1", 1, 1.0f, true},         {"0", 0, 0.0f, false},
-        {"12abc", 12, 12.0f, false},   {"1.5", 1, 1.5f, true},       {" \t42", 42, 42.0f, false},
-        {"+3", 3, 3.0f, false},        {"1e3", 1, 1000.0f, true},    {".5", -1, 0.5f, false},
-        {"-.25x", -1, -0.25f, false},  {"1,5", 1, 1.0f, true},       {"abc", -1, 9.0f, false},
-        {"", -1, 9.0f, false},         {"-", -1, 9.0f, false},       {"+-1", -1, 9.0f, false},
-        {"inf", -1, 9.0f, false},      {"nan", -1, 9.0f, false},     {"true", -1, 9.0f, false},
-        {"2", 2, 2.0f, false},         {"99999999999", -1, 99999999999.0f, false},
+        {"-7", -7, -7.0f, false}, {"1", 1, 1.0f, true},
+        {"0", 0, 0.0f, false},    {"12abc", 12, 12.0f, false},
+        {"1.5", 1, 1.5f, true},   {" \t42", 42, 42.0f, false},
+        {"+3", 3, 3.0f, false},   {"1e3", 1, 1000.0f, true},
+        {".5", -1, 0.5f, false},  {"-.25x", -1, -0.25f, false},
+        {"1,5", 1, 1.0f, true},   {"abc", -1, 9.0f, false},
+        {"", -1, 9.0f, false},    {"-", -1, 9.0f, false},
+        {"+-1", -1, 9.0f, false}, {"inf", -1, 9.0f, false},
+        {"nan", -1, 9.0f, false}, {"true", -1, 9.0f, false},
+        {"2", 2, 2.0f, false},    {"99999999999", -1, 99999999999.0f, false},
         {"1e99", 1, 9.0f, true},
     };
     for (const ConversionCase& c : cases) {

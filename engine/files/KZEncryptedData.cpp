@@ -1,0 +1,84 @@
+#include "files/KZEncryptedData.h"
+
+#include "core/KZBase64.h"
+#include "core/KZLog.h"
+#include "files/KZPropertySet.h"
+
+#include <zlib.h>
+
+#include <charconv>
+
+namespace {
+
+uint32_t checksumOf(const std::string& text) {
+    crc32BuildTable();
+    uint32_t crc = 0;
+    crc32Update(crc, text);
+    return crc;
+}
+
+// The stored checksum: a signed decimal of the CRC's 32 bits.
+bool readChecksum(const std::string& text, uint32_t& out) {
+    int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc()) {
+        return false;
+    }
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
+} // namespace
+
+void crc32BuildTable() {
+    // zlib builds (or carries) its table itself; asking for it makes it ready.
+    static const auto* const table = get_crc_table();
+    (void)table;
+}
+
+void crc32Update(uint32_t& crc, const std::string& bytes) {
+    crc = static_cast<uint32_t>(
+        crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+std::unique_ptr<KZEncryptedData::Cipher> KZEncryptedData::makeCipher(const std::string& key) {
+    auto cipher = std::make_unique<Cipher>();
+    cipher->key = key;
+    return cipher;
+}
+
+std::string KZEncryptedData::transform(Cipher& cipher, const std::string& text) {
+    std::string copy = text;
+    cipher.crypt.transformText(copy, cipher.key);
+    return copy;
+}
+
+std::string KZEncryptedData::encodeText(const std::string& plainText, const std::string& key) {
+    const std::unique_ptr<Cipher> cipher = makeCipher(key);
+    const std::string encoded = base64Encode(transform(*cipher, plainText));
+    KZPropertySet file;
+    file.setString("kzencrypted", encoded);
+    file.setInt("kzchecksum", static_cast<int32_t>(checksumOf(encoded)));
+    return file.write();
+}
+
+bool KZEncryptedData::decodeText(const std::string& fileText, const std::string& fileName,
+                                 const std::string& key, std::string& plainText) {
+    KZPropertySet file;
+    file.parse("unknown source", fileText);
+    if (!file.has("kzencrypted") || !file.has("kzchecksum")) {
+        plainText.clear();
+        KZLOG_ERROR("file %s was not encrypted when it should have been", fileName.c_str());
+        return false;
+    }
+    const std::string encoded = file.getStringOr("kzencrypted", "none");
+    uint32_t stored = 0;
+    if (!readChecksum(file.getStringOr("kzchecksum", ""), stored) ||
+        stored != checksumOf(encoded)) {
+        KZLOG_ERROR("checksum error reading file %s", fileName.c_str());
+        return false;
+    }
+    const std::unique_ptr<Cipher> cipher = makeCipher(key);
+    plainText = transform(*cipher, base64Decode(encoded));
+    return true;
+}
