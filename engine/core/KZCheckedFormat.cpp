@@ -1,7 +1,7 @@
 #include "core/KZCheckedFormat.h"
 
 #include "core/KZLog.h"
-#include "core/KZStringUtil.h"
+#include "core/PLMisc.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -92,7 +92,7 @@ namespace kzformat_detail {
 std::string formatUnchecked(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = formatStringV(format, args);
+    std::string text = PLMisc::instance()->formatV(format, args);
     va_end(args);
     return text;
 }

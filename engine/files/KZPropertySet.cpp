@@ -1,7 +1,7 @@
 #include "files/KZPropertySet.h"
 
 #include "core/KZLog.h"
-#include "core/KZStringUtil.h"
+#include "core/PLMisc.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -363,7 +363,7 @@ void KZPropertySet::clear() {
 #define KZ_FORMAT_KEY(format, key)                                                                 \
     va_list args;                                                                                  \
     va_start(args, format);                                                                        \
-    const std::string key = formatStringV(format, args);                                           \
+    const std::string key = PLMisc::instance()->formatV(format, args);                             \
     va_end(args)
 
 void KZPropertySet::setIntf(int value, const char* format, ...) {
