@@ -1,0 +1,422 @@
+#include "entity/KZEntity.h"
+
+#include "core/KZLog.h"
+#include "entity/KZComponent.h"
+#include "entity/KZCOSubSystem.h"
+#include "entity/KZEntitySystem.h"
+
+KZEntity::KZEntity(int id)
+    : m_id(id), componentNotifier(this), luaComponentNotifier(this), childNotifier(this),
+      parentNotifier(this) {}
+
+KZEntity::~KZEntity() {
+    m_beingDestroyed = true;
+    while (!m_children.empty()) {
+        removeChildAt(getNumChildren() - 1);
+    }
+    m_removedChildren.clear();
+    eventEntityDestroyed.raise(this);
+    while (!m_interfaces.empty()) {
+        removeComponent(m_interfaces.begin()->first);
+    }
+    if (KZEntitySystem* system = KZEntitySystem::existingInstance()) {
+        system->unregisterEntity(this);
+    }
+}
+
+KZEntityPtr KZEntity::keepAlive() {
+    if (m_beingDestroyed || refCount() == 0) {
+        return nullptr;
+    }
+    return KZEntityPtr(this);
+}
+
+// ---- tree queries
+
+KZEntity* KZEntity::getChildAt(int index) const {
+    if (index < 0 || index >= getNumChildren()) {
+        KZLOG_ERROR("Trying to get child out of bounds!");
+        return nullptr;
+    }
+    return m_children[index].get();
+}
+
+int KZEntity::getChildIndex(const KZEntity* child) const {
+    int low = 0;
+    int high = getNumChildren() - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        const KZEntity* candidate = m_children[middle].get();
+        if (child->m_zOrder < candidate->m_zOrder ||
+            (child->m_zOrder == candidate->m_zOrder && child->m_id < candidate->m_id)) {
+            high = middle - 1;
+        } else if (child->m_zOrder > candidate->m_zOrder || child->m_id > candidate->m_id) {
+            low = middle + 1;
+        } else {
+            return middle;
+        }
+    }
+    return -1;
+}
+
+KZEntityPtr KZEntity::getChildReference(const KZEntity* child) const {
+    int index = getChildIndex(child);
+    return index < 0 ? nullptr : m_children[index];
+}
+
+KZEntityPtr KZEntity::selfRef() const {
+    return m_parent ? m_parent->getChildReference(this) : nullptr;
+}
+
+int KZEntity::lowerBound(int zOrder, int id) const {
+    int low = 0;
+    int high = getNumChildren();
+    while (low < high) {
+        int middle = (low + high) / 2;
+        const KZEntity* candidate = m_children[middle].get();
+        bool less = candidate->m_zOrder < zOrder ||
+                    (candidate->m_zOrder == zOrder && candidate->m_id < id);
+        if (less) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+// ---- attaching
+
+void KZEntity::addChild(const KZEntityPtr& child, int zOrder) {
+    if (child->m_parent) {
+        KZLOG_ERROR("Trying to add child that already has parent!");
+        return;
+    }
+    KZEntityPtr self = keepAlive();
+    child->m_zOrder = zOrder;
+    child->m_parent = this;
+    m_children.insert(child);
+    childNotifier.raise(this, child.get());
+    child->parentNotifier.raise(child.get(), this);
+}
+
+void KZEntity::insertChild(const KZEntityPtr& child, int zOrder) {
+    if (child->m_parent) {
+        KZLOG_ERROR("Trying to add child that already has parent!");
+        return;
+    }
+    // Shifting every sibling from the insert position keeps their relative order, so the set
+    // stays sorted without re-inserting them.
+    for (int i = lowerBound(zOrder, child->m_id); i < getNumChildren(); ++i) {
+        ++m_children[i]->m_zOrder;
+    }
+    addChild(child, zOrder);
+}
+
+void KZEntity::appendChild(const KZEntityPtr& child) {
+    int zOrder = m_children.empty() ? 1 : m_children[m_children.size() - 1]->m_zOrder + 1;
+    addChild(child, zOrder);
+}
+
+void KZEntity::prependChild(const KZEntityPtr& child) { insertChild(child, 0); }
+
+KZEntity* KZEntity::addNewChild(int zOrder, const std::string& typeName) {
+    KZEntityPtr child = KZEntitySystem::instance()->createEntity(typeName);
+    addChild(child, zOrder);
+    return child.get();
+}
+
+KZEntity* KZEntity::insertNewChild(int zOrder, const std::string& typeName) {
+    KZEntityPtr child = KZEntitySystem::instance()->createEntity(typeName);
+    insertChild(child, zOrder);
+    return child.get();
+}
+
+KZEntity* KZEntity::appendNewChild(const std::string& typeName) {
+    KZEntityPtr child = KZEntitySystem::instance()->createEntity(typeName);
+    appendChild(child);
+    return child.get();
+}
+
+KZEntity* KZEntity::prependNewChild(const std::string& typeName) {
+    KZEntityPtr child = KZEntitySystem::instance()->createEntity(typeName);
+    prependChild(child);
+    return child.get();
+}
+
+// ---- detaching
+
+KZEntityPtr KZEntity::removeChildAt(int index) {
+    if (index < 0 || index >= getNumChildren()) {
+        KZLOG_ERROR("Trying to remove child out of bounds!");
+        return nullptr;
+    }
+    KZEntityPtr self = keepAlive();
+    KZEntityPtr child = m_children[index];
+    m_children.removeAt(index);
+    if (!m_beingDestroyed) {
+        m_removedChildren.push_back(child);
+    }
+    auto key = m_childKeys.find(child->m_id);
+    if (key != m_childKeys.end()) {
+        m_keys.erase(key->second);
+        m_childKeys.erase(key);
+    }
+    child->m_parent = nullptr;
+    child->eventRemovedFromParent.raise(child.get(), this);
+    eventChildRemoved.raise(this, child.get());
+    return child;
+}
+
+KZEntityPtr KZEntity::removeChild(const KZEntity* child) {
+    int index = child ? getChildIndex(child) : -1;
+    if (index < 0) {
+        KZLOG_ERROR("Trying to remove non-existing child");
+        return nullptr;
+    }
+    return removeChildAt(index);
+}
+
+KZEntityPtr KZEntity::removeFromParent() {
+    return m_parent ? m_parent->removeChild(this) : nullptr;
+}
+
+void KZEntity::clearChildren() {
+    while (!m_children.empty()) {
+        removeChildAt(getNumChildren() - 1);
+    }
+}
+
+void KZEntity::changeZOrder(int zOrder, bool insert) {
+    KZEntity* parent = m_parent;
+    if (!parent) {
+        return;
+    }
+    KZEntityPtr parentRef = parent->keepAlive();
+    KZEntityPtr self = parent->removeChild(this);
+    if (self) {
+        if (insert) {
+            parent->insertChild(self, zOrder);
+        } else {
+            parent->addChild(self, zOrder);
+        }
+    }
+    eventZOrderChanged.raise(this);
+    parent->eventChildZOrderChanged.raise(parent, this);
+}
+
+// ---- update
+
+void KZEntity::update(float timeStep) {
+    if (m_paused) {
+        return;
+    }
+    KZEntityPtr self = keepAlive();
+    while (!m_removedChildren.empty()) {
+        KZEntityPtr released = m_removedChildren.front();
+        m_removedChildren.erase(m_removedChildren.begin());
+        released.reset();
+    }
+    if (!m_removedComponents.empty()) {
+        std::vector<boost::intrusive_ptr<KZComponent>> released;
+        released.swap(m_removedComponents);
+    }
+    eventUpdate.raise(this, timeStep);
+    if (m_children.empty()) {
+        return;
+    }
+    // The registered iterator follows insertions and removals made by the children's updates;
+    // the counted reference keeps a child alive through its own update.
+    auto walk = m_children.newIterator();
+    while (walk->position < getNumChildren()) {
+        KZEntityPtr child = m_children[walk->position];
+        child->update(timeStep);
+        ++walk->position;
+    }
+}
+
+// ---- entity type and name
+
+void KZEntity::setEntityType(const std::string& typeName) {
+    if (m_entityType) {
+        KZLOG_ERROR("Trying to set entity type on entity that already has an entity type!");
+        return;
+    }
+    // The entity-type manager joins here once entity types exist; until then no name is known.
+    KZLOG_ERROR("Trying to set non-existant entity type %s", typeName.c_str());
+}
+
+void KZEntity::attachEntityType(KZEntityType* type) {
+    if (m_entityType) {
+        KZLOG_ERROR("Trying to set entity type on entity that already has an entity type!");
+        return;
+    }
+    if (!type) {
+        return;
+    }
+    m_entityType = type;
+}
+
+void KZEntity::onEntityTypeChanged(KZEntityType*,
+                                   const std::vector<boost::intrusive_ptr<KZEntityTypeChange>>&) {}
+
+void KZEntity::setName(const std::string& name) {
+    KZEntitySystem::instance()->setEntityName(m_id, name, false);
+}
+
+// ---- keys and key paths
+
+void KZEntity::setKeyToChild(const std::string& key, KZEntity* child) {
+    if (!child || getChildIndex(child) < 0) {
+        KZLOG_ERROR("Trying to set key %s on entity that isn't a child", key.c_str());
+        return;
+    }
+    auto held = m_keys.find(key);
+    if (held != m_keys.end()) {
+        m_childKeys.erase(held->second->m_id);
+        m_keys.erase(held);
+    }
+    auto old = m_childKeys.find(child->m_id);
+    if (old != m_childKeys.end()) {
+        m_keys.erase(old->second);
+        m_childKeys.erase(old);
+    }
+    m_keys[key] = child;
+    m_childKeys[child->m_id] = key;
+
+    KZEntityPtr self = keepAlive();
+    KZEntityPtr keyed = getChildReference(child);
+    notifyKeyPath(child, key);
+    announceKeyedSubtree(child, key);
+}
+
+void KZEntity::announceKeyedSubtree(KZEntity* entity, const std::string& prefix) {
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        KZEntityPtr child = entity->m_children[i];
+        auto key = entity->m_childKeys.find(child->m_id);
+        if (key == entity->m_childKeys.end()) {
+            continue;
+        }
+        std::string path = prefix + "." + key->second;
+        notifyKeyPath(child.get(), path);
+        announceKeyedSubtree(child.get(), path);
+    }
+}
+
+void KZEntity::notifyKeyPath(KZEntity* descendant, const std::string& path) {
+    // Walk up iteratively, holding each ancestor while its listeners run.
+    KZEntityPtr current = keepAlive();
+    KZEntity* entity = this;
+    std::string relative = path;
+    while (entity) {
+        entity->eventKeyPathSet.raise(entity, descendant, relative);
+        KZEntity* parent = entity->m_parent;
+        if (!parent) {
+            break;
+        }
+        auto key = parent->m_childKeys.find(entity->m_id);
+        if (key == parent->m_childKeys.end()) {
+            break;
+        }
+        relative = key->second + "." + relative;
+        current = parent->keepAlive();
+        entity = parent;
+    }
+}
+
+KZEntity* KZEntity::getByKey(const std::string& path) {
+    size_t dot = path.find('.');
+    if (dot == std::string::npos) {
+        auto found = m_keys.find(path);
+        return found == m_keys.end() ? nullptr : found->second;
+    }
+    std::string head = path.substr(0, dot);
+    std::string rest = path.substr(dot + 1);
+    KZEntity* next = head == "parent" ? m_parent : getByKey(head);
+    return next ? next->getByKey(rest) : nullptr;
+}
+
+std::string KZEntity::getKey() const { return m_parent ? m_parent->getChildKey(this) : ""; }
+
+std::string KZEntity::getChildKey(const KZEntity* child) const {
+    if (!child) {
+        return "";
+    }
+    auto found = m_childKeys.find(child->m_id);
+    return found == m_childKeys.end() ? "" : found->second;
+}
+
+KZLuaTable KZEntity::getLuaCO(const std::string& name) const {
+    auto found = m_luaComponents.find(name);
+    return found == m_luaComponents.end() ? KZLuaTable() : found->second->table();
+}
+
+// ---- notifier replays
+
+void KZComponentNotifier::onListenerAdded(
+    const FastDelegate<void(KZEntity*, KZComponent*)>& listener) {
+    // A copy: the listener may add or remove components of the entity.
+    std::vector<boost::intrusive_ptr<KZComponent>> present;
+    for (auto& entry : m_entity->m_interfaces) {
+        present.push_back(entry.second);
+    }
+    for (auto& component : present) {
+        listener(m_entity, component.get());
+    }
+}
+
+void KZParentNotifier::onListenerAdded(const FastDelegate<void(KZEntity*, KZEntity*)>& listener) {
+    if (KZEntity* parent = m_entity->getParent()) {
+        listener(m_entity, parent);
+    }
+}
+
+void KZChildNotifier::onListenerAdded(const FastDelegate<void(KZEntity*, KZEntity*)>& listener) {
+    for (int i = 0; i < m_entity->getNumChildren(); ++i) {
+        listener(m_entity, m_entity->getChildAt(i));
+    }
+}
+
+void KZLuaComponentNotifier::onListenerAdded(
+    const FastDelegate<void(KZEntity*, KZLuaComponent*)>& listener) {
+    for (auto& entry : m_entity->m_luaComponents) {
+        listener(m_entity, entry.second);
+    }
+}
+
+// ---- components
+
+bool KZComponentCompare::operator()(const KZComponent* a, const KZComponent* b) const {
+    return a < b;
+}
+
+bool KZEntity::removeComponent(int interfaceId) {
+    auto found = m_interfaces.find(interfaceId);
+    if (found == m_interfaces.end()) {
+        KZLOG_ERROR("Removing non-existing component interface!");
+        return false;
+    }
+    boost::intrusive_ptr<KZComponent> component = found->second;
+    KZEntityPtr self = keepAlive();
+    if (KZEntitySystem* system = KZEntitySystem::existingInstance()) {
+        if (KZCOSubSystemBase* subSystem = system->getSubSystem(interfaceId)) {
+            subSystem->componentRemoved(m_parent, this);
+        }
+    }
+    eventComponentRemoved.raise(this, component.get());
+    component->eventRemoved.raise(component.get());
+    m_components.remove(component.get());
+    m_removedComponents.push_back(component);
+    m_interfaces.erase(interfaceId);
+    return true;
+}
+
+void KZEntity::collectComponents(int interfaceId, KZCOSubSystemBase* subSystem) {
+    auto found = m_interfaces.find(interfaceId);
+    if (found != m_interfaces.end()) {
+        subSystem->componentAdded(this, found->second.get());
+    }
+    for (int i = 0; i < getNumChildren(); ++i) {
+        m_children[i]->collectComponents(interfaceId, subSystem);
+    }
+}
