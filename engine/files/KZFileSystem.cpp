@@ -1,6 +1,9 @@
 #include "files/KZFileSystem.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "core/KZVector.h"
+#include "entity/KZResourceManager.h"
 #include "files/KZFSArchive.h"
 #include "files/KZFSLocal.h"
 #include "files/PLFileSystem.h"
@@ -36,6 +39,7 @@ std::string formatPath(const char* format, va_list args) {
 
 struct KZFileSystemPrivate {
     std::deque<KZFSAbstract*> backEnds;
+    KZVecSet<KZResourceManagerBase*> resourceManagers;
 };
 
 KZFileSystem::KZFileSystem() : d(std::make_unique<KZFileSystemPrivate>()) {
@@ -375,4 +379,26 @@ bool KZFileSystem::writeFile(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
+    KZLOG_DEBUG("%s %s", path.c_str(), deleted ? "deleted" : "modified");
+    const std::string extension = toLowerCase(getFileExtension(path));
+    // A manager may register another one while it reloads: walk with a registered iterator.
+    auto walk = d->resourceManagers.newIterator();
+    for (; walk->valid(); walk->next()) {
+        KZResourceManagerBase* manager = walk->get();
+        std::vector<std::string> extensions;
+        manager->getExtensions(extensions);
+        for (const std::string& handled : extensions) {
+            if (toLowerCase(handled) == extension) {
+                manager->onFileChanged(path, deleted);
+                break;
+            }
+        }
+    }
+}
+
+void KZFileSystem::registerResourceManager(KZResourceManagerBase* manager) {
+    d->resourceManagers.insert(manager);
 }

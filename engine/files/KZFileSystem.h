@@ -9,6 +9,7 @@
 #include <memory>
 
 struct KZFileSystemPrivate;
+class KZResourceManagerBase;
 
 class KZFileSystem : public KZSingleton<KZFileSystem>, public KZFSAbstract {
     friend class KZSingleton<KZFileSystem>;
@@ -56,6 +57,12 @@ public:
     std::string readFileText(const std::string& path);
     // Replaces a file with the text; false when it could not be stored.
     bool writeFile(const std::string& path, const std::string& text);
+
+    // One asset change, passed to every registered manager that handles the file's extension
+    // (compared in lower case, as the managers' scans list the files).
+    void onFileChanged(const std::string& path, bool deleted);
+    // Managers register once, at the end of their asset scan, and stay registered.
+    void registerResourceManager(KZResourceManagerBase* manager);
 
     // The instance for the log: null while it is being built or torn down, when a log line
     // must not reach it.
