@@ -1,5 +1,6 @@
 #include "files/PLFileSystem.h"
 
+#include "core/KZGameApp.h"
 #include "core/KZLog.h"
 #include "os/OsFiles.h"
 #include "os/OsPaths.h"
@@ -92,9 +93,13 @@ std::string PLFileSystem::getUserDataPath() {
         d->userDataPath = path;
         KZLOG_ERROR("Neither XDG_DATA_HOME nor HOME is set; keeping user data in %s", path.c_str());
     } else {
+        std::string title = d->title;
+        if (title.empty() && KZGameApp::getApplication()) {
+            title = KZGameApp::getApplication()->getTitle();
+        }
         path = base + "/Norvantis/";
-        if (!d->title.empty()) {
-            path += d->title + "/";
+        if (!title.empty()) {
+            path += title + "/";
         }
         d->userDataPath = path;
     }

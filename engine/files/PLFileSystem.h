@@ -49,8 +49,8 @@ class PLFileSystem : public KZSingleton<PLFileSystem> {
     friend class KZSingleton<PLFileSystem>;
 
 public:
-    // The title names the last folder of the per-user data folder; set it before the first
-    // getUserDataPath.
+    // The title naming the last folder of the per-user data folder, in place of the
+    // application's; set it before the first getUserDataPath.
     void setTitle(const std::string& title);
 
     // The per-user data folder with a final "/", created (mode 0700) on the first call.
