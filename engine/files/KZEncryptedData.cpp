@@ -1,7 +1,10 @@
 #include "files/KZEncryptedData.h"
 
+#include "BuildConfig.h"
 #include "core/KZBase64.h"
+#include "core/KZGameApp.h"
 #include "core/KZLog.h"
+#include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
 
 #include <zlib.h>
@@ -26,6 +29,13 @@ bool readChecksum(const std::string& text, uint32_t& out) {
     }
     out = static_cast<uint32_t>(value);
     return true;
+}
+
+// Read anew for every file. Without an application object (tools, tests) the engine's
+// default key applies, as the base application would return it.
+std::string applicationKey() {
+    KZGameApp* app = KZGameApp::getApplication();
+    return app ? app->getAppKey() : std::string(MERCANTO_ENGINE_APP_KEY);
 }
 
 } // namespace
@@ -81,4 +91,25 @@ bool KZEncryptedData::decodeText(const std::string& fileText, const std::string&
     const std::unique_ptr<Cipher> cipher = makeCipher(key);
     plainText = transform(*cipher, base64Decode(encoded));
     return true;
+}
+
+bool KZEncryptedData::writeFile(const std::string& plainText, const std::string& fileName) {
+    return KZFileSystem::instance()->writeFile(fileName, encodeText(plainText, applicationKey()));
+}
+
+bool KZEncryptedData::readFile(const std::string& fileName, std::string& plainText) {
+    const std::string fileText = KZFileSystem::instance()->readFileText(fileName);
+    return decodeText(fileText, fileName, applicationKey(), plainText);
+}
+
+bool KZEncryptedData::savePropertySet(const KZPropertySet& set, const std::string& fileName) {
+    return writeFile(set.write(), fileName);
+}
+
+bool KZEncryptedData::loadPropertySet(const std::string& fileName, KZPropertySet& set) {
+    std::string plainText;
+    if (!readFile(fileName, plainText)) {
+        return false;
+    }
+    return set.parse("unknown source", plainText);
 }

@@ -2,6 +2,7 @@
 
 #include "core/KZLog.h"
 #include "core/PLMisc.h"
+#include "files/KZFileSystem.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -464,4 +465,17 @@ std::string KZPropertySet::write() const {
         text += '\n';
     }
     return text;
+}
+
+bool KZPropertySet::load(const std::string& fileName) {
+    std::string text;
+    if (!KZFileSystem::instance()->readFile(fileName, text)) {
+        KZLOG_ERROR("Loading property file failed for: %s", fileName.c_str());
+        return false;
+    }
+    return parse(fileName, text);
+}
+
+bool KZPropertySet::save(const std::string& fileName) const {
+    return KZFileSystem::instance()->writeFile(fileName, write());
 }

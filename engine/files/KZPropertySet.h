@@ -80,6 +80,9 @@ public:
     bool parse(const std::string& sourceName, const std::string& text);
     std::string write() const;
 
+    bool load(const std::string& fileName);
+    bool save(const std::string& fileName) const;
+
 private:
     const KZDator* find(const std::string& key) const;
     const KZDator* findOrReport(const std::string& key) const;

@@ -1,6 +1,7 @@
 #include "files/PLDBTable.h"
 
 #include "core/KZLog.h"
+#include "files/KZFileSystem.h"
 
 #include <tinyxml.h>
 
@@ -136,6 +137,19 @@ bool parseXml(PLDBTablePrivate& table, const TiXmlDocument& document) {
 PLDBTable::PLDBTable() : m_private(new PLDBTablePrivate) {}
 
 PLDBTable::~PLDBTable() = default;
+
+bool PLDBTable::load(const std::string& fileName) {
+    std::string text;
+    if (!KZFileSystem::instance()->readFile(fileName, text)) {
+        KZLOG_ERROR("Loading DB Table failed. Filename: %s", fileName.c_str());
+        return false;
+    }
+    if (!parseText(text)) {
+        KZLOG_ERROR("Loading XML file failed for: %s.", fileName.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool PLDBTable::parseText(const std::string& text) {
     // Cells keep their blanks, tabs and line breaks.

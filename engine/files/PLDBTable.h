@@ -16,6 +16,7 @@ public:
     PLDBTable();
     virtual ~PLDBTable();
 
+    bool load(const std::string& fileName);
     // Replaces the content when the text is well-formed XML.
     bool parseText(const std::string& text);
 

@@ -8,18 +8,14 @@
 class LogCapture {
 public:
     LogCapture() { testing::internal::CaptureStderr(); }
-    ~LogCapture() {
-        if (!m_done) {
-            testing::internal::GetCapturedStderr();
-        }
-    }
+    ~LogCapture() { testing::internal::GetCapturedStderr(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-    // Ends the capture and returns the text.
+    // Everything logged since construction; capturing goes on.
     const std::string& text() {
-        if (!m_done) {
-            m_text = testing::internal::GetCapturedStderr();
-            m_done = true;
-        }
+        m_text += testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
         return m_text;
     }
 
@@ -35,5 +31,4 @@ public:
 
 private:
     std::string m_text;
-    bool m_done = false;
 };

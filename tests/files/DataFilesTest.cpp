@@ -1,0 +1,205 @@
+// Property sets, encrypted saves, data tables and the string table read and written through
+// the mounted file system.
+#include "FilesTestSupport.h"
+#include "LogCapture.h"
+
+#include "BuildConfig.h"
+#include "core/KZGameApp.h"
+#include "files/KZEncryptedData.h"
+#include "files/KZPropertySet.h"
+#include "files/PLDBTable.h"
+#include "files/PLStringTable.h"
+
+namespace {
+
+class KeyedApp : public KZGameApp {
+public:
+    explicit KeyedApp(std::string key) : m_key(std::move(key)) {}
+    ~KeyedApp() override { KZGameApp::setApplication(nullptr); }
+    std::string getTitle() override { return "test"; }
+    std::string getAppKey() override { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+std::string workbook(const std::string& rows) {
+    return "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:"
+           "spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+           "<Worksheet ss:Name=\"Strings\"><Table>\n" +
+           rows + "</Table></Worksheet></Workbook>\n";
+}
+
+std::string row(const std::string& id, const std::string& text) {
+    return "<Row><Cell><Data ss:Type=\"String\">" + id + "</Data></Cell><Cell><Data " +
+           "ss:Type=\"String\">" + text + "</Data></Cell></Row>\n";
+}
+
+} // namespace
+
+TEST_F(FilesTest, PropertySetSavesAndLoads) {
+    KZPropertySet set;
+    set.setString("volume", "0.5");
+    set.setComment("volume", "loud");
+    set.setInt("count", 3);
+    ASSERT_TRUE(set.save("/saves/settings.kzc"));
+    EXPECT_EQ(testenv::readFile(saves + "settings.kzc"), "volume=0.5;\tloud\ncount=3;\n");
+
+    KZPropertySet back;
+    back.setString("kept", "1");
+    ASSERT_TRUE(back.load("/saves/settings.kzc"));
+    EXPECT_EQ(back.write(), "kept=1;\nvolume=0.5;\tloud\ncount=3;\n");
+}
+
+TEST_F(FilesTest, PropertySetLoadDropsByteOrderMarkAndNamesTheFileInMessages) {
+    testenv::writeFile(assets + "bom.kzc", "\xEF\xBB\xBF"
+                                           "a=1;\r\n b=2;\r\n");
+    KZPropertySet set;
+    LogCapture log;
+    EXPECT_FALSE(set.load("/assets/bom.kzc"));
+    EXPECT_EQ(set.write(), "a=1;\n");
+    EXPECT_EQ(log.count("Error in /assets/bom.kzc at line 2, line began with space."), 1);
+}
+
+TEST_F(FilesTest, PropertySetLoadOfMissingFileLeavesTheSet) {
+    KZPropertySet set;
+    set.setString("a", "1");
+    LogCapture log;
+    EXPECT_FALSE(set.load("/assets/missing.kzc"));
+    EXPECT_EQ(log.count("Loading property file failed for: /assets/missing.kzc"), 1);
+    EXPECT_EQ(set.write(), "a=1;\n");
+}
+
+TEST_F(FilesTest, EncryptedSaveRoundTripUsesTheApplicationKey) {
+    KeyedApp app("abc123");
+    KZEncryptedData& data = *KZEncryptedData::instance();
+    KZPropertySet set;
+    set.setString("debug.user.hint", "1");
+    set.setString("debug.user.name", "Anna");
+    LogCapture log;
+    ASSERT_TRUE(data.savePropertySet(set, "/saves/user.kzs"));
+
+    const std::string file = testenv::readFile(saves + "user.kzs");
+    EXPECT_EQ(file.find("Anna"), std::string::npos);
+    std::string plain;
+    EXPECT_TRUE(data.decodeText(file, "x", "abc123", plain));
+    EXPECT_EQ(plain, set.write());
+
+    KZPropertySet back;
+    back.setString("old", "x");
+    ASSERT_TRUE(data.loadPropertySet("/saves/user.kzs", back));
+    EXPECT_EQ(back.write(), "old=x;\n" + set.write());
+    EXPECT_EQ(log.count("abc123"), 0);
+}
+
+TEST_F(FilesTest, EncryptedFileWithoutApplicationUsesTheEngineKey) {
+    KZEncryptedData& data = *KZEncryptedData::instance();
+    ASSERT_TRUE(data.writeFile("a=1;\n", "/saves/plain.kzs"));
+    std::string plain;
+    EXPECT_TRUE(data.decodeText(testenv::readFile(saves + "plain.kzs"), "x",
+                                MERCANTO_ENGINE_APP_KEY, plain));
+    EXPECT_EQ(plain, "a=1;\n");
+    std::string back;
+    EXPECT_TRUE(data.readFile("/saves/plain.kzs", back));
+    EXPECT_EQ(back, "a=1;\n");
+}
+
+TEST_F(FilesTest, TamperedOrMissingSaveIsRefused) {
+    KZEncryptedData& data = *KZEncryptedData::instance();
+    ASSERT_TRUE(data.writeFile("debug.user.hint=1;\n", "/saves/user.kzs"));
+    std::string file = testenv::readFile(saves + "user.kzs");
+    file[15] = file[15] == 'x' ? 'y' : 'x';
+    testenv::writeFile(saves + "user.kzs", file);
+
+    KZPropertySet set;
+    set.setString("untouched", "1");
+    LogCapture log;
+    EXPECT_FALSE(data.loadPropertySet("/saves/user.kzs", set));
+    EXPECT_EQ(log.count("checksum error reading file /saves/user.kzs"), 1);
+    EXPECT_EQ(set.write(), "untouched=1;\n");
+
+    std::string plain = "stale";
+    EXPECT_FALSE(data.readFile("/saves/none.kzs", plain));
+    EXPECT_EQ(plain, "");
+    EXPECT_EQ(log.count("file /saves/none.kzs was not encrypted when it should have been"), 1);
+}
+
+TEST_F(FilesTest, DataTableLoadReportsMissingAndMalformedFiles) {
+    PLDBTable table;
+    {
+        LogCapture log;
+        EXPECT_FALSE(table.load("/assets/none.xml"));
+        EXPECT_EQ(log.count("Loading DB Table failed. Filename: /assets/none.xml"), 1);
+    }
+    testenv::writeFile(assets + "goods.xml", workbook(row("id", "price") + row("apple", "5")));
+    ASSERT_TRUE(table.load("/assets/goods.xml"));
+    EXPECT_EQ(table.getRecord("apple")->getInt("price"), 5);
+
+    testenv::writeFile(assets + "empty.xml", "<Workbook><Worksheet/></Workbook>");
+    LogCapture log;
+    EXPECT_FALSE(table.load("/assets/empty.xml"));
+    const std::string& text = log.text();
+    const size_t parse = text.find("{Parse Error!!! Incorrect data format.");
+    const size_t load = text.find("Loading XML file failed for: /assets/empty.xml.");
+    EXPECT_NE(parse, std::string::npos);
+    EXPECT_NE(load, std::string::npos);
+    EXPECT_LT(parse, load);
+}
+
+class StringTableTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        PLStringTable::destroy();
+    }
+    void TearDown() override {
+        PLStringTable::destroy();
+        FilesTest::TearDown();
+    }
+};
+
+TEST_F(StringTableTest, LooksUpTextsById) {
+    testenv::writeFile(assets + "strings.xml",
+                       workbook(row("id", "text") + row("btn_ok", "OK") +
+                                row("hint_1", "Coins: %d\r\nmore") +
+                                "<Row><Cell><Data>no_text</Data></Cell></Row>\n"));
+    PLStringTable& strings = *PLStringTable::instance();
+    LogCapture log;
+    EXPECT_EQ(strings.getString("btn_ok"), "OK");
+    EXPECT_EQ(strings.getString("hint_1"), "Coins: %d\nmore");
+    EXPECT_EQ(strings.getStringf("%s", "btn_ok"), "OK");
+    EXPECT_EQ(strings.getStringf("hint_%d", 1), "Coins: %d\nmore");
+    EXPECT_TRUE(strings.hasf("hint_%d", 1));
+    EXPECT_FALSE(strings.hasf("hint_%d", 2));
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(StringTableTest, UnknownIdsAndMissingTextsReport) {
+    testenv::writeFile(assets + "strings.xml",
+                       workbook(row("id", "text") + row("btn_ok", "OK") +
+                                "<Row><Cell><Data>no_text</Data></Cell></Row>\n"));
+    PLStringTable& strings = *PLStringTable::instance();
+    LogCapture log;
+    EXPECT_EQ(strings.getString("BTN_OK"), "{Undefined}");
+    EXPECT_EQ(strings.getString("no_text"), "N/A");
+    EXPECT_EQ(log.count("getting non-existing string table id: BTN_OK"), 1);
+    EXPECT_EQ(log.count("Trying to get undefined property text"), 1);
+}
+
+TEST_F(StringTableTest, MissingFileGivesAnEmptyTable) {
+    LogCapture log;
+    PLStringTable& strings = *PLStringTable::instance();
+    EXPECT_EQ(strings.getString("btn_ok"), "{Undefined}");
+    EXPECT_FALSE(strings.hasf("btn_ok"));
+    EXPECT_EQ(log.count("getting non-existing string table id: btn_ok"), 1);
+    EXPECT_EQ(log.count("Loading"), 0);
+}
+
+TEST_F(StringTableTest, MalformedFileReportsAtConstruction) {
+    testenv::writeFile(assets + "strings.xml", "<Workbook><Table><Row>");
+    LogCapture log;
+    PLStringTable& strings = *PLStringTable::instance();
+    EXPECT_EQ(log.count("XML parsing failed: "), 1);
+    EXPECT_EQ(log.count("Loading XML file failed for: /assets/strings.xml."), 1);
+    EXPECT_EQ(strings.getString("btn_ok"), "{Undefined}");
+}
