@@ -1,0 +1,205 @@
+#include "core/KZClassSerializer.h"
+
+#include "core/KZClass.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+std::string writeStyledJson(const Json::Value& value) {
+    return Json::StyledWriter().write(value);
+}
+
+bool parseJsonText(const std::string& text, Json::Value& out, const std::string& owner,
+                   KZErrorList& errors) {
+    Json::Reader reader;
+    Json::Value document;
+    if (!reader.parse(text, document)) {
+        appendError(errors, "%s: input is not valid json", owner.c_str());
+        return false;
+    }
+    out = document;
+    return true;
+}
+
+namespace {
+
+enum class MemberCheck { Read, Skip, Failed };
+
+// The checks both readers make on a document member before reading its value.
+MemberCheck checkMember(KZClassType* classType, const std::string& name, const char* verb,
+                        KZErrorList& errors) {
+    const std::string nameOfClass = classType->getName();
+    const char* className = nameOfClass.c_str();
+    KZProp* property = classType->findProperty(name);
+    if (!property) {
+        appendError(errors, "%s: there is no prop named: %s", className, name.c_str());
+        return MemberCheck::Failed;
+    }
+    if (property->isReadOnly()) {
+        appendError(errors, "%s: Cannot set read-only prop %s", className, name.c_str());
+        return MemberCheck::Failed;
+    }
+    KZType* type = property->getType();
+    if (!type->isCopyable()) {
+        return MemberCheck::Skip;
+    }
+    if (type->getKind() == KZTypeKindPointer) {
+        // Pointers have no JSON form: the member fails instead of throwing out of the reader.
+        errors.push_back("cannot convert anything to/from ptr type!");
+        appendError(errors, "%s: error(s) %s prop %s", className, verb, name.c_str());
+        return MemberCheck::Failed;
+    }
+    return MemberCheck::Read;
+}
+
+bool isJsonObjectOrNull(KZClassType* classType, const Json::Value& value, KZErrorList& errors) {
+    if (!value.isNull() && !value.isObject()) {
+        appendError(errors, "%s: input is not a json object", classType->getName().c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool KZClassSerializer::readProperties(const KZValueHolderPtr& objectPointer,
+                                       const Json::Value& value, KZErrorList& errors) {
+    if (!objectPointer || objectPointer->getType()->getKind() != KZTypeKindPointer) {
+        return true;
+    }
+    KZType* pointee = static_cast<KZPointerType*>(objectPointer->getType())->getPointeeType();
+    if (pointee->getKind() != KZTypeKindClass) {
+        return true;
+    }
+    auto* classType = static_cast<KZClassType*>(pointee);
+    if (!isJsonObjectOrNull(classType, value, errors)) {
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& name : value.getMemberNames()) {
+        const MemberCheck check = checkMember(classType, name, "setting", errors);
+        if (check == MemberCheck::Failed) {
+            ok = false;
+            continue;
+        }
+        if (check == MemberCheck::Skip) {
+            continue;
+        }
+        KZValueHolderPtr member;
+        if (classType->getPropertyType(name)->fromJson(member, value[name], errors)) {
+            classType->setPropertyValue(name, objectPointer, member);
+        } else {
+            appendError(errors, "%s: error(s) setting prop %s", classType->getName().c_str(),
+                        name.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool readPropertyTableFromJson(KZClassType* classType, const Json::Value& value,
+                               KZPropertyTable& table, KZErrorList& errors) {
+    if (!isJsonObjectOrNull(classType, value, errors)) {
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& name : value.getMemberNames()) {
+        const MemberCheck check = checkMember(classType, name, "reading", errors);
+        if (check == MemberCheck::Failed) {
+            ok = false;
+            continue;
+        }
+        if (check == MemberCheck::Skip) {
+            continue;
+        }
+        KZValueHolderPtr member;
+        if (classType->getPropertyType(name)->fromJson(member, value[name], errors)) {
+            table[name] = member;
+        } else {
+            appendError(errors, "%s: error(s) reading prop %s", classType->getName().c_str(),
+                        name.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void KZClassSerializer::writeProperties(Json::Value& out, const KZValueHolderPtr& object,
+                                        const KZValueHolderPtr& defaults) {
+    if (!object || object->getType()->getKind() != KZTypeKindClass) {
+        return;
+    }
+    out = Json::Value(Json::objectValue);
+    auto* classType = static_cast<KZClassType*>(object->getType());
+    KZValueHolderPtr pointer = makePointerHolder(object);
+    KZValueHolderPtr defaultsPointer;
+    if (defaults) {
+        KZValueHolderPtr converted = classType->getPointerType()->convert(defaults);
+        if (converted->getType()->getKind() == KZTypeKindPointer) {
+            defaultsPointer = converted;
+        }
+    }
+    for (const std::string& name : classType->getPropertyNames()) {
+        KZProp* property = classType->findProperty(name);
+        // Pointers have no JSON form; their members are left out like read-only ones.
+        if (property->isReadOnly() || property->getType()->getKind() == KZTypeKindPointer) {
+            continue;
+        }
+        KZValueHolderPtr value = property->get(pointer);
+        if (defaultsPointer) {
+            KZValueHolderPtr defaultValue = property->get(defaultsPointer);
+            if (value && defaultValue && valuesEqual(value, defaultValue)) {
+                continue;
+            }
+        }
+        Json::Value& member = out[name];
+        if (value) {
+            value->getType()->toJson(member, value);
+        }
+    }
+}
+
+// ---- default serializer ----------------------------------------------------------------------
+
+bool KZClassSerializer::fromJson(KZValueHolderPtr&, const Json::Value&, KZErrorList& errors) {
+    errors.push_back("from json on this type not supported!");
+    return false;
+}
+
+bool KZClassSerializer::fromString(KZValueHolderPtr&, const std::string&, KZErrorList& errors) {
+    errors.push_back("from string on this type not supported!");
+    return false;
+}
+
+bool KZClassSerializer::valueTableFromJson(KZPropertyTable&, KZClassType*, const Json::Value&,
+                                           KZErrorList& errors) {
+    errors.push_back("value table from json on this type not supported!");
+    return false;
+}
+
+bool KZClassSerializer::readFromJson(const KZValueHolderPtr& objectPointer,
+                                     const Json::Value& value, KZErrorList& errors) {
+    return readProperties(objectPointer, value, errors);
+}
+
+void KZClassSerializer::toJson(Json::Value& out, const KZValueHolderPtr& object,
+                               const KZValueHolderPtr& defaults) {
+    writeProperties(out, object, defaults);
+}
+
+bool KZClassSerializer::readFromString(const KZValueHolderPtr& objectPointer,
+                                       const std::string& text, KZErrorList& errors) {
+    Json::Value document;
+    const std::string owner =
+        objectPointer ? objectPointer->getType()->getBaseName() : std::string("unknown");
+    if (!parseJsonText(text, document, owner, errors)) {
+        return false;
+    }
+    return readFromJson(objectPointer, document, errors);
+}
+
+std::string KZClassSerializer::toString(const KZValueHolderPtr& object) {
+    Json::Value out;
+    toJson(out, object, emptyHolder());
+    return writeStyledJson(out);
+}
