@@ -68,10 +68,12 @@ bool readBool(const std::string& text) {
     return readLeadingInt(text, value) && value == 1;
 }
 
+} // namespace
+
 // Reads the property-set text format line by line into a set.
-class Reader {
+class KZPropertySetReader {
 public:
-    Reader(KZPropertySet& set, const std::string& sourceName, const std::string& text)
+    KZPropertySetReader(KZPropertySet& set, const std::string& sourceName, const std::string& text)
         : m_set(set), m_source(sourceName), m_text(text) {
         m_levels.push_back(Level{std::string(), 0});
     }
@@ -148,7 +150,8 @@ private:
 
         const size_t semicolon = content.find(';', equals + 1);
         if (semicolon != std::string::npos) {
-            m_set.setString(key, content.substr(equals + 1, semicolon - equals - 1));
+            KZDator* dator =
+                m_set.setValue(key, content.substr(equals + 1, semicolon - equals - 1));
             std::string comment = content.substr(semicolon + 1);
             if (!comment.empty() && comment.back() == '\n') {
                 comment.pop_back();
@@ -156,7 +159,7 @@ private:
             if (!comment.empty() && (comment[0] == '\t' || comment[0] == ' ')) {
                 comment.erase(0, 1);
             }
-            m_set.setComment(key, comment);
+            dator->setComment(comment);
             return Outcome::Next;
         }
         if (equals + 1 < content.size() && content[equals + 1] == '\n') {
@@ -247,8 +250,6 @@ private:
     bool m_result = true;
 };
 
-} // namespace
-
 KZDator::KZDator(const std::string& value) : m_value(value) {}
 KZDator::KZDator(int value) : m_value(std::to_string(value)) {}
 KZDator::KZDator(bool value) : m_value(value ? "1" : "0") {}
@@ -270,14 +271,19 @@ bool KZPropertySet::has(const std::string& key) const {
     return find(key) != nullptr;
 }
 
-void KZPropertySet::setString(const std::string& key, const std::string& value) {
-    const auto it = m_values.find(key);
-    if (it != m_values.end()) {
+KZDator* KZPropertySet::setValue(const std::string& key, const std::string& value) {
+    auto it = m_values.lower_bound(key);
+    if (it != m_values.end() && it->first == key) {
         it->second->setValue(value);
-        return;
+        return it->second.get();
     }
-    m_values.emplace(key, new KZDator(value));
+    it = m_values.emplace_hint(it, key, new KZDator(value));
     m_keyOrder.push_back(key);
+    return it->second.get();
+}
+
+void KZPropertySet::setString(const std::string& key, const std::string& value) {
+    setValue(key, value);
 }
 
 void KZPropertySet::setInt(const std::string& key, int value) {
@@ -446,7 +452,7 @@ void KZPropertySet::insertSubSet(const KZPropertySet& source, const std::string&
 }
 
 bool KZPropertySet::parse(const std::string& sourceName, const std::string& text) {
-    return Reader(*this, sourceName, text).run();
+    return KZPropertySetReader(*this, sourceName, text).run();
 }
 
 std::string KZPropertySet::write() const {

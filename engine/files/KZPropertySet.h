@@ -84,6 +84,10 @@ public:
     bool save(const std::string& fileName) const;
 
 private:
+    friend class KZPropertySetReader;
+
+    // Sets the value and returns its node.
+    KZDator* setValue(const std::string& key, const std::string& value);
     const KZDator* find(const std::string& key) const;
     const KZDator* findOrReport(const std::string& key) const;
 
