@@ -1,6 +1,8 @@
 #include "files/PLWatchThread.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 
 #include <chrono>
 
@@ -144,4 +146,30 @@ void PLWatchThread::stopAssetsMonitor() {
 
 PLWatchThread* PLWatchThread::assetsMonitor() {
     return globalMonitor().get();
+}
+
+void PLWatchThread::pumpAssetChanges() {
+    if (PLWatchThread* monitor = assetsMonitor()) {
+        monitor->dispatchPending(&PLWatchThread::dispatchToFileSystem);
+    }
+}
+
+void PLWatchThread::dispatchToFileSystem(const PLAssetChange& change) {
+    KZFileSystem* fileSystem = KZFileSystem::instance();
+    const std::string path = fileSystem->normalisePath(change.path);
+    if (change.kind != PLAssetChange::kindFolderRenamed) {
+        fileSystem->onFileChanged(path, change.kind == PLAssetChange::kindDeleted);
+        return;
+    }
+    const std::string folder = path + "/";
+    const std::string oldFolder = fileSystem->normalisePath(change.oldPath) + "/";
+    std::vector<std::string> files;
+    fileSystem->listRecursive(files, folder, "*");
+    for (const std::string& file : files) {
+        // Files in subfolders keep their place below the renamed folder.
+        const std::string inside =
+            startsWith(file, folder) ? file.substr(folder.size()) : getFileName(file);
+        fileSystem->onFileChanged(oldFolder + inside, true);
+        fileSystem->onFileChanged(file, false);
+    }
 }

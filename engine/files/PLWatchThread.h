@@ -52,10 +52,18 @@ public:
     // Returns how many there were.
     size_t dispatchPending(const Handler& handler);
 
-    // The game's monitor of the asset folder (one per process), drained by the frame loop.
+    // Main thread: passes one record on to KZFileSystem::onFileChanged. A renamed folder
+    // becomes, for every file now in it, the file at the old place deleted and at the new
+    // place modified.
+    static void dispatchToFileSystem(const PLAssetChange& change);
+
+    // The game's monitor of the asset folder (one per process). The folder is the disk folder
+    // the "/assets/" mount uses, so the records' paths map back to virtual paths.
     static bool startAssetsMonitor(const std::string& assetsFolder);
     static void stopAssetsMonitor();
     static PLWatchThread* assetsMonitor();
+    // The message pump's share: dispatches what the monitor queued since the last call.
+    static void pumpAssetChanges();
 
 private:
     void run();

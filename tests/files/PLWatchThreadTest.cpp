@@ -246,3 +246,78 @@ TEST_F(DiskWatchTest, StopJoinsTheThreadWhileItWaits) {
 }
 
 } // namespace
+
+// From the queue to the resource managers, through the file system's asset mount.
+#include "FilesTestSupport.h"
+#include "entity/KZResourceManager.h"
+
+namespace {
+
+class RecordingManager : public KZResourceManagerBase {
+public:
+    void release(const std::string&) override {}
+    void getResourceNames(std::vector<std::string>&, const std::string&) override {}
+    void onFileChanged(const std::string& path, bool deleted) override {
+        calls.emplace_back(path, deleted);
+    }
+    void getExtensions(std::vector<std::string>& out) override { out = {"png", "kze"}; }
+    void releaseAll() override {}
+
+    std::vector<std::pair<std::string, bool>> calls;
+};
+
+using Calls = std::vector<std::pair<std::string, bool>>;
+
+class WatchDispatchTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        fs->registerResourceManager(&manager);
+    }
+    void TearDown() override {
+        PLWatchThread::stopAssetsMonitor();
+        FilesTest::TearDown(); // the file system forgets the manager with it
+    }
+
+    RecordingManager manager;
+};
+
+TEST_F(WatchDispatchTest, RecordsBecomeChangesOfVirtualPaths) {
+    ASSERT_TRUE(testenv::writeFile(assets + "y/a.png", "a"));
+    ASSERT_TRUE(testenv::writeFile(assets + "y/notes.txt", "t"));
+    ASSERT_TRUE(testenv::writeFile(assets + "y/sub/b.kze", "b"));
+
+    PLWatchThread::dispatchToFileSystem({assets + "common/a.png", "", PLAssetChange::kindModified});
+    PLWatchThread::dispatchToFileSystem({assets + "common/a.png", "", PLAssetChange::kindDeleted});
+    EXPECT_EQ(manager.calls,
+              (Calls{{"/assets/common/a.png", false}, {"/assets/common/a.png", true}}));
+
+    manager.calls.clear();
+    PLWatchThread::dispatchToFileSystem(
+        {assets + "y", assets + "x", PLAssetChange::kindFolderRenamed});
+    EXPECT_EQ(manager.calls, (Calls{{"/assets/x/a.png", true},
+                                    {"/assets/y/a.png", false},
+                                    {"/assets/x/sub/b.kze", true},
+                                    {"/assets/y/sub/b.kze", false}}));
+}
+
+TEST_F(WatchDispatchTest, TheMonitorOfTheAssetFolderReachesTheManagersThroughThePump) {
+    ASSERT_TRUE(testenv::writeFile(assets + "x/sub/b.kze", "b"));
+    ASSERT_TRUE(PLWatchThread::startAssetsMonitor(assets));
+
+    std::filesystem::rename(assets + "x", assets + "y");
+    // The folder itself has no managed extension: only its files reach the manager.
+    const Calls wanted{{"/assets/x/sub/b.kze", true}, {"/assets/y/sub/b.kze", false}};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (manager.calls.size() < wanted.size() && std::chrono::steady_clock::now() < deadline) {
+        PLWatchThread::pumpAssetChanges();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(manager.calls, wanted);
+
+    PLWatchThread::stopAssetsMonitor();
+    EXPECT_EQ(PLWatchThread::assetsMonitor(), nullptr);
+    PLWatchThread::pumpAssetChanges();
+}
+
+} // namespace
