@@ -1,10 +1,13 @@
 #include "core/KZRegistration.h"
 
+#include "core/KZMath.h"
 #include "core/KZObject.h"
+#include "core/KZValueTypes.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
-// type) is registered once; its line here then does nothing. Add new subsystems' classes at
-// their place in the order below.
+// type) is registered once; its line here then does nothing. New subsystems add their classes
+// at their place in this order: game components before the value types, the entity after
+// KZObject, the engine's components after KZComponent.
 void registerEngineClasses() {
     // The built-in types first, so they are found by name from the start.
     typeOf<void>();
@@ -13,6 +16,21 @@ void registerEngineClasses() {
     typeOf<float>();
     typeOf<std::string>();
 
+    // Game components (widgets, play stage, items, map, front end, minigames, particles).
+
     // Engine value types and the object base.
+    KZ2DVec::classType();
+    KZColor4f::classType();
+    KZColor3f::classType();
     KZObject::classType();
+
+    // The entity.
+
+    // The engine's random generator starts from a fixed seed, so runs repeat without re-seeding.
+    // (The Base64 alphabet is a constant table and needs no set-up.)
+    gRandomGenerator.seed(4357);
+
+    // The component base.
+
+    // Engine components: 2D scene, text, input routing, mouse and keyboard.
 }

@@ -3,9 +3,13 @@
 // not clamped here: users clamp where they need to.
 #pragma once
 
+#include "core/KZClass.h"
+
 #include <cstdint>
 
 struct KZ2DVec {
+    KZ_REFLECTED_CLASS(KZ2DVec)
+
     KZ2DVec() = default;
     KZ2DVec(float x, float y) : x(x), y(y) {}
 
@@ -17,6 +21,8 @@ struct KZ2DVec {
 };
 
 struct KZColor4f {
+    KZ_REFLECTED_CLASS(KZColor4f)
+
     KZColor4f() = default;
     KZColor4f(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
 
@@ -32,6 +38,8 @@ struct KZColor4f {
 };
 
 struct KZColor3f {
+    KZ_REFLECTED_CLASS(KZColor3f)
+
     KZColor3f() = default;
     KZColor3f(float r, float g, float b) : r(r), g(g), b(b) {}
 
