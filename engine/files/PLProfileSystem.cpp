@@ -1,0 +1,233 @@
+#include "files/PLProfileSystem.h"
+
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/KZEncryptedData.h"
+#include "files/KZFileSystem.h"
+#include "files/KZPropertySet.h"
+
+#include <set>
+
+struct PLProfileSystemPrivate {
+    KZPropertySet userSet;
+    KZPropertySet globalSet;
+    std::set<std::string> userNames;
+    std::string currentUser;
+    std::string profileKey;
+    std::string globalPath;
+};
+
+namespace {
+constexpr size_t kMaxUserNameLength = 32;
+}
+
+PLProfileSystem::PLProfileSystem() : d(std::make_unique<PLProfileSystemPrivate>()) {
+    KZFileSystem* fileSystem = KZFileSystem::instance();
+    d->profileKey = "debug";
+    d->globalPath = formatString("/saves/global_%s.kzs", d->profileKey.c_str());
+
+    if (fileSystem->exists(d->globalPath)) {
+        KZPropertySet stored;
+        if (loadSaveFile(d->globalPath, stored)) {
+            d->globalSet.extractSubSetf(stored, "%s.global", d->profileKey.c_str());
+        }
+    }
+
+    std::vector<std::string> files;
+    fileSystem->list(files, "/saves/", "kpf");
+    const std::string suffix = "_" + d->profileKey;
+    for (const std::string& file : files) {
+        const std::string base = getFileBaseName(file);
+        if (base.size() < suffix.size() ||
+            base.compare(base.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string name = base.substr(0, base.size() - suffix.size());
+        if (!isValidUserName(name)) {
+            KZLOG_ERROR("Ignoring save file with invalid user name %s", file.c_str());
+            continue;
+        }
+        d->userNames.insert(name);
+    }
+
+    std::string startUser;
+    if (d->globalSet.has("currentUser")) {
+        startUser = d->globalSet.getStringOr("currentUser", "");
+        if (!startUser.empty() && !isValidUserName(startUser)) {
+            KZLOG_ERROR("Ignoring invalid current user name %s", startUser.c_str());
+            startUser.clear();
+        }
+    } else if (!d->userNames.empty()) {
+        startUser = *d->userNames.begin();
+    }
+    if (!startUser.empty()) {
+        switchUser(startUser);
+    }
+}
+
+PLProfileSystem::~PLProfileSystem() = default;
+
+KZPropertySet* PLProfileSystem::getGlobalSet() {
+    return &d->globalSet;
+}
+
+KZPropertySet* PLProfileSystem::getUserSet() {
+    return d->currentUser.empty() ? nullptr : &d->userSet;
+}
+
+void PLProfileSystem::save() {
+    KZEncryptedData* encrypted = KZEncryptedData::instance();
+    d->globalSet.setString("currentUser", d->currentUser);
+    KZPropertySet global;
+    global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
+    encrypted->savePropertySet(global, d->globalPath);
+
+    if (!d->currentUser.empty()) {
+        KZPropertySet user;
+        user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
+        encrypted->savePropertySet(user, userFileName(d->currentUser));
+    }
+}
+
+bool PLProfileSystem::switchUser(const std::string& name) {
+    if (d->userNames.count(name) == 0) {
+        KZLOG_ERROR("Trying to switch to non-existant user %s", name.c_str());
+        return false;
+    }
+    const std::string path = userFileName(name);
+    if (!KZFileSystem::instance()->exists(path)) {
+        return false;
+    }
+    KZPropertySet stored;
+    if (!loadSaveFile(path, stored)) {
+        KZLOG_ERROR("Could not load user file %s", name.c_str());
+        return false;
+    }
+    d->userSet.extractSubSetf(stored, "%s.user", d->profileKey.c_str());
+    d->currentUser = name;
+    save();
+    return true;
+}
+
+bool PLProfileSystem::addUser(const std::string& name) {
+    if (!isValidUserName(name) || d->userNames.count(name) != 0) {
+        return false;
+    }
+    d->userNames.insert(name);
+    if (!d->currentUser.empty()) {
+        // The file has to exist for the user to be switched to (and found at the next start).
+        KZEncryptedData::instance()->savePropertySet(KZPropertySet(), userFileName(name));
+    } else {
+        d->currentUser = name;
+        d->userSet.clear();
+    }
+    save();
+    return true;
+}
+
+bool PLProfileSystem::renameUser(const std::string& oldName, const std::string& newName) {
+    if (!isValidUserName(newName) || newName == oldName || d->userNames.count(newName) != 0) {
+        return false;
+    }
+    if (d->userNames.count(oldName) == 0) {
+        KZLOG_ERROR("Trying to rename non-existant user %s", oldName.c_str());
+        return false;
+    }
+    KZFileSystem* fileSystem = KZFileSystem::instance();
+    if (!fileSystem->copyFile(userFileName(oldName), userFileName(newName))) {
+        KZLOG_ERROR("Error copying save file %s", oldName.c_str());
+        return false;
+    }
+    fileSystem->deleteFile(userFileName(oldName));
+    d->userNames.erase(oldName);
+    d->userNames.insert(newName);
+    if (d->currentUser == oldName) {
+        d->currentUser = newName;
+        save();
+    }
+    return true;
+}
+
+void PLProfileSystem::deleteUser(const std::string& name) {
+    if (d->userNames.count(name) == 0) {
+        KZLOG_ERROR("Trying to delete non-existant user %s", name.c_str());
+        return;
+    }
+    KZFileSystem* fileSystem = KZFileSystem::instance();
+    const std::string path = userFileName(name);
+    // A broken file has already been set aside.
+    if (fileSystem->exists(path)) {
+        fileSystem->deleteFile(path);
+    }
+    d->userNames.erase(name);
+
+    // Another user's deletion leaves the current user's unsaved data alone. When the current
+    // user goes, it is forgotten before the switch, so a failed switch cannot bring it back.
+    if (name == d->currentUser) {
+        d->currentUser.clear();
+        d->userSet.clear();
+        if (!d->userNames.empty()) {
+            switchUser(*d->userNames.begin());
+        }
+    }
+    save();
+}
+
+void PLProfileSystem::getUserNames(std::vector<std::string>& out) const {
+    out.assign(d->userNames.begin(), d->userNames.end());
+}
+
+std::string PLProfileSystem::getCurrentUser() const {
+    return d->currentUser;
+}
+
+bool PLProfileSystem::userExists(const std::string& name) const {
+    const std::string wanted = toLowerCase(name);
+    for (const std::string& known : d->userNames) {
+        if (toLowerCase(known) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PLProfileSystem::userFileName(const std::string& name) const {
+    const std::string& user = name.empty() ? d->currentUser : name;
+    return "/saves/" + user + "_" + d->profileKey + ".kpf";
+}
+
+bool PLProfileSystem::isValidUserName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxUserNameLength) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A save that does not read is kept beside its place for inspection and recovery.
+bool PLProfileSystem::loadSaveFile(const std::string& path, KZPropertySet& out) {
+    if (KZEncryptedData::instance()->loadPropertySet(path, out)) {
+        return true;
+    }
+    setAside(path);
+    return false;
+}
+
+void PLProfileSystem::setAside(const std::string& path) {
+    KZFileSystem* fileSystem = KZFileSystem::instance();
+    std::string target = path + ".broken";
+    for (int n = 2; fileSystem->exists(target); ++n) {
+        target = path + "." + std::to_string(n) + ".broken";
+    }
+    if (fileSystem->copyFile(path, target)) {
+        fileSystem->deleteFile(path);
+    } else {
+        KZLOG_ERROR("Could not set aside the broken save file %s", path.c_str());
+    }
+}

@@ -1,0 +1,52 @@
+// The player profiles: the global settings, the known players and the current player's
+// progress, each kept as an encrypted save file in the per-user folder ("/saves/"). Only the
+// current player's set is held in memory.
+#pragma once
+
+#include "core/KZSingleton.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class KZPropertySet;
+struct PLProfileSystemPrivate;
+
+class PLProfileSystem : public KZSingleton<PLProfileSystem> {
+    friend class KZSingleton<PLProfileSystem>;
+
+public:
+    KZPropertySet* getGlobalSet();
+    // Null when no user is current.
+    KZPropertySet* getUserSet();
+
+    // Writes the global file and, when a user is current, that user's file.
+    void save();
+
+    bool addUser(const std::string& name);
+    bool renameUser(const std::string& oldName, const std::string& newName);
+    void deleteUser(const std::string& name);
+    bool switchUser(const std::string& name);
+
+    // Known names in ascending byte order.
+    void getUserNames(std::vector<std::string>& out) const;
+    std::string getCurrentUser() const;
+    // Ignores letter case.
+    bool userExists(const std::string& name) const;
+    // The save file of a user; an empty name means the current user.
+    std::string userFileName(const std::string& name = std::string()) const;
+
+    // Names go into file names as they are: only ASCII letters and digits, 1 to 32 of them.
+    static bool isValidUserName(const std::string& name);
+
+protected:
+    virtual ~PLProfileSystem();
+
+private:
+    PLProfileSystem();
+
+    bool loadSaveFile(const std::string& path, KZPropertySet& out);
+    void setAside(const std::string& path);
+
+    std::unique_ptr<PLProfileSystemPrivate> d;
+};

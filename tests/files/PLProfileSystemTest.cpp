@@ -1,0 +1,253 @@
+#include "FilesTestSupport.h"
+#include "LogCapture.h"
+
+#include "files/KZEncryptedData.h"
+#include "files/KZPropertySet.h"
+#include "files/PLProfileSystem.h"
+
+namespace {
+
+// Each test starts from an empty "/saves/" folder and a profile system built afresh;
+// restart() builds it again from the files, as the next run of the program would.
+class ProfileTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        PLProfileSystem::destroy();
+    }
+    void TearDown() override {
+        PLProfileSystem::destroy();
+        FilesTest::TearDown();
+    }
+
+    PLProfileSystem* profiles() { return PLProfileSystem::instance(); }
+    PLProfileSystem* restart() {
+        PLProfileSystem::destroy();
+        return PLProfileSystem::instance();
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out{"stale"};
+        profiles()->getUserNames(out);
+        return out;
+    }
+    std::string disk(const std::string& name) const { return saves + name; }
+
+    void writeGlobal(const std::string& currentUser) {
+        KZPropertySet set;
+        set.setString("debug.global.currentUser", currentUser);
+        ASSERT_TRUE(KZEncryptedData::instance()->savePropertySet(set, "/saves/global_debug.kzs"));
+    }
+};
+
+TEST_F(ProfileTest, TheFirstUserBecomesCurrentAndIsFoundAgainAtTheNextStart) {
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(profiles()->getCurrentUser(), "");
+    EXPECT_EQ(profiles()->getUserSet(), nullptr);
+
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+    ASSERT_NE(profiles()->getUserSet(), nullptr);
+    EXPECT_TRUE(testenv::fileExists(disk("anna_debug.kpf")));
+    EXPECT_TRUE(testenv::fileExists(disk("global_debug.kzs")));
+
+    profiles()->getUserSet()->setInt("level", 7);
+    profiles()->getGlobalSet()->setBool("fullScreen", true);
+    profiles()->save();
+
+    restart();
+    EXPECT_EQ(names(), std::vector<std::string>{"anna"});
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+    EXPECT_EQ(profiles()->getUserSet()->getInt("level"), 7);
+    EXPECT_TRUE(profiles()->getGlobalSet()->getBool("fullScreen"));
+}
+
+TEST_F(ProfileTest, AddingAnotherUserKeepsTheCurrentOneAndSwitchingLoadsEachUsersData) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    profiles()->getUserSet()->setString("hint", "a");
+    profiles()->save();
+    ASSERT_TRUE(profiles()->addUser("bob"));
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+    EXPECT_TRUE(testenv::fileExists(disk("bob_debug.kpf")));
+    EXPECT_FALSE(profiles()->addUser("bob"));
+
+    ASSERT_TRUE(profiles()->switchUser("bob"));
+    EXPECT_FALSE(profiles()->getUserSet()->has("hint"));
+    ASSERT_TRUE(profiles()->switchUser("anna"));
+    EXPECT_EQ(profiles()->getUserSet()->getStringOr("hint", ""), "a");
+
+    EXPECT_FALSE(profiles()->switchUser("carl"));
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+
+    // Names differing only in case are different users, though userExists ignores case.
+    EXPECT_TRUE(profiles()->userExists("ANNA"));
+    EXPECT_TRUE(profiles()->addUser("Anna"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "anna", "bob"}));
+
+    // A user named like the profile key is listed again at the next start.
+    ASSERT_TRUE(profiles()->addUser("debug"));
+    EXPECT_TRUE(testenv::fileExists(disk("debug_debug.kpf")));
+    restart();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "anna", "bob", "debug"}));
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+}
+
+TEST_F(ProfileTest, InvalidNamesAreRefusedForAddingAndRenaming) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    const std::string refused[] = {"",
+                                   "a b",
+                                   "../x",
+                                   "a/b",
+                                   "a\\b",
+                                   "x.kpf",
+                                   "a_b",
+                                   "\xc3\xa4",
+                                   "a\nb",
+                                   std::string(33, 'z'),
+                                   std::string("a\0b", 3)};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(profiles()->addUser(name));
+        EXPECT_FALSE(profiles()->renameUser("anna", name));
+    }
+    EXPECT_FALSE(profiles()->renameUser("anna", "anna"));
+    EXPECT_EQ(names(), std::vector<std::string>{"anna"});
+    EXPECT_TRUE(profiles()->addUser(std::string(32, 'z')));
+    EXPECT_TRUE(profiles()->addUser("Z9"));
+}
+
+TEST_F(ProfileTest, RenamingMovesTheFileAndKeepsTheCurrentUserCurrent) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    profiles()->getUserSet()->setInt("level", 3);
+    profiles()->save();
+    ASSERT_TRUE(profiles()->addUser("bob"));
+
+    EXPECT_FALSE(profiles()->renameUser("anna", "bob"));
+    EXPECT_FALSE(profiles()->renameUser("nobody", "carl"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"anna", "bob"}));
+
+    ASSERT_TRUE(profiles()->renameUser("anna", "annie"));
+    EXPECT_EQ(profiles()->getCurrentUser(), "annie");
+    EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf")));
+    EXPECT_TRUE(testenv::fileExists(disk("annie_debug.kpf")));
+
+    ASSERT_TRUE(profiles()->renameUser("bob", "bert"));
+    EXPECT_EQ(profiles()->getCurrentUser(), "annie");
+
+    restart();
+    EXPECT_EQ(names(), (std::vector<std::string>{"annie", "bert"}));
+    EXPECT_EQ(profiles()->getCurrentUser(), "annie");
+    EXPECT_EQ(profiles()->getUserSet()->getInt("level"), 3);
+}
+
+TEST_F(ProfileTest, DeletingTheCurrentUserSwitchesToTheFirstRemainingOne) {
+    for (const char* name : {"carl", "anna", "bob"}) {
+        ASSERT_TRUE(profiles()->addUser(name));
+    }
+    ASSERT_EQ(profiles()->getCurrentUser(), "carl");
+    profiles()->deleteUser("carl");
+    EXPECT_FALSE(testenv::fileExists(disk("carl_debug.kpf")));
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+
+    profiles()->deleteUser("nobody");
+    profiles()->deleteUser("anna");
+    profiles()->deleteUser("bob");
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(profiles()->getUserSet(), nullptr);
+
+    restart();
+    EXPECT_EQ(profiles()->getCurrentUser(), "");
+    EXPECT_TRUE(profiles()->getGlobalSet()->has("currentUser"));
+    EXPECT_EQ(profiles()->getGlobalSet()->getStringOr("currentUser", "x"), "");
+}
+
+TEST_F(ProfileTest, DeletingAnotherUserLeavesTheCurrentUsersUnsavedDataAlone) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    ASSERT_TRUE(profiles()->addUser("bob"));
+    profiles()->getUserSet()->setInt("coins", 12); // not saved yet
+
+    profiles()->deleteUser("bob");
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+    EXPECT_EQ(profiles()->getUserSet()->getInt("coins"), 12);
+    EXPECT_FALSE(testenv::fileExists(disk("bob_debug.kpf")));
+}
+
+TEST_F(ProfileTest, ABrokenSaveIsSetAsideAndTheDeletedUserNeverComesBack) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    ASSERT_TRUE(profiles()->addUser("bob"));
+    ASSERT_TRUE(testenv::writeFile(disk("bob_debug.kpf"), "kzencrypted=QUJD;\nkzchecksum=1;\n"));
+
+    // The current user goes and the next one cannot be read: nobody is current, and the
+    // deleted user's file is not written again.
+    {
+        LogCapture log;
+        profiles()->deleteUser("anna");
+        EXPECT_EQ(log.count("checksum error reading file /saves/bob_debug.kpf"), 1);
+        EXPECT_EQ(log.count("Could not load user file bob"), 1);
+    }
+    EXPECT_EQ(profiles()->getCurrentUser(), "");
+    EXPECT_EQ(profiles()->getUserSet(), nullptr);
+    EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf")));
+    EXPECT_FALSE(testenv::fileExists(disk("bob_debug.kpf")));
+    EXPECT_EQ(testenv::readFile(disk("bob_debug.kpf.broken")),
+              "kzencrypted=QUJD;\nkzchecksum=1;\n");
+
+    // The main menu then deletes the user whose file was broken; the aside copy stays.
+    LogCapture log;
+    profiles()->deleteUser("bob");
+    EXPECT_EQ(log.count("[error]"), 0);
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(testenv::fileExists(disk("bob_debug.kpf.broken")));
+}
+
+TEST_F(ProfileTest, BrokenFilesAtStartLeaveNoUserCurrentAndKeepEachBrokenCopy) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    ASSERT_TRUE(profiles()->addUser("bob"));
+    ASSERT_TRUE(testenv::writeFile(disk("anna_debug.kpf"), "not a save"));
+    ASSERT_TRUE(testenv::writeFile(disk("anna_debug.kpf.broken"), "older"));
+    ASSERT_TRUE(testenv::writeFile(disk("global_debug.kzs"), "kzencrypted=QUJD;\n"));
+
+    restart();
+    // No readable global file: the first user would start, but its file is broken too.
+    EXPECT_EQ(profiles()->getCurrentUser(), "");
+    EXPECT_EQ(names(), (std::vector<std::string>{"anna", "bob"}));
+    EXPECT_FALSE(profiles()->getGlobalSet()->has("fullScreen"));
+    EXPECT_EQ(testenv::readFile(disk("global_debug.kzs.broken")), "kzencrypted=QUJD;\n");
+    EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf.broken")), "older");
+    EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf.2.broken")), "not a save");
+
+    EXPECT_FALSE(profiles()->switchUser("anna"));
+    EXPECT_TRUE(profiles()->switchUser("bob"));
+}
+
+TEST_F(ProfileTest, TheStartUserComesFromTheGlobalFileWhenItNamesAValidKnownUser) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    ASSERT_TRUE(profiles()->addUser("bob"));
+    ASSERT_TRUE(testenv::writeFile(disk("bad-name_debug.kpf"), "x"));
+
+    struct Case {
+        const char* stored;
+        const char* current;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bob", "bob", ""},
+        {"carl", "", "Trying to switch to non-existant user carl"}, // its file was removed
+        {"", "", ""},                                               // explicitly nobody
+        {"../anna", "", "Ignoring invalid current user name ../anna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PLProfileSystem::destroy();
+        writeGlobal(c.stored);
+        LogCapture log;
+        EXPECT_EQ(profiles()->getCurrentUser(), c.current);
+        EXPECT_EQ(log.count("Ignoring save file with invalid user name /saves/bad-name_debug.kpf"),
+                  1);
+        if (*c.message) {
+            EXPECT_EQ(log.count(c.message), 1);
+        }
+        EXPECT_EQ(names(), (std::vector<std::string>{"anna", "bob"}));
+    }
+}
+
+} // namespace
