@@ -8,7 +8,6 @@
 class IKOCrypt {
 public:
     IKOCrypt();
-    virtual ~IKOCrypt() = default;
 
     // Re-keys, then passes every byte through transformByte.
     virtual void transformText(std::string& text, const std::string& key);
@@ -16,6 +15,7 @@ public:
     virtual std::string getKey() const { return m_key; }
     // Never turns a byte into 0: a byte equal to the key-stream byte stays as it is.
     virtual void transformByte(unsigned char& byte);
+    virtual ~IKOCrypt() = default;
 
 private:
     std::string m_key;
