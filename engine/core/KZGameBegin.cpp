@@ -4,6 +4,9 @@
 #include "core/KZGameApp.h"
 #include "core/KZProfileReport.h"
 #include "core/PLMisc.h"
+#include "files/KZFileSystem.h"
+#include "files/PLFileSystem.h"
+#include "os/OsPaths.h"
 #include "os/OsProcess.h"
 #include "os/OsSingleInstance.h"
 
@@ -15,9 +18,9 @@ KZLibShutdownGuard::~KZLibShutdownGuard() {
 }
 
 int KZLib() {
-    // TODO: create the KZFileSystem singleton here (it makes the executable's folder the
-    // working folder and mounts "/saves/"), once the file system exists.
-    // TODO: register the reflected class KZEventConnection, once events exist.
+    // Makes the executable's folder the working folder and mounts "/saves/".
+    KZFileSystem::instance();
+    // TODO: register the reflected class KZEventConnection, once it has its class type.
 
     KZGameApp* app = KZGameApp::getApplication();
     if (app == nullptr) {
@@ -35,8 +38,13 @@ namespace {
 
 // The first instance listens until the program ends; a later start only activates it.
 bool anotherInstanceRuns(KZGameApp& app) {
-    // TODO: pass the per-user folder, for sessions without $XDG_RUNTIME_DIR.
-    const std::string perUserFolder;
+    // Without $XDG_RUNTIME_DIR the socket goes to the per-user folder. When the system names no
+    // base for that folder the check is skipped: finding the fallback would log, and a second
+    // start must leave no trace.
+    std::string perUserFolder;
+    if (os::SingleInstance::needsFallbackFolder() && !os::userDataBase().empty()) {
+        perUserFolder = PLFileSystem::instance()->getUserDataPath();
+    }
     return os::processInstance().claim(app.getWindowClassName(), perUserFolder) ==
            os::SingleInstance::Claim::OtherRunning;
 }

@@ -27,6 +27,9 @@ public:
     static std::string socketPath(const std::string& windowClass,
                                   const std::string& fallbackFolder);
 
+    // True when $XDG_RUNTIME_DIR names no folder, so claim needs the fallback folder.
+    static bool needsFallbackFolder();
+
     // Never logs: a second start must leave no trace.
     Claim claim(const std::string& windowClass, const std::string& fallbackFolder);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -74,6 +75,10 @@ int runGame(KZGameApp* app) {
 
 const std::string kReportHead = "profile results:\ncall tree";
 
+std::string perUserFolder(const std::string& title) {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/Norvantis/" + title;
+}
+
 } // namespace
 
 TEST(KZGameBeginTest, ApplicationDefaults) {
@@ -106,6 +111,8 @@ TEST(KZGameBeginTest, FirstFrameEndingStillShutsDownAndReports) {
     ASSERT_NE(shutDown, std::string::npos) << run.output;
     EXPECT_NE(run.output.find(kReportHead, shutDown), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("app update", run.output.find("app shutDown")), std::string::npos);
+    EXPECT_TRUE(testenv::fileExists(perUserFolder("Frame Test One Frame")))
+        << "start-up made the file system";
 }
 
 TEST(KZGameBeginTest, LoopRunsUntilUpdateReturnsFalse) {
@@ -153,6 +160,7 @@ TEST(KZGameBeginTest, SecondStartActivatesTheFirstAndLeavesNoTrace) {
     });
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "") << "the second start runs nothing and logs nothing";
+    EXPECT_FALSE(testenv::fileExists(perUserFolder(windowClass)));
 
     // The child sent its request before it exited, so it is waiting already.
     EXPECT_EQ(first.pollActivate(), 1);

@@ -72,10 +72,14 @@ SingleInstance::~SingleInstance() {
     release();
 }
 
+bool SingleInstance::needsFallbackFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime == nullptr || runtime[0] != '/';
+}
+
 std::string SingleInstance::socketPath(const std::string& windowClass,
                                        const std::string& fallbackFolder) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = (runtime != nullptr && runtime[0] == '/') ? runtime : fallbackFolder;
+    std::string folder = needsFallbackFolder() ? fallbackFolder : std::getenv("XDG_RUNTIME_DIR");
     if (folder.empty() || folder[0] != '/') {
         return {};
     }
