@@ -3,6 +3,8 @@
 #include "core/KZMath.h"
 #include "core/KZObject.h"
 #include "core/KZValueTypes.h"
+#include "entity/KZComponent.h"
+#include "entity/KZEntity.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
@@ -25,12 +27,14 @@ void registerEngineClasses() {
     KZObject::classType();
 
     // The entity.
+    KZEntity::classType();
 
     // The engine's random generator starts from a fixed seed, so runs repeat without re-seeding.
     // (The Base64 alphabet is a constant table and needs no set-up.)
     gRandomGenerator.seed(4357);
 
     // The component base.
+    KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
 }

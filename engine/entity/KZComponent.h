@@ -1,20 +1,27 @@
 // Base of every component: behaviour attached to one owning entity, at most one component per
-// interface.
+// interface (the class on its reflected base chain that derives directly from KZComponent).
 #pragma once
 
 #include "core/KZEvent.h"
-#include "core/KZRefCounted.h"
+#include "core/KZObject.h"
+#include "entity/KZEntity.h"
 
-class KZEntity;
+#include <string>
 
-class KZComponent : public KZRefCounted, public KZEventListener {
-public:
+class KZComponent : public KZObject, public KZEventListener {
+    KZ_REFLECTED_OBJECT(KZComponent)
+
     // The component is entered into its entity only by KZEntity::addComponent.
     explicit KZComponent(KZEntity* owner) : m_owner(owner) {}
     KZComponent(const KZComponent&) = delete;
     KZComponent& operator=(const KZComponent&) = delete;
 
+    // The interface class of the component's own class.
+    virtual KZClassType* getInterfaceClass() const { return getClassType()->getInterfaceClass(); }
+
     KZEntity* owner() const { return m_owner; }
+    int interfaceId() const;
+    std::string interfaceName() const;
 
 private:
     KZEntity* m_owner;
@@ -22,3 +29,21 @@ private:
 public:
     KZEvent<void(KZComponent*)> eventRemoved;
 };
+
+// The static function "get" of a component class: the T component of an entity.
+template <class T> T* getComponentOf(KZEntity* entity) {
+    return entity ? entity->getComponent<T>() : nullptr;
+}
+
+// The registration every component class starts with: name, constructor from the owner, the
+// reflected base, the interface class, the serializer and "get". Properties, methods and
+// events follow in the class's own registerClass.
+template <class T, class Base> KZClassTypeImpl<T>& declareComponentClass(const std::string& name) {
+    return KZClassTypeImpl<T>::instance()
+        ->declare(name)
+        .template addConstructor<KZEntity*>()
+        .template addBase<Base>()
+        .storeInterfaceClass(KZComponent::classType())
+        .setSerializer(new KZComponentSerializer())
+        .addStaticFunction("get", &getComponentOf<T>);
+}

@@ -1,6 +1,8 @@
 #include "entity/KZEntity.h"
 
 #include "core/KZLog.h"
+#include "core/KZType.h"
+#include "core/KZValueHolder.h"
 #include "entity/KZComponent.h"
 #include "entity/KZCOSubSystem.h"
 #include "entity/KZEntitySystem.h"
@@ -260,6 +262,8 @@ void KZEntity::attachEntityType(KZEntityType* type) {
 void KZEntity::onEntityTypeChanged(KZEntityType*,
                                    const std::vector<boost::intrusive_ptr<KZEntityTypeChange>>&) {}
 
+bool KZEntity::fromJson(const Json::Value&, KZErrorList&) { return false; }
+
 void KZEntity::setName(const std::string& name) {
     KZEntitySystem::instance()->setEntityName(m_id, name, false);
 }
@@ -386,17 +390,112 @@ void KZLuaComponentNotifier::onListenerAdded(
 
 // ---- components
 
+namespace {
+KZClassType* classTypeOf(int classId) { return KZTypeRegistry::instance()->getClassType(classId); }
+
+int interfaceIdOf(int classId) {
+    KZClassType* type = classTypeOf(classId);
+    KZClassType* interface = type ? type->getInterfaceClass() : nullptr;
+    return interface ? interface->getId() : 0;
+}
+} // namespace
+
 bool KZComponentCompare::operator()(const KZComponent* a, const KZComponent* b) const {
-    return a < b;
+    return a->getClassType()->getId() < b->getClassType()->getId();
 }
 
-bool KZEntity::removeComponent(int interfaceId) {
-    auto found = m_interfaces.find(interfaceId);
+KZComponent* KZEntity::addComponent(int classId) {
+    KZClassType* type = classTypeOf(classId);
+    KZClassType* interface = type ? type->getInterfaceClass() : nullptr;
+    if (!interface) {
+        KZLOG_ERROR("Invalid component type: %d", classId);
+        return nullptr;
+    }
+    int interfaceId = interface->getId();
+    auto held = m_interfaces.find(interfaceId);
+    if (held != m_interfaces.end()) {
+        KZLOG_ERROR("Trying to create component %s on entity which already has interface %s named %s",
+                    type->getName().c_str(), interface->getName().c_str(),
+                    held->second->getClassName().c_str());
+        return nullptr;
+    }
+    KZFunction* constructor = type->getConstructor();
+    if (!constructor) {
+        KZLOG_ERROR("Invalid component type: %d", classId);
+        return nullptr;
+    }
+    KZEntityPtr self = keepAlive();
+    KZValueHolderPtr created = constructor->invoke(KZHolderList{makeValueHolder<KZEntity*>(this)});
+    KZValueHolderPtr asComponent;
+    if (!created || !castToClassPointer(created, asComponent, KZComponent::classType())) {
+        KZLOG_ERROR("Invalid component type: %d", classId);
+        return nullptr;
+    }
+    boost::intrusive_ptr<KZComponent> component(asComponent->as<KZComponent*>());
+    m_interfaces[interfaceId] = component;
+    m_components.insert(component.get());
+    if (KZEntitySystem* system = KZEntitySystem::existingInstance()) {
+        if (KZCOSubSystemBase* subSystem = system->getSubSystem(interfaceId)) {
+            subSystem->componentAdded(this, component.get());
+        }
+    }
+    componentNotifier.raise(this, component.get());
+    return component.get();
+}
+
+KZComponent* KZEntity::createComponent(const std::string& className) {
+    KZType* type = KZTypeRegistry::instance()->getTypeByName(className);
+    if (!type || type->getKind() != KZTypeKindClass) {
+        KZLOG_ERROR("Invalid component name %s", className.c_str());
+        return nullptr;
+    }
+    return addComponent(type->getId());
+}
+
+KZComponent* KZEntity::getCO(const std::string& name) const {
+    KZType* type = KZTypeRegistry::instance()->getTypeByName(name);
+    if (!type || type->getKind() != KZTypeKindClass) {
+        KZLOG_ERROR("Invalid component or interface name %s", name.c_str());
+        return nullptr;
+    }
+    return getComponent(type->getId());
+}
+
+KZComponent* KZEntity::findHeld(int classId, int* interfaceId) const {
+    auto found = m_interfaces.find(classId);
     if (found == m_interfaces.end()) {
+        found = m_interfaces.find(interfaceIdOf(classId));
+    }
+    if (found == m_interfaces.end()) {
+        return nullptr;
+    }
+    if (interfaceId) {
+        *interfaceId = found->first;
+    }
+    return found->second.get();
+}
+
+KZComponent* KZEntity::getComponent(int classId) const {
+    KZComponent* component = findHeld(classId, nullptr);
+    if (!component) {
+        return nullptr;
+    }
+    KZClassType* own = component->getClassType();
+    KZClassType* interface = component->getInterfaceClass();
+    if (own->getId() == classId || (interface && interface->getId() == classId)) {
+        return component;
+    }
+    KZClassType* asked = classTypeOf(classId);
+    return asked && own->isKindOf(asked) ? component : nullptr;
+}
+
+bool KZEntity::removeComponent(int classId) {
+    int interfaceId = 0;
+    boost::intrusive_ptr<KZComponent> component(findHeld(classId, &interfaceId));
+    if (!component) {
         KZLOG_ERROR("Removing non-existing component interface!");
         return false;
     }
-    boost::intrusive_ptr<KZComponent> component = found->second;
     KZEntityPtr self = keepAlive();
     if (KZEntitySystem* system = KZEntitySystem::existingInstance()) {
         if (KZCOSubSystemBase* subSystem = system->getSubSystem(interfaceId)) {
@@ -411,6 +510,15 @@ bool KZEntity::removeComponent(int interfaceId) {
     return true;
 }
 
+KZComponent* KZEntity::getComponentInAncestors(int classId) const {
+    for (KZEntity* ancestor = m_parent; ancestor; ancestor = ancestor->m_parent) {
+        if (KZComponent* component = ancestor->getComponent(classId)) {
+            return component;
+        }
+    }
+    return nullptr;
+}
+
 void KZEntity::collectComponents(int interfaceId, KZCOSubSystemBase* subSystem) {
     auto found = m_interfaces.find(interfaceId);
     if (found != m_interfaces.end()) {
@@ -419,4 +527,60 @@ void KZEntity::collectComponents(int interfaceId, KZCOSubSystemBase* subSystem) 
     for (int i = 0; i < getNumChildren(); ++i) {
         m_children[i]->collectComponents(interfaceId, subSystem);
     }
+}
+
+std::vector<int> KZEntity::getComponents() const {
+    std::vector<int> ids;
+    for (auto& entry : m_interfaces) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+// ---- reflection
+
+void KZEntity::registerClass() {
+    KZClassTypeImpl<KZEntity>::instance()
+        ->declare("KZEntity")
+        .setSerializer(new KZObjectSerializer())
+        .addReadOnlyProperty("zOrder", &KZEntity::zOrder)
+        .addProperty("name", &KZEntity::name, &KZEntity::setName)
+        .addReadOnlyProperty("id", &KZEntity::id)
+        .addMethod("getCO", &KZEntity::getCO)
+        .addMethod("getLuaCO", &KZEntity::getLuaCO)
+        .addMethod("addNewChild", &KZEntity::addNewChild)
+        .addMethod("insertNewChild", &KZEntity::insertNewChild)
+        .addMethod("appendNewChild", &KZEntity::appendNewChild)
+        .addMethod("prependNewChild", &KZEntity::prependNewChild)
+        .addMethod("getChildAt", &KZEntity::getChildAt)
+        .addMethod("getNumChildren", &KZEntity::getNumChildren)
+        .addMethod("setKeyToChild", &KZEntity::setKeyToChild)
+        .addMethod("getByKey", &KZEntity::getByKey)
+        .addMethod("changeZOrder", &KZEntity::changeZOrder)
+        .addMethod("clearChildren", &KZEntity::clearChildren)
+        .addMethod("getParent", &KZEntity::getParent)
+        .addMethod("createComponent", &KZEntity::createComponent);
+    KZLuaComponentNotifier::classType();
+    KZComponentNotifier::classType();
+    KZParentNotifier::classType();
+    KZChildNotifier::classType();
+}
+
+void KZLuaComponentNotifier::registerClass() {
+    KZClassTypeImpl<KZLuaComponentNotifier>::instance()->declare("KZLuaComponentNotifier");
+}
+void KZComponentNotifier::registerClass() {
+    KZClassTypeImpl<KZComponentNotifier>::instance()->declare("KZComponentNotifier");
+}
+void KZParentNotifier::registerClass() {
+    KZClassTypeImpl<KZParentNotifier>::instance()->declare("KZParentNotifier");
+}
+void KZChildNotifier::registerClass() {
+    KZClassTypeImpl<KZChildNotifier>::instance()->declare("KZChildNotifier");
+}
+void KZLuaTable::registerClass() {
+    KZClassTypeImpl<KZLuaTable>::instance()->declare("KZLuaTable");
+}
+void KZLuaComponent::registerClass() {
+    KZClassTypeImpl<KZLuaComponent>::instance()->declare("KZLuaComponent");
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/KZEvent.h"
-#include "core/KZRefCounted.h"
+#include "core/KZObject.h"
 #include "core/KZVector.h"
 #include "entity/KZEntityNotifiers.h"
 #include "entity/KZLuaComponent.h"
@@ -31,11 +31,15 @@ struct KZComponentCompare {
     bool operator()(const KZComponent* a, const KZComponent* b) const;
 };
 
-class KZEntity : public KZRefCounted, public KZEventListener {
-public:
+class KZEntity : public KZObject, public KZEventListener {
+    KZ_REFLECTED_OBJECT(KZEntity)
+
     // Only KZEntitySystem::createEntity constructs entities.
     explicit KZEntity(int id);
     ~KZEntity() override;
+
+    // Entity trees are built from entity types, never from object JSON.
+    bool fromJson(const Json::Value& value, KZErrorList& errors) override;
 
     // Tree queries
     KZEntity* getParent() const { return m_parent; }
@@ -112,6 +116,8 @@ private:
     // A counted reference that keeps this entity alive while its own events run; none while it
     // is being constructed into its first owner or destroyed.
     KZEntityPtr keepAlive();
+    // The component held for the id or for the interface of the id's class.
+    KZComponent* findHeld(int classId, int* interfaceId) const;
     int lowerBound(int zOrder, int id) const;
     void notifyKeyPath(KZEntity* descendant, const std::string& path);
     void announceKeyedSubtree(KZEntity* entity, const std::string& prefix);

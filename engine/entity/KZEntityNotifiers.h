@@ -2,6 +2,7 @@
 // already exists, so a late listener learns the current state (components, parent, children).
 #pragma once
 
+#include "core/KZClass.h"
 #include "core/KZEvent.h"
 
 class KZEntity;
@@ -9,7 +10,8 @@ class KZComponent;
 class KZLuaComponent;
 
 class KZComponentNotifier : public KZEvent<void(KZEntity*, KZComponent*)> {
-public:
+    KZ_REFLECTED_CLASS(KZComponentNotifier)
+
     explicit KZComponentNotifier(KZEntity* entity) : m_entity(entity) {}
 
 protected:
@@ -20,7 +22,8 @@ private:
 };
 
 class KZParentNotifier : public KZEvent<void(KZEntity*, KZEntity*)> {
-public:
+    KZ_REFLECTED_CLASS(KZParentNotifier)
+
     explicit KZParentNotifier(KZEntity* entity) : m_entity(entity) {}
 
 protected:
@@ -31,7 +34,8 @@ private:
 };
 
 class KZChildNotifier : public KZEvent<void(KZEntity*, KZEntity*)> {
-public:
+    KZ_REFLECTED_CLASS(KZChildNotifier)
+
     explicit KZChildNotifier(KZEntity* entity) : m_entity(entity) {}
 
 protected:
@@ -43,7 +47,8 @@ private:
 
 // Script components are never created here; the notifier exists for the reflected interface.
 class KZLuaComponentNotifier : public KZEvent<void(KZEntity*, KZLuaComponent*)> {
-public:
+    KZ_REFLECTED_CLASS(KZLuaComponentNotifier)
+
     explicit KZLuaComponentNotifier(KZEntity* entity) : m_entity(entity) {}
 
 protected:

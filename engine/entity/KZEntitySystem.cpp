@@ -2,11 +2,29 @@
 
 #include "core/KZLog.h"
 #include "entity/KZCOSubSystem.h"
+#include "entity/KZComponent.h"
 
-void KZEntitySystem::registerClass() {}
+void KZEntitySystem::registerClass() {
+    KZClassTypeImpl<KZEntitySystem>::instance()
+        ->declare("KZEntitySystem")
+        .addMethod("getRoot", &KZEntitySystem::getRoot)
+        .addMethod("getByName", &KZEntitySystem::getByName)
+        .addMethod("getById", &KZEntitySystem::getById)
+        .addMethod("exists", &KZEntitySystem::exists);
+}
+
+bool KZEntitySystem::isComponentClassId(int typeId) {
+    KZClassType* type = KZTypeRegistry::instance()->getClassType(typeId);
+    return type && type->isKindOf(KZComponent::classType());
+}
+
+bool KZEntitySystem::isComponentClassName(const std::string& name) {
+    KZType* type = KZTypeRegistry::instance()->getTypeByName(name);
+    return type && isComponentClassId(type->getId());
+}
 
 KZEntitySystem::KZEntitySystem() : m_data(new Data()) {
-    registerClass();
+    classType();
     m_data->root = createEntity("");
     m_data->root->m_name = "root";
     setEntityName(m_data->root->id(), "root", true);

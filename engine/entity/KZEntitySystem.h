@@ -2,6 +2,7 @@
 // the component registry of each component interface. Every entity is created here.
 #pragma once
 
+#include "core/KZClass.h"
 #include "core/KZEvent.h"
 #include "core/KZSingleton.h"
 #include "entity/KZEntity.h"
@@ -13,7 +14,8 @@
 class KZCOSubSystemBase;
 
 class KZEntitySystem : public KZSingleton<KZEntitySystem, KZSingletonAutoDestroy> {
-public:
+    KZ_REFLECTED_CLASS(KZEntitySystem)
+
     KZEntitySystem(const KZEntitySystem&) = delete;
     KZEntitySystem& operator=(const KZEntitySystem&) = delete;
     virtual ~KZEntitySystem();
@@ -37,7 +39,6 @@ public:
     static bool isComponentClassId(int typeId);
     static bool isComponentClassName(const std::string& name);
 
-    static void registerClass();
 
     KZEvent<void()> eventDestroyStarted;
     KZEvent<void()> eventRootReleased;

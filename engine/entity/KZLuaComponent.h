@@ -2,10 +2,15 @@
 // interface of entities; nothing creates them.
 #pragma once
 
-class KZLuaTable {};
+#include "core/KZClass.h"
+
+class KZLuaTable {
+    KZ_REFLECTED_CLASS(KZLuaTable)
+};
 
 class KZLuaComponent {
-public:
+    KZ_REFLECTED_CLASS(KZLuaComponent)
+
     const KZLuaTable& table() const { return m_table; }
 
 private:

@@ -1,0 +1,91 @@
+#include "entity/KZCOAutoPtr.h"
+
+#include "core/KZLog.h"
+#include "core/KZType.h"
+#include "entity/KZComponent.h"
+#include "entity/KZEntity.h"
+
+void KZCOAutoPtrNotifier::onListenerAdded(const FastDelegate<void()>& listener) {
+    if (m_pointer->m_set) {
+        listener();
+    }
+}
+
+bool KZCOAutoPtrBase::matches(const KZComponent* component) const {
+    return component->getClassTypeId() == m_classId || component->interfaceId() == m_classId;
+}
+
+void KZCOAutoPtrBase::disconnectBoth() {
+    for (KZEventConnectionRef* connection : {&m_removal, &m_addition}) {
+        if (*connection) {
+            (*connection)->disconnect();
+            connection->reset();
+        }
+    }
+}
+
+void KZCOAutoPtrBase::setEntity(KZEntity* entity) {
+    disconnectBoth();
+    m_component = nullptr;
+    m_set = false;
+    if (!entity) {
+        return;
+    }
+    // The notifier replays the entity's present components, so a match is taken here already.
+    m_addition = entity->componentNotifier.connect(this, &KZCOAutoPtrBase::onComponentAdded);
+    m_removal = entity->eventComponentRemoved.connect(this, &KZCOAutoPtrBase::onComponentRemoved);
+}
+
+void KZCOAutoPtrBase::onComponentAdded(KZEntity*, KZComponent* component) {
+    if (!matches(component)) {
+        return;
+    }
+    if (m_addition) {
+        m_addition->disconnect();
+        m_addition.reset();
+    }
+    m_set = true;
+    m_component = component;
+    notifier.raise();
+}
+
+void KZCOAutoPtrBase::onComponentRemoved(KZEntity*, KZComponent* component) {
+    if (!matches(component)) {
+        return;
+    }
+    disconnectBoth();
+    m_component = nullptr;
+    eventLost.raise();
+    m_set = false;
+}
+
+void KZCOAutoPtrBase::set(KZComponent* component) {
+    disconnectBoth();
+    m_component = nullptr;
+    if (!component) {
+        return;
+    }
+    m_component = component;
+    m_removal = component->eventRemoved.connect(this, &KZCOAutoPtrBase::onPointedRemoved);
+}
+
+void KZCOAutoPtrBase::onPointedRemoved(KZComponent*) {
+    disconnectBoth();
+    m_component = nullptr;
+}
+
+KZComponent* KZCOAutoPtrBase::plain() const {
+    if (!m_component) {
+        return nullptr;
+    }
+    KZClassType* wanted = KZTypeRegistry::instance()->getClassType(m_classId);
+    return wanted && m_component->getClassType()->isKindOf(wanted) ? m_component : nullptr;
+}
+
+KZComponent* KZCOAutoPtrBase::guarded() const {
+    if (!m_component) {
+        KZLOG_ERROR("Dereferencing invalid component pointer!");
+        return nullptr;
+    }
+    return plain();
+}
