@@ -76,6 +76,7 @@ TEST_F(KZComponentTest, NotifierReplaysPresentComponentsInInterfaceOrder) {
 }
 
 TEST_F(KZComponentTest, AncestorsAndStaticGet) {
+    registerTestComponents();
     KZEntityPtr top = named("top"), mid = named("mid"), leaf = named("leaf");
     top->appendChild(mid);
     mid->appendChild(leaf);
