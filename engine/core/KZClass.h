@@ -472,6 +472,34 @@ private:
     KZClassTypeImpl() = default;
 };
 
+// Whether T has a run-time type: built-in types, enums, reflected classes and pointers to them.
+template <class T, class = void> struct KZHasClassType : std::false_type {};
+template <class T>
+struct KZHasClassType<T, std::void_t<decltype(T::classType())>> : std::true_type {};
+
+template <class T> constexpr bool hasRunTimeType() {
+    using Bare = KZBareType<T>;
+    if constexpr (std::is_pointer_v<Bare>) {
+        return hasRunTimeType<std::remove_pointer_t<Bare>>();
+    } else if constexpr (std::is_enum_v<Bare> || std::is_same_v<Bare, void> ||
+                         std::is_same_v<Bare, bool> || std::is_same_v<Bare, int> ||
+                         std::is_same_v<Bare, float> || std::is_same_v<Bare, std::string>) {
+        return true;
+    } else {
+        return KZHasClassType<Bare>::value;
+    }
+}
+
+// The base name of T's run-time type; "unknown" for a type the reflection does not know
+// (containers passed to event listeners, for example).
+template <class T> std::string typeBaseNameOf() {
+    if constexpr (hasRunTimeType<T>()) {
+        return typeOf<T>()->getBaseName();
+    } else {
+        return "unknown";
+    }
+}
+
 // In the body of a reflected class T: T::classType, T::classId and the registration function
 // that T's source file defines. Leaves the access at public.
 #define KZ_REFLECTED_CLASS(T)                                                                      \

@@ -1,5 +1,9 @@
 #include "core/KZEvent.h"
 
+void KZEventBase::registerClass() {
+    KZClassTypeImpl<KZEventBase>::instance()->declare("KZEvent");
+}
+
 void KZEventBase::removeListener(int32_t, bool) {}
 
 void KZEventBase::applyPendingChanges() {

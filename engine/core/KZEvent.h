@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/FastDelegate.h"
+#include "core/KZClass.h"
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZRefCounted.h"
@@ -23,9 +24,10 @@ public:
     virtual void apply() = 0;
 };
 
-// Base of every event.
+// Base of every event; reflected as "KZEvent".
 class KZEventBase : public KZEventConnectionEndPoint {
-public:
+    KZ_REFLECTED_CLASS(KZEventBase)
+
     KZEventBase() = default;
 
     // Cuts one listener by its connection id at this event; flag set means "active listeners
@@ -128,7 +130,20 @@ public:
     // The listeners' argument types, for the reflected class name.
     using Arguments = std::tuple<Args...>;
 
-    KZEvent() {}
+    // Events are reflected classes so that owners can expose them as read-only properties.
+    static KZClassType* classType() { return KZClassTypeImpl<KZEvent>::registeredInstance(); }
+    static int classId() { return classType()->getId(); }
+    static void registerClass() {
+        KZClassTypeImpl<KZEvent>* type = KZClassTypeImpl<KZEvent>::instance();
+        const std::string name = KZEventBase::makeClassName({typeBaseNameOf<Args>()...});
+        // Naming the arguments may register a class that already declared this event.
+        if (!type->isRegistered()) {
+            type->declare(name).template addBase<KZEventBase>();
+        }
+    }
+
+    // The first event of a signature declares its class.
+    KZEvent() { classType(); }
 
     // Subscribes delegate with listener as the connection's other end. The result is not counted
     // for the caller: it is valid until the connection is cut. Keep it in a KZEventConnectionRef

@@ -49,3 +49,7 @@ void KZEventConnection::disconnect() {
     listener->m_connections.erase(listenerId);
     listener->connectionRemoved(listenerId);
 }
+
+void KZEventConnection::registerClass() {
+    KZClassTypeImpl<KZEventConnection>::instance()->declare("KZEventConnection");
+}

@@ -3,6 +3,7 @@
 // sides, so nothing has to unsubscribe by hand before it dies.
 #pragma once
 
+#include "core/KZClass.h"
 #include "core/KZRefCounted.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -45,7 +46,9 @@ class KZEventListener : public KZEventConnectionEndPoint {};
 
 // One subscription of a listener end point to an event end point.
 class KZEventConnection : public KZRefCounted {
-public:
+    // Reflected as "KZEventConnection", without members.
+    KZ_REFLECTED_CLASS(KZEventConnection)
+
     // Creates the connection and registers it at the event first, then at the listener.
     static KZEventConnection* create(KZEventConnectionEndPoint* event,
                                      KZEventConnectionEndPoint* listener);

@@ -1,6 +1,7 @@
 #include "core/KZGameBegin.h"
 
 #include "core/KZCommandLine.h"
+#include "core/KZEventConnection.h"
 #include "core/KZGameApp.h"
 #include "core/KZProfileReport.h"
 #include "core/PLMisc.h"
@@ -20,7 +21,7 @@ KZLibShutdownGuard::~KZLibShutdownGuard() {
 int KZLib() {
     // Makes the executable's folder the working folder and mounts "/saves/".
     KZFileSystem::instance();
-    // TODO: register the reflected class KZEventConnection, once it has its class type.
+    KZEventConnection::classType();
 
     KZGameApp* app = KZGameApp::getApplication();
     if (app == nullptr) {

@@ -6,6 +6,8 @@
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
 
+KZEvent<void()> globalPauseChanged;
+
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
 // at their place in this order: game components before the value types, the entity after

@@ -3,4 +3,10 @@
 // source files, so nothing registers itself from a static object).
 #pragma once
 
+#include "core/KZEvent.h"
+
 void registerEngineClasses();
+
+// Raised by the play stage whenever the game-wide pause flag is set or cleared; timers and
+// widgets wait on it for the end of a pause.
+extern KZEvent<void()> globalPauseChanged;
