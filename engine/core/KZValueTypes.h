@@ -1,6 +1,7 @@
 // Small float records passed by value through the engine (positions and sizes, colours with and
 // without opacity) and the integer rectangle of the renderer's clip stack. Colour channels are
-// not clamped here: users clamp where they need to.
+// not clamped here: users clamp where they need to. The three float records are reflected classes
+// held by value, so properties of these types are set from data and written to JSON.
 #pragma once
 
 #include "core/KZClass.h"
