@@ -1,40 +1,160 @@
 #include "core/KZLog.h"
 
+#include "core/PLMisc.h"
+#include "files/KZFileSystem.h"
+#include "files/PLFileSystem.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <string>
+#include <ctime>
+#include <mutex>
 
-// Provisional back end until the file system exists: lines go to standard error only.
 namespace {
-std::string formatArgs(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) {
-        return {};
+const char* const kLogPath = "/saves/kzlib.log";
+const char* const kFallbackPath = "fatalerror.log";
+const char* const kCreateFailed = " Fatal Error: Could not create error log!\n";
+constexpr int kMaxErrors = 500;
+
+struct LogState {
+    // Recursive: the file system may log while a line is being written.
+    std::recursive_mutex lock;
+    bool logFileCreated = false;
+    int errorCount = 0;
+    int indentLevel = 0;
+};
+
+// Never destroyed: objects torn down at exit may still log.
+LogState& state() {
+    static LogState* instance = new LogState;
+    return *instance;
+}
+
+// Log calls in progress on this thread (a log call made while logging).
+thread_local int t_nestingDepth = 0;
+
+std::string timeText() {
+    const std::time_t now = std::time(nullptr);
+    char text[16] = {};
+    // Called under the log's lock, so the shared result of localtime is safe here.
+    if (const std::tm* local = std::localtime(&now)) {
+        std::strftime(text, sizeof text, "%H:%M:%S", local);
     }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
     return text;
+}
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    std::string text = PLMisc::instance()->formatV(pattern, args);
+    va_end(args);
+    return text;
+}
+
+void writeFallback(const std::string& text) {
+    PLFileHandlePtr handle = PLFileSystem::instance()->openForAppend(kFallbackPath);
+    if (handle) {
+        std::fwrite(text.data(), 1, text.size(), handle->stream());
+        handle->commit();
+    }
+}
+
+std::string sourceName(const std::string& source, const std::string& channel) {
+    if (channel == "lua_debug" || channel == "lua_error") {
+        const size_t first = source.find('"');
+        if (first == std::string::npos) {
+            return source;
+        }
+        const size_t last = source.rfind('"');
+        if (last == first) {
+            return source.substr(first + 1);
+        }
+        return source.substr(first + 1, last - first - 1);
+    }
+    const size_t separator = source.find_last_of("/\\");
+    return separator == std::string::npos ? source : source.substr(separator + 1);
 }
 } // namespace
 
-void logDebug(const char* sourceFile, int line, const char* format, ...) {
+void logDebug(const char* sourceFile, int line, const char* pattern, ...) {
+    // Held from the start: the singletons used here are made on first use.
+    std::lock_guard<std::recursive_mutex> guard(state().lock);
     va_list args;
-    va_start(args, format);
-    writeLogLine(sourceFile, "debug", line, formatArgs(format, args));
+    va_start(args, pattern);
+    const std::string message = PLMisc::instance()->formatV(pattern, args);
     va_end(args);
+    writeLogLine(sourceFile, "debug", line, message);
 }
 
-void logError(const char* sourceFile, int line, const char* format, ...) {
+void logError(const char* sourceFile, int line, const char* pattern, ...) {
+    // Held from the start: the singletons used here are made on first use.
+    std::lock_guard<std::recursive_mutex> guard(state().lock);
     va_list args;
-    va_start(args, format);
-    writeLogLine(sourceFile, "error", line, formatArgs(format, args));
+    va_start(args, pattern);
+    const std::string message = PLMisc::instance()->formatV(pattern, args);
     va_end(args);
+    writeLogLine(sourceFile, "error", line, message);
 }
 
-void writeLogLine(const char* sourceFile, const char* channel, int line, const std::string& message) {
-    std::fprintf(stderr, "[%s:%d][%s] %s\n", sourceFile, line, channel, message.c_str());
+bool writeStringToFile(KZFile* file, const std::string& text) {
+    return file && file->owner() && file->owner()->writeString(file, text);
+}
+
+void openLogFile() {
+    LogState& log = state();
+    std::lock_guard<std::recursive_mutex> guard(log.lock);
+    if (log.logFileCreated) {
+        return;
+    }
+    // While the file system is being built or torn down, lines reach the debugger only.
+    KZFileSystem* fs = KZFileSystem::instanceForLog();
+    if (!fs) {
+        return;
+    }
+    KZFilePtr file = fs->create(kLogPath, true);
+    if (file && fs->close(file.get())) {
+        log.logFileCreated = true;
+        return;
+    }
+    writeFallback(timeText() + kCreateFailed);
+}
+
+void writeLogLine(const char* sourceFile, const char* channel, int line,
+                  const std::string& message) {
+    LogState& log = state();
+    std::lock_guard<std::recursive_mutex> guard(log.lock);
+    if (t_nestingDepth >= 2) {
+        writeFallback(timeText() + kCreateFailed + " Log message was:\n" + message);
+        return;
+    }
+    ++t_nestingDepth;
+    openLogFile();
+
+    const std::string channelName = channel ? channel : "";
+    const bool isError = channelName == "error";
+    const std::string name = sourceName(sourceFile ? sourceFile : "", channelName);
+    const std::string indentation(static_cast<size_t>(log.indentLevel), '\t');
+    const std::string text =
+        format("[%s][%22s:%4d][%s] %s%s", timeText().c_str(), name.c_str(), line,
+               channelName.c_str(), indentation.c_str(), message.c_str());
+
+    if (!isError || log.errorCount < kMaxErrors) {
+        KZFileSystem* fs = KZFileSystem::instanceForLog();
+        KZFilePtr file = fs ? fs->append(kLogPath) : nullptr;
+        if (file) {
+            writeStringToFile(file.get(), text + "\n");
+        }
+        if (isError && ++log.errorCount == kMaxErrors && file) {
+            writeStringToFile(file.get(), "\nToo Many Errors\n");
+        }
+        PLMisc::instance()->debugOutput(text);
+    }
+    --t_nestingDepth;
+}
+
+void restartLog() {
+    LogState& log = state();
+    std::lock_guard<std::recursive_mutex> guard(log.lock);
+    log.logFileCreated = false;
+    log.errorCount = 0;
 }

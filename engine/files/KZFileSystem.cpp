@@ -3,6 +3,7 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "core/KZVector.h"
+#include "core/PLMisc.h"
 #include "entity/KZResourceManager.h"
 #include "files/KZFSArchive.h"
 #include "files/KZFSLocal.h"
@@ -14,27 +15,16 @@
 #include <deque>
 
 namespace {
-// Set while the singleton is built or destroyed: its back ends are then incomplete.
-std::atomic<bool> g_busy{false};
+// Where the singleton is in its life, for the log: while it is built or destroyed its back
+// ends are incomplete, and once destroyed the log does not bring it back.
+enum class Stage { NotYet, Busy, Alive, Gone };
+std::atomic<Stage> g_stage{Stage::NotYet};
 
 std::string folderOf(const std::string& path) {
     const size_t cut = path.rfind('/');
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-std::string formatPath(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 } // namespace
 
 struct KZFileSystemPrivate {
@@ -43,22 +33,23 @@ struct KZFileSystemPrivate {
 };
 
 KZFileSystem::KZFileSystem() : d(std::make_unique<KZFileSystemPrivate>()) {
-    g_busy = true;
+    g_stage = Stage::Busy;
     mountLocal("/saves/", PLFileSystem::instance()->getUserDataPath(), true);
-    g_busy = false;
+    g_stage = Stage::Alive;
 }
 
 KZFileSystem::~KZFileSystem() {
-    g_busy = true;
+    g_stage = Stage::Busy;
     for (KZFSAbstract* backEnd : d->backEnds) {
         delete backEnd;
     }
     d->backEnds.clear();
-    g_busy = false;
+    g_stage = Stage::Gone;
 }
 
 KZFileSystem* KZFileSystem::instanceForLog() {
-    return g_busy ? nullptr : instance();
+    const Stage stage = g_stage;
+    return stage == Stage::NotYet || stage == Stage::Alive ? instance() : nullptr;
 }
 
 void KZFileSystem::mountLocal(const std::string& prefix, const std::string& diskFolder,
@@ -334,7 +325,7 @@ void KZFileSystem::listRecursive(std::vector<std::string>& out, const std::strin
 bool KZFileSystem::existsf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string path = formatPath(format, args);
+    const std::string path = PLMisc::instance()->formatV(format, args);
     va_end(args);
     return exists(path);
 }
@@ -373,7 +364,7 @@ bool KZFileSystem::writeFile(const std::string& path, const std::string& text) {
         KZLOG_ERROR("writeFile failed for: %s", path.c_str());
         return false;
     }
-    const bool written = writeString(file.get(), text);
+    const bool written = writeStringToFile(file.get(), text);
     if (!close(file.get()) || !written) {
         KZLOG_ERROR("writeFile failed for: %s", path.c_str());
         return false;

@@ -64,8 +64,8 @@ public:
     // Managers register once, at the end of their asset scan, and stay registered.
     void registerResourceManager(KZResourceManagerBase* manager);
 
-    // The instance for the log: null while it is being built or torn down, when a log line
-    // must not reach it.
+    // The instance for the log, made on first use: null while it is being built or torn down
+    // and after it was destroyed (until instance() makes it again).
     static KZFileSystem* instanceForLog();
 
 private:

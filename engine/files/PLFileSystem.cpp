@@ -87,24 +87,21 @@ std::string PLFileSystem::getUserDataPath() {
     // Marked first: the error line below may reach the log, which asks again.
     d->computed = true;
     const std::string base = getAppDataFolder();
-    std::string path;
     if (base.empty()) {
-        path = os::workingFolder() + "/saves/";
-        d->userDataPath = path;
-        KZLOG_ERROR("Neither XDG_DATA_HOME nor HOME is set; keeping user data in %s", path.c_str());
+        d->userDataPath = os::workingFolder() + "/saves/";
     } else {
         std::string title = d->title;
         if (title.empty() && KZGameApp::getApplication()) {
             title = KZGameApp::getApplication()->getTitle();
         }
-        path = base + "/Norvantis/";
-        if (!title.empty()) {
-            path += title + "/";
-        }
-        d->userDataPath = path;
+        d->userDataPath = base + "/Norvantis/" + (title.empty() ? "" : title + "/");
     }
     // Private to the user: saves and the log live here.
+    const std::string& path = d->userDataPath;
     os::makeFolders(path.substr(0, path.size() - 1), 0700);
+    if (base.empty()) {
+        KZLOG_ERROR("Neither XDG_DATA_HOME nor HOME is set; keeping user data in %s", path.c_str());
+    }
     return d->userDataPath;
 }
 

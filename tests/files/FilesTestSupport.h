@@ -2,6 +2,7 @@
 // "/assets/" (read-only) and "/saves/" (writable), and capture of the log's error output.
 #pragma once
 
+#include "core/KZLog.h"
 #include "files/KZFileSystem.h"
 
 #include "support/TestEnv.h"
@@ -19,8 +20,13 @@ protected:
         saves = testenv::makeTempDir("saves") + "/";
         fs->mountLocal("/saves/", saves, true);
         fs->mountLocal("/assets/", assets, false);
+        // The log file moves with "/saves/".
+        restartLog();
     }
-    void TearDown() override { KZFileSystem::destroy(); }
+    void TearDown() override {
+        KZFileSystem::destroy();
+        restartLog();
+    }
 
     // Log lines go to standard error as well as to the log file.
     void captureLog() { ::testing::internal::CaptureStderr(); }

@@ -14,11 +14,13 @@ std::vector<std::string> listRecursive(KZFileSystem* fs, const std::string& fold
     return out;
 }
 
-// Names in a disk folder, to catch temporary files left behind.
+// Names in a disk folder, to catch temporary files left behind; the log file is left out.
 std::vector<std::string> diskNames(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : stdfs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != "kzlib.log") {
+            names.push_back(entry.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
