@@ -18,5 +18,6 @@ void KZComponent::registerClass() {
         .setSerializer(new KZComponentSerializer())
         .addReadOnlyProperty("interfaceName", &KZComponent::interfaceName)
         .addReadOnlyProperty("interfaceId", &KZComponent::interfaceId)
-        .addReadOnlyProperty("owner", &KZComponent::owner);
+        .addReadOnlyProperty("owner", &KZComponent::owner)
+        .addEvent("eventRemoved", &KZComponent::eventRemoved);
 }

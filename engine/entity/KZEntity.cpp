@@ -559,7 +559,17 @@ void KZEntity::registerClass() {
         .addMethod("changeZOrder", &KZEntity::changeZOrder)
         .addMethod("clearChildren", &KZEntity::clearChildren)
         .addMethod("getParent", &KZEntity::getParent)
-        .addMethod("createComponent", &KZEntity::createComponent);
+        .addMethod("createComponent", &KZEntity::createComponent)
+        .addEvent("componentNotifier", &KZEntity::componentNotifier)
+        .addEvent("childNotifier", &KZEntity::childNotifier)
+        .addEvent("parentNotifier", &KZEntity::parentNotifier)
+        .addEvent("eventComponentRemoved", &KZEntity::eventComponentRemoved)
+        .addEvent("eventChildRemoved", &KZEntity::eventChildRemoved)
+        .addEvent("eventRemovedFromParent", &KZEntity::eventRemovedFromParent)
+        .addEvent("eventZOrderChanged", &KZEntity::eventZOrderChanged)
+        .addEvent("eventChildZOrderChanged", &KZEntity::eventChildZOrderChanged)
+        .addEvent("eventEntityDestroyed", &KZEntity::eventEntityDestroyed)
+        .addEvent("eventUpdate", &KZEntity::eventUpdate);
     KZLuaComponentNotifier::classType();
     KZComponentNotifier::classType();
     KZParentNotifier::classType();

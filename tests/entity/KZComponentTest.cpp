@@ -150,4 +150,19 @@ TEST_F(KZComponentTest, ReflectedEntityInterface) {
     EXPECT_FALSE(e->fromJson(json, errors));
 }
 
+TEST_F(KZComponentTest, EventsAreReadOnlyReflectedProperties) {
+    KZEntityPtr e = named("events");
+    KZClassType* type = KZEntity::classType();
+    KZValueHolderPtr self = e->makeTypedHolder();
+    KZValueHolderPtr update = type->getPropertyValue(self, "eventUpdate");
+    ASSERT_TRUE(update);
+    EXPECT_EQ(&update->as<KZEvent<void(KZEntity*, float)>>(), &e->eventUpdate);
+    EXPECT_EQ(type->getPropertyType("eventUpdate")->getName(), "KZEvent_KZEntity_float");
+    EXPECT_EQ(type->getPropertyType("childNotifier")->getName(), "KZChildNotifier");
+    EXPECT_THROW(type->findProperty("eventUpdate")->set(self, update), KZException);
+    EXPECT_EQ(KZComponent::classType()->getPropertyType("eventRemoved")->getName(),
+              "KZEvent_KZComponent");
+    EXPECT_FALSE(type->hasProperty("eventKeyPathSet"));
+}
+
 } // namespace
