@@ -1,6 +1,7 @@
 #include "files/KZPackWriter.h"
 
 #include "files/PLFileSystem.h"
+#include "os/OsFiles.h"
 
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,10 @@ void KZPackWriter::addFile(const std::string& key, const std::string& data) {
 }
 
 bool KZPackWriter::addTree(const std::string& diskFolder) {
+    bool isFolder = false;
+    if (!os::pathExists(diskFolder, &isFolder) || !isFolder) {
+        return false;
+    }
     addFolder("/");
     return addTreeBelow(diskFolder, "/");
 }

@@ -12,8 +12,8 @@ public:
     void addFolder(const std::string& key);
     void addFile(const std::string& key, const std::string& data);
     // The root entry and every file and folder below a disk folder ("/"-terminated), folders
-    // before their contents; names beginning with "." are left out. False when a file cannot
-    // be read.
+    // before their contents; names beginning with "." are left out. False when the folder or
+    // a file cannot be read.
     bool addTree(const std::string& diskFolder);
 
     // The archive's bytes; false when it would not fit the format's 32-bit fields.

@@ -219,6 +219,7 @@ TEST_F(ArchiveTest, PackedFolderTreeRoundTrips) {
     testenv::writeFile(tree + "top.txt", "top");
     testenv::writeFile(tree + ".hidden", "no");
     testenv::writeFile(tree + "dir/inner.bin", std::string("\0\1\2", 3));
+    EXPECT_FALSE(KZPackWriter().addTree(tree + "missing/"));
     KZPackWriter writer;
     ASSERT_TRUE(writer.addTree(tree));
     ASSERT_TRUE(writer.writeTo(saves + "tree.kpk"));
