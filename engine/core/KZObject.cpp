@@ -26,6 +26,21 @@ KZValueHolderPtr KZObject::getPropertyValue(const std::string& name) {
     return getClassType()->getPropertyValue(makeTypedHolder(), name);
 }
 
+void KZObject::setPropertyValue(const std::string& name, const KZValueHolderPtr& value) {
+    getClassType()->setPropertyValue(name, makeTypedHolder(), value);
+}
+
+void KZObject::applyPropertyTable(const KZPropertyTable& table) {
+    KZClassType* type = getClassType();
+    const KZValueHolderPtr self = makeTypedHolder();
+    for (const auto& entry : table) {
+        KZProp* property = type->findProperty(entry.first);
+        if (property && !property->isReadOnly()) {
+            property->set(self, entry.second);
+        }
+    }
+}
+
 void KZObject::toJson(Json::Value& out, const KZValueHolderPtr& defaults) {
     KZClassSerializer::writeProperties(out, makeReferenceHolder(), defaults);
 }

@@ -25,6 +25,10 @@ class KZObject : public KZRefCounted {
     int getClassTypeId() const;
     // Throws when the class has no such property.
     KZValueHolderPtr getPropertyValue(const std::string& name);
+    // An unknown name does nothing; a read-only property is logged and keeps its value.
+    void setPropertyValue(const std::string& name, const KZValueHolderPtr& value);
+    // Sets every writable property the table names, in name order; other names are skipped.
+    void applyPropertyTable(const KZPropertyTable& table);
 };
 
 // In the body of a KZObject class T: KZ_REFLECTED_CLASS plus the per-object overrides.

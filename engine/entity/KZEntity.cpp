@@ -1,11 +1,14 @@
 #include "entity/KZEntity.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "core/KZType.h"
 #include "core/KZValueHolder.h"
 #include "entity/KZComponent.h"
 #include "entity/KZCOSubSystem.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityType.h"
+#include "entity/KZEntityTypeMgr.h"
 
 KZEntity::KZEntity(int id)
     : m_id(id), componentNotifier(this), luaComponentNotifier(this), childNotifier(this),
@@ -244,8 +247,17 @@ void KZEntity::setEntityType(const std::string& typeName) {
         KZLOG_ERROR("Trying to set entity type on entity that already has an entity type!");
         return;
     }
-    // The entity-type manager joins here once entity types exist; until then no name is known.
-    KZLOG_ERROR("Trying to set non-existant entity type %s", typeName.c_str());
+    KZEntityTypeMgr* manager = KZEntityTypeMgr::instance();
+    if (!manager->hasResource(typeName)) {
+        KZLOG_ERROR("Trying to set non-existant entity type %s", typeName.c_str());
+        return;
+    }
+    m_entityTypeName = typeName;
+    attachEntityType(manager->acquire(typeName, true));
+    if (m_name.empty()) {
+        KZEntitySystem::instance()->setEntityName(
+            m_id, formatString("%s%d", typeName.c_str(), m_id), false);
+    }
 }
 
 void KZEntity::attachEntityType(KZEntityType* type) {
@@ -257,10 +269,18 @@ void KZEntity::attachEntityType(KZEntityType* type) {
         return;
     }
     m_entityType = type;
+    type->applyTo(this);
+    type->eventChanged.connect(this, &KZEntity::onEntityTypeChanged);
 }
 
-void KZEntity::onEntityTypeChanged(KZEntityType*,
-                                   const std::vector<boost::intrusive_ptr<KZEntityTypeChange>>&) {}
+void KZEntity::onEntityTypeChanged(
+    KZEntityType*, const std::vector<boost::intrusive_ptr<KZEntityTypeChange>>& changes) {
+    // A record may detach this entity, dropping the last reference to it.
+    KZEntityPtr self = keepAlive();
+    for (const auto& change : changes) {
+        change->applyToEntity(this);
+    }
+}
 
 bool KZEntity::fromJson(const Json::Value&, KZErrorList&) { return false; }
 

@@ -6,6 +6,7 @@
 
 #include "support/TestEnv.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,0 +1,167 @@
+#include "EntityTypesTestSupport.h"
+
+#include "files/PLWatchThread.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// Records every list a type raises.
+class ChangeSpy : public KZEventListener {
+public:
+    explicit ChangeSpy(KZEntityType* type) {
+        type->eventChanged.connect(this, &ChangeSpy::onChanged);
+    }
+    void onChanged(KZEntityType*, const KZEntityTypeChangeList& changes) {
+        lists.push_back(changes);
+    }
+    std::vector<KZEntityTypeChangeList> lists;
+};
+
+class ReloadTest : public EntityTypesTest {};
+
+TEST_F(ReloadTest, UnchangedFileRaisesAnEmptyList) {
+    writeType("t", R"({"TNode": {"width": 3}, "children": [{"TOther": {}}]})");
+    KZEntityPtr entity = make("t");
+    KZEntity* child = entity->getChildAt(0);
+    ChangeSpy spy(types()->acquire("t", true));
+    rewrite("t", R"({"TNode": {"width": 3}, "children": [{"TOther": {}}]})");
+    ASSERT_EQ(spy.lists.size(), 1u);
+    EXPECT_TRUE(spy.lists[0].empty());
+    EXPECT_EQ(entity->getChildAt(0), child);
+    EXPECT_EQ(node(entity.get())->width, 3);
+}
+
+TEST_F(ReloadTest, PropertyChangesRespectValuesTheGameSet) {
+    writeType("t", R"({"TNode": {"width": 3, "height": 4}})");
+    KZEntityPtr untouched = make("t");
+    KZEntityPtr changed = make("t");
+    node(changed.get())->width = 50;
+    node(changed.get())->height = 60;
+
+    // width changed, height removed, label added.
+    rewrite("t", R"({"TNode": {"width": 8, "label": "new"}})");
+    EXPECT_EQ(node(untouched.get())->width, 8);
+    EXPECT_EQ(node(untouched.get())->height, 5); // the class default
+    EXPECT_EQ(node(untouched.get())->label, "new");
+    EXPECT_EQ(node(changed.get())->width, 50);
+    EXPECT_EQ(node(changed.get())->height, 60);
+    EXPECT_EQ(node(changed.get())->label, "new");
+
+    // Entities made after the reload get the new definition.
+    KZEntityPtr later = make("t");
+    EXPECT_EQ(node(later.get())->width, 8);
+}
+
+TEST_F(ReloadTest, ComponentBlocksAddedAndRemoved) {
+    writeType("t", R"({"TNode": {}})");
+    KZEntityPtr entity = make("t");
+    rewrite("t", R"({"TNode": {}, "TOther": {"value": 4}})");
+    ASSERT_NE(other(entity.get()), nullptr);
+    EXPECT_EQ(other(entity.get())->value, 4);
+    rewrite("t", R"({"TOther": {"value": 4}})");
+    EXPECT_EQ(node(entity.get()), nullptr);
+    EXPECT_NE(other(entity.get()), nullptr);
+}
+
+TEST_F(ReloadTest, ZOrderAndKeyChangesHaveNoEffect) {
+    writeType("t", R"({"zorder": 1, "children": [{"key": "a", "zorder": 2}]})");
+    KZEntityPtr entity = make("t");
+    KZEntity* child = entity->getChildAt(0);
+    rewrite("t", R"({"zorder": 7, "children": [{"key": "b", "zorder": 9}]})");
+    EXPECT_EQ(entity->getChildAt(0), child);
+    EXPECT_EQ(child->getKey(), "a");
+    EXPECT_EQ(child->zOrder(), 2);
+    KZEntityPtr later = make("t");
+    EXPECT_EQ(later->getChildAt(0)->getKey(), "a");
+    EXPECT_EQ(types()->acquire("t", true)->getChildZOrder(), 1);
+}
+
+TEST_F(ReloadTest, ChildrenAddedRemovedAndClosestMatchChangedInPlace) {
+    writeType("t", R"({"children": [{"TNode": {"label": "a"}}, {"TNode": {"label": "b"}},
+                                    {"TOther": {"value": 9}}]})");
+    KZEntityPtr entity = make("t");
+    ASSERT_EQ(entity->getNumChildren(), 3);
+    KZEntity* a = entity->getChildAt(0);
+    KZEntity* b = entity->getChildAt(1);
+    node(a)->width = 70;
+
+    // a: label changed; b: unchanged; the TOther child removed.
+    rewrite("t", R"({"children": [{"TNode": {"label": "a2"}}, {"TNode": {"label": "b"}}]})");
+    ASSERT_EQ(entity->getNumChildren(), 2);
+    EXPECT_EQ(entity->getChildAt(0), a);
+    EXPECT_EQ(entity->getChildAt(1), b);
+    EXPECT_EQ(node(a)->label, "a2");
+    EXPECT_EQ(node(a)->width, 70);
+    EXPECT_EQ(node(b)->label, "b");
+
+    rewrite("t", R"({"children": [{"TNode": {"label": "a2"}}, {"TNode": {"label": "b"}},
+                                  {"TNode": {"label": "new"}, "key": "n"}]})");
+    ASSERT_EQ(entity->getNumChildren(), 3);
+    ASSERT_NE(entity->getByKey("n"), nullptr);
+    EXPECT_EQ(node(entity->getByKey("n"))->label, "new");
+    KZEntityPtr later = make("t");
+    EXPECT_EQ(later->getNumChildren(), 3);
+}
+
+TEST_F(ReloadTest, IncludingTypesFollowUnlessTheySetThePropertyThemselves) {
+    writeType("base", R"({"TNode": {"width": 1, "height": 2}, "children": [{}]})");
+    writeType("user", R"({"includes": "base", "TNode": {"height": 3}})");
+    KZEntityPtr entity = make("user");
+    ASSERT_EQ(entity->getNumChildren(), 1);
+    EXPECT_EQ(node(entity.get())->width, 1);
+
+    rewrite("base", R"({"TNode": {"width": 10, "height": 20}, "children": [{}, {}],
+                       "TOther": {"value": 6}})");
+    EXPECT_EQ(node(entity.get())->width, 10);
+    EXPECT_EQ(node(entity.get())->height, 3);
+    ASSERT_NE(other(entity.get()), nullptr);
+    EXPECT_EQ(other(entity.get())->value, 6);
+    // Children added to an include do not reach entities of including types.
+    EXPECT_EQ(entity->getNumChildren(), 1);
+
+    rewrite("base", R"({"TNode": {"height": 20}})");
+    EXPECT_EQ(node(entity.get())->width, 7);
+    EXPECT_EQ(other(entity.get()), nullptr);
+}
+
+TEST_F(ReloadTest, FailedReloadsLeaveTheTypeAsItWas) {
+    writeType("a", R"({"TNode": {"width": 2}})");
+    writeType("b", R"({"includes": "a"})");
+    KZEntityPtr entity = make("b");
+    captureLog();
+    rewrite("b", R"({"TNode": )");
+    rewrite("b", R"({"TNode": {"nosuch": 1}})");
+    // Now a would include b, which includes a.
+    rewrite("a", R"({"includes": "b", "TNode": {"width": 3}})");
+    const std::string log = capturedLog();
+    EXPECT_EQ(countOf(log, "Error parsing /assets/b.kze"), 2);
+    EXPECT_THAT(log, HasSubstr("Error parsing /assets/a.kze:\ninclude b forms a cycle!"));
+    EXPECT_EQ(node(entity.get())->width, 2);
+    KZEntityPtr later = make("b");
+    EXPECT_EQ(node(later.get())->width, 2);
+
+    // A deleted file leaves the type loaded as it was.
+    fs->onFileChanged(deleteAsset("a.kze"), true);
+    KZEntityPtr afterDelete = make("b");
+    EXPECT_EQ(node(afterDelete.get())->width, 2);
+}
+
+TEST_F(ReloadTest, WatcherThreadDeliversAnEditedFile) {
+    writeType("live", R"({"TNode": {"width": 1}})");
+    KZEntityPtr entity = make("live");
+    ASSERT_TRUE(PLWatchThread::startAssetsMonitor(assets));
+    writeType("live", R"({"TNode": {"width": 2}})");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (node(entity.get())->width != 2 && std::chrono::steady_clock::now() < deadline) {
+        PLWatchThread::pumpAssetChanges();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    PLWatchThread::stopAssetsMonitor();
+    EXPECT_EQ(node(entity.get())->width, 2);
+}
+
+} // namespace
