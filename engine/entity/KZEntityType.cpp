@@ -181,8 +181,10 @@ bool KZEntityType::addInclude(const std::string& name, KZErrorList& errors) {
         appendError(errors, "include %s doesn't exist!", name.c_str());
         return false;
     }
-    const KZEntityType* self = identity();
-    if (include->dependsOn(self)) {
+    // A first load meets a cycle as an include that is still loading (the manager refuses it);
+    // a reload can close one through types that are already loaded.
+    const KZEntityType* target = reloadTarget();
+    if (target && include->dependsOn(target)) {
         appendError(errors, "include %s forms a cycle!", name.c_str());
         return false;
     }
@@ -322,27 +324,26 @@ int KZEntityType::nestingDepth() const {
     return depth;
 }
 
-const KZEntityType* KZEntityType::identity() const {
+const KZEntityType* KZEntityType::reloadTarget() const {
     const KZEntityType* root = this;
     while (root->d->parentType) {
         root = root->d->parentType;
     }
-    return root->m_reloadTarget ? root->m_reloadTarget : root;
+    return root->m_reloadTarget;
 }
 
 bool KZEntityType::dependsOn(const KZEntityType* type) const {
-    std::vector<const KZEntityType*> seen;
+    std::set<const KZEntityType*> seen;
     bool found = false;
     dependsOnWalk(type, seen, found);
     return found;
 }
 
-void KZEntityType::dependsOnWalk(const KZEntityType* type, std::vector<const KZEntityType*>& seen,
+void KZEntityType::dependsOnWalk(const KZEntityType* type, std::set<const KZEntityType*>& seen,
                                  bool& found) const {
-    if (found || std::find(seen.begin(), seen.end(), this) != seen.end()) {
+    if (found || !seen.insert(this).second) {
         return;
     }
-    seen.push_back(this);
     if (this == type) {
         found = true;
         return;

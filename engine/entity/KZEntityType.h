@@ -16,6 +16,7 @@
 #include <json/json.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,13 +93,13 @@ private:
     bool readChildren(const Json::Value& value, KZErrorList& errors);
     bool merge(KZErrorList& errors);
     int nestingDepth() const;
-    // The loaded type a definition in progress stands for: the root of its parent chain, or
-    // the type being reloaded when that root is a reload's temporary.
-    const KZEntityType* identity() const;
+    // The loaded type a reload's temporary definition (or a child of it) stands for; null
+    // outside a reload.
+    const KZEntityType* reloadTarget() const;
     int slotClassId(int classId) const;
     void removeMergedSlot(int key, KZEntityTypeChangeList& changes);
     void compareChildren(KZEntityType* newType, KZEntityTypeChangeList& changes, bool takeover);
-    void dependsOnWalk(const KZEntityType* type, std::vector<const KZEntityType*>& seen,
+    void dependsOnWalk(const KZEntityType* type, std::set<const KZEntityType*>& seen,
                        bool& found) const;
 
     std::unique_ptr<Definition> d;
