@@ -1,5 +1,7 @@
 #include "files/PLFileSystem.h"
 
+#include "files/PLWatchThread.h"
+
 #include "core/KZGameApp.h"
 #include "core/KZLog.h"
 #include "os/OsFiles.h"
@@ -78,6 +80,10 @@ std::string PLFileSystem::getAppDataFolder() {
 
 std::string PLFileSystem::getAssetsFolder() {
     return "./assets/";
+}
+
+bool PLFileSystem::startAssetsMonitor() {
+    return PLWatchThread::startAssetsMonitor(getAssetsFolder());
 }
 
 std::string PLFileSystem::getUserDataPath() {

@@ -59,6 +59,8 @@ public:
     std::string getAppDataFolder();
     // The asset folder, relative to the working folder.
     std::string getAssetsFolder();
+    // Starts the asset watcher on the assets folder; call once the mounts exist.
+    bool startAssetsMonitor();
 
     // Makes the executable's folder the working folder (done once by the constructor).
     void useExecutableFolder();

@@ -1,32 +1,63 @@
 #include "app/Game.h"
 
+#include <algorithm>
+
 #include "BuildConfig.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
 #include "core/PLMisc.h"
+#include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "files/PLFileSystem.h"
+#include "files/PLWatchThread.h"
+#include "os/OsPaths.h"
 
 std::string Game::getTitle() {
     return "Mercanto Promenadia";
 }
 
+void Game::mountAssets() {
+    KZFileSystem* files = KZFileSystem::instance();
+    files->mountLocal("/assets/", PLFileSystem::instance()->getAssetsFolder(), false);
+    if (files->exists("/assets/packed.kpk")) {
+        files->mountArchive("/assets/", "/assets/packed.kpk");
+    }
+}
+
 bool Game::startUp() {
+    mountAssets();
+    KZEntitySystem::instance();
+    seedRandomFromTime();
+    KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
+    KZLOG_DEBUG("build time : %s", __DATE__ " " __TIME__);
+    // Started once the mounts exist, so changes map back to "/assets/" paths.
+    PLFileSystem::instance()->startAssetsMonitor();
     m_lastSeconds = PLMisc::instance()->getSecondsDouble();
     m_pendingSeconds = 0.0;
     return true;
 }
 
 bool Game::update() {
-    // The world advances in fixed steps over the real time that passed since the last frame.
+    PLWatchThread::pumpAssetChanges();
+
+    // The world advances in fixed steps over the real time since the last frame; the clock is
+    // read in double so it keeps its precision over long runs.
     const double now = PLMisc::instance()->getSecondsDouble();
-    m_pendingSeconds += now - m_lastSeconds;
+    m_pendingSeconds += std::max(0.0, now - m_lastSeconds);
     m_lastSeconds = now;
     const double step = getFixedTimeStep();
-    while (m_pendingSeconds >= step) {
+    while (m_pendingSeconds > step) {
         m_pendingSeconds -= step;
+        KZEntitySystem::instance()->getRoot()->update(getFixedTimeStep());
     }
     // No screens yet: one frame and the run ends.
     return false;
 }
 
-void Game::shutDown() {}
+void Game::shutDown() {
+    PLWatchThread::stopAssetsMonitor();
+    KZEntitySystem::destroy();
+}
 
 float Game::getFixedTimeStep() {
     return 1.0f / 60.0f;

@@ -1,9 +1,10 @@
 // The game's application object: the engine runs the game through these operations.
 #pragma once
 
+#include "core/KZEventConnection.h"
 #include "core/KZGameApp.h"
 
-class Game : public KZGameApp {
+class Game : public KZGameApp, public KZEventListener {
 public:
     Game() = default;
 
@@ -15,6 +16,8 @@ public:
     std::string getAppKey() override;
 
 private:
+    void mountAssets();
+
     double m_lastSeconds = 0.0;
     double m_pendingSeconds = 0.0;
 };
