@@ -715,7 +715,17 @@ void KZEntityType::refreshComponentSlot(int classId) {
 
 void KZEntityType::refreshProperty(int classId, const std::string& name) {
     KZEntityTypePtr self(this);
-    const int slot = slotClassId(classId);
+    int slot = slotClassId(classId);
+    // An own interface block that took an include's specialization holds it under the
+    // interface: the include's records name the specialized class.
+    const int interfaceId =
+        KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
+    const bool underInterface = d->mergedSettings.count(slot) == 0 &&
+                                d->mergedSettings.count(interfaceId) != 0 &&
+                                d->mergedSettings[interfaceId]->getClassId() == classId;
+    if (underInterface) {
+        slot = interfaceId;
+    }
     auto own = d->ownSettings.find(slot);
     if (own != d->ownSettings.end() && own->second->hasSettingValue(name)) {
         return;
@@ -728,10 +738,12 @@ void KZEntityType::refreshProperty(int classId, const std::string& name) {
     KZValueHolderPtr value;
     for (auto include = d->includes.rbegin(); include != d->includes.rend(); ++include) {
         KZEntityType* includeType = d->includeTypes[*include];
-        if (includeType->d->mergedSettings.count(slot) == 0) {
+        const int includeSlot =
+            underInterface && includeType->d->mergedSettings.count(slot) == 0 ? classId : slot;
+        if (includeType->d->mergedSettings.count(includeSlot) == 0) {
             continue;
         }
-        KZComponentSettings* settings = includeType->findComponentSettings(slot);
+        KZComponentSettings* settings = includeType->findComponentSettings(includeSlot);
         if (settings && settings->hasSettingValue(name)) {
             value = settings->getSettingValue(name);
             break;

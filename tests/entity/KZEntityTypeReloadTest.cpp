@@ -128,6 +128,20 @@ TEST_F(ReloadTest, IncludingTypesFollowUnlessTheySetThePropertyThemselves) {
     EXPECT_EQ(other(entity.get()), nullptr);
 }
 
+TEST_F(ReloadTest, IncludedSpecializationChangesReachAnOwnInterfaceBlock) {
+    writeType("sprite", R"({"TSprite": {"image": "a.png", "width": 1}})");
+    writeType("boxed", R"({"includes": "sprite", "TNode": {"width": 5}})");
+    KZEntityPtr entity = make("boxed");
+    captureLog();
+    rewrite("sprite", R"({"TSprite": {"image": "b.png", "width": 2, "height": 8}})");
+    EXPECT_EQ(capturedLog().find("mergedComponent"), std::string::npos);
+    auto* sprite = dynamic_cast<TSprite*>(node(entity.get()));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->image, "b.png");
+    EXPECT_EQ(sprite->width, 5);
+    EXPECT_EQ(sprite->height, 8);
+}
+
 TEST_F(ReloadTest, FailedReloadsLeaveTheTypeAsItWas) {
     writeType("a", R"({"TNode": {"width": 2}})");
     writeType("b", R"({"includes": "a"})");
