@@ -7,6 +7,7 @@
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "files/PLWatchThread.h"
@@ -26,6 +27,8 @@ void Game::mountAssets() {
 
 bool Game::startUp() {
     mountAssets();
+    // The resource managers scan the mounted assets as they are created.
+    KZEntityTypeMgr::instance();
     KZEntitySystem::instance();
     seedRandomFromTime();
     KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
