@@ -1,5 +1,6 @@
 #include "core/KZLog.h"
 
+#include "core/KZStringUtil.h"
 #include "core/PLMisc.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
@@ -42,15 +43,6 @@ std::string timeText() {
     return text;
 }
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    va_list args;
-    va_start(args, pattern);
-    std::string text = PLMisc::instance()->formatV(pattern, args);
-    va_end(args);
-    return text;
-}
-
 void writeFallback(const std::string& text) {
     PLFileHandlePtr handle = PLFileSystem::instance()->openForAppend(kFallbackPath);
     if (handle) {
@@ -76,24 +68,29 @@ std::string sourceName(const std::string& source, const std::string& channel) {
 }
 } // namespace
 
-void logDebug(const char* sourceFile, int line, const char* pattern, ...) {
+namespace {
+void logFormatted(const char* sourceFile, const char* channel, int line, const char* pattern,
+                  va_list args) __attribute__((format(printf, 4, 0)));
+void logFormatted(const char* sourceFile, const char* channel, int line, const char* pattern,
+                  va_list args) {
     // Held from the start: the singletons used here are made on first use.
     std::lock_guard<std::recursive_mutex> guard(state().lock);
+    writeLogLine(sourceFile, channel, line, PLMisc::instance()->formatV(pattern, args));
+}
+} // namespace
+
+void logDebug(const char* sourceFile, int line, const char* pattern, ...) {
     va_list args;
     va_start(args, pattern);
-    const std::string message = PLMisc::instance()->formatV(pattern, args);
+    logFormatted(sourceFile, "debug", line, pattern, args);
     va_end(args);
-    writeLogLine(sourceFile, "debug", line, message);
 }
 
 void logError(const char* sourceFile, int line, const char* pattern, ...) {
-    // Held from the start: the singletons used here are made on first use.
-    std::lock_guard<std::recursive_mutex> guard(state().lock);
     va_list args;
     va_start(args, pattern);
-    const std::string message = PLMisc::instance()->formatV(pattern, args);
+    logFormatted(sourceFile, "error", line, pattern, args);
     va_end(args);
-    writeLogLine(sourceFile, "error", line, message);
 }
 
 bool writeStringToFile(KZFile* file, const std::string& text) {
@@ -135,8 +132,8 @@ void writeLogLine(const char* sourceFile, const char* channel, int line,
     const std::string name = sourceName(sourceFile ? sourceFile : "", channelName);
     const std::string indentation(static_cast<size_t>(log.indentLevel), '\t');
     const std::string text =
-        format("[%s][%22s:%4d][%s] %s%s", timeText().c_str(), name.c_str(), line,
-               channelName.c_str(), indentation.c_str(), message.c_str());
+        formatString("[%s][%22s:%4d][%s] %s%s", timeText().c_str(), name.c_str(), line,
+                     channelName.c_str(), indentation.c_str(), message.c_str());
 
     if (!isError || log.errorCount < kMaxErrors) {
         KZFileSystem* fs = KZFileSystem::instanceForLog();

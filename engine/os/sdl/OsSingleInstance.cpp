@@ -1,5 +1,7 @@
 #include "os/OsSingleInstance.h"
 
+#include "os/OsFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,15 +26,6 @@ std::string socketName(const std::string& windowClass) {
         name += (c == '/' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
     }
     return name + ".instance";
-}
-
-// Makes the folder and any missing parents, private to the user.
-void makeFolder(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos == folder.size() || folder[pos] == '/') {
-            mkdir(folder.substr(0, pos).c_str(), 0700);
-        }
-    }
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
@@ -98,7 +91,8 @@ SingleInstance::Claim SingleInstance::claim(const std::string& windowClass,
     if (path.empty()) {
         return Claim::Unavailable;
     }
-    makeFolder(path.substr(0, path.rfind('/')));
+    // Missing levels are made private to the user.
+    makeFolders(path.substr(0, path.rfind('/')), 0700);
 
     // The lock says who is first; the kernel drops it when that process dies, so a socket
     // left behind by a crash is never mistaken for a running instance.
