@@ -165,4 +165,10 @@ TEST_F(LogTest, UnwritableUserFolderFallsBackToTheWorkingFolder) {
                                      std::sregex_iterator());
     EXPECT_GE(notes, 2) << fallback;
     EXPECT_EQ(fallback.find("first line"), std::string::npos) << fallback;
+    // The file system reports the failed creation, and logging that report fails the same way:
+    // the third call in progress leaves its raw message there, without the line format.
+    const std::regex nested(R"(\d\d:\d\d:\d\d Fatal Error: Could not create error log!\n)"
+                            R"( Log message was:\n[^\[\n][^\n]*kzlib\.log)");
+    EXPECT_TRUE(std::regex_search(fallback, nested)) << fallback;
+    EXPECT_EQ(debugger.find("Log message was"), std::string::npos) << debugger;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -152,7 +153,11 @@ TEST_F(RandomTest, RandomPercentScaleGivesWholePercents) {
 }
 
 TEST_F(RandomTest, SeedFromTimeReseedsTheGlobalGenerator) {
+    ::testing::internal::CaptureStderr();
     const std::int32_t seed = seedRandomFromTime();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[debug] time seed " +
+                                                            std::to_string(seed) + "\n"),
+              std::string::npos);
     EXPECT_EQ(gRandomGenerator.lastSeed, seed);
     MersenneTwister fresh;
     fresh.seed(seed);

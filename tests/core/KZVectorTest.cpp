@@ -7,8 +7,8 @@
 
 namespace {
 
-// Walks {1, 2, 3}; at element `at`, applies `change`; returns the elements visited.
-template <class Change> std::vector<int> walk(KZVector<int>& v, int at, Change change) {
+// Walks the elements; at element `at`, applies `change`; returns the elements visited.
+template <class Vector, class Change> std::vector<int> walk(Vector& v, int at, Change change) {
     std::vector<int> seen;
     auto it = v.newIterator();
     for (; it->valid(); it->next()) {
@@ -95,11 +95,36 @@ TEST(KZVecSet, KeepsOrderAndRefusesEquivalents) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST(KZVecSet, WalkSurvivesInsertsAndRemovals) {
+    struct Case {
+        const char* name;
+        void (*change)(KZVecSet<int>&);
+        std::vector<int> expected;
+    } cases[] = {
+        {"insert before", [](KZVecSet<int>& s) { s.insert(5); }, {10, 20, 30}},
+        {"insert after", [](KZVecSet<int>& s) { s.insert(25); }, {10, 20, 25, 30}},
+        {"insert present", [](KZVecSet<int>& s) { s.insert(30); }, {10, 20, 30}},
+        {"remove current", [](KZVecSet<int>& s) { s.remove(20); }, {10, 20, 30}},
+        {"remove earlier", [](KZVecSet<int>& s) { s.remove(10); }, {10, 20, 30}},
+        {"remove later", [](KZVecSet<int>& s) { s.remove(30); }, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        KZVecSet<int> set;
+        for (int value : {30, 10, 20}) {
+            set.insert(value);
+        }
+        EXPECT_EQ(walk(set, 20, c.change), c.expected) << c.name;
+    }
+}
+
 TEST(KZVecSet, InsertAtIsRefused) {
     KZVecSet<int> set;
     set.insert(5);
     KZVector<int>& asVector = set;
+    ::testing::internal::CaptureStderr();
     asVector.insertAt(0, 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("do not use insertAt on KZVecSets!"),
+              std::string::npos);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0], 5);
 }
