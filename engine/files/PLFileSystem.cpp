@@ -4,10 +4,9 @@
 
 #include "core/KZGameApp.h"
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "os/OsFiles.h"
 #include "os/OsPaths.h"
-
-#include <cctype>
 
 PLFileHandle::PLFileHandle(std::FILE* stream, std::string tempPath, std::string targetPath)
     : m_stream(stream), m_tempPath(std::move(tempPath)), m_targetPath(std::move(targetPath)) {}
@@ -112,6 +111,11 @@ std::string PLFileSystem::getUserDataPath() {
 }
 
 PLFileHandlePtr PLFileSystem::openFile(const std::string& path, bool text) {
+    // A folder opens as a stream here but reads nothing: it is no file to read.
+    bool isFolder = false;
+    if (os::pathExists(path, &isFolder) && isFolder) {
+        return nullptr;
+    }
     std::FILE* stream = std::fopen(path.c_str(), text ? "r" : "rb");
     if (!stream) {
         return nullptr;
@@ -144,22 +148,15 @@ PLFileHandlePtr PLFileSystem::openForAppend(const std::string& path) {
 }
 
 namespace {
+// Letter case is ignored, in ASCII only; the extension may hold dots of its own ("tar.gz").
 bool hasExtension(const std::string& name, const std::string& extension) {
     if (extension == "*") {
         return true;
     }
-    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.') {
-        return false;
-    }
-    const size_t start = name.size() - extension.size();
-    for (size_t i = 0; i < extension.size(); ++i) {
-        const auto a = static_cast<unsigned char>(name[start + i]);
-        const auto b = static_cast<unsigned char>(extension[i]);
-        if (std::tolower(a) != std::tolower(b)) {
-            return false;
-        }
-    }
-    return true;
+    const std::string tail = "." + toLowerCase(extension);
+    const std::string lower = toLowerCase(name);
+    return lower.size() > tail.size() &&
+           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
 }
 } // namespace
 

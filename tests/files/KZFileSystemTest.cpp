@@ -190,14 +190,36 @@ TEST_F(FilesTest, CopyFileChecksTheSourceFirst) {
     EXPECT_EQ(testenv::readFile(saves + "odd2.bin"), std::string(1500, 'q'));
 }
 
-TEST_F(FilesTest, CopyFileOfAFolderLeavesNoDestination) {
-    // Opening a folder succeeds, reading it fails: the copy must fail and store nothing.
+TEST_F(FilesTest, CopyFileOfAnUnreadableSourceLeavesNoDestination) {
     stdfs::create_directories(saves + "dir");
-    captureLog();
-    EXPECT_FALSE(fs->copyFile("/saves/dir", "/saves/copy.bin"));
-    capturedLog();
-    EXPECT_FALSE(testenv::fileExists(saves + "copy.bin"));
-    EXPECT_EQ(diskNames(saves), (std::vector<std::string>{"dir"}));
+    // Opens as a file of size 0, but reading at its start fails.
+    stdfs::create_symlink("/proc/self/mem", saves + "mem.bin");
+    testenv::writeFile(saves + "keep.bin", "kept");
+    for (const char* source : {"/saves/dir", "/saves/dir/", "/saves/mem.bin"}) {
+        SCOPED_TRACE(source);
+        captureLog();
+        EXPECT_FALSE(fs->copyFile(source, "/saves/copy.bin"));
+        EXPECT_FALSE(fs->copyFile(source, "/saves/keep.bin"));
+        capturedLog();
+        EXPECT_FALSE(testenv::fileExists(saves + "copy.bin"));
+        EXPECT_EQ(testenv::readFile(saves + "keep.bin"), "kept");
+        EXPECT_EQ(diskNames(saves), (std::vector<std::string>{"dir", "keep.bin", "mem.bin"}));
+    }
+}
+
+TEST_F(FilesTest, AFolderIsNoFileToRead) {
+    stdfs::create_directories(saves + "sub");
+    for (const char* path : {"/saves/sub", "/saves/sub/"}) {
+        SCOPED_TRACE(path);
+        std::string text = "unchanged";
+        captureLog();
+        EXPECT_FALSE(fs->open(path, false));
+        EXPECT_FALSE(fs->readFile(path, text));
+        const std::string log = capturedLog();
+        EXPECT_EQ(text, "unchanged");
+        EXPECT_NE(log.find("File could not be opened: " + saves + "sub"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("readFile failed for: ") + path), std::string::npos) << log;
+    }
 }
 
 TEST_F(FilesTest, CopyFolderCopiesTheTree) {
