@@ -1,6 +1,7 @@
 #include "files/KZFSArchive.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
 
 #include <algorithm>
@@ -55,14 +56,6 @@ private:
     int64_t m_position = 0;
 };
 
-std::string extensionOf(const std::string& key) {
-    const size_t slash = key.rfind('/');
-    const size_t dot = key.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    return key.substr(dot + 1);
-}
 } // namespace
 
 KZFileArchive::KZFileArchive(KZFSAbstract* owner, const KZPKEntry* entry, bool text,
@@ -326,7 +319,7 @@ void KZFSArchive::listRecursive(std::vector<std::string>& out, const std::string
         if (it->second->folder) {
             continue;
         }
-        if (extension == "*" || extensionOf(key) == extension) {
+        if (extension == "*" || getFileExtension(key) == extension) {
             out.push_back(d->mountPrefix + key.substr(1));
         }
     }

@@ -1,6 +1,7 @@
 #include "files/KZFSLocal.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "os/OsFiles.h"
 
 #include <cstring>
@@ -166,7 +167,7 @@ void KZFSLocal::copyFolder(const std::string& source, const std::string& destina
     std::vector<std::string> files;
     list(files, source, "*");
     for (const std::string& file : files) {
-        const std::string target = destination + file.substr(file.rfind('/') + 1);
+        const std::string target = destination + getFileName(file);
         if (!copyFile(file, target)) {
             KZLOG_ERROR("Could not copy file: %s to %s", file.c_str(), target.c_str());
         }
@@ -175,8 +176,7 @@ void KZFSLocal::copyFolder(const std::string& source, const std::string& destina
     listFolders(folders, source);
     for (const std::string& folder : folders) {
         // folder ends with "/": its own name is the piece before that.
-        const size_t nameStart = folder.rfind('/', folder.size() - 2) + 1;
-        copyFolder(folder, destination + folder.substr(nameStart));
+        copyFolder(folder, destination + getFileName(folder.substr(0, folder.size() - 1)) + "/");
     }
 }
 

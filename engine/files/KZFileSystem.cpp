@@ -20,6 +20,8 @@ namespace {
 enum class Stage { NotYet, Busy, Alive, Gone };
 std::atomic<Stage> g_stage{Stage::NotYet};
 
+// The folder part of a virtual path. Not getFolderOfPath: that also cuts at ':', an ordinary
+// character in virtual paths.
 std::string folderOf(const std::string& path) {
     const size_t cut = path.rfind('/');
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
@@ -122,20 +124,12 @@ void KZFileSystem::createFolder(const std::string& path) {
     if (!checkPath(path)) {
         return;
     }
+    std::vector<std::string> pieces;
+    splitString(path, "/", pieces);
     std::string current = !path.empty() && path[0] == '/' ? "/" : "";
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end == start) {
-            start = end + 1;
-            continue;
-        }
+    for (const std::string& piece : pieces) {
         const std::string parent = current;
-        current += path.substr(start, end - start) + "/";
-        start = end + 1;
+        current += piece + "/";
 
         if (!exists(parent)) {
             KZLOG_ERROR("base path doesn't exist! [%s]", parent.c_str());
