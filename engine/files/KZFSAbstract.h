@@ -50,7 +50,8 @@ public:
     virtual bool getActualPath(std::string& out, const std::string& path) = 0;
     // True when the path is this back end's mount prefix or a leading part of it.
     virtual bool coversMountPoint(const std::string& path) = 0;
-    // Listings append full virtual paths; extension "*" matches every file.
+    // Listings append full virtual paths; extension "*" matches every file, any other matches
+    // in any letter case.
     virtual void list(std::vector<std::string>& out, const std::string& folder,
                       const std::string& extension) = 0;
     virtual void listFolders(std::vector<std::string>& out, const std::string& folder) = 0;

@@ -26,7 +26,7 @@ protected:
         writer.addFile("/common/empty.txt", "");
         writer.addFolder("/common/audio/");
         writer.addFile("/common/audio/click.ogg", "OGG");
-        writer.addFile("/common/b.png", "B");
+        writer.addFile("/common/b.PNG", "B");
         writer.addFile("/zlast.png", "Z");
         return writer;
     }
@@ -112,14 +112,18 @@ TEST_F(ArchiveTest, ExistenceAndListingsFollowTheDirectory) {
     EXPECT_TRUE(out.empty());
 
     archive->listRecursive(out, "/pack/", "png");
-    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/b.png",
+    // Extensions match in any letter case, as in folder listings.
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/b.PNG",
                                              "/pack/zlast.png"}));
     out.clear();
     archive->listRecursive(out, "/pack/common/", "*");
     EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/audio/click.ogg",
-                                             "/pack/common/b.png", "/pack/common/empty.txt"}));
+                                             "/pack/common/b.PNG", "/pack/common/empty.txt"}));
     out.clear();
     archive->listRecursive(out, "/pack/common/", "PNG");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/b.PNG"}));
+    out.clear();
+    archive->listRecursive(out, "/pack/common/", "pn");
     EXPECT_TRUE(out.empty());
 }
 
