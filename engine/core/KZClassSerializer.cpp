@@ -5,15 +5,22 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
+
 std::string writeStyledJson(const Json::Value& value) {
     return Json::StyledWriter().write(value);
 }
 
 bool parseJsonText(const std::string& text, Json::Value& out, const std::string& owner,
                    KZErrorList& errors) {
-    Json::Reader reader;
     Json::Value document;
-    if (!reader.parse(text, document)) {
+    bool parsed = false;
+    try {
+        parsed = Json::Reader().parse(text, document);
+    } catch (const std::exception&) {
+        // The reader throws on very deep nesting instead of reporting it.
+    }
+    if (!parsed) {
         appendError(errors, "%s: input is not valid json", owner.c_str());
         return false;
     }

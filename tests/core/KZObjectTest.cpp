@@ -102,6 +102,10 @@ TEST_F(KZObjectJsonTest, TextThatIsNotJsonFailsWithAMessage) {
     EXPECT_FALSE(TestWidget::classType()->getSerializer()->readFromString(widget->makeTypedHolder(),
                                                                           "{", more));
     EXPECT_EQ(more.size(), 1u);
+    // Nesting deeper than the reader allows is bad data too, not an exception.
+    KZErrorList deep;
+    EXPECT_FALSE(widget->fromJsonString(std::string(5000, '['), deep));
+    EXPECT_EQ(deep, KZErrorList{"TestWidget: input is not valid json"});
     EXPECT_TRUE(widget->fromJsonString(R"({"count": 4})", errors));
     EXPECT_EQ(widget->count, 4);
 }
