@@ -3,6 +3,8 @@
 #include "core/KZClass.h"
 #include "core/KZValueHolder.h"
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 // ---- KZType and the registry -----------------------------------------------------------------
@@ -73,9 +75,84 @@ bool valuesEqual(const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
 }
 
 namespace {
+
 bool isKind(const KZValueHolderPtr& holder, int kind) {
     return holder && holder->getType()->getKind() == kind;
 }
+
+// int, float and std::string write, print, compare and give out only holders of their very own
+// type; bool and the string equality accept any type of their kind.
+bool isOwn(const KZType* type, const KZValueHolderPtr& holder) {
+    return holder && holder->getType() == type;
+}
+
+template <class T, class JsonT = T>
+void writeOwn(const KZType* type, Json::Value& out, const KZValueHolderPtr& holder) {
+    if (isOwn(type, holder)) {
+        out = Json::Value(static_cast<JsonT>(holder->as<T>()));
+    }
+}
+
+template <class T> std::string printOwn(const KZType* type, const KZValueHolderPtr& holder) {
+    if (!isOwn(type, holder)) {
+        return "N/A";
+    }
+    std::ostringstream stream;
+    stream << holder->as<T>();
+    return stream.str();
+}
+
+template <class T>
+bool ownValuesEqual(const KZType* type, const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
+    return isOwn(type, a) && isOwn(type, b) && a->as<T>() == b->as<T>();
+}
+
+template <class T> T ownValueOr(const KZType* type, const KZValueHolderPtr& holder, T fallback) {
+    return isOwn(type, holder) ? holder->as<T>() : fallback;
+}
+
+// Reads a number the way a standard input stream does: leading blanks skipped, reading stops at
+// the first character that cannot continue it, no number gives 0.
+template <class T> KZValueHolderPtr readNumber(const std::string& text) {
+    std::istringstream stream(text);
+    T value{};
+    stream >> value;
+    return makeValueHolder<T>(value);
+}
+
+// Truncated toward zero; values beyond the int range stop at its ends and NaN gives 0 (a plain
+// cast is undefined for them).
+int truncateToInt(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483648.0f) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value < -2147483648.0f) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+// The value of an integral or float holder as T (int or float); false for any other holder.
+template <class T> bool numberOf(const KZValueHolderPtr& holder, T& value) {
+    if (isKind(holder, KZTypeKindIntegral)) {
+        value = static_cast<T>(static_cast<KZIntegralType*>(holder->getType())->getValue(holder));
+        return true;
+    }
+    if (isKind(holder, KZTypeKindFloat)) {
+        const float number = static_cast<KZFloatType*>(holder->getType())->getFloat(holder);
+        if constexpr (std::is_same_v<T, int>) {
+            value = truncateToInt(number);
+        } else {
+            value = number;
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- void ------------------------------------------------------------------------------------
@@ -173,15 +250,9 @@ KZIntegralTypeImpl<int>* KZIntegralTypeImpl<int>::instance() {
 }
 
 KZValueHolderPtr KZIntegralTypeImpl<int>::convert(const KZValueHolderPtr& holder) {
-    if (isKind(holder, KZTypeKindIntegral)) {
-        return makeValueHolder<int>(
-            static_cast<KZIntegralType*>(holder->getType())->getValue(holder));
-    }
-    if (isKind(holder, KZTypeKindFloat)) {
-        const float value = static_cast<KZFloatType*>(holder->getType())->getFloat(holder);
-        return makeValueHolder<int>(static_cast<int>(value));
-    }
-    return makeValueHolder<int>(0);
+    int value = 0;
+    numberOf(holder, value);
+    return makeValueHolder<int>(value);
 }
 
 bool KZIntegralTypeImpl<int>::fromJson(KZValueHolderPtr& out, const Json::Value& value,
@@ -199,34 +270,24 @@ bool KZIntegralTypeImpl<int>::fromJson(KZValueHolderPtr& out, const Json::Value&
 
 bool KZIntegralTypeImpl<int>::fromString(KZValueHolderPtr& out, const std::string& text,
                                          KZErrorList&) {
-    std::istringstream stream(text);
-    int value = 0;
-    stream >> value;
-    out = makeValueHolder<int>(value);
+    out = readNumber<int>(text);
     return true;
 }
 
 void KZIntegralTypeImpl<int>::toJson(Json::Value& out, const KZValueHolderPtr& holder) {
-    if (holder && holder->getType() == this) {
-        out = Json::Value(holder->as<int>());
-    }
+    writeOwn<int>(this, out, holder);
 }
 
 std::string KZIntegralTypeImpl<int>::toString(const KZValueHolderPtr& holder) {
-    if (!holder || holder->getType() != this) {
-        return "N/A";
-    }
-    std::ostringstream stream;
-    stream << holder->as<int>();
-    return stream.str();
+    return printOwn<int>(this, holder);
 }
 
 bool KZIntegralTypeImpl<int>::equals(const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
-    return a && b && a->getType() == this && b->getType() == this && a->as<int>() == b->as<int>();
+    return ownValuesEqual<int>(this, a, b);
 }
 
 int KZIntegralTypeImpl<int>::getValue(const KZValueHolderPtr& holder) {
-    return holder && holder->getType() == this ? holder->as<int>() : 0;
+    return ownValueOr<int>(this, holder, 0);
 }
 
 // ---- float -----------------------------------------------------------------------------------
@@ -241,13 +302,9 @@ KZFloatTypeImpl<float>* KZFloatTypeImpl<float>::instance() {
 }
 
 KZValueHolderPtr KZFloatTypeImpl<float>::convert(const KZValueHolderPtr& holder) {
-    if (isKind(holder, KZTypeKindFloat)) {
-        return makeValueHolder<float>(
-            static_cast<KZFloatType*>(holder->getType())->getFloat(holder));
-    }
-    if (isKind(holder, KZTypeKindIntegral)) {
-        const int value = static_cast<KZIntegralType*>(holder->getType())->getValue(holder);
-        return makeValueHolder<float>(static_cast<float>(value));
+    float value = 0.0f;
+    if (numberOf(holder, value)) {
+        return makeValueHolder<float>(value);
     }
     // The shared failure result: an int 0, so callers can tell by the type.
     return makeValueHolder<int>(0);
@@ -266,35 +323,24 @@ bool KZFloatTypeImpl<float>::fromJson(KZValueHolderPtr& out, const Json::Value& 
 
 bool KZFloatTypeImpl<float>::fromString(KZValueHolderPtr& out, const std::string& text,
                                         KZErrorList&) {
-    std::istringstream stream(text);
-    float value = 0.0f;
-    stream >> value;
-    out = makeValueHolder<float>(value);
+    out = readNumber<float>(text);
     return true;
 }
 
 void KZFloatTypeImpl<float>::toJson(Json::Value& out, const KZValueHolderPtr& holder) {
-    if (holder && holder->getType() == this) {
-        out = Json::Value(static_cast<double>(holder->as<float>()));
-    }
+    writeOwn<float, double>(this, out, holder);
 }
 
 std::string KZFloatTypeImpl<float>::toString(const KZValueHolderPtr& holder) {
-    if (!holder || holder->getType() != this) {
-        return "N/A";
-    }
-    std::ostringstream stream;
-    stream << holder->as<float>();
-    return stream.str();
+    return printOwn<float>(this, holder);
 }
 
 bool KZFloatTypeImpl<float>::equals(const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
-    return a && b && a->getType() == this && b->getType() == this &&
-           a->as<float>() == b->as<float>();
+    return ownValuesEqual<float>(this, a, b);
 }
 
 float KZFloatTypeImpl<float>::getFloat(const KZValueHolderPtr& holder) {
-    return holder && holder->getType() == this ? holder->as<float>() : 0.0f;
+    return ownValueOr<float>(this, holder, 0.0f);
 }
 
 // ---- std::string -----------------------------------------------------------------------------
@@ -316,7 +362,7 @@ KZStdStringType* KZStdStringType::instance() {
 }
 
 KZValueHolderPtr KZStdStringType::convert(const KZValueHolderPtr& holder) {
-    if (holder && holder->getType() == this) {
+    if (isOwn(this, holder)) {
         return holder;
     }
     if (isKind(holder, KZTypeKindString)) {
@@ -341,16 +387,11 @@ bool KZStdStringType::fromString(KZValueHolderPtr& out, const std::string& text,
 }
 
 void KZStdStringType::toJson(Json::Value& out, const KZValueHolderPtr& holder) {
-    if (holder && holder->getType() == this) {
-        out = Json::Value(holder->as<std::string>());
-    }
+    writeOwn<std::string>(this, out, holder);
 }
 
 std::string KZStdStringType::toString(const KZValueHolderPtr& holder) {
-    if (!holder || holder->getType() != this) {
-        return "N/A";
-    }
-    return holder->as<std::string>();
+    return ownValueOr<std::string>(this, holder, "N/A");
 }
 
 bool KZStdStringType::equals(const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
@@ -358,9 +399,9 @@ bool KZStdStringType::equals(const KZValueHolderPtr& a, const KZValueHolderPtr& 
 }
 
 const char* KZStdStringType::getCString(const KZValueHolderPtr& holder) {
-    return holder && holder->getType() == this ? holder->as<std::string>().c_str() : nullptr;
+    return isOwn(this, holder) ? holder->as<std::string>().c_str() : nullptr;
 }
 
 std::string KZStdStringType::getString(const KZValueHolderPtr& holder) {
-    return holder && holder->getType() == this ? holder->as<std::string>() : std::string();
+    return ownValueOr<std::string>(this, holder, std::string());
 }

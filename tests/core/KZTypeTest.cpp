@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <cmath>
+
 namespace {
 
 KZType* intType() {
@@ -103,6 +105,10 @@ TEST(KZTypeTest, ConversionTable) {
         {intType(), makeValueHolder<int>(7), intType(), "7"},
         {intType(), makeValueHolder<float>(2.9f), intType(), "2"},
         {intType(), makeValueHolder<float>(-2.9f), intType(), "-2"},
+        // Beyond the int range the value stops at its ends; NaN has no integer and gives 0.
+        {intType(), makeValueHolder<float>(1e10f), intType(), "2147483647"},
+        {intType(), makeValueHolder<float>(-1e10f), intType(), "-2147483648"},
+        {intType(), makeValueHolder<float>(std::nanf("")), intType(), "0"},
         {intType(), makeValueHolder<std::string>("5"), intType(), "0"},
         {intType(), makeValueHolder<bool>(true), intType(), "0"},
         {floatType(), makeValueHolder<int>(3), floatType(), "3"},
