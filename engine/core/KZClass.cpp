@@ -83,16 +83,7 @@ bool KZClassType::equals(const KZValueHolderPtr& a, const KZValueHolderPtr& b) {
 // ---- lookups ---------------------------------------------------------------------------------
 
 KZProp* KZClassType::findProperty(const std::string& name) const {
-    auto found = m_properties.find(name);
-    if (found != m_properties.end()) {
-        return found->second.get();
-    }
-    for (const Base& base : m_bases) {
-        if (KZProp* property = base.type->findProperty(name)) {
-            return property;
-        }
-    }
-    return nullptr;
+    return findEntry(&KZClassType::m_properties, name);
 }
 
 KZType* KZClassType::getPropertyType(const std::string& name) const {
@@ -101,29 +92,11 @@ KZType* KZClassType::getPropertyType(const std::string& name) const {
 }
 
 KZMethod* KZClassType::findMethod(const std::string& name) const {
-    auto found = m_methods.find(name);
-    if (found != m_methods.end()) {
-        return found->second.get();
-    }
-    for (const Base& base : m_bases) {
-        if (KZMethod* method = base.type->findMethod(name)) {
-            return method;
-        }
-    }
-    return nullptr;
+    return findEntry(&KZClassType::m_methods, name);
 }
 
 KZFunction* KZClassType::findStaticFunction(const std::string& name) const {
-    auto found = m_staticFunctions.find(name);
-    if (found != m_staticFunctions.end()) {
-        return found->second.get();
-    }
-    for (const Base& base : m_bases) {
-        if (KZFunction* function = base.type->findStaticFunction(name)) {
-            return function;
-        }
-    }
-    return nullptr;
+    return findEntry(&KZClassType::m_staticFunctions, name);
 }
 
 KZValueHolderPtr KZClassType::getPropertyValue(const KZValueHolderPtr& object,

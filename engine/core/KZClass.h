@@ -210,6 +210,19 @@ private:
     KZMethodPtr m_getter;
 };
 
+// A reference holder of a data member of the object a holder points to (kept alive with it);
+// the empty holder when the holder cannot be taken as a pointer to T.
+template <class M, class T>
+KZValueHolderPtr memberReference(const KZValueHolderPtr& object, M T::*member) {
+    KZValueHolderPtr pointer;
+    if (!castToClassPointer(object, pointer, T::classType())) {
+        return emptyHolder();
+    }
+    auto* reference = new KZReferenceHolderImpl<M>(pointer->as<T*>()->*member);
+    reference->setOwner(pointer);
+    return KZValueHolderPtr(reference);
+}
+
 template <class P> class KZPropImpl;
 
 // A data member read as a reference to the member and written from any compatible value.
@@ -218,14 +231,7 @@ public:
     explicit KZPropImpl(M T::*member) : KZProp(false), m_member(member) {}
 
     KZValueHolderPtr get(const KZValueHolderPtr& object) override {
-        KZValueHolderPtr pointer;
-        if (!castToClassPointer(object, pointer, T::classType())) {
-            return emptyHolder();
-        }
-        T* self = pointer->as<T*>();
-        auto* reference = new KZReferenceHolderImpl<M>(self->*m_member);
-        reference->setOwner(pointer);
-        return KZValueHolderPtr(reference);
+        return memberReference(object, m_member);
     }
 
     void set(const KZValueHolderPtr& object, const KZValueHolderPtr& value) override {
@@ -256,14 +262,7 @@ public:
     explicit KZPropROImpl(M T::*member) : KZProp(true), m_member(member) {}
 
     KZValueHolderPtr get(const KZValueHolderPtr& object) override {
-        KZValueHolderPtr pointer;
-        if (!castToClassPointer(object, pointer, T::classType())) {
-            return emptyHolder();
-        }
-        T* self = pointer->as<T*>();
-        auto* reference = new KZReferenceHolderImpl<M>(self->*m_member);
-        reference->setOwner(pointer);
-        return KZValueHolderPtr(reference);
+        return memberReference(object, m_member);
     }
 
     void set(const KZValueHolderPtr&, const KZValueHolderPtr&) override {
@@ -343,6 +342,23 @@ protected:
     KZClassType() : KZType(KZTypeKindClass), m_serializer(new KZClassSerializer()) {}
 
 private:
+    // The entry of that name in one of the tables: this class's own first, then each base's
+    // in declaration order, depth first.
+    template <class V>
+    V* findEntry(std::map<std::string, boost::intrusive_ptr<V>> KZClassType::*table,
+                 const std::string& name) const {
+        auto found = (this->*table).find(name);
+        if (found != (this->*table).end()) {
+            return found->second.get();
+        }
+        for (const Base& base : m_bases) {
+            if (V* entry = base.type->findEntry(table, name)) {
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
     bool upcast(void* address, const KZClassType* to, void*& out) const;
     bool downcast(void* address, const KZClassType* from, void*& out) const;
     void collectPropertyNames(std::vector<std::string>& names) const;
