@@ -30,41 +30,51 @@ bool parseJsonText(const std::string& text, Json::Value& out, const std::string&
 
 namespace {
 
-enum class MemberCheck { Read, Skip, Failed };
-
-// The checks both readers make on a document member before reading its value.
-MemberCheck checkMember(KZClassType* classType, const std::string& name, const char* verb,
-                        KZErrorList& errors) {
+// The walk both readers make over a document: members in byte-wise name order, each one checked
+// and read even after a failure, each value read handed to store. True when no message was
+// appended.
+template <class Store>
+bool readMembers(KZClassType* classType, const Json::Value& value, const char* verb,
+                 KZErrorList& errors, Store store) {
     const std::string nameOfClass = classType->getName();
     const char* className = nameOfClass.c_str();
-    KZProp* property = classType->findProperty(name);
-    if (!property) {
-        appendError(errors, "%s: there is no prop named: %s", className, name.c_str());
-        return MemberCheck::Failed;
-    }
-    if (property->isReadOnly()) {
-        appendError(errors, "%s: Cannot set read-only prop %s", className, name.c_str());
-        return MemberCheck::Failed;
-    }
-    KZType* type = property->getType();
-    if (!type->isCopyable()) {
-        return MemberCheck::Skip;
-    }
-    if (type->getKind() == KZTypeKindPointer) {
-        // Pointers have no JSON form: the member fails instead of throwing out of the reader.
-        errors.push_back("cannot convert anything to/from ptr type!");
-        appendError(errors, "%s: error(s) %s prop %s", className, verb, name.c_str());
-        return MemberCheck::Failed;
-    }
-    return MemberCheck::Read;
-}
-
-bool isJsonObjectOrNull(KZClassType* classType, const Json::Value& value, KZErrorList& errors) {
     if (!value.isNull() && !value.isObject()) {
-        appendError(errors, "%s: input is not a json object", classType->getName().c_str());
+        appendError(errors, "%s: input is not a json object", className);
         return false;
     }
-    return true;
+    bool ok = true;
+    for (const std::string& name : value.getMemberNames()) {
+        KZProp* property = classType->findProperty(name);
+        if (!property) {
+            appendError(errors, "%s: there is no prop named: %s", className, name.c_str());
+            ok = false;
+            continue;
+        }
+        if (property->isReadOnly()) {
+            appendError(errors, "%s: Cannot set read-only prop %s", className, name.c_str());
+            ok = false;
+            continue;
+        }
+        KZType* type = property->getType();
+        if (!type->isCopyable()) {
+            continue;
+        }
+        KZValueHolderPtr member;
+        bool read = false;
+        if (type->getKind() == KZTypeKindPointer) {
+            // Pointers have no JSON form: the member fails instead of throwing out of the reader.
+            errors.push_back("cannot convert anything to/from ptr type!");
+        } else {
+            read = type->fromJson(member, value[name], errors);
+        }
+        if (read) {
+            store(name, member);
+        } else {
+            appendError(errors, "%s: error(s) %s prop %s", className, verb, name.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace
@@ -79,56 +89,17 @@ bool KZClassSerializer::readProperties(const KZValueHolderPtr& objectPointer,
         return true;
     }
     auto* classType = static_cast<KZClassType*>(pointee);
-    if (!isJsonObjectOrNull(classType, value, errors)) {
-        return false;
-    }
-    bool ok = true;
-    for (const std::string& name : value.getMemberNames()) {
-        const MemberCheck check = checkMember(classType, name, "setting", errors);
-        if (check == MemberCheck::Failed) {
-            ok = false;
-            continue;
-        }
-        if (check == MemberCheck::Skip) {
-            continue;
-        }
-        KZValueHolderPtr member;
-        if (classType->getPropertyType(name)->fromJson(member, value[name], errors)) {
-            classType->setPropertyValue(name, objectPointer, member);
-        } else {
-            appendError(errors, "%s: error(s) setting prop %s", classType->getName().c_str(),
-                        name.c_str());
-            ok = false;
-        }
-    }
-    return ok;
+    return readMembers(classType, value, "setting", errors,
+                       [&](const std::string& name, const KZValueHolderPtr& member) {
+                           classType->setPropertyValue(name, objectPointer, member);
+                       });
 }
 
 bool readPropertyTableFromJson(KZClassType* classType, const Json::Value& value,
                                KZPropertyTable& table, KZErrorList& errors) {
-    if (!isJsonObjectOrNull(classType, value, errors)) {
-        return false;
-    }
-    bool ok = true;
-    for (const std::string& name : value.getMemberNames()) {
-        const MemberCheck check = checkMember(classType, name, "reading", errors);
-        if (check == MemberCheck::Failed) {
-            ok = false;
-            continue;
-        }
-        if (check == MemberCheck::Skip) {
-            continue;
-        }
-        KZValueHolderPtr member;
-        if (classType->getPropertyType(name)->fromJson(member, value[name], errors)) {
-            table[name] = member;
-        } else {
-            appendError(errors, "%s: error(s) reading prop %s", classType->getName().c_str(),
-                        name.c_str());
-            ok = false;
-        }
-    }
-    return ok;
+    return readMembers(
+        classType, value, "reading", errors,
+        [&](const std::string& name, const KZValueHolderPtr& member) { table[name] = member; });
 }
 
 void KZClassSerializer::writeProperties(Json::Value& out, const KZValueHolderPtr& object,

@@ -123,6 +123,15 @@ TEST_F(KZObjectJsonTest, PointerPropertiesHaveNoJsonForm) {
                                    "TestLinkedWidget: error(s) setting prop buddy"}));
     EXPECT_EQ(linked->buddy, widget.get());
     EXPECT_EQ(linked->count, 2);
+
+    KZPropertyTable table;
+    KZErrorList tableErrors;
+    EXPECT_FALSE(readPropertyTableFromJson(
+        TestLinkedWidget::classType(), parse(R"({"buddy": 1, "count": 2})"), table, tableErrors));
+    EXPECT_EQ(tableErrors, (KZErrorList{"cannot convert anything to/from ptr type!",
+                                        "TestLinkedWidget: error(s) reading prop buddy"}));
+    EXPECT_EQ(table.count("buddy"), 0u);
+    EXPECT_EQ(table.size(), 1u);
 }
 
 TEST_F(KZObjectJsonTest, PropertyTableFromJson) {
