@@ -6,6 +6,8 @@
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
 
+// Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
+// needs only the type registry, which is made on first use.
 KZEvent<void()> globalPauseChanged;
 
 // A class that an earlier registration already needed (as a base, a property type or an event

@@ -4,19 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <class Call> std::string thrownMessage(Call call) {
-    try {
-        call();
-    } catch (const KZException& e) {
-        return e.getMessage();
-    }
-    return "(nothing thrown)";
-}
-
-} // namespace
-
 TEST(KZClassTypeTest, RegistrationRunsOnceAndKeepsTheObject) {
     KZClassType* first = TestDerived::classType();
     EXPECT_EQ(TestDerived::classType(), first);

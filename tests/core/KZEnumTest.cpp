@@ -81,12 +81,8 @@ TEST(KZEnumTypeTest, EqualityAndMisuse) {
     EXPECT_FALSE(align->equals(makeValueHolder(TestAlign::Left), makeValueHolder<int>(0)));
     EXPECT_EQ(align->toString(makeValueHolder<int>(0)), "N/A");
     EXPECT_TRUE(align->isCopyable());
-    try {
-        align->getValue(makeValueHolder<int>(8));
-        ADD_FAILURE() << "no exception";
-    } catch (const KZException& e) {
-        EXPECT_EQ(e.getMessage(), "invalid as request");
-    }
+    EXPECT_EQ(thrownMessage([&] { align->getValue(makeValueHolder<int>(8)); }),
+              "invalid as request");
 }
 
 TEST(KZEnumTypeTest, ALaterPairReplacesTheEarlierEntry) {

@@ -68,12 +68,8 @@ TEST(KZEventReflectionTest, EventsAreReadOnlyPropertiesOfTheirOwner) {
     EXPECT_TRUE(type->findProperty("eventChanged")->isReadOnly());
     EXPECT_THROW(type->findProperty("eventChanged")->set(emitter->makeTypedHolder(), event),
                  KZException);
-    try {
-        KZEvent<void(int)>::classType()->copy(event);
-        ADD_FAILURE() << "no exception";
-    } catch (const KZException& e) {
-        EXPECT_EQ(e.getMessage(), "Can't copy this type!");
-    }
+    EXPECT_EQ(thrownMessage([&] { KZEvent<void(int)>::classType()->copy(event); }),
+              "Can't copy this type!");
 
     // The JSON form leaves events out, and naming one in a document is an error.
     Json::Value json;

@@ -241,22 +241,18 @@ TEST(KZTypeTest, VoidIsMisuseEverywhere) {
     KZType* voidType = typeOf<void>();
     KZValueHolderPtr out;
     KZErrorList errors;
-    const auto expectThrow = [](auto call, const std::string& message) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception for " << message;
-        } catch (const KZException& e) {
-            EXPECT_EQ(e.getMessage(), message);
-        }
-    };
-    expectThrow([&] { voidType->convert(makeValueHolder<int>(1)); },
-                "cannot convert anything to void type!");
-    expectThrow([&] { voidType->fromJson(out, Json::Value(1), errors); },
-                "cannot convert anything to/from void type!");
-    expectThrow([&] { voidType->fromString(out, "x", errors); },
-                "cannot convert anything to/from void type!");
-    expectThrow([&] { voidType->toString(out); }, "cannot convert anything to/from void type!");
-    expectThrow([&] { voidType->equals(out, out); }, "cannot compare void types!");
+    EXPECT_EQ(thrownMessage([&] { voidType->convert(makeValueHolder<int>(1)); }),
+              "cannot convert anything to void type!");
+    EXPECT_EQ(thrownMessage([&] { voidType->fromJson(out, Json::Value(1), errors); }),
+              "cannot convert anything to/from void type!");
+    EXPECT_EQ(thrownMessage([&] { voidType->fromString(out, "x", errors); }),
+              "cannot convert anything to/from void type!");
+    EXPECT_EQ(thrownMessage([&] { voidType->toString(out); }),
+              "cannot convert anything to/from void type!");
+    Json::Value json;
+    EXPECT_EQ(thrownMessage([&] { voidType->toJson(json, out); }),
+              "cannot convert anything to/from void type!");
+    EXPECT_EQ(thrownMessage([&] { voidType->equals(out, out); }), "cannot compare void types!");
 }
 
 TEST(KZTypeTest, ValueAccessSlots) {

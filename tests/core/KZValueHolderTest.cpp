@@ -4,19 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <class Call> std::string thrownMessage(Call call) {
-    try {
-        call();
-    } catch (const KZException& e) {
-        return e.getMessage();
-    }
-    return "(nothing thrown)";
-}
-
-} // namespace
-
 TEST(KZValueHolderTest, AsMakesNoConversion) {
     KZValueHolderPtr number = makeValueHolder<int>(3);
     EXPECT_EQ(number->as<int>(), 3);

@@ -1,10 +1,21 @@
 // Small reflected classes for the reflection tests: two bases under one derived class, an
-// unrelated class, and KZObject classes with properties of every kind.
+// unrelated class, and KZObject classes with properties of every kind; and a helper that
+// catches the layer's exception.
 #pragma once
 
 #include "core/KZObject.h"
 
 #include <string>
+
+// The message of the KZException call throws, or "(nothing thrown)".
+template <class Call> std::string thrownMessage(Call call) {
+    try {
+        call();
+    } catch (const KZException& e) {
+        return e.getMessage();
+    }
+    return "(nothing thrown)";
+}
 
 enum class TestAlign : int { Left = 0, Center = 8, Right = 9 };
 // Shares value names with TestAlign; each type must look names up in its own maps.
