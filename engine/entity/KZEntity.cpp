@@ -379,13 +379,15 @@ KZLuaTable KZEntity::getLuaCO(const std::string& name) const {
 
 void KZComponentNotifier::onListenerAdded(
     const FastDelegate<void(KZEntity*, KZComponent*)>& listener) {
-    // A copy: the listener may add or remove components of the entity.
-    std::vector<boost::intrusive_ptr<KZComponent>> present;
-    for (auto& entry : m_entity->m_interfaces) {
-        present.push_back(entry.second);
-    }
-    for (auto& component : present) {
+    // The listener may add or remove components: each step looks up the next interface id in
+    // the live map, so a component removed meanwhile is not reported and one added behind the
+    // current id still is.
+    auto& interfaces = m_entity->m_interfaces;
+    for (auto next = interfaces.begin(); next != interfaces.end();) {
+        const int interfaceId = next->first;
+        boost::intrusive_ptr<KZComponent> component = next->second;
         listener(m_entity, component.get());
+        next = interfaces.upper_bound(interfaceId);
     }
 }
 

@@ -75,6 +75,57 @@ TEST_F(KZComponentTest, NotifierReplaysPresentComponentsInInterfaceOrder) {
     EXPECT_EQ(ids.size(), 2u);
 }
 
+// A listener that changes the entity's components while the notifier replays to it.
+class ReplayChanger : public KZEventListener {
+public:
+    std::function<void(KZEntity*)> onFirst;
+    std::vector<std::string> heard;
+    void added(KZEntity* entity, KZComponent* c) {
+        heard.push_back(c->getClassName());
+        if (heard.size() == 1 && onFirst) {
+            onFirst(entity);
+        }
+    }
+};
+
+TEST_F(KZComponentTest, ReplayFollowsChangesTheListenerMakes) {
+    // The replay goes in interface id order: the first interface and the one after it.
+    const bool alphaFirst = COAlpha::classId() < CORender::classId();
+    const int laterInterface = alphaFirst ? CORender::classId() : COAlpha::classId();
+    const std::string first = alphaFirst ? "COAlpha" : "COAnim";
+    const std::string later = alphaFirst ? "COAnim" : "COAlpha";
+    const int laterClass = alphaFirst ? COAnim::classId() : COAlpha::classId();
+
+    struct Case {
+        const char* what;
+        bool laterPresent;
+        bool removeLater; // else add it
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a later component removed meanwhile is not reported", true, true, {first}},
+        {"a later component added meanwhile is reported", false, false, {first, later}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KZEntityPtr e = named("replayed");
+        e->addComponent(alphaFirst ? COAlpha::classId() : COAnim::classId());
+        if (c.laterPresent) {
+            e->addComponent(laterClass);
+        }
+        ReplayChanger listener;
+        listener.onFirst = [&](KZEntity* entity) {
+            if (c.removeLater) {
+                entity->removeComponent(laterInterface);
+            } else {
+                entity->addComponent(laterClass);
+            }
+        };
+        e->componentNotifier.connect(&listener, &ReplayChanger::added);
+        EXPECT_EQ(listener.heard, c.heard);
+    }
+}
+
 TEST_F(KZComponentTest, AncestorsAndStaticGet) {
     registerTestComponents();
     KZEntityPtr top = named("top"), mid = named("mid"), leaf = named("leaf");
