@@ -147,6 +147,9 @@ void KZComponentSettings::setIncludedValue(const std::string& name, const KZValu
     auto found = d->propertyValues.find(name);
     KZEntityTypeChangeList changes;
     if (found == d->propertyValues.end()) {
+        // Listed like a value mergeFrom takes, so copies, merges and diffs of these settings
+        // carry it on.
+        d->propertyNames.push_back(name);
         d->propertyValues[name] = value;
         changes.emplace_back(new KZETComponentPropAdded(d->componentClassId, name, value));
     } else if (!holdsValue(found->second, value)) {

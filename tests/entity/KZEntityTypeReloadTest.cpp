@@ -128,6 +128,27 @@ TEST_F(ReloadTest, IncludingTypesFollowUnlessTheySetThePropertyThemselves) {
     EXPECT_EQ(other(entity.get()), nullptr);
 }
 
+TEST_F(ReloadTest, AValueAnIncludeGainsIsMergedOnByTypesLoadedLater) {
+    writeType("base", R"({"TNode": {}})");
+    writeType("mid", R"({"includes": "base"})");
+    writeType("late", R"({"includes": "mid", "TNode": {"height": 1}})");
+    KZEntityPtr early = make("mid");
+    rewrite("base", R"({"TNode": {"width": 9}})");
+    EXPECT_EQ(node(early.get())->width, 9);
+    KZComponentSettings* mid = types()->acquire("mid", true)->getMergedSettings(TNode::classId());
+    ASSERT_NE(mid, nullptr);
+    EXPECT_THAT(mid->getPropertyNames(), ::testing::Contains("width"));
+
+    KZEntityPtr late = make("late");
+    EXPECT_EQ(node(late.get())->width, 9);
+    EXPECT_EQ(node(late.get())->height, 1);
+    // A component that the include's change brings later sets the value too.
+    KZEntityPtr bare = KZEntitySystem::instance()->createEntity("");
+    mid->applyToEntity(bare.get());
+    ASSERT_NE(node(bare.get()), nullptr);
+    EXPECT_EQ(node(bare.get())->width, 9);
+}
+
 TEST_F(ReloadTest, IncludedSpecializationChangesReachAnOwnInterfaceBlock) {
     writeType("sprite", R"({"TSprite": {"image": "a.png", "width": 1}})");
     writeType("boxed", R"({"includes": "sprite", "TNode": {"width": 5}})");
