@@ -63,7 +63,9 @@ KZEntityType::~KZEntityType() = default;
 
 // ---- reading
 
-bool KZEntityType::load(const std::string& path) {
+bool KZEntityType::load(const std::string& path) { return readFile(path, nullptr); }
+
+bool KZEntityType::readFile(const std::string& path, KZEntityType* parentType) {
     const std::string text = KZFileSystem::instance()->readFileText(path);
     Json::Value value;
     std::string messages;
@@ -72,7 +74,7 @@ bool KZEntityType::load(const std::string& path) {
         return false;
     }
     KZErrorList errors;
-    if (!interpret(value, nullptr, errors)) {
+    if (!interpret(value, parentType, errors)) {
         KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), joinErrorMessages(errors).c_str());
         return false;
     }
@@ -457,18 +459,9 @@ void KZEntityType::createChildEntity(KZEntityType* childDefinition, KZEntity* pa
 // ---- hot reload
 
 bool KZEntityType::reload(const std::string& path) {
-    const std::string text = KZFileSystem::instance()->readFileText(path);
-    Json::Value value;
-    std::string messages;
-    if (!parseEntityTypeJson(text, value, messages)) {
-        KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), messages.c_str());
-        return false;
-    }
     KZEntityTypePtr fresh(new KZEntityType());
     fresh->m_reloadTarget = this;
-    KZErrorList errors;
-    if (!fresh->interpret(value, d->parentType, errors)) {
-        KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), joinErrorMessages(errors).c_str());
+    if (!fresh->readFile(path, d->parentType)) {
         return false;
     }
     updateFrom(fresh.get());

@@ -82,6 +82,8 @@ public:
 private:
     struct Definition;
 
+    // Reads, parses and interprets the file, logging what fails.
+    bool readFile(const std::string& path, KZEntityType* parentType);
     bool readValue(const Json::Value& value, KZErrorList& errors);
     bool readDefinition(const Json::Value& value, KZErrorList& errors);
     bool readObjectDefinition(const Json::Value& value, KZErrorList& errors);
