@@ -507,16 +507,21 @@ void KZEntityType::compareWith(KZEntityType* newType, KZEntityTypeChangeList& ch
         mine.includes = theirs.includes;
     }
 
-    std::vector<int> remainingIds(mine.componentOrder.begin(), mine.componentOrder.end());
+    // Slots that are gone come first: a class of the same interface added below then finds
+    // the interface free on live entities.
+    for (int id : mine.componentOrder) {
+        if (theirs.mergedSettings.count(id) == 0) {
+            changes.emplace_back(new KZETComponentRemoved(mine.mergedSettings[id].get()));
+        }
+    }
     for (int id : theirs.componentOrder) {
         KZComponentSettings* settings = theirs.mergedSettings[id].get();
-        auto found = std::find(remainingIds.begin(), remainingIds.end(), id);
-        if (found == remainingIds.end()) {
+        auto found = mine.mergedSettings.find(id);
+        if (found == mine.mergedSettings.end()) {
             changes.emplace_back(new KZETComponentAdded(settings));
             continue;
         }
-        remainingIds.erase(found);
-        KZComponentSettings* old = mine.mergedSettings[id].get();
+        KZComponentSettings* old = found->second.get();
         if (old->getClassId() == settings->getClassId()) {
             settings->diff(*old, changes);
         } else {
@@ -524,9 +529,6 @@ void KZEntityType::compareWith(KZEntityType* newType, KZEntityTypeChangeList& ch
             changes.emplace_back(new KZETComponentRemoved(old));
             changes.emplace_back(new KZETComponentAdded(settings));
         }
-    }
-    for (int id : remainingIds) {
-        changes.emplace_back(new KZETComponentRemoved(mine.mergedSettings[id].get()));
     }
     if (takeover) {
         mine.ownComponentIds = theirs.ownComponentIds;
@@ -660,22 +662,40 @@ void KZEntityType::removeMergedSlot(int key, KZEntityTypeChangeList& changes) {
 void KZEntityType::refreshComponentSlot(int classId) {
     KZEntityTypePtr self(this);
     KZEntityTypeChangeList changes;
-    const int slot = slotClassId(classId);
+    int slot = slotClassId(classId);
+    const int interfaceId =
+        KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
+    // An own block for the interface class takes whichever specialization an include brings,
+    // as loading does; the slot keeps the interface's key.
+    auto ownInterface = d->ownSettings.find(interfaceId);
+    const bool interfaceSlot = d->ownSettings.count(slot) == 0 &&
+                               ownInterface != d->ownSettings.end() &&
+                               ownInterface->second->isInterfaceClass();
+    if (interfaceSlot) {
+        slot = interfaceId;
+    }
     KZComponentSettingsPtr result;
     auto own = d->ownSettings.find(slot);
     if (own != d->ownSettings.end()) {
         result = own->second->copyFor(this);
     } else {
-        const int interfaceId =
-            KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
         removeMergedSlot(interfaceId, changes);
     }
     for (auto name = d->includes.rbegin(); name != d->includes.rend(); ++name) {
         KZEntityType* include = d->includeTypes[*name];
-        if (include->d->mergedSettings.count(slot) == 0) {
+        KZComponentSettings* included = nullptr;
+        if (interfaceSlot) {
+            for (const auto& entry : include->d->mergedSettings) {
+                if (entry.second->getInterfaceId() == slot) {
+                    included = entry.second.get();
+                }
+            }
+        } else if (include->d->mergedSettings.count(slot) != 0) {
+            included = include->findComponentSettings(slot);
+        }
+        if (!included) {
             continue;
         }
-        KZComponentSettings* included = include->findComponentSettings(slot);
         if (!result) {
             result = included->copyFor(this);
         } else if (specializationsConflict(*result, *included)) {
@@ -689,14 +709,22 @@ void KZEntityType::refreshComponentSlot(int classId) {
     }
     if (result) {
         auto held = d->mergedSettings.find(result->getClassId());
-        if (held != d->mergedSettings.end()) {
-            result->diff(*held->second, changes);
-            held->second = result;
-        } else {
+        if (held == d->mergedSettings.end() && interfaceSlot) {
+            held = d->mergedSettings.find(slot);
+        }
+        if (held == d->mergedSettings.end()) {
             removeMergedSlot(slot, changes);
             d->componentOrder.push_back(result->getClassId());
             d->mergedSettings[result->getClassId()] = result;
             changes.emplace_back(new KZETComponentAdded(result.get()));
+        } else if (held->second->getClassId() == result->getClassId()) {
+            result->diff(*held->second, changes);
+            held->second = result;
+        } else {
+            // The slot now holds another class of the interface: replace the component.
+            changes.emplace_back(new KZETComponentRemoved(held->second.get()));
+            changes.emplace_back(new KZETComponentAdded(result.get()));
+            held->second = result;
         }
     } else {
         removeMergedSlot(slot, changes);

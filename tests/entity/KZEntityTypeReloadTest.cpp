@@ -67,6 +67,45 @@ TEST_F(ReloadTest, ComponentBlocksAddedAndRemoved) {
     EXPECT_NE(other(entity.get()), nullptr);
 }
 
+// A slot that now names another class of the same interface replaces the component: the old
+// one goes first, so the new one finds the interface free. Run-time values go with the old one.
+TEST_F(ReloadTest, ASlotChangingItsClassReplacesTheComponent) {
+    writeType("t", R"({"TSprite": {"width": 3}})");
+    writeType("user", R"({"includes": "t"})");
+    writeType("boxed", R"({"includes": "t", "TNode": {"height": 2}})");
+    KZEntityPtr own = make("t");
+    KZEntityPtr including = make("user");
+    KZEntityPtr boxed = make("boxed");
+    node(own.get())->height = 60;
+    captureLog();
+    rewrite("t", R"({"TLabel": {"text": "x"}})");
+    EXPECT_EQ(capturedLog().find("Trying to create component"), std::string::npos);
+    struct Case {
+        KZEntity* entity;
+        int height; // an own interface block keeps its values on the new class
+    };
+    for (const Case& c : {Case{own.get(), 5}, Case{including.get(), 5}, Case{boxed.get(), 2}}) {
+        SCOPED_TRACE(c.entity->name());
+        auto* label = dynamic_cast<TLabel*>(node(c.entity));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text, "x");
+        EXPECT_EQ(label->width, 7);
+        EXPECT_EQ(label->height, c.height);
+    }
+    KZEntityPtr later = make("boxed");
+    ASSERT_NE(dynamic_cast<TLabel*>(node(later.get())), nullptr);
+    EXPECT_EQ(node(later.get())->height, 2);
+
+    // Without the include's specialization the own interface block stands alone again.
+    captureLog();
+    rewrite("t", R"({})");
+    EXPECT_EQ(capturedLog().find("different types"), std::string::npos);
+    ASSERT_NE(node(boxed.get()), nullptr);
+    EXPECT_EQ(node(boxed.get())->getClassName(), "TNode");
+    EXPECT_EQ(node(boxed.get())->height, 2);
+    EXPECT_EQ(node(including.get()), nullptr);
+}
+
 TEST_F(ReloadTest, ZOrderAndKeyChangesHaveNoEffect) {
     writeType("t", R"({"zorder": 1, "children": [{"key": "a", "zorder": 2}]})");
     KZEntityPtr entity = make("t");
