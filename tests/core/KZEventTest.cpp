@@ -146,7 +146,9 @@ struct RemovalCase {
     std::vector<std::string> nextRaise;
 };
 
-void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class RemovalDuringRaise : public EventFixture,
                            public ::testing::WithParamInterface<RemovalCase> {};
@@ -359,13 +361,19 @@ struct Owner {
     IntEvent event;
 };
 
-TEST(EventLifetime, EventDestroyedDuringItsOwnRaise) {
+// Listeners a, b, c connected in order to an owner's event.
+struct EventOwnerLifetime : ::testing::Test {
+    EventOwnerLifetime() {
+        for (Probe* p : {&a, &b, &c}) {
+            p->listenTo(owner->event);
+        }
+    }
     std::vector<std::string> calls;
-    auto owner = std::make_unique<Owner>();
-    Probe a("a", &calls), b("b", &calls), c("c", &calls);
-    a.listenTo(owner->event);
-    b.listenTo(owner->event);
-    c.listenTo(owner->event);
+    std::unique_ptr<Owner> owner = std::make_unique<Owner>();
+    Probe a{"a", &calls}, b{"b", &calls}, c{"c", &calls};
+};
+
+TEST_F(EventOwnerLifetime, EventDestroyedDuringItsOwnRaise) {
     b.action = [&] { owner.reset(); };
     owner->event.raise(0);
     EXPECT_THAT(calls, ElementsAre("a", "b"));
@@ -374,13 +382,7 @@ TEST(EventLifetime, EventDestroyedDuringItsOwnRaise) {
     }
 }
 
-TEST(EventLifetime, EventDestroyedDuringANestedRaise) {
-    std::vector<std::string> calls;
-    auto owner = std::make_unique<Owner>();
-    Probe a("a", &calls), b("b", &calls), c("c", &calls);
-    a.listenTo(owner->event);
-    b.listenTo(owner->event);
-    c.listenTo(owner->event);
+TEST_F(EventOwnerLifetime, EventDestroyedDuringANestedRaise) {
     int depth = 0;
     a.action = [&] {
         if (depth++ == 0) {
