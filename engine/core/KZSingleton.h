@@ -29,6 +29,8 @@ public:
     // The instance when it exists; never creates one.
     static T* existingInstance() { return s_instance; }
 
+    // Without an instance there is nothing to do: making one only to delete it would run its
+    // destructor's work (a shutdown step, say) twice.
     static void destroy() {
         if (s_instance) {
             delete s_instance;

@@ -73,4 +73,30 @@ TEST(KZSingleton, DestroyedAtExitInReverseOrderOfFinishedConstruction) {
     EXPECT_EQ(out, "+outer +inner +later +kept -later -outer -inner ");
 }
 
+class Counted : public KZSingleton<Counted> {
+public:
+    static inline int made = 0;
+    static inline int gone = 0;
+    Counted() { ++made; }
+    ~Counted() { ++gone; }
+};
+
+TEST(KZSingleton, DestroyEndsTheInstanceAndALaterCallMakesANewOne) {
+    Counted::destroy();
+    EXPECT_EQ(Counted::made, 0) << "destroying a missing instance makes none";
+    EXPECT_EQ(Counted::existingInstance(), nullptr);
+
+    Counted* first = Counted::instance();
+    EXPECT_EQ(Counted::instance(), first);
+    Counted::destroy();
+    EXPECT_EQ(Counted::gone, 1);
+    EXPECT_EQ(Counted::existingInstance(), nullptr);
+
+    Counted::instance();
+    EXPECT_EQ(Counted::made, 2);
+    Counted::destroy();
+    Counted::destroy();
+    EXPECT_EQ(Counted::gone, 2);
+}
+
 } // namespace
