@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <sstream>
 
 struct KZEntityType::Definition {
@@ -52,7 +53,13 @@ bool parseEntityTypeJson(const std::string& text, Json::Value& out, std::string&
     builder["stackLimit"] = 256;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    const bool ok = reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    bool ok = false;
+    try {
+        ok = reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    } catch (const std::exception& error) {
+        // The reader throws when the nesting passes its stack limit.
+        errors = error.what();
+    }
     messages = errors;
     return ok;
 }

@@ -244,6 +244,13 @@ TEST_F(EntityTypesTest, DeepIncludeChainsAndDeepChildrenAreRefused) {
     EXPECT_NE(types()->acquire("t10", true), nullptr);
 }
 
+TEST_F(EntityTypesTest, TextNestedPastTheReadersLimitIsAParseError) {
+    writeType("deep", std::string(5000, '[') + std::string(5000, ']'));
+    captureLog();
+    EXPECT_EQ(types()->acquire("deep", true), nullptr);
+    EXPECT_THAT(capturedLog(), HasSubstr("Error parsing /assets/deep.kze:"));
+}
+
 TEST_F(EntityTypesTest, SettingsKeepPropertyNamesInByteOrder) {
     types();
     KZComponentSettingsPtr settings(new KZComponentSettings());
