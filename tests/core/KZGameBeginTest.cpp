@@ -1,5 +1,7 @@
 #include "core/KZGameBegin.h"
 #include "core/KZGameApp.h"
+#include "files/KZFileSystem.h"
+#include "files/PLFileSystem.h"
 #include "os/OsSingleInstance.h"
 
 #include "BuildConfig.h"
@@ -67,6 +69,9 @@ ChildRun runInChild(const std::function<int()>& body) {
 }
 
 int runGame(KZGameApp* app) {
+    // The child must start like a fresh process: earlier tests may have made the file system.
+    KZFileSystem::destroy();
+    PLFileSystem::destroy();
     KZGameApp::setApplication(app);
     char program[] = "mercanto";
     char* argv[] = {program, nullptr};
