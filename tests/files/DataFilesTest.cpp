@@ -1,7 +1,7 @@
 // Property sets, encrypted saves, data tables and the string table read and written through
 // the mounted file system.
 #include "FilesTestSupport.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include "BuildConfig.h"
 #include "core/KZGameApp.h"

@@ -1,7 +1,7 @@
 #include "files/KZEncryptedData.h"
 #include "files/IKOCrypt.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "files/PLDBTable.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

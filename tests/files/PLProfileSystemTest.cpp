@@ -1,5 +1,5 @@
 #include "FilesTestSupport.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"

@@ -5,6 +5,16 @@
 
 #include <string>
 
+// How often part stands in text (occurrences may not overlap).
+inline int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 class LogCapture {
 public:
     LogCapture() { testing::internal::CaptureStderr(); }
@@ -19,15 +29,7 @@ public:
         return m_text;
     }
 
-    int count(const std::string& needle) {
-        int n = 0;
-        const std::string& all = text();
-        for (size_t pos = all.find(needle); pos != std::string::npos;
-             pos = all.find(needle, pos + needle.size())) {
-            ++n;
-        }
-        return n;
-    }
+    int count(const std::string& needle) { return countOf(text(), needle); }
 
 private:
     std::string m_text;
