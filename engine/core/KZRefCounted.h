@@ -32,5 +32,9 @@ private:
     int m_refCount = 0;
 };
 
-inline void intrusive_ptr_add_ref(KZRefCounted* p) { p->addRef(); }
-inline void intrusive_ptr_release(KZRefCounted* p) { p->releaseRef(); }
+inline void intrusive_ptr_add_ref(KZRefCounted* p) {
+    p->addRef();
+}
+inline void intrusive_ptr_release(KZRefCounted* p) {
+    p->releaseRef();
+}

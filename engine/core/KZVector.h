@@ -139,15 +139,15 @@ public:
         if (contains(value)) {
             return;
         }
-        auto pos = std::upper_bound(this->m_elements.begin(), this->m_elements.end(), value,
-                                    m_compare);
+        auto pos =
+            std::upper_bound(this->m_elements.begin(), this->m_elements.end(), value, m_compare);
         this->insertRaw(static_cast<int>(pos - this->m_elements.begin()), value);
     }
 
     // Finds the value by its ordering key; an element whose key changed is not found.
     bool remove(const T& value) override {
-        auto pos = std::lower_bound(this->m_elements.begin(), this->m_elements.end(), value,
-                                    m_compare);
+        auto pos =
+            std::lower_bound(this->m_elements.begin(), this->m_elements.end(), value, m_compare);
         if (pos == this->m_elements.end() || !(*pos == value)) {
             return false;
         }

@@ -88,7 +88,8 @@ public:
         WrapperPtr wrapper(new Wrapper(entity, typed));
         wrappers[entity->id()] = wrapper;
         // The parent notifier replays the current parent, linking the wrapper at once.
-        wrapper->parentConnection = entity->parentNotifier.connect(this, &KZCOSubSystem::onParentSet);
+        wrapper->parentConnection =
+            entity->parentNotifier.connect(this, &KZCOSubSystem::onParentSet);
         wrapper->removedConnection =
             entity->eventRemovedFromParent.connect(this, &KZCOSubSystem::onRemovedFromParent);
         wrapper->destroyedConnection =

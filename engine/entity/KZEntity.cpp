@@ -4,8 +4,8 @@
 #include "core/KZStringUtil.h"
 #include "core/KZType.h"
 #include "core/KZValueHolder.h"
-#include "entity/KZComponent.h"
 #include "entity/KZCOSubSystem.h"
+#include "entity/KZComponent.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityType.h"
 #include "entity/KZEntityTypeMgr.h"
@@ -79,8 +79,8 @@ int KZEntity::lowerBound(int zOrder, int id) const {
     while (low < high) {
         int middle = (low + high) / 2;
         const KZEntity* candidate = m_children[middle].get();
-        bool less = candidate->m_zOrder < zOrder ||
-                    (candidate->m_zOrder == zOrder && candidate->m_id < id);
+        bool less =
+            candidate->m_zOrder < zOrder || (candidate->m_zOrder == zOrder && candidate->m_id < id);
         if (less) {
             low = middle + 1;
         } else {
@@ -123,7 +123,9 @@ void KZEntity::appendChild(const KZEntityPtr& child) {
     addChild(child, zOrder);
 }
 
-void KZEntity::prependChild(const KZEntityPtr& child) { insertChild(child, 0); }
+void KZEntity::prependChild(const KZEntityPtr& child) {
+    insertChild(child, 0);
+}
 
 KZEntity* KZEntity::addNewChild(int zOrder, const std::string& typeName) {
     KZEntityPtr child = KZEntitySystem::instance()->createEntity(typeName);
@@ -282,7 +284,9 @@ void KZEntity::onEntityTypeChanged(
     }
 }
 
-bool KZEntity::fromJson(const Json::Value&, KZErrorList&) { return false; }
+bool KZEntity::fromJson(const Json::Value&, KZErrorList&) {
+    return false;
+}
 
 void KZEntity::setName(const std::string& name) {
     KZEntitySystem::instance()->setEntityName(m_id, name, false);
@@ -360,7 +364,9 @@ KZEntity* KZEntity::getByKey(const std::string& path) {
     return next ? next->getByKey(rest) : nullptr;
 }
 
-std::string KZEntity::getKey() const { return m_parent ? m_parent->getChildKey(this) : ""; }
+std::string KZEntity::getKey() const {
+    return m_parent ? m_parent->getChildKey(this) : "";
+}
 
 std::string KZEntity::getChildKey(const KZEntity* child) const {
     if (!child) {
@@ -413,7 +419,9 @@ void KZLuaComponentNotifier::onListenerAdded(
 // ---- components
 
 namespace {
-KZClassType* classTypeOf(int classId) { return KZTypeRegistry::instance()->getClassType(classId); }
+KZClassType* classTypeOf(int classId) {
+    return KZTypeRegistry::instance()->getClassType(classId);
+}
 
 int interfaceIdOf(int classId) {
     KZClassType* type = classTypeOf(classId);
@@ -436,9 +444,10 @@ KZComponent* KZEntity::addComponent(int classId) {
     int interfaceId = interface->getId();
     auto held = m_interfaces.find(interfaceId);
     if (held != m_interfaces.end()) {
-        KZLOG_ERROR("Trying to create component %s on entity which already has interface %s named %s",
-                    type->getName().c_str(), interface->getName().c_str(),
-                    held->second->getClassName().c_str());
+        KZLOG_ERROR(
+            "Trying to create component %s on entity which already has interface %s named %s",
+            type->getName().c_str(), interface->getName().c_str(),
+            held->second->getClassName().c_str());
         return nullptr;
     }
     KZFunction* constructor = type->getConstructor();

@@ -59,11 +59,17 @@ KZEntity* KZEntitySystem::getByName(const std::string& name) const {
     return found == m_data->idsByName.end() ? nullptr : getById(found->second);
 }
 
-bool KZEntitySystem::exists(const std::string& name) const { return getByName(name) != nullptr; }
+bool KZEntitySystem::exists(const std::string& name) const {
+    return getByName(name) != nullptr;
+}
 
-KZEntity* KZEntitySystem::getRoot() const { return m_data->root.get(); }
+KZEntity* KZEntitySystem::getRoot() const {
+    return m_data->root.get();
+}
 
-bool KZEntitySystem::isDestroying() const { return m_data->destroying; }
+bool KZEntitySystem::isDestroying() const {
+    return m_data->destroying;
+}
 
 void KZEntitySystem::setEntityName(int id, const std::string& name, bool force) {
     KZEntity* entity = getById(id);

@@ -39,7 +39,6 @@ class KZEntitySystem : public KZSingleton<KZEntitySystem, KZSingletonAutoDestroy
     static bool isComponentClassId(int typeId);
     static bool isComponentClassName(const std::string& name);
 
-
     KZEvent<void()> eventDestroyStarted;
     KZEvent<void()> eventRootReleased;
 

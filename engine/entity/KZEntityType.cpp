@@ -70,7 +70,9 @@ KZEntityType::~KZEntityType() = default;
 
 // ---- reading
 
-bool KZEntityType::load(const std::string& path) { return readFile(path, nullptr); }
+bool KZEntityType::load(const std::string& path) {
+    return readFile(path, nullptr);
+}
 
 bool KZEntityType::readFile(const std::string& path, KZEntityType* parentType) {
     const std::string text = KZFileSystem::instance()->readFileText(path);

@@ -1,6 +1,6 @@
+#include "entity/KZCOAutoPtr.h"
 #include "EntityTestSupport.h"
 #include "TestComponents.h"
-#include "entity/KZCOAutoPtr.h"
 
 using namespace entitytest;
 

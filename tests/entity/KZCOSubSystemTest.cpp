@@ -1,6 +1,6 @@
+#include "entity/KZCOSubSystem.h"
 #include "EntityTestSupport.h"
 #include "TestComponents.h"
-#include "entity/KZCOSubSystem.h"
 
 #include <gmock/gmock.h>
 

@@ -189,9 +189,9 @@ TEST_F(KZComponentTest, ReflectedEntityInterface) {
     KZClassType* type = KZEntity::classType();
     KZValueHolderPtr self = e->makeTypedHolder();
     EXPECT_EQ(type->getPropertyValue(self, "zOrder")->as<int>(), e->zOrder());
-    KZValueHolderPtr child = type->findMethod("addNewChild")
-                                 ->call(self, KZHolderList{makeValueHolder<int>(4),
-                                                           makeValueHolder<std::string>("")});
+    KZValueHolderPtr child =
+        type->findMethod("addNewChild")
+            ->call(self, KZHolderList{makeValueHolder<int>(4), makeValueHolder<std::string>("")});
     ASSERT_TRUE(child);
     EXPECT_EQ(child->as<KZEntity*>()->zOrder(), 4);
     type->setPropertyValue("name", self, makeValueHolder<std::string>("renamed"));

@@ -21,7 +21,9 @@ class Shutdown : public KZEventListener {
 public:
     std::vector<std::string> log;
     void started() { log.push_back(std::string("started ") + (rootAlive() ? "tree" : "no tree")); }
-    void released() { log.push_back(std::string("released ") + (rootAlive() ? "tree" : "no tree")); }
+    void released() {
+        log.push_back(std::string("released ") + (rootAlive() ? "tree" : "no tree"));
+    }
     void destroyed(KZEntity* e) { log.push_back("destroyed " + label(e)); }
     bool rootAlive() const { return KZEntitySystem::instance()->getRoot() != nullptr; }
 };

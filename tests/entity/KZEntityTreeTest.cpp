@@ -90,9 +90,11 @@ TEST_F(KZEntityTreeTest, EventOrderOfAttachDetachAndZOrderChange) {
         std::vector<std::string> expected;
     };
     std::vector<Case> cases = {
-        {"add", [](KZEntity* p, KZEntityPtr c) { p->addChild(c, 1); },
+        {"add",
+         [](KZEntity* p, KZEntityPtr c) { p->addChild(c, 1); },
          {"childNotifier P C", "parentNotifier C P"}},
-        {"insert", [](KZEntity* p, KZEntityPtr c) { p->insertChild(c, 1); },
+        {"insert",
+         [](KZEntity* p, KZEntityPtr c) { p->insertChild(c, 1); },
          {"childNotifier P C", "parentNotifier C P"}},
         {"remove",
          [](KZEntity* p, KZEntityPtr c) {
@@ -227,24 +229,33 @@ TEST_F(UpdateWalk, ChangesDuringTheWalk) {
         std::vector<std::string> expected;
     };
     std::vector<Case> cases = {
-        {"self removal", "b", [](UpdateWalk*, KZEntity* e) { e->removeFromParent(); },
+        {"self removal",
+         "b",
+         [](UpdateWalk*, KZEntity* e) { e->removeFromParent(); },
          {"a", "b", "c", "d"}},
-        {"earlier sibling removal", "c",
+        {"earlier sibling removal",
+         "c",
          [](UpdateWalk* t, KZEntity*) { t->child("a")->removeFromParent(); },
          {"a", "b", "c", "d"}},
-        {"later sibling removal", "b",
-         [](UpdateWalk* t, KZEntity*) { t->child("c")->removeFromParent(); }, {"a", "b", "d"}},
-        {"insert before", "b",
+        {"later sibling removal",
+         "b",
+         [](UpdateWalk* t, KZEntity*) { t->child("c")->removeFromParent(); },
+         {"a", "b", "d"}},
+        {"insert before",
+         "b",
          [](UpdateWalk* t, KZEntity*) { t->holder->prependNewChild("")->setName("n"); },
          {"a", "b", "c", "d"}},
-        {"insert after", "b",
+        {"insert after",
+         "b",
          [](UpdateWalk* t, KZEntity*) {
              KZEntity* n = t->holder->appendNewChild("");
              n->setName("n");
              n->eventUpdate.connect(&t->recorder, &Recorder::updated);
          },
          {"a", "b", "c", "d", "n"}},
-        {"clear all", "b", [](UpdateWalk* t, KZEntity*) { t->holder->clearChildren(); },
+        {"clear all",
+         "b",
+         [](UpdateWalk* t, KZEntity*) { t->holder->clearChildren(); },
          {"a", "b"}},
     };
     for (const Case& test : cases) {

@@ -24,10 +24,18 @@ class COText : public CORender {
     explicit COText(KZEntity* owner) : CORender(owner) {}
 };
 
-inline void COAlpha::registerClass() { declareComponentClass<COAlpha, KZComponent>("COAlpha"); }
-inline void CORender::registerClass() { declareComponentClass<CORender, KZComponent>("CORender"); }
-inline void COAnim::registerClass() { declareComponentClass<COAnim, CORender>("COAnim"); }
-inline void COText::registerClass() { declareComponentClass<COText, CORender>("COText"); }
+inline void COAlpha::registerClass() {
+    declareComponentClass<COAlpha, KZComponent>("COAlpha");
+}
+inline void CORender::registerClass() {
+    declareComponentClass<CORender, KZComponent>("CORender");
+}
+inline void COAnim::registerClass() {
+    declareComponentClass<COAnim, CORender>("COAnim");
+}
+inline void COText::registerClass() {
+    declareComponentClass<COText, CORender>("COText");
+}
 
 // Classes are found by name only once registered, as start-up registration does for real ones.
 inline void registerTestComponents() {
