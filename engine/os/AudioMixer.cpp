@@ -239,16 +239,37 @@ size_t AudioMixer::voiceCount() const {
 
 namespace {
 
+// Adds one frame interpolated between frame `index` and frame `next`.
+template <int Channels>
+inline void addFrame(const int16_t* samples, uint32_t index, uint32_t next, uint64_t position,
+                     float gainLeft, float gainRight, float* mix) {
+    constexpr float kFraction = 1.0f / 4294967296.0f;
+    const float t = static_cast<float>(static_cast<uint32_t>(position)) * kFraction;
+    if constexpr (Channels == 1) {
+        const float a = samples[index];
+        const float value = a + (samples[next] - a) * t;
+        mix[0] += value * gainLeft;
+        mix[1] += value * gainRight;
+    } else {
+        const float l = samples[2 * index];
+        const float r = samples[2 * index + 1];
+        mix[0] += (l + (samples[2 * next] - l) * t) * gainLeft;
+        mix[1] += (r + (samples[2 * next + 1] - r) * t) * gainRight;
+    }
+}
+
 // Linear interpolation between neighbouring frames; past the last frame a looping voice
-// reads its first one, a one-shot repeats its last.
+// reads its first one, a one-shot repeats its last. Runs that stay clear of the last frame
+// skip the end checks.
 template <int Channels>
 uint64_t mixFrames(const int16_t* samples, uint32_t frameCount, bool looping, uint64_t position,
                    uint64_t step, float gainLeft, float gainRight, float* mix, size_t frames,
                    bool& ended) {
     const uint64_t end = uint64_t(frameCount) << 32;
     const uint32_t last = frameCount - 1;
-    constexpr float kFraction = 1.0f / 4294967296.0f;
-    for (size_t i = 0; i < frames; ++i) {
+    const uint64_t clear = uint64_t(last) << 32;
+    size_t i = 0;
+    while (i < frames) {
         if (position >= end) {
             if (!looping) {
                 ended = true;
@@ -256,21 +277,21 @@ uint64_t mixFrames(const int16_t* samples, uint32_t frameCount, bool looping, ui
             }
             position %= end;
         }
-        const uint32_t index = static_cast<uint32_t>(position >> 32);
-        const uint32_t next = index < last ? index + 1 : (looping ? 0 : index);
-        const float t = static_cast<float>(static_cast<uint32_t>(position)) * kFraction;
-        if constexpr (Channels == 1) {
-            const float a = samples[index];
-            const float value = a + (samples[next] - a) * t;
-            mix[2 * i] += value * gainLeft;
-            mix[2 * i + 1] += value * gainRight;
-        } else {
-            const float l = samples[2 * index];
-            const float r = samples[2 * index + 1];
-            mix[2 * i] += (l + (samples[2 * next] - l) * t) * gainLeft;
-            mix[2 * i + 1] += (r + (samples[2 * next + 1] - r) * t) * gainRight;
+        if (position < clear) {
+            const size_t run = static_cast<size_t>(
+                std::min<uint64_t>(frames - i, (clear - position + step - 1) / step));
+            for (size_t k = 0; k < run; ++k, ++i) {
+                const uint32_t index = static_cast<uint32_t>(position >> 32);
+                addFrame<Channels>(samples, index, index + 1, position, gainLeft, gainRight,
+                                   mix + 2 * i);
+                position += step;
+            }
+            continue;
         }
+        addFrame<Channels>(samples, last, looping ? 0 : last, position, gainLeft, gainRight,
+                           mix + 2 * i);
         position += step;
+        ++i;
     }
     return position;
 }
