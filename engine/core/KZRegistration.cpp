@@ -7,6 +7,9 @@
 #include "entity/KZEntity.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -45,4 +48,7 @@ void registerEngineClasses() {
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
     CO2DNode::classType();
     CO2DRenderable::classType();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
 }
