@@ -5,6 +5,11 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -41,4 +46,9 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    CO2DNode::classType();
+    CO2DRenderable::classType();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
 }
