@@ -10,6 +10,7 @@
 #include "scene/COKeyboard.h"
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/CO2DPLText.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -51,4 +52,6 @@ void registerEngineClasses() {
     KZCOInputSystem::classType();
     COMouse::classType();
     COKeyboard::classType();
+    CO2DPLText::classType();
+    CO2DPLWordWrappedText::classType();
 }
