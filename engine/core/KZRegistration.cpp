@@ -5,6 +5,7 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/COAnimate.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -41,4 +42,5 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    COAnimate::classType();
 }
