@@ -5,6 +5,8 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
@@ -42,5 +44,7 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    CO2DNode::classType();
+    CO2DRenderable::classType();
     COAnimate::classType();
 }
