@@ -5,6 +5,8 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DListContainer.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -46,5 +48,8 @@ void registerEngineClasses() {
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
     CO2DNode::classType();
     CO2DRenderable::classType();
+    CO2DAnim::classType();
+    CO2DContainer::classType();
+    CO2DListContainer::classType();
     COAnimate::classType();
 }
