@@ -3,8 +3,14 @@
 #include "entity/KZEntitySystem.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
+#include "scene/KZCO2DRenderSystem.h"
+
+#include "os/RenderDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -251,6 +257,100 @@ TEST_F(SpriteTest, AClippingAncestorCutsHits) {
     CO2DAnim* sprite = makeSprite("block", parent);
     EXPECT_TRUE(sprite->hitTest(5, 5));
     EXPECT_FALSE(sprite->hitTest(15, 15));
+}
+
+} // namespace
+
+namespace {
+
+// Sprites drawn by the render pass through SDL's software renderer, kept as a PNG under the
+// build folder and checked by pixels.
+class SpritePixelTest : public SpriteTest {
+protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        PLGraphics::setGameArea(kSize, kSize);
+        canvas = os::createOffscreenCanvas(kSize, kSize);
+        ASSERT_TRUE(canvas);
+        canvas->clear(0, 0, 0, 255);
+    }
+    void TearDown() override {
+        canvas.reset();
+        PLGraphics::setGameArea(1280, 768);
+        SpriteTest::TearDown();
+    }
+
+    CO2DAnim* place(const std::string& name, float x, float y, float scaling) {
+        CO2DAnim* sprite = makeSprite(name);
+        node->setPos(x, y);
+        node->setScaling(scaling);
+        return sprite;
+    }
+
+    void drawAndRead(const std::string& file) {
+        {
+            PLGraphics graphics(*canvas);
+            KZCO2DRenderSystem::instance()->drawTree(graphics);
+        }
+        ASSERT_TRUE(canvas->readPixels(pixels));
+        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(testimg::savePng(folder + "/" + file, kSize, kSize, pixels));
+    }
+    void expectPixel(int x, int y, int r, int g, int b) {
+        const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];
+        EXPECT_NEAR(p[0], r, 3) << x << "," << y;
+        EXPECT_NEAR(p[1], g, 3) << x << "," << y;
+        EXPECT_NEAR(p[2], b, 3) << x << "," << y;
+    }
+
+    static constexpr int kSize = 48;
+    std::unique_ptr<os::OffscreenCanvas> canvas;
+    std::vector<uint8_t> pixels;
+};
+
+TEST_F(SpritePixelTest, FramesPlaceholdersAndSheetCutsLandOnTheirPixels) {
+    // Two 8 x 8 frames: red with a transparent top-left quarter, then blue.
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (x >= 8) {
+                rgba.insert(rgba.end(), {0, 0, 255, 255});
+            } else if (x < 4 && y < 4) {
+                rgba.insert(rgba.end(), {255, 255, 255, 0});
+            } else {
+                rgba.insert(rgba.end(), {255, 0, 0, 255});
+            }
+        }
+    }
+    writeAsset("duo.png", testimg::encodeRgbaPng(16, 8, rgba));
+    writeAsset("duo.kad", "fileType=png;\nframeCount=2;\nframeDelay=10000;\n");
+    // A 4 x 4 green picture cut from the right half of duo's atlas, placed at (5, 1).
+    writeAsset("cut.kad", "sheetName=duo;\nframeCount=1;\nframeWidth=10;\nframeHeight=6;\n"
+                          "frame0.posX=8;\nframe0.posY=0;\nframe0.inWidth=4;\n"
+                          "frame0.inHeight=4;\nframe0.inX=5;\nframe0.inY=1;\n");
+
+    place("duo", 4, 4, 2);
+    CO2DAnim* faded = place("duo", 4, 26, 1);
+    faded->setFrame(1);
+    faded->setOpacity(0.5f);
+    place("nobody", 30, 4, 0.1f);
+    place("cut", 28, 30, 2);
+    drawAndRead("sprites.png");
+
+    expectPixel(6, 6, 0, 0, 0);     // the transparent quarter, scaled
+    expectPixel(14, 6, 255, 0, 0);  // red beside it
+    expectPixel(18, 18, 255, 0, 0); // last scaled pixel of the frame
+    expectPixel(21, 10, 0, 0, 0);   // past the frame
+    expectPixel(6, 28, 0, 0, 128);  // frame 1 at half opacity
+    expectPixel(13, 28, 0, 0, 0);   // frame 1 is 8 wide
+    expectPixel(34, 8, 255, 0, 0);  // the placeholder, 100 x 100 at a tenth
+    expectPixel(41, 8, 0, 0, 0);
+    expectPixel(39, 33, 0, 0, 255); // the cut: (28 + 2 * 5, 30 + 2 * 1) onwards, 8 x 8
+    expectPixel(37, 33, 0, 0, 0);
+    expectPixel(45, 39, 0, 0, 255);
+    expectPixel(39, 31, 0, 0, 0);
 }
 
 } // namespace
