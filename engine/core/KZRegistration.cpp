@@ -10,6 +10,9 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -52,4 +55,7 @@ void registerEngineClasses() {
     CO2DContainer::classType();
     CO2DListContainer::classType();
     COAnimate::classType();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
 }
