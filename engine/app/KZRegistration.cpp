@@ -5,8 +5,11 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DListContainer.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
 #include "scene/COKeyboard.h"
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
@@ -49,6 +52,10 @@ void registerEngineClasses() {
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
     CO2DNode::classType();
     CO2DRenderable::classType();
+    CO2DAnim::classType();
+    CO2DContainer::classType();
+    CO2DListContainer::classType();
+    COAnimate::classType();
     KZCOInputSystem::classType();
     COMouse::classType();
     COKeyboard::classType();
