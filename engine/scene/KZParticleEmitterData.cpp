@@ -2,9 +2,7 @@
 
 #include "core/KZStringUtil.h"
 #include "files/KZPropertySet.h"
-
-#include <cmath>
-#include <cstdio>
+#include "scene/KZParticleMath.h"
 
 namespace {
 
@@ -17,20 +15,6 @@ void readCurve(const KZPropertySet& set, const std::string& key, KZParticleCurve
         }
         curve.push_back(set.getFloat(sampleKey, -1.0f));
     }
-}
-
-// Truncates toward zero; values outside the int range stop at its ends, NaN gives 0.
-int32_t truncateToInt(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(value);
 }
 
 void readStartValues(const KZPropertySet& set, const std::string& entry, KZParticleParams& p) {
