@@ -1,6 +1,7 @@
 #include "scene/COParticleEmitterPrivate.h"
 
 #include "core/KZMath.h"
+#include "platform/PLGraphics.h"
 #include "scene/KZParticleMath.h"
 #include "scene/KZParticleSprite.h"
 
@@ -263,5 +264,22 @@ void COParticleEmitterPrivate::endEmission() {
     owner->onEmissionFinished();
     if (empty) {
         owner->onFinished();
+    }
+}
+
+void drawParticles(PLGraphics& graphics, const KZParticleList& list, bool attached) {
+    if (!list.emitterAlive) {
+        return;
+    }
+    for (const auto& particle : list.particles) {
+        const KZParticleState& s = particle->state();
+        if (particle->isAttached() != attached || !s.anim) {
+            continue;
+        }
+        PLDrawState state;
+        s.makeDrawState(state);
+        graphics.pushState(state);
+        s.anim->drawFrame(graphics, s.currentFrame);
+        graphics.popState();
     }
 }

@@ -17,6 +17,7 @@
 
 class KZEntity;
 class KZParticleSprite;
+class PLGraphics;
 
 // What the simulation needs of the component it runs in.
 class KZParticleHost {
@@ -49,6 +50,10 @@ public:
     bool emitterAlive = true;
 };
 using KZParticleListPtr = boost::intrusive_ptr<KZParticleList>;
+
+// Draws the attached or the free particles of a list in birth order, each under its own state
+// pushed onto the current one.
+void drawParticles(PLGraphics& graphics, const KZParticleList& list, bool attached);
 
 class COParticleEmitterPrivate {
 public:

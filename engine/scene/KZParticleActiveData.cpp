@@ -2,6 +2,7 @@
 
 #include "core/KZGameApp.h"
 #include "core/KZMath.h"
+#include "platform/PLGraphics.h"
 #include "scene/KZParticleMath.h"
 #include "scene/KZParticleSprite.h"
 
@@ -52,6 +53,24 @@ void KZParticleState::moveBy(float dx, float dy) {
     prevX += dx;
     y += dy;
     prevY += dy;
+}
+
+void KZParticleState::makeDrawState(PLDrawState& out) const {
+    const float degrees = rotation + birth.align;
+    out.blendMode = static_cast<KZBlendMode>(blend);
+    out.rotation = degrees;
+    out.scaling = size;
+    out.opacity = alpha;
+    out.tint[0] = r;
+    out.tint[1] = g;
+    out.tint[2] = b;
+    const float radians = -degrees * kParticleDegToRad;
+    const float a = size * std::cos(radians);
+    const float bb = -size * std::sin(radians);
+    const float c = size * std::sin(radians);
+    const float e = size * std::cos(radians);
+    out.transform =
+        PLTransform2D{a, bb, x - a * pivotX - bb * pivotY, c, e, y - c * pivotX - e * pivotY};
 }
 
 void KZParticleState::advanceFrame(float dt) {

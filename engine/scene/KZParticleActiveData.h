@@ -7,6 +7,7 @@
 
 #include <vector>
 
+struct PLDrawState;
 class KZParticleActiveData;
 class KZParticleForce;
 class KZParticleSprite;
@@ -46,6 +47,8 @@ struct KZParticleState {
     void advanceFrame(float dt);
     // Moves the particle by (dx, dy) without changing its velocity.
     void moveBy(float dx, float dy);
+    // The state to push for drawing: the frame's centre on (x, y), turned and scaled about it.
+    void makeDrawState(PLDrawState& out) const;
 
     const KZParticleParams* change = nullptr;
     Birth birth;

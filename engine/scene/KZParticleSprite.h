@@ -3,6 +3,8 @@
 // through this, so the simulation runs without any picture loaded.
 #pragma once
 
+class PLGraphics;
+
 class KZParticleSprite {
 public:
     virtual ~KZParticleSprite() = default;
@@ -13,4 +15,6 @@ public:
     virtual int getLoopBeginFrame() const = 0;
     virtual int getFrameWidth() const = 0;
     virtual int getFrameHeight() const = 0;
+    // One frame under the current draw state, its top-left corner at the origin.
+    virtual void drawFrame(PLGraphics& graphics, int frame) const = 0;
 };

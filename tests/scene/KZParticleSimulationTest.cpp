@@ -1,5 +1,6 @@
 #include "ParticleTestSupport.h"
 
+#include "os/test/RecordingRenderDevice.h"
 #include "scene/KZParticleForce.h"
 #include "scene/KZParticleMath.h"
 
@@ -368,6 +369,83 @@ TEST(ParticleFrames, CountedLoopsRestOnTheLastFrameAndEndlessOnesRestart) {
         outside.advanceFrame(0.011f);
         EXPECT_LT(outside.currentFrame, 2) << "a loop start past the frames stays inside";
     }
+}
+
+} // namespace
+
+// ---- drawing
+
+namespace {
+
+struct Corner {
+    float x, y;
+};
+
+std::vector<Corner> cornersOf(const os::RecordedDraw& draw) {
+    std::vector<Corner> corners;
+    for (const os::Vertex& v : draw.vertices) {
+        corners.push_back({v.x, v.y});
+    }
+    return corners;
+}
+
+class Drawing : public SimulationTest {};
+
+TEST_F(Drawing, EachParticleDrawsItsFrameCentredOnItsPositionTurnedAndScaled) {
+    auto description = oneKind(10, 0, 10);
+    description->start[0].drawMode = true;
+    bind(std::move(description));
+    sim.spawnParticle(0, 0);
+    KZParticleState& s = particle(0);
+    s.moveBy(50, 40);
+    s.size = 2;
+    s.alpha = 0.5f;
+    s.r = 1;
+    s.g = 0.5f;
+    s.b = 0;
+    s.currentFrame = 0;
+
+    os::RecordingRenderDevice device;
+    {
+        PLGraphics graphics(device);
+        drawParticles(graphics, *sim.list, false);
+        drawParticles(graphics, *sim.list, true); // no attached particle: nothing
+        s.rotation = 90;
+        drawParticles(graphics, *sim.list, false);
+        EXPECT_EQ(graphics.getStackDepth(), 0u);
+    }
+    ASSERT_EQ(device.draws().size(), 2u);
+    const os::RecordedDraw& flat = device.draws()[0];
+    const std::vector<Corner> expectedFlat{{40, 34}, {60, 34}, {40, 46}, {60, 46}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(cornersOf(flat)[i].x, expectedFlat[i].x, 1e-3) << i;
+        EXPECT_NEAR(cornersOf(flat)[i].y, expectedFlat[i].y, 1e-3) << i;
+    }
+    EXPECT_EQ(flat.blend, os::Blend::Add);
+    EXPECT_EQ(flat.vertices[0].r, 255);
+    EXPECT_EQ(flat.vertices[0].g, 127);
+    EXPECT_EQ(flat.vertices[0].b, 0);
+    EXPECT_EQ(flat.vertices[0].a, 127);
+
+    // Turned a quarter counter-clockwise: the frame's top-left corner goes to the bottom-left.
+    const std::vector<Corner> turned = cornersOf(device.draws()[1]);
+    EXPECT_NEAR(turned[0].x, 44, 1e-3);
+    EXPECT_NEAR(turned[0].y, 50, 1e-3);
+    EXPECT_NEAR(turned[3].x, 56, 1e-3);
+    EXPECT_NEAR(turned[3].y, 30, 1e-3);
+}
+
+TEST_F(Drawing, AListWhoseEmitterIsGoneDrawsNothing) {
+    bind(oneKind(10, 0, 10));
+    sim.spawnParticle(0, 0);
+    KZParticleListPtr kept = sim.list;
+    os::RecordingRenderDevice device;
+    PLGraphics graphics(device);
+    drawParticles(graphics, *kept, false);
+    EXPECT_EQ(device.draws().size(), 1u);
+    kept->emitterAlive = false;
+    drawParticles(graphics, *kept, false);
+    EXPECT_EQ(device.draws().size(), 1u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/KZGameApp.h"
 #include "core/KZMath.h"
+#include "platform/PLGraphics.h"
 #include "scene/COParticleEmitterPrivate.h"
 #include "scene/KZParticleEmitterData.h"
 #include "scene/KZParticleSprite.h"
@@ -47,11 +48,17 @@ public:
     int getLoopBeginFrame() const override { return loopBegin; }
     int getFrameWidth() const override { return width; }
     int getFrameHeight() const override { return height; }
+    // A white box of the frame's size, so recordings show where and how a frame went.
+    void drawFrame(PLGraphics& graphics, int frame) const override {
+        drawnFrames.push_back(frame);
+        graphics.fillRect(1, 1, 1, width, height);
+    }
 
     std::vector<int> delays;
     int loopBegin;
     int width;
     int height;
+    mutable std::vector<int> drawnFrames;
 };
 
 class RecordingHost : public KZParticleHost {
