@@ -7,6 +7,7 @@
 #include "entity/KZEntity.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -45,4 +46,5 @@ void registerEngineClasses() {
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
     CO2DNode::classType();
     CO2DRenderable::classType();
+    COAnimate::classType();
 }
