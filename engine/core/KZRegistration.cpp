@@ -8,6 +8,8 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "scene/COParticleDrawer.h"
+#include "scene/COParticleEmitter.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -47,4 +49,6 @@ void registerEngineClasses() {
     CO2DNode::classType();
     CO2DRenderable::classType();
     COAnimate::classType();
+    COParticleEmitter::classType();
+    COParticleDrawer::classType();
 }
