@@ -13,12 +13,9 @@
 #include "scene/COKeyboard.h"
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
-#include "ui/CO2DPLText.h"
-#include "scene/CO2DNode.h"
-#include "scene/CO2DRenderable.h"
-#include "scene/COAnimate.h"
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
+#include "ui/CO2DPLText.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -66,7 +63,6 @@ void registerEngineClasses() {
     COKeyboard::classType();
     CO2DPLText::classType();
     CO2DPLWordWrappedText::classType();
-    COAnimate::classType();
     COParticleEmitter::classType();
     COParticleDrawer::classType();
 }

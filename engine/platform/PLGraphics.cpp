@@ -139,8 +139,18 @@ void PLGraphics::composeClip(const PLDrawState& s) {
         return;
     }
     int32_t l = s.clipRect[0], t = s.clipRect[1], r = s.clipRect[2], b = s.clipRect[3];
+    // A half turn swaps the mapped corners; the clip must still run left to right, top to bottom.
+    auto normalise = [&] {
+        if (l > r) {
+            std::swap(l, r);
+        }
+        if (t > b) {
+            std::swap(t, b);
+        }
+    };
     if (s.clipAbsolute) {
         s.transform.transformRect(l, t, r, b);
+        normalise();
         clip[0] = l;
         clip[1] = t;
         clip[2] = r;
@@ -148,6 +158,7 @@ void PLGraphics::composeClip(const PLDrawState& s) {
         return;
     }
     m_current.transform.transformRect(l, t, r, b);
+    normalise();
     const int32_t left = std::max(l, clip[0]), top = std::max(t, clip[1]);
     const int32_t right = std::min(r, clip[2]), bottom = std::min(b, clip[3]);
     if (left < right && top < bottom) {

@@ -184,6 +184,31 @@ TEST_F(GraphicsTest, ClipThatMissesHidesEverythingUntilThePop) {
     EXPECT_EQ(lastDraw().clip, (os::ClipRect{100, 100, 200, 200}));
 }
 
+TEST_F(GraphicsTest, ClipUnderAHalfTurnKeepsItsCornersInOrder) {
+    // A half turn about (400, 300): the clip's corners come out swapped.
+    PLTransform2D halfTurn;
+    halfTurn.m00 = halfTurn.m11 = -1;
+    halfTurn.tx = 400;
+    halfTurn.ty = 300;
+    for (bool absolute : {false, true}) {
+        PLDrawState s;
+        s.transform = halfTurn;
+        s.clipEnabled = true;
+        s.clipAbsolute = absolute;
+        s.clipRect[0] = 0;
+        s.clipRect[1] = 0;
+        s.clipRect[2] = 100;
+        s.clipRect[3] = 50;
+        graphics.pushState(s);
+        EXPECT_FALSE(graphics.isClippedOut()) << absolute;
+        const int32_t* clip = graphics.getCurrentState().clipRect;
+        EXPECT_EQ((os::ClipRect{clip[0], clip[1], clip[2], clip[3]}),
+                  (os::ClipRect{300, 250, 400, 300}))
+            << absolute;
+        graphics.popState();
+    }
+}
+
 TEST_F(GraphicsTest, ClipFlagsCombineAsTheirTableSays) {
     PLDrawState parent;
     parent.transform = translation(10, 20);
