@@ -2,6 +2,7 @@
 
 #include "core/KZLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -99,4 +100,11 @@ float catmullRomInterpolate(float y0, float y1, float y2, float y3, float t) {
     const float t3 = t2 * t;
     return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2 +
                    (3.0f * y1 - y0 - 3.0f * y2 + y3) * t3);
+}
+
+std::int32_t truncateToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }

@@ -31,6 +31,10 @@ std::int32_t randomInt(std::int32_t max);
 // One of 0, 1%, ... 200% of value.
 float randomPercentScale(float value);
 
+// Truncates toward zero like a cast, but values beyond the int range stop at its ends and NaN
+// gives 0, where the cast would be undefined.
+std::int32_t truncateToInt(double value);
+
 float cosineInterpolate(float a, float b, float t);
 float cubicInterpolate(float y0, float y1, float y2, float y3, float t);
 float catmullRomInterpolate(float y0, float y1, float y2, float y3, float t);

@@ -7,18 +7,21 @@
 #include <cstdint>
 
 enum Direction : int32_t { DIR_VERTICAL = 0, DIR_HORIZONTAL = 1 };
-enum Align : int32_t {
-    ALIGN_NONE = 0,
-    ALIGN_MIN = 1,
-    ALIGN_CENTER = 2,
-    ALIGN_MAX = 3,
-    ALIGN_EXPAND = 4,
-};
 
 class CO2DNode;
 
 class CO2DListContainer : public CO2DContainer {
     KZ_REFLECTED_OBJECT(CO2DListContainer)
+
+public:
+    // Inside the class: the text's alignment names ALIGN_CENTER as well.
+    enum Align : int32_t {
+        ALIGN_NONE = 0,
+        ALIGN_MIN = 1,
+        ALIGN_CENTER = 2,
+        ALIGN_MAX = 3,
+        ALIGN_EXPAND = 4,
+    };
 
     explicit CO2DListContainer(KZEntity* owner) : CO2DContainer(owner) {}
 

@@ -73,13 +73,6 @@ KZ2DVec anchorFactors(int posType) {
     }
 }
 
-int32_t truncateToInt(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-}
-
 void CO2DNode::registerClass() {
     KZEnumTypeImpl<CO2DPosType>::instance()
         ->declare("CO2DPosType")

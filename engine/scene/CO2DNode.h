@@ -3,6 +3,7 @@
 // Transforms are cached behind dirty flags; setters only store and flag.
 #pragma once
 
+#include "core/KZMath.h"
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "platform/PLGraphics.h"
@@ -119,7 +120,3 @@ public:
 
 // The (x, y) factors of an anchor inside a box; unknown values count as the top-left corner.
 KZ2DVec anchorFactors(int posType);
-
-// Toward zero, as sizes and positions become whole pixels; values no int holds stop at the
-// range's ends and NaN gives 0, so the conversion is always defined.
-int32_t truncateToInt(float value);

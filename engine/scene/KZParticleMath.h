@@ -2,6 +2,7 @@
 // the vector (cos θ, -sin θ), so 0 points right and 90 points up.
 #pragma once
 
+#include "core/KZMath.h"
 #include "core/KZValueTypes.h"
 
 #include <vector>
@@ -17,6 +18,3 @@ KZ2DVec vectorFromAngle(float degrees, float length);
 KZ2DVec normalise(const KZ2DVec& v);
 // Even-odd rule; points on the lower or left edges are outside, on the upper or right ones inside.
 bool pointInPolygon(const KZ2DVec& point, const std::vector<KZ2DVec>& polygon);
-
-// Truncates toward zero; values beyond the int range stop at its ends and NaN gives 0.
-int truncateToInt(float value);

@@ -1,6 +1,7 @@
 #include "ui/PLTextLayout.h"
 
 #include "core/KZLog.h"
+#include "core/KZMath.h"
 #include "files/KZPropertySet.h"
 #include "ui/PLFont.h"
 #include "ui/PLFreeTypeDrawer.h"
@@ -42,10 +43,7 @@ PLTextLayout::PLTextLayout(PLFont& font, WidthMode widthMode, AlignMode alignMod
       m_lineHeight(lineHeight) {}
 
 int32_t PLTextLayout::truncate(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+    return truncateToInt(value);
 }
 
 PLTextLayoutResult PLTextLayout::render(const std::u16string& text,

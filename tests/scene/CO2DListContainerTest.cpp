@@ -16,8 +16,9 @@ struct Paddings {
 // A list container on a fresh entity whose node is width x height, set up before any child.
 class ListTest : public scenetest::EntityTest {
 protected:
-    CO2DListContainer* makeList(Direction direction, Align align, int spacing, Paddings p,
-                                bool autoSizeAll = true, float width = 0, float height = 0) {
+    CO2DListContainer* makeList(Direction direction, CO2DListContainer::Align align, int spacing,
+                                Paddings p, bool autoSizeAll = true, float width = 0,
+                                float height = 0) {
         box = holder->appendNewChild("");
         node = addNode(box, NodeSetup(0, 0, width, height));
         list = box->addComponent<CO2DListContainer>();
@@ -56,7 +57,7 @@ TEST_F(ListTest, ColumnStacksChildrenInsideThePaddings) {
     const Case cases[] = {{"even", {2, 2, 2, 2}, 34, 38}, {"uneven", {2, 2, 5, 1}, 36, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makeList(DIR_VERTICAL, ALIGN_MIN, 4, c.paddings);
+        makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 4, c.paddings);
         CO2DNode* a = add(10, 20);
         CO2DNode* b = add(30, 10);
         scenetest::expectNear(a->getPos(), 2, static_cast<float>(c.paddings.top));
@@ -69,29 +70,29 @@ TEST_F(ListTest, ColumnStacksChildrenInsideThePaddings) {
 }
 
 TEST_F(ListTest, EmptyListsTakeTheirSizeFromThePaddingsAlone) {
-    makeList(DIR_VERTICAL, ALIGN_MIN, 4, {1, 2, 3, 5});
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 4, {1, 2, 3, 5});
     box->appendNewChild(""); // no node: counts for nothing
     EXPECT_FLOAT_EQ(node->getHeight(), 3 + 5 - 4);
     EXPECT_FLOAT_EQ(node->getWidth(), 3 + 5);
 
-    makeList(DIR_HORIZONTAL, ALIGN_MIN, 4, {1, 2, 3, 5});
+    makeList(DIR_HORIZONTAL, CO2DListContainer::ALIGN_MIN, 4, {1, 2, 3, 5});
     EXPECT_FLOAT_EQ(node->getWidth(), 1 + 2 - 4);
     EXPECT_FLOAT_EQ(node->getHeight(), 1 + 2);
 }
 
 TEST_F(ListTest, CrossAxisAlignments) {
     struct Case {
-        Align align;
+        CO2DListContainer::Align align;
         float x0, x1;
         CO2DPosType anchor;
         float width0;
     };
     // Container 100 wide, no auto size; paddings left 3, right 7; children 10 and 30 wide.
-    const Case cases[] = {{ALIGN_MIN, 3, 3, CO2D_TOPLEFT, 10},
-                          {ALIGN_CENTER, 0, 0, CO2D_TOPCENTER, 10},
-                          {ALIGN_MAX, 83, 63, CO2D_TOPLEFT, 10},
-                          {ALIGN_EXPAND, 0, 0, CO2D_TOPCENTER, 90},
-                          {ALIGN_NONE, 99, 99, CO2D_TOPLEFT, 10}};
+    const Case cases[] = {{CO2DListContainer::ALIGN_MIN, 3, 3, CO2D_TOPLEFT, 10},
+                          {CO2DListContainer::ALIGN_CENTER, 0, 0, CO2D_TOPCENTER, 10},
+                          {CO2DListContainer::ALIGN_MAX, 83, 63, CO2D_TOPLEFT, 10},
+                          {CO2DListContainer::ALIGN_EXPAND, 0, 0, CO2D_TOPCENTER, 90},
+                          {CO2DListContainer::ALIGN_NONE, 99, 99, CO2D_TOPLEFT, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.align);
         makeList(DIR_VERTICAL, c.align, 0, {3, 7, 0, 0}, false, 100, 0);
@@ -108,7 +109,7 @@ TEST_F(ListTest, CrossAxisAlignments) {
 }
 
 TEST_F(ListTest, RowMirrorsTheColumn) {
-    makeList(DIR_HORIZONTAL, ALIGN_CENTER, 3, {2, 4, 1, 1}, true, 0, 50);
+    makeList(DIR_HORIZONTAL, CO2DListContainer::ALIGN_CENTER, 3, {2, 4, 1, 1}, true, 0, 50);
     CO2DNode* a = add(10, 20);
     CO2DNode* b = add(7.9f, 12.5f);
     scenetest::expectNear(a->getPos(), 2, 0);
@@ -121,7 +122,7 @@ TEST_F(ListTest, RowMirrorsTheColumn) {
 }
 
 TEST_F(ListTest, FractionalSizesAreCutWhereTheyEnterTheSums) {
-    makeList(DIR_VERTICAL, ALIGN_MIN, 2, {0, 0, 0, 0});
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 2, {0, 0, 0, 0});
     add(10.9f, 12.7f);
     CO2DNode* second = add(5, 5);
     EXPECT_FLOAT_EQ(second->getPos().y, 14);
@@ -130,7 +131,7 @@ TEST_F(ListTest, FractionalSizesAreCutWhereTheyEnterTheSums) {
 }
 
 TEST_F(ListTest, SettingAValueItAlreadyHasLaysOutAgain) {
-    makeList(DIR_VERTICAL, ALIGN_MIN, 4, {2, 2, 2, 2});
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 4, {2, 2, 2, 2});
     CO2DNode* a = add(10, 20);
     a->setPos(50, 50);
     list->setSpacing(4);
@@ -141,7 +142,7 @@ TEST_F(ListTest, SettingAValueItAlreadyHasLaysOutAgain) {
 }
 
 TEST_F(ListTest, ChildSizeChangesAndRemovalsRelayout) {
-    makeList(DIR_VERTICAL, ALIGN_MIN, 0, {0, 0, 0, 0});
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 0, {0, 0, 0, 0});
     CO2DNode* a = add(10, 20);
     CO2DNode* b = add(10, 10);
     a->setHeight(30);
@@ -153,7 +154,7 @@ TEST_F(ListTest, ChildSizeChangesAndRemovalsRelayout) {
 }
 
 TEST_F(ListTest, AlignMaxWithAutoSizeTakesTheSecondPassResult) {
-    makeList(DIR_VERTICAL, ALIGN_MAX, 4, {2, 2, 2, 2}, true, 100, 0);
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MAX, 4, {2, 2, 2, 2}, true, 100, 0);
     CO2DNode* a = add(10, 20);
     CO2DNode* b = add(30, 10);
     // The first pass places against 100 and shrinks the list to 34; the next places against 34.
@@ -164,7 +165,7 @@ TEST_F(ListTest, AlignMaxWithAutoSizeTakesTheSecondPassResult) {
 
 TEST_F(ListTest, AStretchedListThatGrowsEveryPassStopsAfterAFewPasses) {
     // Each pass widens the column by top + bottom - left - right = 20.
-    makeList(DIR_VERTICAL, ALIGN_EXPAND, 0, {0, 0, 10, 10}, true, 100, 0);
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_EXPAND, 0, {0, 0, 10, 10}, true, 100, 0);
     add(10, 10);
     const float before = node->getWidth();
     list->setSpacing(0);
@@ -183,14 +184,14 @@ TEST_F(ListTest, AnUnknownDirectionLaysOutNothing) {
 }
 
 TEST_F(ListTest, SettingsAreReflectedWithTheirEnumNames) {
-    makeList(DIR_VERTICAL, ALIGN_MIN, 0, {0, 0, 0, 0});
+    makeList(DIR_VERTICAL, CO2DListContainer::ALIGN_MIN, 0, {0, 0, 0, 0});
     KZErrorList errors;
     ASSERT_TRUE(list->fromJsonString(
         R"({"direction": "DIR_HORIZONTAL", "align": "ALIGN_EXPAND", "spacing": 6,
             "autoSizeAll": false, "topPadding": 3})",
         errors));
     EXPECT_EQ(list->getDirection(), DIR_HORIZONTAL);
-    EXPECT_EQ(list->getAlign(), ALIGN_EXPAND);
+    EXPECT_EQ(list->getAlign(), CO2DListContainer::ALIGN_EXPAND);
     EXPECT_EQ(list->getSpacing(), 6);
     EXPECT_FALSE(list->getAutoSizeAll());
     EXPECT_EQ(list->getTopPadding(), 3);
