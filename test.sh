@@ -9,8 +9,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMERCANTO_SANITIZE=O
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$jobs"
-# The window smoke test needs an X display; without one it runs on Xvfb.
+# The window smoke test needs an X display; without one it runs on Xvfb. It runs before ctest
+# so that ctest's summary closes the output.
 if [ -z "${DISPLAY:-}" ]; then
-  LSAN_OPTIONS="suppressions=$PWD/tests/smoke/lsan.supp" xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tests/test_smoke
+  LSAN_OPTIONS="suppressions=$PWD/tests/smoke/lsan.supp" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    build/test/tests/test_smoke
 fi
+ctest --test-dir build/test --output-on-failure -j "$jobs"
