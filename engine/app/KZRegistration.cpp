@@ -5,10 +5,7 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
-
-// Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
-// needs only the type registry, which is made on first use.
-KZEvent<void()> globalPauseChanged;
+#include "ui/COTimer.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
@@ -41,4 +38,7 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+
+    // Widgets.
+    COTimer::classType();
 }
