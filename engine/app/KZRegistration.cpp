@@ -5,6 +5,11 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DListContainer.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
 #include "ui/COTimer.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
@@ -38,6 +43,12 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    CO2DNode::classType();
+    CO2DRenderable::classType();
+    CO2DAnim::classType();
+    CO2DContainer::classType();
+    CO2DListContainer::classType();
+    COAnimate::classType();
 
     // Widgets.
     COTimer::classType();
