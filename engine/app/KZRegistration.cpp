@@ -10,6 +10,7 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
@@ -49,6 +50,8 @@ void registerEngineClasses() {
     CO2DContainer::classType();
     CO2DListContainer::classType();
     COAnimate::classType();
+    CO2DPLText::classType();
+    CO2DPLWordWrappedText::classType();
 
     // Widgets.
     COTimer::classType();
