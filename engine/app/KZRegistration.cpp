@@ -10,8 +10,12 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
-#include "ui/CO2DPLText.h"
+#include "ui/COGraphicTimer.h"
 #include "ui/COTimer.h"
+
+// In its own file: the text component's alignment names clash with the list container's, so
+// one source cannot include both headers.
+void registerTextComponentClasses();
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
@@ -50,9 +54,9 @@ void registerEngineClasses() {
     CO2DContainer::classType();
     CO2DListContainer::classType();
     COAnimate::classType();
-    CO2DPLText::classType();
-    CO2DPLWordWrappedText::classType();
+    registerTextComponentClasses();
 
     // Widgets.
     COTimer::classType();
+    COGraphicTimer::classType();
 }
