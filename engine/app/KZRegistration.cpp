@@ -10,6 +10,9 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
 #include "ui/COGraphicTimer.h"
 #include "ui/COTimer.h"
 
@@ -55,6 +58,9 @@ void registerEngineClasses() {
     CO2DListContainer::classType();
     COAnimate::classType();
     registerTextComponentClasses();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
 
     // Widgets.
     COTimer::classType();
