@@ -1,7 +1,7 @@
 #include "platform/PLWindow.h"
 
 #include "WindowArt.h"
-#include "core/KZGameApp.h"
+#include "core/KZApplicationInfo.h"
 #include "core/KZLog.h"
 #include "core/PLMisc.h"
 #include "os/OsSingleInstance.h"
@@ -133,7 +133,7 @@ bool PLWindow::initSettings(const PLWindowSettings& settings) {
         m_modeSwitchAllowed = false;
         KZLOG_DEBUG("can't go windowed");
     }
-    if (KZGameApp* app = KZGameApp::getApplication()) {
+    if (KZApplicationInfo* app = KZApplicationInfo::get()) {
         m_title = app->getTitle();
     }
     // A second instance was turned away by the entry point; its requests reach the pump.
