@@ -8,6 +8,7 @@
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "files/PLStringTable.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
@@ -73,6 +74,7 @@ public:
         KZAnimDataMgr::destroy();
         PLFontMgr::destroy();
         PLKZTTFCache::destroy();
+        PLStringTable::destroy();
         MountedFilesTest::TearDown();
     }
 
