@@ -73,6 +73,8 @@ public:
     virtual GfxStatus present() = 0;
     // Puts a picture straight on the window, outside the frame.
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
+    // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
+    virtual bool readPixels(std::vector<uint8_t>& rgba) = 0;
 };
 
 class WindowBackend {

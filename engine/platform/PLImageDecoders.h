@@ -29,7 +29,11 @@ private:
 };
 
 bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
-bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+enum class PLJpegFailure { Damaged, Refused, OutOfMemory };
+// failure (when given) says why a decode failed: damaged data, a size or colour form refused
+// before decoding, or no memory for the pixels.
+bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+                PLJpegFailure* failure = nullptr);
 
 // The same, reading a file through the file system and logging what went wrong.
 bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,

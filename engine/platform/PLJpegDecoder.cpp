@@ -1,9 +1,6 @@
 // libjpeg fed through a source manager of 4096-byte reads, like its standard file source.
 #include "platform/PLImageDecoders.h"
 
-#include "core/KZLog.h"
-#include "files/KZFileSystem.h"
-
 #include <csetjmp>
 #include <cstdio>
 // libjpeg's header needs size_t and FILE declared first.
@@ -173,39 +170,15 @@ int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int3
     return 1;
 }
 
-class FileReader : public PLByteReader {
-public:
-    explicit FileReader(KZFile* file) : m_file(file) {}
-    uint32_t read(void* buffer, uint32_t count) override {
-        return KZFileSystem::instance()->read(m_file, buffer, count);
-    }
-
-private:
-    KZFile* m_file;
-};
-
 } // namespace
 
-bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
-    return decodeJob(in, rgba, width, height) == 1;
-}
-
-bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                  int32_t& height) {
-    rgba.clear();
-    width = height = 0;
-    KZFilePtr file = KZFileSystem::instance()->open(path, false);
-    if (!file) {
-        KZLOG_ERROR("JPEG :\nCan't open %s\n", path.c_str());
-        return false;
-    }
-    FileReader reader(file.get());
-    const int result = decodeJob(reader, rgba, width, height);
-    KZFileSystem::instance()->close(file.get());
-    if (result == -1) {
-        KZLOG_ERROR("JPEG :\nUnsupported size or colour components in %s\n", path.c_str());
-    } else if (result == -2) {
-        KZLOG_ERROR("JpegFile :\nOut of memory");
+bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+                PLJpegFailure* failure) {
+    const int result = decodeJob(in, rgba, width, height);
+    if (failure) {
+        *failure = result == -1   ? PLJpegFailure::Refused
+                   : result == -2 ? PLJpegFailure::OutOfMemory
+                                  : PLJpegFailure::Damaged;
     }
     return result == 1;
 }

@@ -1,9 +1,6 @@
 // libpng's progressive reader fed in 20480-byte pieces.
 #include "platform/PLImageDecoders.h"
 
-#include "core/KZLog.h"
-#include "files/KZFileSystem.h"
-
 #include <png.h>
 
 #include <algorithm>
@@ -155,39 +152,6 @@ bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int
     width = static_cast<int32_t>(ctx.width);
     height = static_cast<int32_t>(ctx.height);
     return true;
-}
-
-namespace {
-
-class FileReader : public PLByteReader {
-public:
-    explicit FileReader(KZFile* file) : m_file(file) {}
-    uint32_t read(void* buffer, uint32_t count) override {
-        return KZFileSystem::instance()->read(m_file, buffer, count);
-    }
-
-private:
-    KZFile* m_file;
-};
-
-} // namespace
-
-bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                              int32_t& height) {
-    rgba.clear();
-    width = height = 0;
-    KZFilePtr file = KZFileSystem::instance()->open(path, false);
-    if (!file) {
-        KZLOG_ERROR("RICreateRGBAImageFromPNG: invalid file %s", path.c_str());
-        return false;
-    }
-    FileReader reader(file.get());
-    const bool ok = decodePng(reader, rgba, width, height);
-    KZFileSystem::instance()->close(file.get());
-    if (!ok) {
-        KZLOG_ERROR("RICreateRGBAImageFromPNG: could not decode %s", path.c_str());
-    }
-    return ok;
 }
 
 uint32_t PLMemoryReader::read(void* buffer, uint32_t count) {

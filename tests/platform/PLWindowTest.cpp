@@ -190,7 +190,8 @@ TEST_F(WindowTest, AltEnterTogglesUnlessWindowedIsImpossibleAndIgnoresRepeats) {
     altEnter();
     window->processMessages();
     EXPECT_FALSE(window->isWindowed());
-    EXPECT_FALSE(window->toggleFullScreen() == false);
+    EXPECT_TRUE(window->toggleFullScreen());
+    EXPECT_FALSE(window->isWindowed());
 }
 
 TEST_F(WindowTest, MousePositionsAreScaledToTheGameAreaOnlyInFullScreen) {

@@ -96,6 +96,17 @@ public:
         SDL_DestroyTexture(texture);
     }
 
+    bool readPixels(std::vector<uint8_t>& rgba) override {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!renderer) {
+            return false;
+        }
+        const int w = outputWidth(), h = outputHeight();
+        rgba.assign(size_t(w) * h * 4, 0);
+        return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                                    w * 4) == 0;
+    }
+
 private:
     GfxStatus applyPresentation(const PresentParams& params) {
         if (params.windowed) {

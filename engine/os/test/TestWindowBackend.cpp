@@ -60,6 +60,7 @@ public:
     void showPicture(const std::vector<uint8_t>&, int32_t, int32_t) override {
         ++m_state.picturesShown;
     }
+    bool readPixels(std::vector<uint8_t>&) override { return false; }
 
 private:
     TestWindowState& m_state;
