@@ -12,14 +12,19 @@
 #include "scene/COAnimate.h"
 #include "scene/COKeyboard.h"
 #include "scene/COMouse.h"
-#include "scene/KZCOInputSystem.h"
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DCheckBox.h"
+#include "ui/CO2DDraggable.h"
+#include "ui/CO2DDropTarget.h"
 #include "ui/CO2DPLText.h"
-
-// Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
-// needs only the type registry, which is made on first use.
-KZEvent<void()> globalPauseChanged;
+#include "ui/CO2DTextbox.h"
+#include "ui/COGraphicTimer.h"
+#include "ui/COSlider.h"
+#include "ui/COTimer.h"
+#include "ui/COUI.h"
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
@@ -65,4 +70,15 @@ void registerEngineClasses() {
     CO2DPLWordWrappedText::classType();
     COParticleEmitter::classType();
     COParticleDrawer::classType();
+
+    // Widgets.
+    COTimer::classType();
+    COGraphicTimer::classType();
+    CO2DButton::classType();
+    CO2DDraggable::classType();
+    CO2DDropTarget::classType();
+    CO2DCheckBox::classType();
+    COSlider::classType();
+    COUI::classType();
+    CO2DTextbox::classType();
 }
