@@ -2,11 +2,8 @@
 
 #include "core/KZStringUtil.h"
 #include "core/PLMisc.h"
-#include "files/KZFileSystem.h"
-#include "files/PLFileSystem.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -22,6 +19,7 @@ struct LogState {
     bool logFileCreated = false;
     int errorCount = 0;
     int indentLevel = 0;
+    KZLogOutput* output = nullptr;
 };
 
 // Never destroyed: objects torn down at exit may still log.
@@ -44,10 +42,8 @@ std::string timeText() {
 }
 
 void writeFallback(const std::string& text) {
-    PLFileHandlePtr handle = PLFileSystem::instance()->openForAppend(kFallbackPath);
-    if (handle) {
-        std::fwrite(text.data(), 1, text.size(), handle->stream());
-        handle->commit();
+    if (KZLogOutput* output = state().output) {
+        output->appendToFallback(kFallbackPath, text);
     }
 }
 
@@ -93,27 +89,29 @@ void logError(const char* sourceFile, int line, const char* pattern, ...) {
     va_end(args);
 }
 
-bool writeStringToFile(KZFile* file, const std::string& text) {
-    return file && file->owner() && file->owner()->writeString(file, text);
+void setLogOutput(KZLogOutput* output) {
+    LogState& log = state();
+    std::lock_guard<std::recursive_mutex> guard(log.lock);
+    log.output = output;
 }
 
 void openLogFile() {
     LogState& log = state();
     std::lock_guard<std::recursive_mutex> guard(log.lock);
-    if (log.logFileCreated) {
+    if (log.logFileCreated || !log.output) {
         return;
     }
     // While the file system is being built or torn down, lines reach the debugger only.
-    KZFileSystem* fs = KZFileSystem::instanceForLog();
-    if (!fs) {
-        return;
-    }
-    KZFilePtr file = fs->create(kLogPath, true);
-    if (file && fs->close(file.get())) {
+    switch (log.output->createLogFile(kLogPath)) {
+    case KZLogOutput::CREATE_DONE:
         log.logFileCreated = true;
         return;
+    case KZLogOutput::CREATE_FAILED:
+        writeFallback(timeText() + kCreateFailed);
+        return;
+    case KZLogOutput::CREATE_UNREACHABLE:
+        return;
     }
-    writeFallback(timeText() + kCreateFailed);
 }
 
 void writeLogLine(const char* sourceFile, const char* channel, int line,
@@ -136,13 +134,10 @@ void writeLogLine(const char* sourceFile, const char* channel, int line,
                      channelName.c_str(), indentation.c_str(), message.c_str());
 
     if (!isError || log.errorCount < kMaxErrors) {
-        KZFileSystem* fs = KZFileSystem::instanceForLog();
-        KZFilePtr file = fs ? fs->append(kLogPath) : nullptr;
-        if (file) {
-            writeStringToFile(file.get(), text + "\n");
-        }
-        if (isError && ++log.errorCount == kMaxErrors && file) {
-            writeStringToFile(file.get(), "\nToo Many Errors\n");
+        KZLogOutput* output = log.output;
+        const bool opened = output && output->appendToLogFile(kLogPath, text + "\n");
+        if (isError && ++log.errorCount == kMaxErrors && opened) {
+            output->appendToLogFile(kLogPath, "\nToo Many Errors\n");
         }
         PLMisc::instance()->debugOutput(text);
     }

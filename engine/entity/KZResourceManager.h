@@ -5,6 +5,7 @@
 
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileChangeListener.h"
 #include "files/KZFileSystem.h"
 
 #include <algorithm>
@@ -15,17 +16,13 @@
 #include <string>
 #include <vector>
 
-// The untyped side of every manager, through which the file system passes asset changes.
-class KZResourceManagerBase {
+// The untyped side of every manager; the file system passes asset changes through its
+// listener side.
+class KZResourceManagerBase : public KZFileChangeListener {
 public:
-    virtual ~KZResourceManagerBase() = default;
-
     virtual void release(const std::string& name) = 0;
     // Base names of the manager's files under folder, each once, in the order first met.
     virtual void getResourceNames(std::vector<std::string>& out, const std::string& folder) = 0;
-    virtual void onFileChanged(const std::string& path, bool deleted) = 0;
-    // The manager's extensions, lower case, most preferred first; the same on every call.
-    virtual void getExtensions(std::vector<std::string>& out) = 0;
     virtual void releaseAll() = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "files/KZEncryptedData.h"
 
 #include "BuildConfig.h"
+#include "core/KZApplicationInfo.h"
 #include "core/KZBase64.h"
-#include "core/KZGameApp.h"
 #include "core/KZLog.h"
 #include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
@@ -34,7 +34,7 @@ bool readChecksum(const std::string& text, uint32_t& out) {
 // Read anew for every file. Without an application object (tools, tests) the engine's
 // default key applies, as the base application would return it.
 std::string applicationKey() {
-    KZGameApp* app = KZGameApp::getApplication();
+    KZApplicationInfo* app = KZApplicationInfo::get();
     return app ? app->getAppKey() : std::string(MERCANTO_ENGINE_APP_KEY);
 }
 

@@ -4,13 +4,13 @@
 #include "core/KZStringUtil.h"
 #include "core/KZVector.h"
 #include "core/PLMisc.h"
-#include "entity/KZResourceManager.h"
 #include "files/KZFSArchive.h"
 #include "files/KZFSLocal.h"
 #include "files/PLFileSystem.h"
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -31,7 +31,7 @@ std::string folderOf(const std::string& path) {
 
 struct KZFileSystemPrivate {
     std::deque<KZFSAbstract*> backEnds;
-    KZVecSet<KZResourceManagerBase*> resourceManagers;
+    KZVecSet<KZFileChangeListener*> resourceManagers;
 };
 
 KZFileSystem::KZFileSystem() : d(std::make_unique<KZFileSystemPrivate>()) {
@@ -372,7 +372,7 @@ void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
     // A manager may register another one while it reloads: walk with a registered iterator.
     auto walk = d->resourceManagers.newIterator();
     for (; walk->valid(); walk->next()) {
-        KZResourceManagerBase* manager = walk->get();
+        KZFileChangeListener* manager = walk->get();
         std::vector<std::string> extensions;
         manager->getExtensions(extensions);
         for (const std::string& handled : extensions) {
@@ -384,6 +384,52 @@ void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
     }
 }
 
-void KZFileSystem::registerResourceManager(KZResourceManagerBase* manager) {
+void KZFileSystem::registerResourceManager(KZFileChangeListener* manager) {
     d->resourceManagers.insert(manager);
 }
+
+bool writeStringToFile(KZFile* file, const std::string& text) {
+    return file && file->owner() && file->owner()->writeString(file, text);
+}
+
+namespace {
+// The log's files, reached through the file system while it stands.
+class FileSystemLogOutput : public KZLogOutput {
+public:
+    CreateResult createLogFile(const std::string& path) override {
+        KZFileSystem* fs = KZFileSystem::instanceForLog();
+        if (!fs) {
+            return CREATE_UNREACHABLE;
+        }
+        KZFilePtr file = fs->create(path, true);
+        return file && fs->close(file.get()) ? CREATE_DONE : CREATE_FAILED;
+    }
+
+    bool appendToLogFile(const std::string& path, const std::string& text) override {
+        KZFileSystem* fs = KZFileSystem::instanceForLog();
+        KZFilePtr file = fs ? fs->append(path) : nullptr;
+        if (!file) {
+            return false;
+        }
+        writeStringToFile(file.get(), text);
+        return true;
+    }
+
+    void appendToFallback(const std::string& path, const std::string& text) override {
+        PLFileHandlePtr handle = PLFileSystem::instance()->openForAppend(path);
+        if (handle) {
+            std::fwrite(text.data(), 1, text.size(), handle->stream());
+            handle->commit();
+        }
+    }
+};
+
+FileSystemLogOutput g_logOutput;
+
+// Handed over while static objects are made, so that a log line may bring up the file system
+// in any program that has one, with or without the start-up frame; taken back at exit.
+struct LogOutputInstaller {
+    LogOutputInstaller() { setLogOutput(&g_logOutput); }
+    ~LogOutputInstaller() { setLogOutput(nullptr); }
+} g_logOutputInstaller;
+} // namespace

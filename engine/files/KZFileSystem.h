@@ -5,11 +5,11 @@
 
 #include "core/KZSingleton.h"
 #include "files/KZFSAbstract.h"
+#include "files/KZFileChangeListener.h"
 
 #include <memory>
 
 struct KZFileSystemPrivate;
-class KZResourceManagerBase;
 
 class KZFileSystem : public KZSingleton<KZFileSystem>, public KZFSAbstract {
     friend class KZSingleton<KZFileSystem>;
@@ -62,7 +62,7 @@ public:
     // (compared in lower case, as the managers' scans list the files).
     void onFileChanged(const std::string& path, bool deleted);
     // Managers register once, at the end of their asset scan, and stay registered.
-    void registerResourceManager(KZResourceManagerBase* manager);
+    void registerResourceManager(KZFileChangeListener* manager);
 
     // The instance for the log, made on first use: null while it is being built or torn down
     // and after it was destroyed (until instance() makes it again).
@@ -74,3 +74,6 @@ private:
 
     std::unique_ptr<KZFileSystemPrivate> d;
 };
+
+// Writes a text to an open file through its owner.
+bool writeStringToFile(KZFile* file, const std::string& text);

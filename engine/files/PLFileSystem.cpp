@@ -2,7 +2,7 @@
 
 #include "files/PLWatchThread.h"
 
-#include "core/KZGameApp.h"
+#include "core/KZApplicationInfo.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "os/OsFiles.h"
@@ -96,8 +96,8 @@ std::string PLFileSystem::getUserDataPath() {
         d->userDataPath = os::workingFolder() + "/saves/";
     } else {
         std::string title = d->title;
-        if (title.empty() && KZGameApp::getApplication()) {
-            title = KZGameApp::getApplication()->getTitle();
+        if (title.empty() && KZApplicationInfo::get()) {
+            title = KZApplicationInfo::get()->getTitle();
         }
         d->userDataPath = base + "/Norvantis/" + (title.empty() ? "" : title + "/");
     }

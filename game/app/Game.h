@@ -1,8 +1,8 @@
 // The game's application object: the engine runs the game through these operations.
 #pragma once
 
+#include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
-#include "core/KZGameApp.h"
 
 class Game : public KZGameApp, public KZEventListener {
 public:

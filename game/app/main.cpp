@@ -1,7 +1,7 @@
 // The program's entry point; the engine's start-up frame does the rest.
 #include "app/Game.h"
-#include "core/KZGameBegin.h"
-#include "core/KZRegistration.h"
+#include "app/KZGameBegin.h"
+#include "app/KZRegistration.h"
 
 int main(int argc, char** argv) {
     // Constructed before anything else and, registered on the exit list first, destroyed last.

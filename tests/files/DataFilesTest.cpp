@@ -4,7 +4,7 @@
 #include "support/LogCapture.h"
 
 #include "BuildConfig.h"
-#include "core/KZGameApp.h"
+#include "app/KZGameApp.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"

@@ -1,4 +1,4 @@
-#include "core/KZRegistration.h"
+#include "app/KZRegistration.h"
 
 #include "core/KZMath.h"
 #include "core/KZObject.h"

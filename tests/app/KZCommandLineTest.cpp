@@ -1,4 +1,4 @@
-#include "core/KZCommandLine.h"
+#include "app/KZCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/KZGameBegin.h"
+#include "app/KZGameBegin.h"
 
-#include "core/KZCommandLine.h"
+#include "app/KZCommandLine.h"
+#include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
-#include "core/KZGameApp.h"
 #include "core/KZProfileReport.h"
 #include "core/PLMisc.h"
 #include "files/KZFileSystem.h"

@@ -1,5 +1,5 @@
-#include "core/KZGameBegin.h"
-#include "core/KZGameApp.h"
+#include "app/KZGameBegin.h"
+#include "app/KZGameApp.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "os/OsSingleInstance.h"
