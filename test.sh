@@ -10,3 +10,7 @@ cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The window smoke test needs an X display; without one it runs on Xvfb.
+if [ -z "${DISPLAY:-}" ]; then
+  LSAN_OPTIONS="suppressions=$PWD/tests/smoke/lsan.supp" xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tests/test_smoke
+fi

@@ -11,9 +11,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The engine's platform layer moves to the executable's folder: fix the paths first.
+    // Both in the same canonical form, so an archive inside the folder is recognised.
     std::error_code error;
-    std::string folder = std::filesystem::absolute(argv[1], error).string();
-    const std::string archive = std::filesystem::absolute(argv[2], error).string();
+    std::string folder = std::filesystem::weakly_canonical(argv[1], error).string();
+    const std::string archive =
+        error ? std::string() : std::filesystem::weakly_canonical(argv[2], error).string();
     if (error) {
         std::fprintf(stderr, "kzpack: bad path\n");
         return 1;
@@ -22,8 +24,10 @@ int main(int argc, char** argv) {
         folder += '/';
     }
     KZPackWriter writer;
+    // The previous archive must not go into the new one.
+    writer.skipDiskFile(archive);
     if (!writer.addTree(folder)) {
-        std::fprintf(stderr, "kzpack: could not read %s\n", folder.c_str());
+        std::fprintf(stderr, "kzpack: %s\n", writer.lastError().c_str());
         return 1;
     }
     if (!writer.writeTo(archive)) {

@@ -305,21 +305,18 @@ bool KZEntityType::merge(KZErrorList& errors) {
         const std::deque<int>& order = includeType->d->componentOrder;
         for (auto id = order.rbegin(); id != order.rend(); ++id) {
             KZComponentSettings* included = includeType->d->mergedSettings[*id].get();
-            KZComponentSettings* mine = findComponentSettings(included->getClassId());
+            // An entity holds one component per interface, so blocks meet by interface.
+            KZComponentSettings* mine = slotSettings(included->getInterfaceId());
             if (!mine) {
                 d->componentOrder.push_front(included->getClassId());
                 d->mergedSettings[included->getClassId()] = included->copyFor(this);
                 continue;
             }
-            if (!mine->isInterfaceClass()) {
-                KZComponentSettings* other = includeType->findComponentSettings(mine->getClassId());
-                if (other && other->getClassId() != mine->getClassId() &&
-                    other->getClassId() != mine->getInterfaceId()) {
-                    appendError(errors, "component %s conflicts with component %s in include %s",
-                                mine->getClassName().c_str(), included->getClassName().c_str(),
-                                include->c_str());
-                    return false;
-                }
+            if (specializationsConflict(*mine, *included)) {
+                appendError(errors, "component %s conflicts with component %s in include %s",
+                            mine->getClassName().c_str(), included->getClassName().c_str(),
+                            include->c_str());
+                return false;
             }
             mine->mergeFrom(*included);
         }
@@ -374,12 +371,38 @@ KZComponentSettings* KZEntityType::findComponentSettings(int classId) const {
     if (found != d->mergedSettings.end()) {
         return found->second.get();
     }
-    const int interfaceId =
-        KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
+    const int interfaceId = interfaceOf(classId);
     if (interfaceId != classId) {
         found = d->mergedSettings.find(interfaceId);
-        if (found != d->mergedSettings.end()) {
-            return found->second.get();
+        return found == d->mergedSettings.end() ? nullptr : found->second.get();
+    }
+    // Asked for an interface: the slot may hold a specialization of it under its own id.
+    return slotSettings(interfaceId);
+}
+
+int KZEntityType::interfaceOf(int classId) {
+    return KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
+}
+
+int KZEntityType::slotKey(int interfaceId) const {
+    for (const auto& entry : d->mergedSettings) {
+        if (entry.second->getInterfaceId() == interfaceId) {
+            return entry.first;
+        }
+    }
+    return 0;
+}
+
+KZComponentSettings* KZEntityType::slotSettings(int interfaceId) const {
+    const int key = slotKey(interfaceId);
+    return key == 0 ? nullptr : d->mergedSettings.at(key).get();
+}
+
+KZComponentSettings* KZEntityType::ownSettingsOf(int interfaceId) const {
+    for (int id : d->ownComponentIds) {
+        KZComponentSettings* settings = d->ownSettings.at(id).get();
+        if (settings->getInterfaceId() == interfaceId) {
+            return settings;
         }
     }
     return nullptr;
@@ -516,22 +539,20 @@ void KZEntityType::compareWith(KZEntityType* newType, KZEntityTypeChangeList& ch
         mine.includes = theirs.includes;
     }
 
-    // Slots that are gone come first: a class of the same interface added below then finds
-    // the interface free on live entities.
+    // Slots meet by interface. Slots that are gone come first: a class of the same interface
+    // added below then finds the interface free on live entities.
     for (int id : mine.componentOrder) {
-        if (theirs.mergedSettings.count(id) == 0) {
-            changes.emplace_back(new KZETComponentRemoved(mine.mergedSettings[id].get()));
+        KZComponentSettings* old = mine.mergedSettings[id].get();
+        if (!newType->slotSettings(old->getInterfaceId())) {
+            changes.emplace_back(new KZETComponentRemoved(old));
         }
     }
     for (int id : theirs.componentOrder) {
         KZComponentSettings* settings = theirs.mergedSettings[id].get();
-        auto found = mine.mergedSettings.find(id);
-        if (found == mine.mergedSettings.end()) {
+        KZComponentSettings* old = slotSettings(settings->getInterfaceId());
+        if (!old) {
             changes.emplace_back(new KZETComponentAdded(settings));
-            continue;
-        }
-        KZComponentSettings* old = found->second.get();
-        if (old->getClassId() == settings->getClassId()) {
+        } else if (old->getClassId() == settings->getClassId()) {
             settings->diff(*old, changes);
         } else {
             // The slot now holds another class of the same interface: replace the component.
@@ -645,18 +666,6 @@ void KZEntityType::onIncludeChanged(KZEntityType*, const KZEntityTypeChangeList&
     }
 }
 
-int KZEntityType::slotClassId(int classId) const {
-    if (d->ownSettings.count(classId) != 0) {
-        return classId;
-    }
-    for (const auto& entry : d->ownSettings) {
-        if (entry.second->getInterfaceId() == classId) {
-            return entry.first;
-        }
-    }
-    return classId;
-}
-
 void KZEntityType::removeMergedSlot(int key, KZEntityTypeChangeList& changes) {
     auto found = d->mergedSettings.find(key);
     if (found == d->mergedSettings.end()) {
@@ -668,40 +677,13 @@ void KZEntityType::removeMergedSlot(int key, KZEntityTypeChangeList& changes) {
                             d->componentOrder.end());
 }
 
-void KZEntityType::refreshComponentSlot(int classId) {
-    KZEntityTypePtr self(this);
-    KZEntityTypeChangeList changes;
-    int slot = slotClassId(classId);
-    const int interfaceId =
-        KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
-    // An own block for the interface class takes whichever specialization an include brings,
-    // as loading does; the slot keeps the interface's key.
-    auto ownInterface = d->ownSettings.find(interfaceId);
-    const bool interfaceSlot = d->ownSettings.count(slot) == 0 &&
-                               ownInterface != d->ownSettings.end() &&
-                               ownInterface->second->isInterfaceClass();
-    if (interfaceSlot) {
-        slot = interfaceId;
-    }
-    KZComponentSettingsPtr result;
-    auto own = d->ownSettings.find(slot);
-    if (own != d->ownSettings.end()) {
-        result = own->second->copyFor(this);
-    } else {
-        removeMergedSlot(interfaceId, changes);
+bool KZEntityType::mergeSlot(int interfaceId, KZComponentSettingsPtr& result) {
+    result.reset();
+    if (KZComponentSettings* own = ownSettingsOf(interfaceId)) {
+        result = own->copyFor(this);
     }
     for (auto name = d->includes.rbegin(); name != d->includes.rend(); ++name) {
-        KZEntityType* include = d->includeTypes[*name];
-        KZComponentSettings* included = nullptr;
-        if (interfaceSlot) {
-            for (const auto& entry : include->d->mergedSettings) {
-                if (entry.second->getInterfaceId() == slot) {
-                    included = entry.second.get();
-                }
-            }
-        } else if (include->d->mergedSettings.count(slot) != 0) {
-            included = include->findComponentSettings(slot);
-        }
+        KZComponentSettings* included = d->includeTypes.at(*name)->slotSettings(interfaceId);
         if (!included) {
             continue;
         }
@@ -711,32 +693,39 @@ void KZEntityType::refreshComponentSlot(int classId) {
             KZLOG_ERROR("component %s conflicts with component %s in include %s",
                         result->getClassName().c_str(), included->getClassName().c_str(),
                         name->c_str());
-            return;
+            return false;
         } else {
             result->mergeFrom(*included);
         }
     }
-    if (result) {
-        auto held = d->mergedSettings.find(result->getClassId());
-        if (held == d->mergedSettings.end() && interfaceSlot) {
-            held = d->mergedSettings.find(slot);
-        }
-        if (held == d->mergedSettings.end()) {
-            removeMergedSlot(slot, changes);
-            d->componentOrder.push_back(result->getClassId());
-            d->mergedSettings[result->getClassId()] = result;
-            changes.emplace_back(new KZETComponentAdded(result.get()));
-        } else if (held->second->getClassId() == result->getClassId()) {
-            result->diff(*held->second, changes);
-            held->second = result;
+    return true;
+}
+
+void KZEntityType::refreshComponentSlot(int classId) {
+    KZEntityTypePtr self(this);
+    const int interfaceId = interfaceOf(classId);
+    KZComponentSettingsPtr result;
+    if (!mergeSlot(interfaceId, result)) {
+        return;
+    }
+    KZEntityTypeChangeList changes;
+    const int key = slotKey(interfaceId);
+    if (!result) {
+        removeMergedSlot(key, changes);
+    } else if (key == 0) {
+        d->componentOrder.push_back(result->getClassId());
+        d->mergedSettings[result->getClassId()] = result;
+        changes.emplace_back(new KZETComponentAdded(result.get()));
+    } else {
+        KZComponentSettingsPtr held = d->mergedSettings[key];
+        if (held->getClassId() == result->getClassId()) {
+            result->diff(*held, changes);
         } else {
             // The slot now holds another class of the interface: replace the component.
-            changes.emplace_back(new KZETComponentRemoved(held->second.get()));
+            changes.emplace_back(new KZETComponentRemoved(held.get()));
             changes.emplace_back(new KZETComponentAdded(result.get()));
-            held->second = result;
         }
-    } else {
-        removeMergedSlot(slot, changes);
+        d->mergedSettings[key] = result;
     }
     if (!changes.empty()) {
         eventChanged.raise(this, changes);
@@ -745,41 +734,24 @@ void KZEntityType::refreshComponentSlot(int classId) {
 
 void KZEntityType::refreshProperty(int classId, const std::string& name) {
     KZEntityTypePtr self(this);
-    int slot = slotClassId(classId);
-    // An own interface block that took an include's specialization holds it under the
-    // interface: the include's records name the specialized class.
-    const int interfaceId =
-        KZComponentSettings::interfaceIdOf(KZTypeRegistry::instance()->getClassType(classId));
-    const bool underInterface = d->mergedSettings.count(slot) == 0 &&
-                                d->mergedSettings.count(interfaceId) != 0 &&
-                                d->mergedSettings[interfaceId]->getClassId() == classId;
-    if (underInterface) {
-        slot = interfaceId;
-    }
-    auto own = d->ownSettings.find(slot);
-    if (own != d->ownSettings.end() && own->second->hasSettingValue(name)) {
+    const int interfaceId = interfaceOf(classId);
+    KZComponentSettings* own = ownSettingsOf(interfaceId);
+    if (own && own->hasSettingValue(name)) {
         return;
     }
-    auto merged = d->mergedSettings.find(slot);
-    if (merged == d->mergedSettings.end()) {
+    KZComponentSettingsPtr settings = slotSettings(interfaceId);
+    if (!settings) {
         KZLOG_ERROR("change in prop in include where we don't have a compatible mergedComponent!");
         return;
     }
     KZValueHolderPtr value;
     for (auto include = d->includes.rbegin(); include != d->includes.rend(); ++include) {
-        KZEntityType* includeType = d->includeTypes[*include];
-        const int includeSlot =
-            underInterface && includeType->d->mergedSettings.count(slot) == 0 ? classId : slot;
-        if (includeType->d->mergedSettings.count(includeSlot) == 0) {
-            continue;
-        }
-        KZComponentSettings* settings = includeType->findComponentSettings(includeSlot);
-        if (settings && settings->hasSettingValue(name)) {
-            value = settings->getSettingValue(name);
+        KZComponentSettings* included = d->includeTypes[*include]->slotSettings(interfaceId);
+        if (included && included->hasSettingValue(name)) {
+            value = included->getSettingValue(name);
             break;
         }
     }
-    KZComponentSettingsPtr settings = merged->second;
     if (value) {
         settings->setIncludedValue(name, value);
     } else if (settings->hasSettingValue(name)) {

@@ -98,7 +98,14 @@ private:
     // The loaded type a reload's temporary definition (or a child of it) stands for; null
     // outside a reload.
     const KZEntityType* reloadTarget() const;
-    int slotClassId(int classId) const;
+    static int interfaceOf(int classId);
+    // The merged slot of an interface (an entity holds one component per interface): its key
+    // in the merged settings (0 when there is none) and its settings.
+    int slotKey(int interfaceId) const;
+    KZComponentSettings* slotSettings(int interfaceId) const;
+    KZComponentSettings* ownSettingsOf(int interfaceId) const;
+    // The slot's settings merged anew from the own block and the includes; false on a conflict.
+    bool mergeSlot(int interfaceId, KZComponentSettingsPtr& result);
     void removeMergedSlot(int key, KZEntityTypeChangeList& changes);
     void compareChildren(KZEntityType* newType, KZEntityTypeChangeList& changes, bool takeover);
     void dependsOnWalk(const KZEntityType* type, std::set<const KZEntityType*>& seen,

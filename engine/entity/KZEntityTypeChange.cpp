@@ -38,8 +38,10 @@ KZETComponentRemoved::KZETComponentRemoved(KZComponentSettings* settings) : m_se
 KZETComponentRemoved::~KZETComponentRemoved() = default;
 
 void KZETComponentRemoved::applyToEntity(KZEntity* entity) {
-    if (entity->getComponent(m_settings->getClassId())) {
-        entity->removeComponent(m_settings->getClassId());
+    // Whatever class the game put in the slot since, the interface's component goes.
+    const int interfaceId = m_settings->getInterfaceId();
+    if (entity->getComponent(interfaceId)) {
+        entity->removeComponent(interfaceId);
     }
 }
 

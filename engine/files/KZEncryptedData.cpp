@@ -9,8 +9,6 @@
 
 #include <zlib.h>
 
-#include <charconv>
-
 namespace {
 
 uint32_t checksumOf(const std::string& text) {
@@ -20,11 +18,10 @@ uint32_t checksumOf(const std::string& text) {
     return crc;
 }
 
-// The stored checksum: a signed decimal of the CRC's 32 bits.
+// The stored checksum: a signed decimal of the CRC's 32 bits, read as getInt reads values.
 bool readChecksum(const std::string& text, uint32_t& out) {
-    int32_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc()) {
+    int value = 0;
+    if (!readPropertyInt(text, value)) {
         return false;
     }
     out = static_cast<uint32_t>(value);

@@ -134,6 +134,11 @@ void KZFSArchive::readDirectory() {
             }
             entry->folder = kind == 1;
             const std::string key = entry->name;
+            // A key that could compose a path outside the mount is never listed or served.
+            if (!KZFSAbstract::isSafePath(key)) {
+                KZLOG_ERROR("Dropped unsafe entry %s from %s", key.c_str(), archive);
+                continue;
+            }
             directory[key] = std::move(entry);
         }
     }

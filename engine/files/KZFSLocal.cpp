@@ -5,6 +5,7 @@
 #include "os/OsFiles.h"
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -311,7 +312,16 @@ int32_t KZFSLocal::size(KZFile* file) {
         std::fflush(stream);
     }
     const int64_t length = os::fileSize(stream);
-    return length < 0 ? 0 : static_cast<int32_t>(length);
+    if (length < 0) {
+        return 0;
+    }
+    // Sizes and positions are 32-bit signed here; a larger file would pass as a smaller one.
+    if (length > std::numeric_limits<int32_t>::max()) {
+        KZLOG_ERROR("File %s is 2 GiB or larger, which is not supported",
+                    static_cast<KZFileLocal*>(file)->path.c_str());
+        return -1;
+    }
+    return static_cast<int32_t>(length);
 }
 
 bool KZFSLocal::exists(const std::string& path) {

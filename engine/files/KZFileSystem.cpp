@@ -331,7 +331,12 @@ bool KZFileSystem::readFile(const std::string& path, std::string& out) {
         return false;
     }
     const int32_t length = size(file.get());
-    std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length < 0) {
+        close(file.get());
+        KZLOG_ERROR("readFile failed for: %s", path.c_str());
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(length), '\0');
     const uint32_t got = read(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     close(file.get());
     bytes.resize(got);

@@ -35,9 +35,23 @@ void KZPackWriter::addFile(const std::string& key, const std::string& data) {
     m_entries.push_back({key, false, data});
 }
 
+void KZPackWriter::skipDiskFile(const std::string& diskPath) {
+    m_skipped = diskPath;
+}
+
+// The file system refuses keys with a backslash, so such a file could never be read back.
+bool KZPackWriter::refuseBackslash(const std::string& diskPath) {
+    if (diskPath.find('\\') == std::string::npos) {
+        return true;
+    }
+    m_error = "a name with a backslash cannot be packed: " + diskPath;
+    return false;
+}
+
 bool KZPackWriter::addTree(const std::string& diskFolder) {
     bool isFolder = false;
     if (!os::pathExists(diskFolder, &isFolder) || !isFolder) {
+        m_error = "cannot read the folder " + diskFolder;
         return false;
     }
     addFolder("/");
@@ -49,8 +63,15 @@ bool KZPackWriter::addTreeBelow(const std::string& diskFolder, const std::string
     std::vector<std::string> files;
     platform->listFiles(diskFolder, "*", files);
     for (const std::string& name : files) {
+        if (diskFolder + name == m_skipped) {
+            continue;
+        }
         std::string data;
+        if (!refuseBackslash(diskFolder + name)) {
+            return false;
+        }
         if (!readDiskFile(diskFolder + name, data)) {
+            m_error = "cannot read " + diskFolder + name;
             return false;
         }
         addFile(keyFolder + name, data);
@@ -58,6 +79,9 @@ bool KZPackWriter::addTreeBelow(const std::string& diskFolder, const std::string
     std::vector<std::string> folders;
     platform->listFolders(diskFolder, folders);
     for (const std::string& name : folders) {
+        if (!refuseBackslash(diskFolder + name)) {
+            return false;
+        }
         addFolder(keyFolder + name + "/");
         if (!addTreeBelow(diskFolder + name + "/", keyFolder + name + "/")) {
             return false;

@@ -13,8 +13,12 @@ public:
     void addFile(const std::string& key, const std::string& data);
     // The root entry and every file and folder below a disk folder ("/"-terminated), folders
     // before their contents; names beginning with "." are left out. False when the folder or
-    // a file cannot be read.
+    // a file cannot be read, or a name holds a backslash.
     bool addTree(const std::string& diskFolder);
+    // Leaves one disk file out of addTree: an archive written into the folder it packs.
+    void skipDiskFile(const std::string& diskPath);
+    // Why addTree failed.
+    const std::string& lastError() const { return m_error; }
 
     // The archive's bytes; false when it would not fit the format's 32-bit fields.
     bool build(std::string& out) const;
@@ -29,6 +33,9 @@ private:
     };
 
     bool addTreeBelow(const std::string& diskFolder, const std::string& keyFolder);
+    bool refuseBackslash(const std::string& diskPath);
 
     std::vector<Entry> m_entries;
+    std::string m_skipped;
+    std::string m_error;
 };

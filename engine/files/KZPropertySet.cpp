@@ -31,16 +31,6 @@ const char* numberStart(const std::string& text) {
     return first;
 }
 
-// The leading decimal integer; false when there is none or it does not fit an int.
-bool readLeadingInt(const std::string& text, int& out) {
-    const char* first = numberStart(text);
-    if (!first) {
-        return false;
-    }
-    const auto result = std::from_chars(first, text.data() + text.size(), out);
-    return result.ec == std::errc();
-}
-
 // The leading floating-point number, '.' as the decimal point whatever the locale.
 bool readLeadingFloat(const std::string& text, float& out) {
     const char* first = numberStart(text);
@@ -63,9 +53,22 @@ bool readLeadingFloat(const std::string& text, float& out) {
     return result.ec == std::errc();
 }
 
+} // namespace
+
+bool readPropertyInt(const std::string& text, int& out) {
+    const char* first = numberStart(text);
+    if (!first) {
+        return false;
+    }
+    const auto result = std::from_chars(first, text.data() + text.size(), out);
+    return result.ec == std::errc();
+}
+
+namespace {
+
 bool readBool(const std::string& text) {
     int value = 0;
-    return readLeadingInt(text, value) && value == 1;
+    return readPropertyInt(text, value) && value == 1;
 }
 
 } // namespace
@@ -315,7 +318,7 @@ std::string KZPropertySet::getString(const std::string& key, const std::string& 
 int KZPropertySet::getInt(const std::string& key) const {
     int value = -1;
     const KZDator* dator = findOrReport(key);
-    if (!dator || !readLeadingInt(dator->getValue(), value)) {
+    if (!dator || !readPropertyInt(dator->getValue(), value)) {
         return -1;
     }
     return value;
@@ -356,7 +359,7 @@ bool KZPropertySet::getBoolOr(const std::string& key, bool defaultValue) const {
         return defaultValue;
     }
     int value = 0;
-    if (!readLeadingInt(dator->getValue(), value) || (value != 0 && value != 1)) {
+    if (!readPropertyInt(dator->getValue(), value) || (value != 0 && value != 1)) {
         return defaultValue;
     }
     return value == 1;

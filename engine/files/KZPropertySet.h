@@ -96,3 +96,7 @@ private:
 };
 
 using KZPropertySetPtr = boost::intrusive_ptr<KZPropertySet>;
+
+// A value's leading decimal integer as getInt reads it (leading blanks, a sign); false when
+// there is none or it does not fit an int.
+bool readPropertyInt(const std::string& text, int& out);

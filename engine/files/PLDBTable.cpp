@@ -3,11 +3,17 @@
 #include "core/KZLog.h"
 #include "files/KZFileSystem.h"
 
-#include <tinyxml.h>
+#include <tinyxml2.h>
 
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <vector>
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+using tinyxml2::XMLText;
 
 struct PLDBTablePrivate {
     std::map<std::string, KZPropertySetPtr> records;
@@ -18,22 +24,22 @@ struct PLDBTablePrivate {
 namespace {
 
 // The first element named "Table" below the root, in document order.
-const TiXmlElement* findTable(const TiXmlElement* root) {
-    std::vector<const TiXmlNode*> pending;
-    for (const TiXmlNode* child = root->LastChild(); child; child = child->PreviousSibling()) {
+const XMLElement* findTable(const XMLElement* root) {
+    std::vector<const XMLNode*> pending;
+    for (const XMLNode* child = root->LastChild(); child; child = child->PreviousSibling()) {
         pending.push_back(child);
     }
     while (!pending.empty()) {
-        const TiXmlNode* node = pending.back();
+        const XMLNode* node = pending.back();
         pending.pop_back();
-        const TiXmlElement* element = node->ToElement();
+        const XMLElement* element = node->ToElement();
         if (!element) {
             continue;
         }
-        if (element->ValueStr() == "Table") {
+        if (std::strcmp(element->Name(), "Table") == 0) {
             return element;
         }
-        for (const TiXmlNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
+        for (const XMLNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
             pending.push_back(child);
         }
     }
@@ -41,17 +47,17 @@ const TiXmlElement* findTable(const TiXmlElement* root) {
 }
 
 // All text below the Data element, so rich-text cells (text inside Font elements) read too.
-std::string dataText(const TiXmlElement* data) {
+std::string dataText(const XMLElement* data) {
     std::string text;
-    std::vector<const TiXmlNode*> pending{data};
+    std::vector<const XMLNode*> pending{data};
     while (!pending.empty()) {
-        const TiXmlNode* node = pending.back();
+        const XMLNode* node = pending.back();
         pending.pop_back();
-        if (const TiXmlText* leaf = node->ToText()) {
-            text += leaf->ValueStr();
+        if (const XMLText* leaf = node->ToText()) {
+            text += leaf->Value();
             continue;
         }
-        for (const TiXmlNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
+        for (const XMLNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
             pending.push_back(child);
         }
     }
@@ -66,7 +72,7 @@ std::string dataText(const TiXmlElement* data) {
 }
 
 // The 1-based "ss:Index" of a cell as a 0-based column, or -1 when absent or not a number.
-long cellIndex(const TiXmlElement* cell) {
+long cellIndex(const XMLElement* cell) {
     const char* attribute = cell->Attribute("ss:Index");
     if (!attribute) {
         return -1;
@@ -80,24 +86,24 @@ long cellIndex(const TiXmlElement* cell) {
     return value - 1;
 }
 
-bool parseXml(PLDBTablePrivate& table, const TiXmlDocument& document) {
+bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
     table.records.clear();
     table.columnNames.clear();
     table.recordKeys.clear();
-    const TiXmlElement* root = document.FirstChildElement();
-    const TiXmlElement* sheet = root ? findTable(root) : nullptr;
+    const XMLElement* root = document.FirstChildElement();
+    const XMLElement* sheet = root ? findTable(root) : nullptr;
     if (!sheet) {
         return false;
     }
     bool headerRead = false;
-    for (const TiXmlElement* row = sheet->FirstChildElement("Row"); row;
+    for (const XMLElement* row = sheet->FirstChildElement("Row"); row;
          row = row->NextSiblingElement("Row")) {
         KZPropertySetPtr record(new KZPropertySet);
         std::string key;
         size_t column = 0;
-        for (const TiXmlElement* cell = row->FirstChildElement("Cell"); cell;
+        for (const XMLElement* cell = row->FirstChildElement("Cell"); cell;
              cell = cell->NextSiblingElement("Cell")) {
-            const TiXmlElement* data = cell->FirstChildElement("Data");
+            const XMLElement* data = cell->FirstChildElement("Data");
             if (!headerRead) {
                 if (data) {
                     table.columnNames.push_back(dataText(data));
@@ -152,12 +158,11 @@ bool PLDBTable::load(const std::string& fileName) {
 }
 
 bool PLDBTable::parseText(const std::string& text) {
-    // Cells keep their blanks, tabs and line breaks.
-    TiXmlBase::SetCondenseWhiteSpace(false);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
+    // Cells keep their blanks, tabs and line breaks; text is always UTF-8.
+    XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    document.Parse(text.data(), text.size());
     if (document.Error()) {
-        KZLOG_ERROR("XML parsing failed: %s", document.ErrorDesc());
+        KZLOG_ERROR("XML parsing failed: %s", document.ErrorStr());
         return false;
     }
     if (!parseXml(*m_private, document)) {

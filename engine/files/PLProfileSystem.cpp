@@ -19,7 +19,16 @@ struct PLProfileSystemPrivate {
 
 namespace {
 constexpr size_t kMaxUserNameLength = 32;
+
+bool holdsOnlyPrefixedKeys(const KZPropertySet& set, const std::string& prefix) {
+    for (const std::string& key : set.getKeyOrder()) {
+        if (key.compare(0, prefix.size(), prefix) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
+} // namespace
 
 PLProfileSystem::PLProfileSystem() : d(std::make_unique<PLProfileSystemPrivate>()) {
     KZFileSystem* fileSystem = KZFileSystem::instance();
@@ -28,7 +37,7 @@ PLProfileSystem::PLProfileSystem() : d(std::make_unique<PLProfileSystemPrivate>(
 
     if (fileSystem->exists(d->globalPath)) {
         KZPropertySet stored;
-        if (loadSaveFile(d->globalPath, stored)) {
+        if (loadSaveFile(d->globalPath, formatString("%s.global", d->profileKey.c_str()), stored)) {
             d->globalSet.extractSubSetf(stored, "%s.global", d->profileKey.c_str());
         }
     }
@@ -99,7 +108,7 @@ bool PLProfileSystem::switchUser(const std::string& name) {
         return false;
     }
     KZPropertySet stored;
-    if (!loadSaveFile(path, stored)) {
+    if (!loadSaveFile(path, formatString("%s.user", d->profileKey.c_str()), stored)) {
         KZLOG_ERROR("Could not load user file %s", name.c_str());
         return false;
     }
@@ -210,13 +219,26 @@ bool PLProfileSystem::isValidUserName(const std::string& name) {
     return true;
 }
 
-// A save that does not read is kept beside its place for inspection and recovery.
-bool PLProfileSystem::loadSaveFile(const std::string& path, KZPropertySet& out) {
-    if (KZEncryptedData::instance()->loadPropertySet(path, out)) {
-        return true;
+// A save that does not read is kept beside its place for inspection and recovery. The
+// checksum covers only the enciphered text: a file written with another application key
+// passes it and deciphers to bytes that hold no profile, so those count as unreadable too.
+bool PLProfileSystem::loadSaveFile(const std::string& path, const std::string& prefix,
+                                   KZPropertySet& out) {
+    std::string plainText;
+    if (!KZEncryptedData::instance()->readFile(path, plainText) ||
+        !out.parse("unknown source", plainText)) {
+        setAside(path);
+        return false;
     }
-    setAside(path);
-    return false;
+    // Only an empty set writes an empty text; bytes without a key are no profile.
+    const bool empty = out.getKeyOrder().empty();
+    if (empty != plainText.empty() || !holdsOnlyPrefixedKeys(out, prefix + ".")) {
+        KZLOG_ERROR("Save file %s does not hold a profile (written with another key?)",
+                    path.c_str());
+        setAside(path);
+        return false;
+    }
+    return true;
 }
 
 void PLProfileSystem::setAside(const std::string& path) {

@@ -45,7 +45,9 @@ protected:
 private:
     PLProfileSystem();
 
-    bool loadSaveFile(const std::string& path, KZPropertySet& out);
+    // Reads a save whose keys all carry the prefix into out (a fresh set); sets an unreadable
+    // one aside.
+    bool loadSaveFile(const std::string& path, const std::string& prefix, KZPropertySet& out);
     void setAside(const std::string& path);
 
     std::unique_ptr<PLProfileSystemPrivate> d;

@@ -12,9 +12,18 @@
 #include "files/PLFileSystem.h"
 #include "files/PLWatchThread.h"
 #include "os/OsPaths.h"
+#include "platform/PLGraphics.h"
+#include "platform/PLWindow.h"
 
 std::string Game::getTitle() {
     return "Mercanto Promenadia";
+}
+
+void Game::openWindow() {
+    PLWindow* window = PLWindow::instance();
+    window->initSettings(PLWindowSettings());
+    // Until the options exist: a window where the screen allows one, else full screen.
+    window->setWindowed(window->canGoWindowed());
 }
 
 void Game::mountAssets() {
@@ -31,6 +40,7 @@ bool Game::startUp() {
     KZEntityTypeMgr::instance();
     KZEntitySystem::instance();
     seedRandomFromTime();
+    openWindow();
     KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
     KZLOG_DEBUG("build time : %s", __DATE__ " " __TIME__);
     // Started once the mounts exist, so changes map back to "/assets/" paths.
@@ -41,6 +51,9 @@ bool Game::startUp() {
 }
 
 bool Game::update() {
+    if (!PLWindow::instance()->processMessages()) {
+        return false;
+    }
     PLWatchThread::pumpAssetChanges();
 
     // The world advances in fixed steps over the real time since the last frame; the clock is
@@ -53,13 +66,18 @@ bool Game::update() {
         m_pendingSeconds -= step;
         KZEntitySystem::instance()->getRoot()->update(getFixedTimeStep());
     }
-    // No screens yet: one frame and the run ends.
-    return false;
+    // No screens yet: each frame is cleared and presented until the window is closed.
+    if (PLGraphics* graphics = PLWindow::instance()->beginRender()) {
+        delete graphics;
+    }
+    PLWindow::instance()->present();
+    return true;
 }
 
 void Game::shutDown() {
     PLWatchThread::stopAssetsMonitor();
     KZEntitySystem::destroy();
+    PLWindow::destroy();
 }
 
 float Game::getFixedTimeStep() {

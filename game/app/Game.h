@@ -17,6 +17,7 @@ public:
 
 private:
     void mountAssets();
+    void openWindow();
 
     double m_lastSeconds = 0.0;
     double m_pendingSeconds = 0.0;

@@ -170,6 +170,31 @@ TEST_F(EncryptedText, TamperedSaveFailsTheChecksum) {
     EXPECT_EQ(out, "untouched");
 }
 
+// The stored checksum reads as property-set integers read.
+TEST_F(EncryptedText, StoredChecksumReadsWithLeadingBlanksAndSign) {
+    std::string file;
+    for (int i = 0; file.empty() || file.find("kzchecksum=-") != std::string::npos; ++i) {
+        file = data.encodeText("debug.user.hint=" + std::to_string(i) + ";\n", key);
+    }
+    const size_t at = file.find("kzchecksum=") + std::string("kzchecksum=").size();
+    const std::string number = file.substr(at, file.find(';', at) - at);
+    struct Case {
+        std::string stored;
+        bool reads;
+    };
+    const Case cases[] = {
+        {number, true},        {"+" + number, true},   {" " + number, true},  {"\t" + number, true},
+        {" +" + number, true}, {"+-" + number, false}, {"x" + number, false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.stored + "]");
+        const std::string edited = file.substr(0, at) + c.stored + ";\n";
+        std::string out;
+        LogCapture log;
+        EXPECT_EQ(data.decodeText(edited, "f.kzs", key, out), c.reads);
+        EXPECT_EQ(log.count("checksum error"), c.reads ? 0 : 1);
+    }
+}
+
 TEST_F(EncryptedText, PlainFileIsNotEncrypted) {
     const char* texts[] = {"", "debug.user.hint=1;\n", "kzencrypted=abc;\n", "kzchecksum=0;\n"};
     for (const char* text : texts) {

@@ -2,6 +2,9 @@
 
 #include "files/KZFSArchive.h"
 #include "files/KZPackWriter.h"
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
 
 namespace {
 class ArchiveTest : public FilesTest {
@@ -240,4 +243,53 @@ TEST_F(ArchiveTest, PackedFolderTreeRoundTrips) {
     std::vector<std::string> out;
     fs->listRecursive(out, "/assets/", "*");
     EXPECT_EQ(out, (std::vector<std::string>{"/assets/dir/inner.bin", "/assets/top.txt"}));
+}
+
+// Keys that would compose a path leaving its folder are never listed or served.
+TEST_F(ArchiveTest, UnsafeKeysAreDroppedAtMount) {
+    KZPackWriter writer;
+    writer.addFolder("/");
+    writer.addFile("/ok.png", "ok");
+    writer.addFile("/../up.png", "x");
+    writer.addFile("/a//b.png", "x");
+    writer.addFile("/a\\b.png", "x");
+    writer.addFolder("/sub/");
+    writer.addFile("/sub/../x.png", "x");
+    writer.addFile("/sub/fine.png", "fine");
+    writer.addFolder("/bad\\dir/");
+    LogCapture log;
+    auto archive = mount(writer);
+    EXPECT_EQ(log.count("Dropped unsafe entry"), 5);
+    EXPECT_EQ(log.count("/a\\b.png"), 1);
+    EXPECT_EQ(archive->entryCount(), 4u);
+    std::vector<std::string> out;
+    archive->listRecursive(out, "/pack/", "*");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/ok.png", "/pack/sub/fine.png"}));
+    EXPECT_FALSE(archive->exists("/pack/a\\b.png"));
+    EXPECT_FALSE(archive->exists("/pack/bad\\dir/"));
+}
+
+TEST_F(ArchiveTest, PackingRefusesBackslashNamesAndLeavesOutTheArchiveItself) {
+    const std::string tree = testenv::makeTempDir("tree") + "/";
+    testenv::writeFile(tree + "top.txt", "top");
+    testenv::writeFile(tree + "packed.kpk", "previous archive");
+    KZPackWriter writer;
+    writer.skipDiskFile(tree + "packed.kpk");
+    ASSERT_TRUE(writer.addTree(tree));
+    ASSERT_TRUE(writer.writeTo(tree + "packed.kpk"));
+    fs->mountLocal("/tree/", tree, false);
+    auto archive = std::make_unique<KZFSArchive>("/pack/", "/tree/packed.kpk");
+    std::vector<std::string> out;
+    archive->listRecursive(out, "/pack/", "*");
+    EXPECT_EQ(out, std::vector<std::string>{"/pack/top.txt"});
+
+    for (const std::string name : {"a\\b.txt", "dir\\x/inner.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string other = testenv::makeTempDir("tree") + "/";
+        testenv::writeFile(other + name, "x");
+        KZPackWriter refusing;
+        EXPECT_FALSE(refusing.addTree(other));
+        EXPECT_THAT(refusing.lastError(), ::testing::HasSubstr("backslash"));
+        EXPECT_THAT(refusing.lastError(), ::testing::HasSubstr(name.substr(0, name.find('/'))));
+    }
 }

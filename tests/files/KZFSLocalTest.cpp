@@ -1,5 +1,6 @@
 #include "files/KZFSLocal.h"
 
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,25 @@ TEST_F(LocalTest, LastReleaseClosesAndDestructionReportsOpenFiles) {
     EXPECT_EQ(log.find("File was not closed", log.find("File was not closed") + 1),
               std::string::npos);
     EXPECT_EQ(kept->owner(), nullptr);
+}
+
+// Sizes are measured in 64 bits; files the 32-bit interface cannot describe are refused.
+TEST_F(LocalTest, FilesOfTwoGibibytesOrMoreAreRefused) {
+    struct Case {
+        uint64_t length;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {252, 252}, {0x7FFFFFFFull, 0x7FFFFFFF}, {0x80000000ull, -1}, {0x100000000ull + 252, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        // Sparse: no disk space is used.
+        testenv::writeFile(folder + "big.bin", "");
+        std::filesystem::resize_file(folder + "big.bin", c.length);
+        KZFilePtr file = local->open("/assets/big.bin", false);
+        ASSERT_TRUE(file);
+        LogCapture log;
+        EXPECT_EQ(local->size(file.get()), c.size);
+        EXPECT_EQ(log.count("/assets/big.bin is 2 GiB or larger"), c.size < 0 ? 1 : 0);
+    }
 }

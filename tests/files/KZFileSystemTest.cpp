@@ -105,6 +105,16 @@ TEST_F(FilesTest, ReadFileDropsByteOrderMarkAndStopsAtZero) {
     EXPECT_EQ(text, "unchanged");
 }
 
+TEST_F(FilesTest, ReadFileRefusesAFileTooLargeToDescribe) {
+    writeAsset("huge.txt", "");
+    // Sparse, and 4 GiB + 3 so that a 32-bit size would read as 3.
+    std::filesystem::resize_file(assets + "huge.txt", 0x100000003ull);
+    std::string text = "stale";
+    captureLog();
+    EXPECT_FALSE(fs->readFile("/assets/huge.txt", text));
+    EXPECT_NE(capturedLog().find("readFile failed for: /assets/huge.txt"), std::string::npos);
+}
+
 TEST_F(FilesTest, WriteFileRoundTripsAndLeavesNoTemporaryFile) {
     const std::string text = "line one\nline two\n\nend";
     ASSERT_TRUE(fs->writeFile("/saves/round.txt", text));

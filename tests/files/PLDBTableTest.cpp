@@ -91,6 +91,32 @@ TEST(DBTable, CellTextIsKeptAsItIs) {
     EXPECT_EQ(record->getStringOr("color", ""), "<b> & ");
 }
 
+// Tables are UTF-8 whether or not the file says so.
+TEST(DBTable, CharacterReferencesDecodeToUtf8) {
+    const std::string rows = kHeader + row(cell("caf&#233;") + cell("&#x4E2D;&#x1F600;"));
+    const std::string bare =
+        "<Workbook><Worksheet><Table>" + rows + "</Table></Worksheet></Workbook>";
+    for (const std::string& text : {bare, workbook(rows)}) {
+        PLDBTable table;
+        ASSERT_TRUE(table.parseText(text));
+        ASSERT_EQ(table.getRecordKey(0), "caf\xC3\xA9");
+        EXPECT_EQ(table.getRecord("caf\xC3\xA9")->getStringOr("price", ""),
+                  "\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    }
+}
+
+// Excel writes a line break inside a cell as a character reference.
+TEST(DBTable, CellsOfOnlyReferencedBlanksAndBreaksKeepThem) {
+    PLDBTable table;
+    ASSERT_TRUE(table.parseText(
+        workbook(kHeader + row(cell("&#32;") + cell("&#10;") + cell("&#9;&#32;")))));
+    ASSERT_EQ(table.getRecordCount(), 1);
+    const KZPropertySet* record = table.getRecord(" ");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getStringOr("price", "missing"), "\n");
+    EXPECT_EQ(record->getStringOr("color", "missing"), "\t ");
+}
+
 TEST(DBTable, HeaderIsTheFirstRowWithDataCells) {
     PLDBTable table;
     ASSERT_TRUE(table.parseText(workbook(row("<Cell/><Cell ss:StyleID=\"s\"/>") + row("") +

@@ -219,6 +219,40 @@ TEST_F(ProfileTest, BrokenFilesAtStartLeaveNoUserCurrentAndKeepEachBrokenCopy) {
     EXPECT_TRUE(profiles()->switchUser("bob"));
 }
 
+// Another build's key deciphers to bytes that pass the checksum but hold no profile: they are
+// set aside like any unreadable save instead of being taken as empty and overwritten.
+TEST_F(ProfileTest, SavesEncipheredWithAnotherKeyAreSetAsideNotOverwritten) {
+    KZEncryptedData* encrypted = KZEncryptedData::instance();
+    const std::string global =
+        encrypted->encodeText("debug.global.currentUser=anna;\ndebug.global.mute=1;\n", "other1");
+    const std::string anna = encrypted->encodeText("debug.user.level=7;\n", "other1");
+    // A file with an empty plain text deciphers alike with every key, and stays readable.
+    const std::string bob = encrypted->encodeText("", "other1");
+    ASSERT_TRUE(testenv::writeFile(disk("global_debug.kzs"), global));
+    ASSERT_TRUE(testenv::writeFile(disk("anna_debug.kpf"), anna));
+    ASSERT_TRUE(testenv::writeFile(disk("bob_debug.kpf"), bob));
+
+    {
+        LogCapture log;
+        restart();
+        EXPECT_EQ(log.count("/saves/global_debug.kzs does not hold a profile"), 1);
+        EXPECT_EQ(log.count("/saves/anna_debug.kpf does not hold a profile"), 1);
+        EXPECT_EQ(log.count("Could not load user file anna"), 1);
+    }
+    EXPECT_EQ(testenv::readFile(disk("global_debug.kzs.broken")), global);
+    EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf.broken")), anna);
+    EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf")));
+    EXPECT_FALSE(profiles()->getGlobalSet()->has("mute"));
+    // With no readable global file the first user would start; anna's file is set aside, so
+    // nobody starts, and bob's empty file still switches.
+    EXPECT_EQ(profiles()->getCurrentUser(), "");
+    EXPECT_TRUE(profiles()->switchUser("bob"));
+
+    profiles()->save();
+    EXPECT_EQ(testenv::readFile(disk("global_debug.kzs.broken")), global);
+    EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf.broken")), anna);
+}
+
 TEST_F(ProfileTest, TheStartUserComesFromTheGlobalFileWhenItNamesAValidKnownUser) {
     ASSERT_TRUE(profiles()->addUser("anna"));
     ASSERT_TRUE(profiles()->addUser("bob"));

@@ -1,0 +1,92 @@
+// Mixing cost of the sound layer: 32 voices (mono and stereo, some at other rates or pitches,
+// some streamed through their rings) for 10 seconds of audio, stepped at 1/60 s as the game
+// does. The counter cpu_over_audio is CPU time over audio time (0.01 = 1% of one core).
+#include "files/KZFileSystem.h"
+#include "os/AudioOutput.h"
+#include "os/test/TestAudioOutput.h"
+#include "platform/PLSound.h"
+#include "platform/PLSoundSystem.h"
+#include "platform/SDSound.h"
+
+#include "support/OggEncoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Voices {
+    os::TestAudioOutput* output = nullptr;
+    std::vector<std::unique_ptr<PLSound>> sounds;
+};
+
+std::string writeOgg(const std::string& folder, const std::string& name, int channels, int rate,
+                     double seconds) {
+    const auto pcm = testenv::sineWave(330, seconds, 0.1, channels, rate);
+    std::ofstream(folder + name, std::ios::binary) << testenv::encodeOgg(pcm, channels, rate);
+    return "/assets/" + name;
+}
+
+Voices& setUp() {
+    static Voices voices;
+    if (voices.output) {
+        return voices;
+    }
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("sound-bench-" + std::to_string(getpid())))
+            .string() +
+        "/";
+    std::filesystem::create_directories(folder);
+    KZFileSystem::instance()->mountLocal("/assets/", folder, false);
+    os::setAudioOutputFactory([] {
+        auto output = std::make_unique<os::TestAudioOutput>();
+        voices.output = output.get();
+        return output;
+    });
+    PLSoundSystem::instance();
+
+    const std::string monoSlow = writeOgg(folder, "mono22050.ogg", 1, 22050, 2.0);
+    const std::string stereo = writeOgg(folder, "stereo44100.ogg", 2, 44100, 2.0);
+    const std::string streamMono = writeOgg(folder, "stream22050.ogg", 1, 22050, 4.0);
+    const std::string streamStereo = writeOgg(folder, "stream44100.ogg", 2, 44100, 4.0);
+    PLSoundFlags pitched;
+    pitched.frequencyControl = true;
+    PLSoundFlags streaming;
+    streaming.streaming = true;
+    for (int i = 0; i < 32; ++i) {
+        const bool streamed = i % 4 == 3;
+        const std::string& path =
+            streamed ? (i % 8 == 3 ? streamMono : streamStereo) : (i % 2 == 0 ? monoSlow : stereo);
+        voices.sounds.push_back(std::make_unique<PLSound>(streamed ? streaming : pitched, path));
+        SDBUFFER* buffer = voices.sounds.back()->getBuffer();
+        if (i % 5 == 1) {
+            SDSetFrequency(buffer, voices.sounds.back()->getFrequency() * 3 / 2);
+        }
+        SDSetVolume(600, buffer);
+        SDPlay(buffer, true);
+    }
+    return voices;
+}
+
+void BM_Mix32VoicesFor10Seconds(benchmark::State& state) {
+    Voices& voices = setUp();
+    double cpuSeconds = 0.0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        for (int step = 0; step < 600; ++step) {
+            benchmark::DoNotOptimize(voices.output->render(44100 / 60));
+            SDUpdate();
+        }
+        cpuSeconds += double(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    state.counters["cpu_over_audio"] = cpuSeconds / (10.0 * double(state.iterations()));
+}
+BENCHMARK(BM_Mix32VoicesFor10Seconds)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,325 @@
+#include "os/AudioMixer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace os {
+
+namespace {
+
+std::atomic<VoiceId> gLastVoiceId{kNoVoice};
+
+float decibelGain(int32_t hundredthsDb) {
+    if (hundredthsDb <= AudioMixer::kSilence) {
+        return 0.0f;
+    }
+    return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+int16_t toSample(float value) {
+    const float rounded = value >= 0.0f ? value + 0.5f : value - 0.5f;
+    return static_cast<int16_t>(std::clamp(rounded, -32768.0f, 32767.0f));
+}
+
+} // namespace
+
+struct AudioMixer::Voice {
+    std::shared_ptr<std::vector<int16_t>> samples;
+    int channels = 1;
+    uint32_t frames = 0;
+    uint32_t rate = 0;
+    uint32_t frequency = 0;
+    unsigned caps = 0;
+    int32_t volume = 0;
+    int32_t pan = 0;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+    uint64_t position = 0; // frames, 32.32 fixed point
+    bool playing = false;
+    bool looping = false;
+
+    uint32_t blockAlign() const { return static_cast<uint32_t>(channels) * 2; }
+
+    void updateGains() {
+        const float gain = decibelGain(volume);
+        gainLeft = pan > 0 ? gain * decibelGain(-pan) : gain;
+        gainRight = pan < 0 ? gain * decibelGain(pan) : gain;
+    }
+};
+
+AudioMixer::AudioMixer() = default;
+AudioMixer::~AudioMixer() = default;
+
+bool AudioMixer::isSupportedFormat(int channels, int rate) {
+    return (channels == 1 || channels == 2) && rate >= kMinSourceRate && rate <= kMaxSourceRate;
+}
+
+AudioMixer::Voice* AudioMixer::find(VoiceId id) const {
+    auto found = m_voices.find(id);
+    return found == m_voices.end() ? nullptr : found->second.get();
+}
+
+VoiceId AudioMixer::createVoice(int channels, int rate, uint32_t bytes, unsigned caps) {
+    if (!isSupportedFormat(channels, rate) || bytes == 0 || bytes % (channels * 2) != 0) {
+        return kNoVoice;
+    }
+    auto voice = std::make_unique<Voice>();
+    voice->samples = std::make_shared<std::vector<int16_t>>(bytes / 2, int16_t(0));
+    voice->channels = channels;
+    voice->frames = bytes / voice->blockAlign();
+    voice->rate = static_cast<uint32_t>(rate);
+    voice->frequency = voice->rate;
+    voice->caps = caps;
+    const VoiceId id = ++gLastVoiceId;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_voices.emplace(id, std::move(voice));
+    return id;
+}
+
+VoiceId AudioMixer::duplicateVoice(VoiceId original) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* source = find(original);
+    if (!source) {
+        return kNoVoice;
+    }
+    auto voice = std::make_unique<Voice>(*source);
+    voice->position = 0;
+    voice->playing = false;
+    voice->looping = false;
+    const VoiceId id = ++gLastVoiceId;
+    m_voices.emplace(id, std::move(voice));
+    return id;
+}
+
+void AudioMixer::releaseVoice(VoiceId id) {
+    std::unique_ptr<Voice> released;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_voices.find(id);
+    if (found != m_voices.end()) {
+        released = std::move(found->second);
+        m_voices.erase(found);
+    }
+}
+
+bool AudioMixer::writeVoice(VoiceId id, uint32_t offset, const void* data, uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    const uint64_t size = uint64_t(voice ? voice->samples->size() : 0) * 2;
+    if (!voice || uint64_t(offset) + bytes > size || offset % 2 != 0) {
+        return false;
+    }
+    std::memcpy(reinterpret_cast<uint8_t*>(voice->samples->data()) + offset, data, bytes);
+    return true;
+}
+
+bool AudioMixer::play(VoiceId id, bool looping) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    voice->playing = true;
+    voice->looping = looping;
+    return true;
+}
+
+bool AudioMixer::stop(VoiceId id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    voice->playing = false;
+    return true;
+}
+
+bool AudioMixer::isPlaying(VoiceId id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* voice = find(id);
+    return voice && voice->playing;
+}
+
+bool AudioMixer::setPosition(VoiceId id, uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    const uint32_t frame = std::min(bytes / voice->blockAlign(), voice->frames - 1);
+    voice->position = uint64_t(frame) << 32;
+    return true;
+}
+
+bool AudioMixer::getPosition(VoiceId id, uint32_t& bytes) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    bytes = static_cast<uint32_t>(voice->position >> 32) * voice->blockAlign();
+    return true;
+}
+
+bool AudioMixer::setVolume(VoiceId id, int32_t hundredthsDb) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice || hundredthsDb < kSilence || hundredthsDb > 0) {
+        return false;
+    }
+    voice->volume = hundredthsDb;
+    voice->updateGains();
+    return true;
+}
+
+bool AudioMixer::getVolume(VoiceId id, int32_t& hundredthsDb) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    hundredthsDb = voice->volume;
+    return true;
+}
+
+bool AudioMixer::setPan(VoiceId id, int32_t pan) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice || !(voice->caps & VOICE_CAP_PAN) || pan < kPanLeft || pan > kPanRight) {
+        return false;
+    }
+    voice->pan = pan;
+    voice->updateGains();
+    return true;
+}
+
+bool AudioMixer::setFrequency(VoiceId id, uint32_t hz) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice || !(voice->caps & VOICE_CAP_FREQUENCY)) {
+        return false;
+    }
+    if (hz == 0) {
+        voice->frequency = voice->rate;
+        return true;
+    }
+    if (hz < kMinFrequency || hz > kMaxFrequency) {
+        return false;
+    }
+    voice->frequency = hz;
+    return true;
+}
+
+bool AudioMixer::getFrequency(VoiceId id, uint32_t& hz) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* voice = find(id);
+    if (!voice) {
+        return false;
+    }
+    hz = voice->frequency;
+    return true;
+}
+
+void AudioMixer::setMasterVolume(int32_t hundredthsDb) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_masterVolume = std::clamp(hundredthsDb, kSilence, 0);
+    m_masterGain = decibelGain(m_masterVolume);
+}
+
+int32_t AudioMixer::getMasterVolume() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_masterVolume;
+}
+
+size_t AudioMixer::voiceCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_voices.size();
+}
+
+namespace {
+
+// Adds one frame interpolated between frame `index` and frame `next`.
+template <int Channels>
+inline void addFrame(const int16_t* samples, uint32_t index, uint32_t next, uint64_t position,
+                     float gainLeft, float gainRight, float* mix) {
+    constexpr float kFraction = 1.0f / 4294967296.0f;
+    const float t = static_cast<float>(static_cast<uint32_t>(position)) * kFraction;
+    if constexpr (Channels == 1) {
+        const float a = samples[index];
+        const float value = a + (samples[next] - a) * t;
+        mix[0] += value * gainLeft;
+        mix[1] += value * gainRight;
+    } else {
+        const float l = samples[2 * index];
+        const float r = samples[2 * index + 1];
+        mix[0] += (l + (samples[2 * next] - l) * t) * gainLeft;
+        mix[1] += (r + (samples[2 * next + 1] - r) * t) * gainRight;
+    }
+}
+
+// Linear interpolation between neighbouring frames; past the last frame a looping voice
+// reads its first one, a one-shot repeats its last. Runs that stay clear of the last frame
+// skip the end checks.
+template <int Channels>
+uint64_t mixFrames(const int16_t* samples, uint32_t frameCount, bool looping, uint64_t position,
+                   uint64_t step, float gainLeft, float gainRight, float* mix, size_t frames,
+                   bool& ended) {
+    const uint64_t end = uint64_t(frameCount) << 32;
+    const uint32_t last = frameCount - 1;
+    const uint64_t clear = uint64_t(last) << 32;
+    size_t i = 0;
+    while (i < frames) {
+        if (position >= end) {
+            if (!looping) {
+                ended = true;
+                return 0;
+            }
+            position %= end;
+        }
+        if (position < clear) {
+            const size_t run = static_cast<size_t>(
+                std::min<uint64_t>(frames - i, (clear - position + step - 1) / step));
+            for (size_t k = 0; k < run; ++k, ++i) {
+                const uint32_t index = static_cast<uint32_t>(position >> 32);
+                addFrame<Channels>(samples, index, index + 1, position, gainLeft, gainRight,
+                                   mix + 2 * i);
+                position += step;
+            }
+            continue;
+        }
+        addFrame<Channels>(samples, last, looping ? 0 : last, position, gainLeft, gainRight,
+                           mix + 2 * i);
+        position += step;
+        ++i;
+    }
+    return position;
+}
+
+} // namespace
+
+void AudioMixer::mixVoice(Voice& voice, float* mix, size_t frames) {
+    const uint64_t step = (uint64_t(voice.frequency) << 32) / kOutputRate;
+    bool ended = false;
+    auto mixer = voice.channels == 1 ? &mixFrames<1> : &mixFrames<2>;
+    voice.position = mixer(voice.samples->data(), voice.frames, voice.looping, voice.position, step,
+                           voice.gainLeft, voice.gainRight, mix, frames, ended);
+    if (ended) {
+        voice.playing = false;
+    }
+}
+
+void AudioMixer::render(int16_t* out, size_t frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mix.assign(frames * kOutputChannels, 0.0f);
+    for (auto& item : m_voices) {
+        if (item.second->playing) {
+            mixVoice(*item.second, m_mix.data(), frames);
+        }
+    }
+    for (size_t i = 0; i < m_mix.size(); ++i) {
+        out[i] = toSample(m_mix[i] * m_masterGain);
+    }
+}
+
+} // namespace os

@@ -1,0 +1,90 @@
+// The software mixer under the sound layer: voices of 16-bit PCM with the controls of a
+// hardware sound buffer (volume in hundredths of a decibel, pan, frequency, one-shot or looping
+// play), mixed to 44100 Hz 16-bit stereo for an audio output. All state sits behind one lock:
+// the output's thread renders while the main thread changes voices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace os {
+
+// Voice handles are never reused within a process, so a stale handle finds nothing.
+using VoiceId = uint32_t;
+constexpr VoiceId kNoVoice = 0;
+
+enum VoiceCaps : unsigned {
+    VOICE_CAP_PAN = 1,
+    VOICE_CAP_FREQUENCY = 2,
+};
+
+class AudioMixer {
+public:
+    static constexpr int kOutputRate = 44100;
+    static constexpr int kOutputChannels = 2;
+    static constexpr int32_t kSilence = -10000; // hundredths of a decibel
+    static constexpr int32_t kPanLeft = -10000; // right channel silent
+    static constexpr int32_t kPanRight = 10000; // left channel silent
+    static constexpr uint32_t kMinFrequency = 100;
+    static constexpr uint32_t kMaxFrequency = 200000;
+    static constexpr int kMinSourceRate = 8000;
+    static constexpr int kMaxSourceRate = 192000;
+
+    AudioMixer();
+    ~AudioMixer();
+    AudioMixer(const AudioMixer&) = delete;
+    AudioMixer& operator=(const AudioMixer&) = delete;
+
+    static bool isSupportedFormat(int channels, int rate);
+
+    // A stopped voice holding `bytes` bytes of silence; kNoVoice for an unsupported format or
+    // a size that is zero or not whole frames.
+    VoiceId createVoice(int channels, int rate, uint32_t bytes, unsigned caps);
+    // A stopped voice sharing the original's samples, with its volume, pan and frequency.
+    VoiceId duplicateVoice(VoiceId original);
+    void releaseVoice(VoiceId id);
+
+    // Copies samples in; fails when the range leaves the voice.
+    bool writeVoice(VoiceId id, uint32_t offset, const void* data, uint32_t bytes);
+
+    // Playing an already playing voice only changes its looping flag.
+    bool play(VoiceId id, bool looping);
+    bool stop(VoiceId id);
+    bool isPlaying(VoiceId id) const;
+    // The play cursor in bytes.
+    bool setPosition(VoiceId id, uint32_t bytes);
+    bool getPosition(VoiceId id, uint32_t& bytes) const;
+
+    bool setVolume(VoiceId id, int32_t hundredthsDb);
+    bool getVolume(VoiceId id, int32_t& hundredthsDb) const;
+    // Needs VOICE_CAP_PAN.
+    bool setPan(VoiceId id, int32_t pan);
+    // Needs VOICE_CAP_FREQUENCY; 0 goes back to the voice's own rate.
+    bool setFrequency(VoiceId id, uint32_t hz);
+    bool getFrequency(VoiceId id, uint32_t& hz) const;
+
+    void setMasterVolume(int32_t hundredthsDb);
+    int32_t getMasterVolume() const;
+
+    size_t voiceCount() const;
+
+    // Mixes the next `frames` stereo frames into out (interleaved), advancing every playing voice.
+    void render(int16_t* out, size_t frames);
+
+private:
+    struct Voice;
+    Voice* find(VoiceId id) const;
+    static void mixVoice(Voice& voice, float* mix, size_t frames);
+
+    mutable std::mutex m_mutex;
+    std::map<VoiceId, std::unique_ptr<Voice>> m_voices;
+    int32_t m_masterVolume = 0;
+    float m_masterGain = 1.0f;
+    std::vector<float> m_mix;
+};
+
+} // namespace os

@@ -1,0 +1,125 @@
+// The window half of the platform: desktop, display modes, the main window, its messages and
+// its graphics device. Messages arrive in the form the window procedure above reads: virtual-key
+// numbers in wParam, positions packed into the two signed 16-bit halves of lParam.
+#pragma once
+
+#include "os/RenderDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace os {
+
+struct DisplayMode {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 32;
+};
+
+// Window messages, by our own numbers.
+enum class Msg : uint32_t {
+    None,
+    Quit,       // ends the message pump
+    Destroy,    // the window was closed
+    KeyDown,    // wParam virtual key; lParam repeat count in bits 0-15, bit 30 key was down
+    KeyUp,      // wParam virtual key
+    SysKeyDown, // Alt combinations and F10; lParam bit 29 Alt held, bit 30 key was down
+    SysKeyUp,
+    Char,      // wParam one UTF-16 code unit
+    MouseMove, // lParam x low 16 bits, y high 16 bits, signed, in window pixels
+    LButtonDown,
+    LButtonUp,
+    RButtonDown,
+    RButtonUp,
+    MButtonDown,
+    MButtonUp,
+    MouseWheel, // wParam high 16 bits: signed delta, 120 a notch away from the user
+};
+
+struct WindowMessage {
+    Msg message = Msg::None;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+};
+
+inline int64_t packPosition(int32_t x, int32_t y) {
+    return int64_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+inline int32_t positionX(int64_t lParam) {
+    return int16_t(uint16_t(lParam & 0xFFFF));
+}
+inline int32_t positionY(int64_t lParam) {
+    return int16_t(uint16_t((lParam >> 16) & 0xFFFF));
+}
+
+enum class GfxStatus { Ok, Lost, NotReset, NotAvailable, InvalidCall, OutOfMemory, Failed };
+
+// The presentation of the main window: windowed at the game size, or full screen.
+struct PresentParams {
+    bool windowed = true;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The graphics device of the main window: a render device with a life of its own.
+class GfxDevice : public RenderDevice {
+public:
+    virtual GfxStatus testCooperativeLevel() = 0;
+    // Applies new presentation parameters; pictures are made again from their CPU copies.
+    virtual GfxStatus reset(const PresentParams& params) = 0;
+    virtual void clear() = 0; // opaque black
+    virtual GfxStatus present() = 0;
+    // Puts a picture straight on the window, outside the frame.
+    virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
+    // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
+    virtual bool readPixels(std::vector<uint8_t>& rgba) = 0;
+};
+
+class WindowBackend {
+public:
+    virtual ~WindowBackend() = default;
+
+    // The device factory; false when there is no graphics at all.
+    virtual bool initGraphics() = 0;
+    virtual bool desktopMode(DisplayMode& mode) = 0;
+    // Dots per inch of the screen; false when it cannot be told.
+    virtual bool screenDpi(int32_t& dpi) = 0;
+    // The display's modes in order; false past the end.
+    virtual bool displayMode(int32_t index, DisplayMode& mode) = 0;
+
+    virtual bool hasWindow() const = 0;
+    // Made hidden; shown by show().
+    virtual void createWindow(const std::string& title, int32_t x, int32_t y, int32_t width,
+                              int32_t height, bool resizable, const std::vector<uint8_t>& iconRgba,
+                              int32_t iconSize) = 0;
+    // Windowed: client area at (x, y) of the given size. Full screen is set by the device's
+    // presentation parameters.
+    virtual void placeWindow(int32_t x, int32_t y, int32_t width, int32_t height,
+                             bool resizable) = 0;
+    virtual void show(bool maximised) = 0;
+    virtual void raise() = 0;
+    // Brings a minimised window back and to the front.
+    virtual void restoreAndRaise() = 0;
+    virtual bool isMaximised() const = 0;
+    virtual bool isNormal() const = 0; // neither minimised nor maximised
+    virtual bool hasFocus() const = 0;
+    // Cursor in client pixels; false while it is not over the window.
+    virtual bool cursorPosition(int32_t& x, int32_t& y) const = 0;
+    virtual bool leftButtonHeld() const = 0;
+    virtual bool rightButtonHeld() const = 0;
+
+    // The next waiting message; false when none is left.
+    virtual bool pollMessage(WindowMessage& message) = 0;
+    virtual void postQuit() = 0;
+    virtual void delay(uint32_t milliseconds) = 0;
+
+    // Creates the device of the main window; null with the reason in status on failure.
+    virtual std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
+                                                    GfxStatus& status) = 0;
+};
+
+std::unique_ptr<WindowBackend> createSdlWindowBackend();
+
+} // namespace os

@@ -1,0 +1,44 @@
+// The render device over an SDL_Renderer: quads through SDL_RenderGeometry, lines through
+// SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use.
+#pragma once
+
+#include "os/RenderDevice.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+namespace os {
+
+class SdlRenderDevice : public RenderDevice {
+public:
+    // Draws on the renderer without owning it; attach a new one after a device reset.
+    explicit SdlRenderDevice(SDL_Renderer* renderer = nullptr);
+    ~SdlRenderDevice() override;
+
+    // Forgets the textures of the previous renderer (SDL frees them with it) and draws on the
+    // new one from now on; null detaches.
+    void attach(SDL_Renderer* renderer);
+    SDL_Renderer* renderer() const { return m_renderer; }
+    // The renderer's clip was changed behind this device's back; set it again on the next draw.
+    void forgetAppliedClip() { m_clipApplied = false; }
+
+    int32_t outputWidth() const override;
+    int32_t outputHeight() const override;
+    void setClip(const ClipRect& clip) override;
+    void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override;
+    void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
+
+private:
+    SDL_Texture* textureFor(const TextureSource& source);
+    void applyClip();
+
+    SDL_Renderer* m_renderer = nullptr;
+    // Identifies the renderer the textures were made on; a texture outliving it frees nothing.
+    std::shared_ptr<int> m_token;
+    ClipRect m_clip;
+    bool m_clipSet = false;
+    bool m_clipApplied = false;
+};
+
+} // namespace os

@@ -1,0 +1,340 @@
+// The window back end over SDL's video subsystem and an SDL_Renderer device.
+#include "os/WindowBackend.h"
+#include "os/sdl/SdlEventTranslator.h"
+#include "os/sdl/SdlRenderDevice.h"
+
+#include <SDL.h>
+
+#include <deque>
+
+namespace os {
+
+namespace {
+
+class SdlGfxDevice : public GfxDevice {
+public:
+    SdlGfxDevice(SDL_Window* window, bool* resetPending)
+        : m_window(window), m_resetPending(resetPending) {}
+    ~SdlGfxDevice() override { destroyRenderer(); }
+
+    GfxStatus open(const PresentParams& params) {
+        const GfxStatus status = applyPresentation(params);
+        if (status != GfxStatus::Ok) {
+            return status;
+        }
+        SDL_Renderer* renderer =
+            SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer) {
+            renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer) {
+            return GfxStatus::NotAvailable;
+        }
+        m_draw.attach(renderer);
+        *m_resetPending = false;
+        return GfxStatus::Ok;
+    }
+
+    int32_t outputWidth() const override { return m_draw.outputWidth(); }
+    int32_t outputHeight() const override { return m_draw.outputHeight(); }
+    void setClip(const ClipRect& clip) override { m_draw.setClip(clip); }
+    void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override {
+        m_draw.drawQuad(quad, texture, blend);
+    }
+    void drawLine(const Vertex& from, const Vertex& to, Blend blend) override {
+        m_draw.drawLine(from, to, blend);
+    }
+
+    GfxStatus testCooperativeLevel() override {
+        if (!m_draw.renderer()) {
+            return GfxStatus::NotAvailable;
+        }
+        return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
+    }
+
+    GfxStatus reset(const PresentParams& params) override {
+        // A new renderer: every picture's texture is made again from its CPU copy.
+        destroyRenderer();
+        return open(params);
+    }
+
+    void clear() override {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!renderer) {
+            return;
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
+        m_draw.forgetAppliedClip();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+
+    GfxStatus present() override {
+        if (!m_draw.renderer()) {
+            return GfxStatus::NotAvailable;
+        }
+        SDL_RenderPresent(m_draw.renderer());
+        return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
+    }
+
+    void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) override {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!renderer || rgba.size() < size_t(width) * height * 4) {
+            return;
+        }
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                                 SDL_TEXTUREACCESS_STATIC, width, height);
+        if (!texture) {
+            return;
+        }
+        SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        m_draw.forgetAppliedClip();
+        const SDL_Rect target{0, 0, width, height};
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderPresent(renderer);
+        SDL_DestroyTexture(texture);
+    }
+
+    bool readPixels(std::vector<uint8_t>& rgba) override {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!renderer) {
+            return false;
+        }
+        const int w = outputWidth(), h = outputHeight();
+        rgba.assign(size_t(w) * h * 4, 0);
+        return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                                    w * 4) == 0;
+    }
+
+private:
+    GfxStatus applyPresentation(const PresentParams& params) {
+        if (params.windowed) {
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_SetWindowSize(m_window, params.width, params.height);
+            return GfxStatus::Ok;
+        }
+        SDL_DisplayMode desktop;
+        const int display = SDL_GetWindowDisplayIndex(m_window);
+        if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
+            desktop.w == params.width && desktop.h == params.height) {
+            return SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0
+                       ? GfxStatus::Ok
+                       : GfxStatus::InvalidCall;
+        }
+        SDL_DisplayMode mode{};
+        mode.w = params.width;
+        mode.h = params.height;
+        if (SDL_SetWindowDisplayMode(m_window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
+            return GfxStatus::InvalidCall;
+        }
+        return GfxStatus::Ok;
+    }
+
+    void destroyRenderer() {
+        SDL_Renderer* renderer = m_draw.renderer();
+        m_draw.attach(nullptr);
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+    }
+
+    SDL_Window* m_window;
+    bool* m_resetPending;
+    SdlRenderDevice m_draw;
+};
+
+class SdlWindowBackend : public WindowBackend {
+public:
+    ~SdlWindowBackend() override {
+        if (m_window) {
+            SDL_DestroyWindow(m_window);
+        }
+        if (m_videoInit) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    bool initGraphics() override {
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return false;
+        }
+        m_videoInit = true;
+        return true;
+    }
+
+    bool desktopMode(DisplayMode& mode) override {
+        SDL_DisplayMode sdl;
+        if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) {
+            return false;
+        }
+        mode = {sdl.w, sdl.h, int32_t(SDL_BITSPERPIXEL(sdl.format))};
+        return true;
+    }
+
+    // The desktop's scale (drawable over window size) says whether pixels are 96 to the inch;
+    // the physical DPI that SDL reports does not.
+    bool screenDpi(int32_t& dpi) override {
+        if (!m_window) {
+            dpi = 96;
+            return true;
+        }
+        int w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        dpi = (w > 0 && dw > 0) ? 96 * dw / w : 96;
+        return true;
+    }
+
+    bool displayMode(int32_t index, DisplayMode& mode) override {
+        if (index < 0 || index >= SDL_GetNumDisplayModes(0)) {
+            return false;
+        }
+        SDL_DisplayMode sdl;
+        if (SDL_GetDisplayMode(0, index, &sdl) != 0) {
+            return false;
+        }
+        mode = {sdl.w, sdl.h, int32_t(SDL_BITSPERPIXEL(sdl.format))};
+        return true;
+    }
+
+    bool hasWindow() const override { return m_window != nullptr; }
+
+    void createWindow(const std::string& title, int32_t x, int32_t y, int32_t width, int32_t height,
+                      bool resizable, const std::vector<uint8_t>& iconRgba,
+                      int32_t iconSize) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (resizable) {
+            flags |= SDL_WINDOW_RESIZABLE;
+        }
+        m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+        if (!m_window) {
+            return;
+        }
+        if (iconSize > 0 && iconRgba.size() >= size_t(iconSize) * iconSize * 4) {
+            SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint8_t*>(iconRgba.data()), iconSize, iconSize, 32, iconSize * 4,
+                SDL_PIXELFORMAT_RGBA32);
+            if (icon) {
+                SDL_SetWindowIcon(m_window, icon);
+                SDL_FreeSurface(icon);
+            }
+        }
+    }
+
+    void placeWindow(int32_t x, int32_t y, int32_t width, int32_t height, bool resizable) override {
+        if (!m_window) {
+            return;
+        }
+        SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(m_window, width, height);
+        SDL_SetWindowPosition(m_window, x, y);
+    }
+
+    void show(bool maximised) override {
+        if (!m_window) {
+            return;
+        }
+        SDL_ShowWindow(m_window);
+        if (maximised) {
+            SDL_MaximizeWindow(m_window);
+        }
+    }
+
+    void raise() override {
+        if (m_window) {
+            SDL_RaiseWindow(m_window);
+        }
+    }
+
+    void restoreAndRaise() override {
+        if (m_window) {
+            SDL_RestoreWindow(m_window);
+            SDL_RaiseWindow(m_window);
+        }
+    }
+
+    bool isMaximised() const override {
+        return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED);
+    }
+    bool isNormal() const override {
+        return m_window &&
+               !(SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED));
+    }
+    bool hasFocus() const override { return m_window && SDL_GetKeyboardFocus() == m_window; }
+
+    bool cursorPosition(int32_t& x, int32_t& y) const override {
+        if (!m_window || SDL_GetMouseFocus() != m_window) {
+            return false;
+        }
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        x = mx;
+        y = my;
+        return true;
+    }
+    bool leftButtonHeld() const override {
+        return SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
+    }
+    bool rightButtonHeld() const override {
+        return SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK;
+    }
+
+    bool pollMessage(WindowMessage& message) override {
+        while (m_pending.empty()) {
+            if (m_quitPosted) {
+                m_quitPosted = false;
+                message = {Msg::Quit, 0, 0};
+                return true;
+            }
+            SDL_Event event;
+            if (!SDL_PollEvent(&event)) {
+                return false;
+            }
+            if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+                m_resetPending = true;
+                continue;
+            }
+            std::vector<WindowMessage> out;
+            translateSdlEvent(event, out);
+            m_pending.insert(m_pending.end(), out.begin(), out.end());
+        }
+        message = m_pending.front();
+        m_pending.pop_front();
+        return true;
+    }
+
+    void postQuit() override { m_quitPosted = true; }
+    void delay(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
+
+    std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
+                                            GfxStatus& status) override {
+        if (!m_window) {
+            status = GfxStatus::NotAvailable;
+            return nullptr;
+        }
+        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending);
+        status = device->open(params);
+        if (status != GfxStatus::Ok) {
+            return nullptr;
+        }
+        return device;
+    }
+
+private:
+    SDL_Window* m_window = nullptr;
+    bool m_videoInit = false;
+    bool m_quitPosted = false;
+    bool m_resetPending = false;
+    std::deque<WindowMessage> m_pending;
+};
+
+} // namespace
+
+std::unique_ptr<WindowBackend> createSdlWindowBackend() {
+    return std::make_unique<SdlWindowBackend>();
+}
+
+} // namespace os

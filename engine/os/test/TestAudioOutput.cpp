@@ -1,0 +1,28 @@
+#include "os/test/TestAudioOutput.h"
+
+#include "os/AudioMixer.h"
+
+namespace os {
+
+bool TestAudioOutput::open(AudioMixer& mixer) {
+    if (m_failOpen) {
+        return false;
+    }
+    m_mixer = &mixer;
+    return true;
+}
+
+void TestAudioOutput::close() {
+    m_mixer = nullptr;
+}
+
+std::vector<int16_t> TestAudioOutput::render(size_t frames) {
+    std::vector<int16_t> out;
+    if (m_mixer) {
+        out.resize(frames * AudioMixer::kOutputChannels);
+        m_mixer->render(out.data(), frames);
+    }
+    return out;
+}
+
+} // namespace os

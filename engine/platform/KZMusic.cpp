@@ -1,0 +1,54 @@
+#include "platform/KZMusic.h"
+
+#include "core/KZLog.h"
+#include "platform/KZSoundMgr.h"
+
+KZMusic::KZMusic() {
+    // Made first, so the sound manager outlives the music at exit.
+    KZSoundMgr::instance();
+    KZLOG_DEBUG("KZMusic::KZMusic");
+}
+
+KZMusic::~KZMusic() {
+    KZLOG_DEBUG("KZMusic::~KZMusic");
+    popAll();
+}
+
+void KZMusic::pushTrack(const std::string& name, float fadeTime, bool onlyIfNew) {
+    if (!m_tracks.empty() && m_tracks.back().name == name && onlyIfNew) {
+        return;
+    }
+    KZLOG_DEBUG("pushing track %s", name.c_str());
+    KZSound* sound = KZSoundMgr::instance()->acquire(name, false);
+    if (!m_tracks.empty() && m_tracks.back().sound) {
+        if (fadeTime > 0.0f) {
+            m_tracks.back().sound->fadeOut(fadeTime);
+        } else {
+            m_tracks.back().sound->stop();
+        }
+    }
+    if (sound) {
+        if (fadeTime > 0.0f) {
+            sound->fadeIn(fadeTime);
+        } else {
+            sound->play(true);
+        }
+    }
+    m_tracks.push_back({name, sound});
+    KZLOG_DEBUG("now tracks left %d", static_cast<int>(m_tracks.size()));
+}
+
+void KZMusic::popAll() {
+    KZLOG_DEBUG("KZMusic::popAll");
+    while (!m_tracks.empty()) {
+        const std::string name = m_tracks.back().name;
+        m_tracks.pop_back();
+        KZSoundMgr::instance()->release(name);
+    }
+}
+
+void KZMusic::getTracks(std::vector<std::string>& out) const {
+    for (const MusicTrack& track : m_tracks) {
+        out.push_back(track.name);
+    }
+}

@@ -1,0 +1,192 @@
+#include "platform/KZSound.h"
+
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
+#include "files/KZPropertySet.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLSoundSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Makes sure the layer exists; false while it has no sound.
+bool layerReady() {
+    return PLSoundSystem::instance()->isReady();
+}
+
+int32_t clampVolume(int32_t volume) {
+    return std::clamp(volume, 0, 1000);
+}
+
+std::string defaultFileType() {
+    std::vector<std::string> extensions;
+    PLSoundSystem::getSupportedExtensions(extensions);
+    return extensions.front();
+}
+
+} // namespace
+
+KZSound::KZSound(const std::string& path) {
+    std::string base;
+    std::string fileType;
+    readDescription(path, base, fileType);
+    const std::string audioFile = getFileExtension(path) == "ksn" ? base + "." + fileType : path;
+    KZFileSystem* files = KZFileSystem::instance();
+    if (files->exists(audioFile)) {
+        addVariant(audioFile);
+        return;
+    }
+    for (int number = 1;; ++number) {
+        const std::string variant = base + std::to_string(number) + "." + fileType;
+        if (!files->exists(variant)) {
+            break;
+        }
+        addVariant(variant);
+    }
+}
+
+KZSound::~KZSound() {
+    if (layerReady()) {
+        stop();
+    }
+    m_variants.clear();
+}
+
+void KZSound::readDescription(const std::string& path, std::string& base, std::string& fileType) {
+    KZPropertySet description;
+    fileType = defaultFileType();
+    base = removeFileExtension(path);
+    if (getFileExtension(path) == "ksn") {
+        description.load(path);
+        fileType = description.getStringOr("fileType", fileType);
+    }
+    auto intOr = [&description](const char* key, int32_t fallback) {
+        return description.has(key) ? description.getInt(key) : fallback;
+    };
+    m_desc = KZSoundDesc();
+    m_desc.frequencyControl = description.getBoolOr("frequencyControl", false);
+    m_desc.panControl = description.getBoolOr("panControl", false);
+    m_desc.looping = description.getBoolOr("looping", false);
+    m_desc.streaming = description.getBoolOr("streaming", false);
+    m_desc.level = clampVolume(intOr("volume", 1000));
+    m_desc.groupId = intOr("groupId", 0);
+}
+
+void KZSound::addVariant(const std::string& path) {
+    PLSoundFlags flags;
+    flags.frequencyControl = m_desc.frequencyControl;
+    flags.panControl = m_desc.panControl;
+    flags.looping = m_desc.looping;
+    flags.streaming = m_desc.streaming;
+    m_variants.push_back(std::make_unique<PLSound>(flags, path));
+}
+
+void KZSound::updateVolume() {
+    if (!layerReady()) {
+        return;
+    }
+    const float group = static_cast<float>(KZSoundMgr::instance()->getVolume(m_desc.groupId));
+    const auto volume = static_cast<int32_t>(group * static_cast<float>(m_desc.level) / 1000.0f);
+    for (auto& variant : m_variants) {
+        SDSetVolume(volume, variant->getBuffer());
+    }
+}
+
+void KZSound::play(bool restart) {
+    if (!layerReady() || (!restart && isPlaying())) {
+        return;
+    }
+    updateVolume();
+    if (m_variants.empty()) {
+        return;
+    }
+    const int64_t next = static_cast<int32_t>(gRandomGenerator.next());
+    const size_t index = static_cast<size_t>(std::llabs(next) % int64_t(m_variants.size()));
+    SDPlay(m_variants[index]->getBuffer(), m_desc.looping);
+}
+
+void KZSound::stop() {
+    if (!layerReady()) {
+        return;
+    }
+    for (auto& variant : m_variants) {
+        SDStop(variant->getBuffer());
+    }
+}
+
+bool KZSound::isPlaying() {
+    if (!layerReady()) {
+        return false;
+    }
+    return std::any_of(m_variants.begin(), m_variants.end(),
+                       [](auto& variant) { return SDIsPlaying(variant->getBuffer()); });
+}
+
+void KZSound::fadeIn(float seconds) {
+    if (!layerReady()) {
+        return;
+    }
+    m_desc.fading = true;
+    m_desc.fadingIn = true;
+    m_desc.fadeTime = seconds;
+    m_desc.fadeElapsed = 0.0f;
+    m_desc.level = 0;
+    updateVolume();
+    if (seconds <= 0.0f) {
+        updateFade(0.0f);
+    }
+    play(true);
+}
+
+void KZSound::fadeOut(float seconds) {
+    if (!layerReady()) {
+        return;
+    }
+    m_desc.fading = true;
+    m_desc.fadingIn = false;
+    m_desc.fadeTime = seconds;
+    m_desc.fadeElapsed = 0.0f;
+    m_desc.level = 1000;
+    updateVolume();
+    if (seconds <= 0.0f) {
+        updateFade(0.0f);
+    }
+}
+
+// A fade time of 0 or less has nothing to divide by: the fade completes at once.
+void KZSound::updateFade(float seconds) {
+    if (!layerReady() || !m_desc.fading) {
+        return;
+    }
+    m_desc.fadeElapsed += seconds;
+    const float progress =
+        m_desc.fadeTime > 0.0f ? m_desc.fadeElapsed * 1000.0f / m_desc.fadeTime : 1001.0f;
+    int32_t b = 1000;
+    if (progress >= 1001.0f) {
+        m_desc.fading = false;
+    } else {
+        b = std::max(0, static_cast<int32_t>(progress));
+    }
+    m_desc.level = m_desc.fadingIn ? b : 1000 - b;
+    updateVolume();
+    // The fade that stops the sound is over, so the stop happens once.
+    if (!m_desc.fadingIn && m_desc.level < 5) {
+        m_desc.fading = false;
+        stop();
+    }
+}
+
+void KZSound::setFrequency(float factor) {
+    if (!layerReady()) {
+        return;
+    }
+    for (auto& variant : m_variants) {
+        const double hz = double(factor) * variant->getFrequency();
+        if (variant->getBuffer()->buffer != os::kNoVoice && hz >= 0.0 && hz <= 4294967295.0) {
+            SDSetFrequency(variant->getBuffer(), static_cast<uint32_t>(hz));
+        }
+    }
+}

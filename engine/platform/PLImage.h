@@ -1,0 +1,41 @@
+// A picture: RGBA kept on the CPU, from which a render device makes its texture when the
+// picture is first drawn and again after the device was reset.
+#pragma once
+
+#include "core/KZRefCounted.h"
+#include "os/RenderDevice.h"
+#include "platform/KZRGBABuffer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class PLImage : public KZRefCounted {
+public:
+    using Ptr = boost::intrusive_ptr<PLImage>;
+
+    // Empty when a size is not positive, the bytes are missing or the picture is too large.
+    static Ptr createFromRGBA(const uint8_t* bytes, int width, int height);
+    // Empty, with an error line, when the file cannot be decoded.
+    static Ptr load(const std::string& path);
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    // The texture has exactly the picture's size.
+    int getTextureWidth() const { return m_width; }
+    int getTextureHeight() const { return m_height; }
+    // 0 outside the picture.
+    int getAlphaAt(int x, int y) const;
+    const uint8_t* getPixels() const { return m_pixels.data(); }
+
+    // What a render device draws from.
+    os::TextureSource getTextureSource() const;
+
+private:
+    PLImage(std::vector<uint8_t>&& pixels, int width, int height);
+
+    std::vector<uint8_t> m_pixels;
+    int m_width;
+    int m_height;
+    mutable std::shared_ptr<os::DeviceTexture> m_texture;
+};

@@ -1,0 +1,550 @@
+#include "platform/SDSound.h"
+
+#include "core/KZLog.h"
+#include "files/KZFileSystem.h"
+#include "os/AudioOutput.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <list>
+#include <set>
+
+namespace {
+
+// The file a decoder reads; vorbisfile hands it back to every callback.
+struct SDFileHolder {
+    KZFilePtr file;
+};
+
+size_t oggRead(void* buffer, size_t size, size_t count, void* source) {
+    auto* holder = static_cast<SDFileHolder*>(source);
+    const size_t wanted = size * count;
+    if (!holder->file || wanted == 0 || size == 0 || wanted / size != count) {
+        return 0;
+    }
+    const uint32_t request = static_cast<uint32_t>(std::min<size_t>(wanted, UINT32_MAX));
+    return KZFileSystem::instance()->read(holder->file.get(), buffer, request) / size;
+}
+
+// Streams are read front to back only, so the decoder never seeks.
+int oggSeek(void*, ogg_int64_t, int) {
+    return -1;
+}
+
+int oggClose(void* source) {
+    delete static_cast<SDFileHolder*>(source);
+    return 1;
+}
+
+long oggTell(void* source) {
+    auto* holder = static_cast<SDFileHolder*>(source);
+    return holder->file ? KZFileSystem::instance()->tell(holder->file.get()) : -1;
+}
+
+const ov_callbacks kCallbacks = {&oggRead, &oggSeek, &oggClose, &oggTell};
+
+constexpr int kDecodeRequest = 524288;
+
+struct SDLayer {
+    std::unique_ptr<os::AudioMixer> mixer;
+    std::unique_ptr<os::AudioOutput> output;
+    bool soundReady = false;
+    std::set<SDBUFFER*> copySet;
+    std::list<SDBUFFER*> streamList;
+};
+
+SDLayer& layer() {
+    static SDLayer state;
+    return state;
+}
+
+os::AudioMixer* readyMixer() {
+    return layer().soundReady ? layer().mixer.get() : nullptr;
+}
+
+} // namespace
+
+struct SDDecoder {
+    OggVorbis_File file;
+    bool open = false;
+
+    ~SDDecoder() { clear(); }
+
+    bool openFile(const std::string& path) {
+        clear();
+        KZFilePtr handle = KZFileSystem::instance()->open(path, false);
+        if (!handle) {
+            return false;
+        }
+        auto* holder = new SDFileHolder{handle};
+        // A failed open leaves the source to the caller.
+        if (ov_open_callbacks(holder, &file, nullptr, 0, kCallbacks) != 0) {
+            delete holder;
+            return false;
+        }
+        open = true;
+        return true;
+    }
+
+    void clear() {
+        if (open) {
+            ov_clear(&file); // closes the file through oggClose
+            open = false;
+        }
+    }
+
+    SDFormat format() {
+        SDFormat result;
+        if (const vorbis_info* info = open ? ov_info(&file, -1) : nullptr) {
+            result.channels = info->channels;
+            result.rate = static_cast<int>(std::min<long>(info->rate, INT_MAX));
+        }
+        return result;
+    }
+
+    // Bytes of 16-bit signed little-endian samples; 0 at the end or on an error.
+    long read(char* destination, int count) {
+        if (!open) {
+            return 0;
+        }
+        int section = 0;
+        const long got = ov_read(&file, destination, count, 0, 2, 1, &section);
+        return got > 0 ? got : 0;
+    }
+};
+
+SDBUFFER::SDBUFFER() = default;
+SDBUFFER::~SDBUFFER() = default;
+SDBUFFER& SDBUFFER::operator=(SDBUFFER&& other) = default;
+
+namespace {
+
+bool openDecoder(SDBUFFER* s, const std::string& path) {
+    s->decoder = std::make_unique<SDDecoder>();
+    if (!s->decoder->openFile(path)) {
+        KZLOG_ERROR("Could not open sound file %s", path.c_str());
+        s->decoder.reset();
+        return false;
+    }
+    return true;
+}
+
+bool checkFormat(const SDFormat& format, const std::string& path) {
+    if (!os::AudioMixer::isSupportedFormat(format.channels, format.rate)) {
+        KZLOG_ERROR("Could not create sound buffer for file %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+uint32_t SDReadData(SDBUFFER* s, uint8_t* destination, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count && s->decoder) {
+        const int request = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));
+        const long got = s->decoder->read(reinterpret_cast<char*>(destination + done), request);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
+// The decoder cannot seek, so a restart opens the file again.
+void SDRewindStream(SDBUFFER* s) {
+    if (!s->decoder) {
+        s->decoder = std::make_unique<SDDecoder>();
+    }
+    if (!s->decoder->openFile(s->name)) {
+        s->decoder.reset();
+    }
+}
+
+void markEnd(SDBUFFER* s, uint32_t offset) {
+    s->endReached = true;
+    s->endOffset = offset;
+    s->endHalfEntered = false;
+}
+
+// Decodes outside the mixer's lock and copies in under it. A looping stream restarts its file
+// as often as the region needs; one that gives nothing right after a restart ends like a
+// one-shot stream, whose region is filled up with silence. Once ended, refills are silence.
+bool SDRefill(SDBUFFER* s, uint32_t offset, uint32_t length) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer) {
+        return false;
+    }
+    std::vector<uint8_t> data(length, 0);
+    uint32_t filled = 0;
+    bool restarted = false;
+    while (!s->endReached && filled < length) {
+        const uint32_t got = SDReadData(s, data.data() + filled, length - filled);
+        filled += got;
+        if (filled == length) {
+            break;
+        }
+        const bool emptyAfterRestart = restarted && got == 0;
+        SDRewindStream(s);
+        restarted = true;
+        if (!s->looping || emptyAfterRestart) {
+            markEnd(s, offset + filled);
+        }
+    }
+    return mixer->writeVoice(s->buffer, offset, data.data(), length);
+}
+
+// True once playback has gone past the last data: it entered the half that holds the end and
+// then reached the end or left that half.
+bool passedEnd(SDBUFFER* s, uint32_t position) {
+    const uint32_t half = s->size / 2;
+    const bool inEndHalf = (position < half) == (s->endOffset < half);
+    if (!s->endHalfEntered) {
+        if (!inEndHalf) {
+            return false;
+        }
+        s->endHalfEntered = true;
+    }
+    return !inEndHalf || position >= s->endOffset;
+}
+
+void releaseCopies(SDBUFFER* s, bool onlyFinished) {
+    os::AudioMixer* mixer = layer().mixer.get();
+    auto kept = s->copies.begin();
+    for (os::VoiceId copy : s->copies) {
+        if (mixer && onlyFinished && mixer->isPlaying(copy)) {
+            *kept++ = copy;
+        } else if (mixer) {
+            mixer->releaseVoice(copy);
+        }
+    }
+    s->copies.erase(kept, s->copies.end());
+}
+
+void SDPurgeCopies(SDBUFFER* s) {
+    releaseCopies(s, true);
+}
+
+void removeStream(SDBUFFER* s) {
+    layer().streamList.remove(s);
+}
+
+bool startStream(SDBUFFER* s) {
+    os::AudioMixer* mixer = readyMixer();
+    const uint32_t half = s->size / 2;
+    s->endReached = false;
+    s->endHalfEntered = false;
+    mixer->setPosition(s->buffer, 0);
+    if (!SDRefill(s, 0, half)) {
+        KZLOG_ERROR("Error reading data from sound file");
+        return false;
+    }
+    s->secondHalfNext = true;
+    if (s->endReached) {
+        // Whatever an earlier play left in the second half must not be heard.
+        SDRefill(s, half, half);
+        s->secondHalfNext = false;
+    }
+    s->needsStart = false;
+    if (std::find(layer().streamList.begin(), layer().streamList.end(), s) ==
+        layer().streamList.end()) {
+        layer().streamList.push_back(s);
+    }
+    return true;
+}
+
+bool playStream(SDBUFFER* s) {
+    os::AudioMixer* mixer = readyMixer();
+    if (mixer->isPlaying(s->buffer)) {
+        return true;
+    }
+    if (s->needsStart && !startStream(s)) {
+        return false;
+    }
+    // The ring always loops; whether the sound does is decided by the refills.
+    return mixer->play(s->buffer, true);
+}
+
+bool playStatic(SDBUFFER* s, bool looping) {
+    os::AudioMixer* mixer = readyMixer();
+    if (looping) {
+        return mixer->play(s->buffer, true);
+    }
+    if (layer().copySet.size() >= SD_MAX_COPIED_SOUNDS) {
+        return true; // the play is dropped
+    }
+    const os::VoiceId copy = mixer->duplicateVoice(s->buffer);
+    if (copy == os::kNoVoice) {
+        return false;
+    }
+    mixer->play(copy, false);
+    s->copies.push_back(copy);
+    layer().copySet.insert(s);
+    return true;
+}
+
+// One step of a stream's refill: end it once it has played past its data, else rewrite the
+// half that playback has just left.
+void updateStream(SDBUFFER* s, uint32_t position) {
+    const uint32_t half = s->size / 2;
+    if (s->endReached && passedEnd(s, position)) {
+        readyMixer()->stop(s->buffer);
+        s->needsStart = true;
+        return;
+    }
+    if (s->secondHalfNext && position < half) {
+        SDRefill(s, half, half);
+        s->secondHalfNext = false;
+    } else if (!s->secondHalfNext && position > half) {
+        SDRefill(s, 0, half);
+        s->secondHalfNext = true;
+    }
+}
+
+} // namespace
+
+bool SDInit(const void* /*window*/) {
+    KZLOG_DEBUG("SDInit");
+    SDLayer& state = layer();
+    if (state.soundReady) {
+        return true;
+    }
+    state.mixer = std::make_unique<os::AudioMixer>();
+    state.output = os::createAudioOutput();
+    if (!state.output || !state.output->open(*state.mixer)) {
+        state.output.reset();
+        state.mixer.reset();
+        return false;
+    }
+    state.soundReady = true;
+    return true;
+}
+
+void SDClose() {
+    KZLOG_DEBUG("SDClose");
+    SDLayer& state = layer();
+    if (!state.soundReady) {
+        return;
+    }
+    while (!state.copySet.empty()) {
+        SDStop(*state.copySet.begin());
+    }
+    state.streamList.clear();
+    state.output->close();
+    state.output.reset();
+    state.mixer.reset();
+    // Buffers that outlive the layer must find nothing to act on.
+    state.soundReady = false;
+}
+
+bool SDIsReady() {
+    return layer().soundReady;
+}
+
+os::AudioMixer* SDGetMixer() {
+    return readyMixer();
+}
+
+size_t SDCopiedSoundCount() {
+    return layer().copySet.size();
+}
+
+size_t SDStreamCount() {
+    return layer().streamList.size();
+}
+
+bool SDUpdate() {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer) {
+        return true;
+    }
+    SDLayer& state = layer();
+    for (auto it = state.copySet.begin(); it != state.copySet.end();) {
+        SDPurgeCopies(*it);
+        it = (*it)->copies.empty() ? state.copySet.erase(it) : std::next(it);
+    }
+    for (auto it = state.streamList.begin(); it != state.streamList.end();) {
+        SDBUFFER* s = *it;
+        uint32_t position = 0;
+        if (!s->needsStart && mixer->isPlaying(s->buffer) &&
+            mixer->getPosition(s->buffer, position)) {
+            updateStream(s, position);
+        }
+        it = s->needsStart || !mixer->isPlaying(s->buffer) ? state.streamList.erase(it)
+                                                           : std::next(it);
+    }
+    return true;
+}
+
+bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan, bool frequency) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer || !s) {
+        return false;
+    }
+    const unsigned caps =
+        (pan ? os::VOICE_CAP_PAN : 0u) | (frequency ? os::VOICE_CAP_FREQUENCY : 0u);
+    s->buffer = mixer->createVoice(format.channels, format.rate, size, caps);
+    if (s->buffer == os::kNoVoice) {
+        return false;
+    }
+    const double bytesPerSecond = double(format.channels) * 2 * format.rate;
+    s->duration = static_cast<float>(size / bytesPerSecond);
+    return true;
+}
+
+bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency) {
+    if (!readyMixer() || !s) {
+        return false;
+    }
+    SDFree(s);
+    *s = SDBUFFER();
+    if (!openDecoder(s, path)) {
+        return false;
+    }
+    const SDFormat format = s->decoder->format();
+    if (!checkFormat(format, path)) {
+        s->decoder.reset();
+        return false;
+    }
+    std::vector<uint8_t> decoded;
+    std::vector<char> request(kDecodeRequest);
+    for (long got; (got = s->decoder->read(request.data(), kDecodeRequest)) > 0;) {
+        decoded.insert(decoded.end(), request.begin(), request.begin() + got);
+    }
+    s->decoder.reset();
+    if (decoded.size() > UINT32_MAX ||
+        !SDCreateBuffer(s, format, static_cast<uint32_t>(decoded.size()), pan, frequency)) {
+        KZLOG_ERROR("Could not create sound buffer for file %s", path.c_str());
+        return false;
+    }
+    s->size = static_cast<uint32_t>(decoded.size());
+    return readyMixer()->writeVoice(s->buffer, 0, decoded.data(), s->size);
+}
+
+bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency) {
+    if (!readyMixer() || !s) {
+        return false;
+    }
+    SDFree(s);
+    *s = SDBUFFER();
+    s->isStream = 1;
+    s->size = SD_STREAM_SIZE;
+    s->needsStart = true;
+    s->name = path;
+    if (!openDecoder(s, path)) {
+        return false;
+    }
+    const SDFormat format = s->decoder->format();
+    if (!checkFormat(format, path)) {
+        s->decoder.reset();
+        return false;
+    }
+    if (!SDCreateBuffer(s, format, s->size, pan, frequency)) {
+        KZLOG_ERROR("Could not create sound buffer for file %s", path.c_str());
+        s->decoder.reset();
+        return false;
+    }
+    return true;
+}
+
+bool SDPlay(SDBUFFER* s, bool looping) {
+    if (!readyMixer() || !s || s->buffer == os::kNoVoice) {
+        return false;
+    }
+    s->looping = looping;
+    return s->isStream ? playStream(s) : playStatic(s, looping);
+}
+
+bool SDStop(SDBUFFER* s) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer || !s || s->buffer == os::kNoVoice) {
+        return false;
+    }
+    if (!mixer->stop(s->buffer) || !mixer->setPosition(s->buffer, 0)) {
+        return false;
+    }
+    if (s->isStream) {
+        removeStream(s);
+        SDRewindStream(s);
+        s->needsStart = true;
+    } else {
+        // Copies that finished before the stop go too, not only the playing ones.
+        releaseCopies(s, false);
+        layer().copySet.erase(s);
+    }
+    return true;
+}
+
+bool SDIsPlaying(SDBUFFER* s) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer || !s || s->buffer == os::kNoVoice) {
+        return false;
+    }
+    if (mixer->isPlaying(s->buffer)) {
+        return true;
+    }
+    return std::any_of(s->copies.begin(), s->copies.end(),
+                       [mixer](os::VoiceId copy) { return mixer->isPlaying(copy); });
+}
+
+int32_t SDVolumeToHundredthsDb(int32_t volume) {
+    const int64_t x = int64_t(volume) * 10000 / 1000;
+    if (x <= 1) {
+        return os::AudioMixer::kSilence;
+    }
+    if (x > 10000) {
+        return 0;
+    }
+    const float db = 2500.0f * std::log10(static_cast<float>(x)) - 10000.0f;
+    return static_cast<int32_t>(db);
+}
+
+bool SDSetVolume(int32_t volume, SDBUFFER* s) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer) {
+        return false;
+    }
+    const int32_t hundredthsDb = SDVolumeToHundredthsDb(volume);
+    if (!s) {
+        mixer->setMasterVolume(hundredthsDb);
+        return true;
+    }
+    return mixer->setVolume(s->buffer, hundredthsDb);
+}
+
+bool SDSetFrequency(SDBUFFER* s, uint32_t hz) {
+    os::AudioMixer* mixer = readyMixer();
+    return mixer && s && mixer->setFrequency(s->buffer, hz);
+}
+
+bool SDGetFrequency(SDBUFFER* s, uint32_t& hz) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer) {
+        return false;
+    }
+    if (!s || s->buffer == os::kNoVoice) {
+        hz = os::AudioMixer::kOutputRate;
+        return true;
+    }
+    return mixer->getFrequency(s->buffer, hz);
+}
+
+void SDFree(SDBUFFER* s) {
+    if (!s) {
+        return;
+    }
+    if (s->isStream) {
+        removeStream(s);
+        s->decoder.reset();
+        s->needsStart = true;
+    }
+    releaseCopies(s, false);
+    layer().copySet.erase(s);
+    if (os::AudioMixer* mixer = layer().mixer.get()) {
+        mixer->releaseVoice(s->buffer);
+    }
+    s->buffer = os::kNoVoice;
+}

@@ -1,0 +1,78 @@
+// The sound layer: Ogg Vorbis files read through the engine's file system and played as
+// buffers of the platform mixer. Short sounds are decoded whole into static buffers (one-shot
+// plays run as overlapping copies); long ones play through a 2 MB ring refilled by halves from
+// SDUpdate. Volumes come in the engine's 0..1000 and become hundredths of a decibel here.
+#pragma once
+
+#include "os/AudioMixer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open Ogg Vorbis stream together with the file it reads.
+struct SDDecoder;
+
+struct SDFormat {
+    int channels = 0;
+    int rate = 0;
+};
+
+// One sound buffer: a static buffer or a stream's ring.
+struct SDBUFFER {
+    SDBUFFER();
+    ~SDBUFFER();
+    SDBUFFER(const SDBUFFER&) = delete;
+    SDBUFFER& operator=(const SDBUFFER&) = delete;
+    SDBUFFER& operator=(SDBUFFER&& other);
+
+    os::VoiceId buffer = os::kNoVoice; // none when creation failed
+    int32_t isStream = 0;
+    float duration = 0.0f; // seconds of the buffer
+    std::unique_ptr<SDDecoder> decoder;
+    uint32_t size = 0;
+    bool endReached = false; // the data ran out; the rest of the ring is silence
+    bool secondHalfNext = false;
+    bool looping = false;
+    bool needsStart = false;
+    std::string name;
+    std::vector<os::VoiceId> copies;
+    // Where a stream's data ends in the ring, and whether playback has entered that half.
+    uint32_t endOffset = 0;
+    bool endHalfEntered = false;
+};
+
+static constexpr uint32_t SD_STREAM_SIZE = 2097152;
+static constexpr size_t SD_MAX_COPIED_SOUNDS = 16;
+
+// The window is not needed by the mixer; the parameter stays for the callers' sake.
+bool SDInit(const void* window);
+void SDClose();
+// Purges finished copies and refills every playing stream; always true.
+bool SDUpdate();
+bool SDIsReady();
+
+bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency);
+bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency);
+bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan, bool frequency);
+
+bool SDPlay(SDBUFFER* s, bool looping);
+bool SDStop(SDBUFFER* s);
+bool SDIsPlaying(SDBUFFER* s);
+// s null sets the master volume.
+bool SDSetVolume(int32_t volume, SDBUFFER* s);
+// Needs the frequency control; 0 returns to the buffer's own rate.
+bool SDSetFrequency(SDBUFFER* s, uint32_t hz);
+// The buffer's playback frequency; the master rate (44100) when s has no buffer.
+bool SDGetFrequency(SDBUFFER* s, uint32_t& hz);
+void SDFree(SDBUFFER* s);
+
+// 0..1000 to hundredths of a decibel (-10000 is silence).
+int32_t SDVolumeToHundredthsDb(int32_t volume);
+
+// The mixer while the layer is ready, else null (for measuring in tests and tools).
+os::AudioMixer* SDGetMixer();
+// How many sound buffers have live one-shot copies, and how many streams are refilled.
+size_t SDCopiedSoundCount();
+size_t SDStreamCount();

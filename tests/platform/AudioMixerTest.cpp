@@ -1,0 +1,207 @@
+#include "os/AudioMixer.h"
+
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using os::AudioMixer;
+using os::VoiceId;
+
+namespace {
+
+// A looping mono voice holding one constant value, so the output level is the gain.
+VoiceId constantVoice(AudioMixer& mixer, int16_t value, unsigned caps = 0) {
+    const VoiceId id = mixer.createVoice(1, 44100, 2000, caps);
+    std::vector<int16_t> samples(1000, value);
+    mixer.writeVoice(id, 0, samples.data(), 2000);
+    mixer.play(id, true);
+    return id;
+}
+
+VoiceId toneVoice(AudioMixer& mixer, int channels, int rate, double seconds, unsigned caps) {
+    const std::vector<int16_t> tone = testenv::sineWave(441, seconds, 0.5, channels, rate);
+    const uint32_t bytes = static_cast<uint32_t>(tone.size() * 2);
+    const VoiceId id = mixer.createVoice(channels, rate, bytes, caps);
+    mixer.writeVoice(id, 0, tone.data(), bytes);
+    return id;
+}
+
+std::vector<int16_t> render(AudioMixer& mixer, size_t frames) {
+    std::vector<int16_t> out(frames * 2);
+    mixer.render(out.data(), frames);
+    return out;
+}
+
+} // namespace
+
+TEST(AudioMixerTest, VolumeInHundredthsOfADecibelScalesTheLevel) {
+    struct Case {
+        int32_t volume;
+        double gain;
+    } cases[] = {{0, 1.0}, {-600, 0.5012}, {-2000, 0.1}, {-6000, 0.001}, {-10000, 0.0}};
+    for (const Case& c : cases) {
+        AudioMixer mixer;
+        const VoiceId id = constantVoice(mixer, 10000);
+        ASSERT_TRUE(mixer.setVolume(id, c.volume));
+        const auto out = render(mixer, 100);
+        EXPECT_NEAR(out[50], 10000 * c.gain, 1.0) << c.volume;
+        EXPECT_NEAR(out[51], 10000 * c.gain, 1.0) << c.volume;
+    }
+    AudioMixer mixer;
+    const VoiceId id = constantVoice(mixer, 10000);
+    EXPECT_FALSE(mixer.setVolume(id, 1)) << "above 0 dB";
+    EXPECT_FALSE(mixer.setVolume(id, -10001));
+    mixer.setMasterVolume(-2000);
+    EXPECT_NEAR(render(mixer, 10)[4], 1000, 1.0) << "the master volume multiplies";
+}
+
+TEST(AudioMixerTest, PanAttenuatesTheOppositeChannel) {
+    struct Case {
+        int32_t pan;
+        double left, right;
+    } cases[] = {{0, 1, 1}, {-2000, 1, 0.1}, {2000, 0.1, 1}, {-10000, 1, 0}, {10000, 0, 1}};
+    for (const Case& c : cases) {
+        AudioMixer mixer;
+        const VoiceId id = constantVoice(mixer, 10000, os::VOICE_CAP_PAN);
+        ASSERT_TRUE(mixer.setPan(id, c.pan));
+        const auto out = render(mixer, 10);
+        EXPECT_NEAR(out[8], 10000 * c.left, 1.0) << c.pan;
+        EXPECT_NEAR(out[9], 10000 * c.right, 1.0) << c.pan;
+    }
+    AudioMixer mixer;
+    EXPECT_FALSE(mixer.setPan(constantVoice(mixer, 1), 100)) << "pan needs its control";
+}
+
+TEST(AudioMixerTest, FrequencyChangesPitchAndOtherRatesAreResampled) {
+    struct Case {
+        int channels, rate;
+        uint32_t frequency; // 0 keeps the voice's own rate
+        double pitch;
+    } cases[] = {{1, 44100, 0, 441},      {2, 44100, 88200, 882}, {1, 44100, 22050, 220.5},
+                 {1, 22050, 0, 441},      {2, 8000, 0, 441},      {2, 192000, 0, 441},
+                 {1, 22050, 11025, 220.5}};
+    for (const Case& c : cases) {
+        AudioMixer mixer;
+        const VoiceId id = toneVoice(mixer, c.channels, c.rate, 1.0, os::VOICE_CAP_FREQUENCY);
+        ASSERT_NE(id, os::kNoVoice);
+        if (c.frequency) {
+            ASSERT_TRUE(mixer.setFrequency(id, c.frequency));
+        }
+        mixer.play(id, true);
+        const auto out = render(mixer, 44100);
+        EXPECT_NEAR(soundtest::pitch(out, 0), c.pitch, c.pitch * 0.01) << c.rate;
+        EXPECT_NEAR(soundtest::pitch(out, 1), c.pitch, c.pitch * 0.01) << c.rate;
+        EXPECT_NEAR(soundtest::rms(out, 0), 0.5 * 32767 / std::sqrt(2.0), 300) << c.rate;
+    }
+}
+
+TEST(AudioMixerTest, FrequencyNeedsItsControlAndStaysInRange) {
+    AudioMixer mixer;
+    const VoiceId plain = toneVoice(mixer, 1, 22050, 0.1, 0);
+    EXPECT_FALSE(mixer.setFrequency(plain, 44100));
+    const VoiceId id = toneVoice(mixer, 1, 22050, 0.1, os::VOICE_CAP_FREQUENCY);
+    EXPECT_FALSE(mixer.setFrequency(id, 99));
+    EXPECT_FALSE(mixer.setFrequency(id, 200001));
+    ASSERT_TRUE(mixer.setFrequency(id, 30000));
+    ASSERT_TRUE(mixer.setFrequency(id, 0));
+    uint32_t hz = 0;
+    ASSERT_TRUE(mixer.getFrequency(id, hz));
+    EXPECT_EQ(hz, 22050u) << "0 returns to the voice's own rate";
+}
+
+TEST(AudioMixerTest, OneShotPlaysItsFramesOnceAndLoopingWraps) {
+    AudioMixer mixer;
+    const VoiceId once = constantVoice(mixer, 8000);
+    mixer.play(once, false);
+    auto out = render(mixer, 3000);
+    EXPECT_EQ(soundtest::audibleLength(out), 1000u);
+    EXPECT_FALSE(mixer.isPlaying(once));
+
+    mixer.play(once, true);
+    out = render(mixer, 3000);
+    EXPECT_EQ(soundtest::audibleLength(out), 3000u);
+    uint32_t position = 0;
+    ASSERT_TRUE(mixer.getPosition(once, position));
+    EXPECT_EQ(position, 2000u) << "3000 frames into a 1000-frame loop, 2 bytes a frame";
+}
+
+TEST(AudioMixerTest, DuplicatesShareSamplesAndStartWithTheOriginalsSettings) {
+    AudioMixer mixer;
+    const VoiceId original = constantVoice(mixer, 10000, os::VOICE_CAP_FREQUENCY);
+    mixer.stop(original);
+    mixer.setVolume(original, -2000);
+    mixer.setFrequency(original, 22050);
+    render(mixer, 10);
+
+    const VoiceId copy = mixer.duplicateVoice(original);
+    ASSERT_NE(copy, os::kNoVoice);
+    EXPECT_FALSE(mixer.isPlaying(copy));
+    int32_t volume = 0;
+    uint32_t hz = 0, position = 1;
+    ASSERT_TRUE(mixer.getVolume(copy, volume) && mixer.getFrequency(copy, hz) &&
+                mixer.getPosition(copy, position));
+    EXPECT_EQ(volume, -2000);
+    EXPECT_EQ(hz, 22050u);
+    EXPECT_EQ(position, 0u);
+
+    const std::vector<int16_t> louder(1000, 20000);
+    mixer.writeVoice(original, 0, louder.data(), 2000);
+    mixer.play(copy, false);
+    EXPECT_NEAR(render(mixer, 10)[0], 2000, 1.0) << "the copy reads the original's samples";
+
+    mixer.setVolume(original, 0);
+    EXPECT_NEAR(render(mixer, 10)[0], 2000, 1.0) << "the copy keeps its own volume";
+}
+
+TEST(AudioMixerTest, OnlyMonoOrStereoAtUsualRatesMakesAVoice) {
+    struct Case {
+        int channels, rate;
+        uint32_t bytes;
+        bool made;
+    } cases[] = {{1, 8000, 2, true},   {2, 192000, 4, true}, {0, 44100, 4, false},
+                 {3, 44100, 6, false}, {2, 7999, 4, false},  {1, 192001, 2, false},
+                 {2, 44100, 0, false}, {2, 44100, 6, false}, {1, 44100, 3, false}};
+    for (const Case& c : cases) {
+        AudioMixer mixer;
+        EXPECT_EQ(mixer.createVoice(c.channels, c.rate, c.bytes, 0) != os::kNoVoice, c.made)
+            << c.channels << " " << c.rate << " " << c.bytes;
+    }
+}
+
+TEST(AudioMixerTest, WritesOutsideTheVoiceAndReleasedHandlesAreRefused) {
+    AudioMixer mixer;
+    const VoiceId id = mixer.createVoice(2, 44100, 400, 0);
+    const std::vector<int16_t> data(100, 1);
+    EXPECT_TRUE(mixer.writeVoice(id, 200, data.data(), 200));
+    EXPECT_FALSE(mixer.writeVoice(id, 202, data.data(), 200));
+    EXPECT_FALSE(mixer.writeVoice(id, 0xFFFFFFF0u, data.data(), 200)) << "no wrap-around";
+    mixer.releaseVoice(id);
+    EXPECT_FALSE(mixer.play(id, false));
+    EXPECT_FALSE(mixer.writeVoice(id, 0, data.data(), 2));
+    EXPECT_GT(mixer.createVoice(2, 44100, 400, 0), id) << "handles are not reused";
+}
+
+TEST(AudioMixerTest, RendersWhileTheMainThreadChangesVoices) {
+    AudioMixer mixer;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<int16_t> out(512 * 2);
+        while (!done) {
+            mixer.render(out.data(), 512);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const VoiceId id = constantVoice(mixer, 1000);
+        const VoiceId copy = mixer.duplicateVoice(id);
+        mixer.play(copy, false);
+        mixer.setVolume(id, -100);
+        mixer.releaseVoice(id);
+        mixer.releaseVoice(copy);
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(mixer.voiceCount(), 0u);
+}

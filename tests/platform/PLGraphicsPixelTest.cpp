@@ -1,0 +1,149 @@
+// Drawing through SDL's software renderer, read back by pixels and kept as a PNG under the
+// build folder for a look.
+#include "platform/PLGraphics.h"
+
+#include "os/RenderDevice.h"
+#include "platform/PLImage.h"
+#include "support/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        PLGraphics::setGameArea(kWidth, kHeight);
+        canvas = os::createOffscreenCanvas(kWidth, kHeight);
+        ASSERT_TRUE(canvas);
+        canvas->clear(0, 0, 0, 255);
+    }
+    void TearDown() override {
+        canvas.reset();
+        PLGraphics::setGameArea(1280, 768);
+    }
+
+    void readBack(const std::string& name) {
+        ASSERT_TRUE(canvas->readPixels(pixels));
+        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(testimg::savePng(folder + "/" + name, kWidth, kHeight, pixels));
+    }
+    Rgba at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+    std::unique_ptr<os::OffscreenCanvas> canvas;
+    std::vector<uint8_t> pixels;
+};
+
+void expectColour(const Rgba& got, int r, int g, int b, int tolerance = 2) {
+    EXPECT_NEAR(got.r, r, tolerance);
+    EXPECT_NEAR(got.g, g, tolerance);
+    EXPECT_NEAR(got.b, b, tolerance);
+}
+
+// A 4x4 picture: left half opaque red, right half half-transparent white.
+PLImage::Ptr halfRedPicture() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            if (x < 2) {
+                rgba.insert(rgba.end(), {255, 0, 0, 255});
+            } else {
+                rgba.insert(rgba.end(), {255, 255, 255, 128});
+            }
+        }
+    }
+    return PLImage::createFromRGBA(rgba.data(), 4, 4);
+}
+
+TEST_F(PixelTest, QuadsBlendModesClipAndLinesLandOnTheirPixels) {
+    PLImage::Ptr picture = halfRedPicture();
+    PLGraphics graphics(*canvas);
+
+    // The picture scaled 4x at (4, 4): red at 4..11, half white at 12..19.
+    PLDrawState big;
+    big.transform.tx = 4;
+    big.transform.ty = 4;
+    big.scaling = 4;
+    graphics.pushState(big);
+    graphics.drawImage(*picture, 0, 0);
+    graphics.popState();
+
+    // A green rectangle, clipped to its left half.
+    PLDrawState clipped;
+    clipped.transform.tx = 30;
+    clipped.transform.ty = 4;
+    clipped.clipEnabled = true;
+    clipped.clipRect[0] = 0;
+    clipped.clipRect[1] = 0;
+    clipped.clipRect[2] = 8;
+    clipped.clipRect[3] = 40;
+    graphics.pushState(clipped);
+    graphics.fillRect(0, 1, 0, 16, 12);
+    graphics.popState();
+
+    // Additive blue over the green, and blending switched off for an opaque grey square.
+    PLDrawState additive;
+    additive.transform.tx = 30;
+    additive.transform.ty = 20;
+    additive.blendMode = KZ_BLEND_ADDITIVE;
+    additive.opacity = 0.5f;
+    graphics.pushState(additive);
+    graphics.fillRect(0, 0, 1, 8, 8);
+    graphics.popState();
+    PLDrawState opaque;
+    opaque.transform.tx = 4;
+    opaque.transform.ty = 30;
+    opaque.blendMode = KZ_BLEND_DISABLE;
+    opaque.tint[0] = opaque.tint[1] = opaque.tint[2] = 0.5f;
+    graphics.pushState(opaque);
+    graphics.drawImage(*picture, 0, 0);
+    graphics.popState();
+
+    graphics.drawOutline(1, 1, 0, 50, 2, 50, 45);
+
+    readBack("graphics.png");
+    expectColour(at(6, 10), 255, 0, 0);
+    expectColour(at(16, 10), 128, 128, 128, 3); // white at alpha 128 over black
+    expectColour(at(2, 2), 0, 0, 0);
+    expectColour(at(33, 8), 0, 255, 0);
+    expectColour(at(42, 8), 0, 0, 0); // outside the clip
+    expectColour(at(33, 24), 0, 0, 127, 3);
+    // Blending off: the half-transparent half is written as it is, tinted.
+    expectColour(at(5, 31), 127, 0, 0, 3);
+    expectColour(at(7, 31), 127, 127, 127, 3);
+    expectColour(at(50, 20), 255, 255, 0);
+    expectColour(at(52, 20), 0, 0, 0);
+}
+
+TEST_F(PixelTest, TextureIsMadeAgainWhenTheCanvasIsNew) {
+    PLImage::Ptr picture = halfRedPicture();
+    {
+        PLGraphics graphics(*canvas);
+        graphics.drawImage(*picture, 0, 0);
+    }
+    // A new renderer: the picture's texture of the old one must not be used.
+    canvas = os::createOffscreenCanvas(kWidth, kHeight);
+    ASSERT_TRUE(canvas);
+    canvas->clear(0, 0, 0, 255);
+    PLGraphics graphics(*canvas);
+    graphics.drawImage(*picture, 10, 10);
+    readBack("texture-again.png");
+    expectColour(at(10, 10), 255, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+#include "platform/PLImage.h"
+
+#include "platform/PLImageDecoders.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+#include "support/MountedFilesTest.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+// A picture 3 wide whose pixels differ, and its RGBA form.
+Pixels gradient(int width, int height, int channels) {
+    Pixels out;
+    for (int i = 0; i < width * height; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            out.push_back(static_cast<uint8_t>(i * 37 + c * 61 + 5));
+        }
+    }
+    return out;
+}
+
+Pixels toRgba(const Pixels& samples, int channels) {
+    Pixels out;
+    for (size_t i = 0; i < samples.size(); i += channels) {
+        for (int c = 0; c < 3; ++c) {
+            out.push_back(samples[i + (channels >= 3 ? c : 0)]);
+        }
+        out.push_back(channels == 4 || channels == 2 ? samples[i + channels - 1] : 255);
+    }
+    return out;
+}
+
+std::string pngChunk(const char* type, const std::string& data) {
+    std::string out;
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    out += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
+    out += {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    return out;
+}
+
+// A PNG that declares a size and carries a scrap of image data.
+std::string declaredPng(uint32_t width, uint32_t height) {
+    std::string ihdr;
+    for (uint32_t v : {width, height}) {
+        ihdr += {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    }
+    ihdr += {8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+}
+
+class ImageTest : public MountedFilesTest {
+protected:
+    bool decode(const std::string& relative, const std::string& bytes, Pixels& rgba, int& w,
+                int& h) {
+        writeAsset(relative, bytes);
+        auto buffer = KZRGBABuffer::createFromFile("/assets/" + relative);
+        if (!buffer) {
+            return false;
+        }
+        w = buffer->getWidth();
+        h = buffer->getHeight();
+        rgba.assign(buffer->getBytes(), buffer->getBytes() + size_t(w) * h * 4);
+        return true;
+    }
+};
+
+TEST_F(ImageTest, PngVariantsDecodeToEightBitRgba) {
+    struct Case {
+        const char* name;
+        testimg::PngSpec spec;
+        Pixels expected;
+    };
+    std::vector<Case> cases;
+    {
+        testimg::PngSpec s;
+        s.width = 3;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_RGB;
+        s.samples = gradient(3, 2, 3);
+        cases.push_back({"opaque RGB gets alpha 255", s, toRgba(s.samples, 3)});
+        s.colourType = PNG_COLOR_TYPE_RGBA;
+        s.samples = gradient(3, 2, 4);
+        cases.push_back({"RGBA as it is", s, toRgba(s.samples, 4)});
+        s.interlaced = true;
+        s.width = 9;
+        s.height = 7;
+        s.samples = gradient(9, 7, 4);
+        cases.push_back({"interlaced RGBA", s, toRgba(s.samples, 4)});
+    }
+    {
+        testimg::PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_PALETTE;
+        s.palette = {10, 20, 30, 200, 100, 50};
+        s.trns = {0, 128};
+        s.samples = {0, 1, 1, 0};
+        cases.push_back({"palette with transparency",
+                         s,
+                         {10, 20, 30, 0, 200, 100, 50, 128, 200, 100, 50, 128, 10, 20, 30, 0}});
+    }
+    {
+        testimg::PngSpec s;
+        s.width = 2;
+        s.height = 1;
+        s.colourType = PNG_COLOR_TYPE_RGBA;
+        s.bitDepth = 16;
+        s.samples = {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x80, 0x01,
+                     0x00, 0xFF, 0x7F, 0x80, 0x40, 0x00, 0xFF, 0xFF};
+        cases.push_back({"16-bit", s, {0x12, 0xAB, 0xFF, 0x80, 0x00, 0x7F, 0x40, 0xFF}});
+    }
+    {
+        testimg::PngSpec s;
+        s.width = 3;
+        s.height = 1;
+        s.colourType = PNG_COLOR_TYPE_GRAY;
+        s.samples = {0, 100, 255};
+        cases.push_back({"grey", s, {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255}});
+        s.bitDepth = 2;
+        s.samples = {0x1B}; // 0, 1, 2 (of 0..3)
+        cases.push_back({"2-bit grey", s, {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255}});
+        s.bitDepth = 8;
+        s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        s.samples = {7, 0, 8, 100, 9, 255};
+        cases.push_back({"grey with alpha", s, {7, 7, 7, 0, 8, 8, 8, 100, 9, 9, 9, 255}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixels rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(decode("variant.png", testimg::encodePng(c.spec), rgba, w, h));
+        EXPECT_EQ(w, c.spec.width);
+        EXPECT_EQ(h, c.spec.height);
+        EXPECT_EQ(rgba, c.expected);
+    }
+}
+
+TEST_F(ImageTest, ExtensionChoosesTheDecoderInAnyLetterCase) {
+    const Pixels grey = {10, 200, 90, 40};
+    const std::string png = testimg::encodeRgbaPng(1, 1, {1, 2, 3, 4});
+    const std::string jpeg = testimg::encodeJpeg(2, 2, 1, grey);
+    struct Case {
+        const char* file;
+        const std::string& bytes;
+        bool decodes;
+    } cases[] = {{"a.PNG", png, true}, {"b.jpg", jpeg, true}, {"c.jpeg", jpeg, true},
+                 {"d", jpeg, true},    {"e.jpg", png, false}, {"f.png", jpeg, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Pixels rgba;
+        int w = 0, h = 0;
+        EXPECT_EQ(decode(c.file, c.bytes, rgba, w, h), c.decodes);
+    }
+}
+
+TEST_F(ImageTest, DamagedPngsFailWithoutPixels) {
+    const Pixels samples = gradient(16, 16, 4);
+    const std::string whole = testimg::encodeRgbaPng(16, 16, samples);
+    const size_t idat = whole.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::string badCrc = whole;
+    badCrc[idat + 6] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the image data", whole.substr(0, idat + 20)},
+        {"cut before the end chunk", whole.substr(0, whole.size() - 12)},
+        {"header only", whole.substr(0, idat - 4)},
+        {"damaged data", badCrc},
+        {"not a PNG", "GIF89a plus some more bytes"},
+        {"empty", ""},
+        {"huge declared size", declaredPng(100000, 100000)},
+        {"size within the side limit but too many pixels", declaredPng(8192, 8192)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        Pixels rgba = {1, 2, 3};
+        int32_t w = -1, h = -1;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(decodePng(reader, rgba, w, h));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(rgba.empty());
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    }
+}
+
+TEST_F(ImageTest, MissingFilesLogTheDecodersLineThenTheImageLine) {
+    struct Case {
+        const char* path;
+        const char* decoderLine;
+    } cases[] = {{"/assets/none.png", "RICreateRGBAImageFromPNG: invalid file /assets/none.png"},
+                 {"/assets/none.jpg", "JPEG :\nCan't open /assets/none.jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        EXPECT_FALSE(PLImage::load(c.path));
+        const std::string text = log.text();
+        const size_t first = text.find(c.decoderLine);
+        const size_t second =
+            text.find(std::string("Could not create image buffer from file: ") + c.path);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_NE(second, std::string::npos);
+        EXPECT_LT(first, second);
+    }
+}
+
+TEST_F(ImageTest, JpegsDecodeGreyAndColour) {
+    const Pixels grey = gradient(8, 8, 1);
+    Pixels rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decode("grey.jpg", testimg::encodeJpeg(8, 8, 1, grey), rgba, w, h));
+    ASSERT_EQ(w * h, 64);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(rgba[i * 4], rgba[i * 4 + 1]);
+        EXPECT_EQ(rgba[i * 4], rgba[i * 4 + 2]);
+        EXPECT_NEAR(rgba[i * 4], grey[i], 3);
+        EXPECT_EQ(rgba[i * 4 + 3], 255);
+    }
+    // Flat colours survive lossy coding almost exactly, in plain and progressive files.
+    Pixels colour;
+    for (int i = 0; i < 16 * 16; ++i) {
+        colour.insert(colour.end(), {200, 40, 90});
+    }
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        ASSERT_TRUE(
+            decode("rgb.jpg", testimg::encodeJpeg(16, 16, 3, colour, progressive), rgba, w, h));
+        EXPECT_EQ(w, 16);
+        EXPECT_NEAR(rgba[0], 200, 3);
+        EXPECT_NEAR(rgba[1], 40, 3);
+        EXPECT_NEAR(rgba[2], 90, 3);
+        EXPECT_EQ(rgba[3], 255);
+    }
+}
+
+TEST_F(ImageTest, JpegsWithoutAnRgbFormAreRefusedCleanly) {
+    const std::string cmyk = testimg::encodeJpeg(8, 8, 4, Pixels(8 * 8 * 4, 100));
+    std::string huge = testimg::encodeJpeg(8, 8, 3, Pixels(8 * 8 * 3, 100));
+    const size_t sof = huge.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    huge[sof + 5] = huge[sof + 7] = char(0xEA); // 60000 x 60000
+    huge[sof + 6] = huge[sof + 8] = char(0x60);
+    const std::string plain = testimg::encodeJpeg(8, 8, 3, Pixels(8 * 8 * 3, 100));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"CMYK", cmyk},
+                 {"huge declared size", huge},
+                 {"empty", ""},
+                 {"cut inside the header", plain.substr(0, 40)},
+                 {"not a JPEG", "\x89PNG\r\n\x1a\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixels rgba;
+        int w = 0, h = 0;
+        LogCapture log;
+        EXPECT_FALSE(decode("refused.jpg", c.bytes, rgba, w, h));
+        EXPECT_EQ(log.count("Could not create image buffer"), 0);
+        EXPECT_FALSE(PLImage::load("/assets/refused.jpg"));
+        EXPECT_EQ(log.count("Could not create image buffer from file: /assets/refused.jpg"), 1);
+    }
+}
+
+TEST_F(ImageTest, JpegCutInsideItsDataEndsAsIfItsEndMarkerWereThere) {
+    const std::string whole = testimg::encodeJpeg(32, 32, 3, gradient(32, 32, 3));
+    Pixels rgba;
+    int w = 0, h = 0;
+    testing::internal::CaptureStderr();
+    const bool ok = decode("cut.jpg", whole.substr(0, whole.size() * 2 / 3), rgba, w, h);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(rgba.size(), 32u * 32 * 4);
+}
+
+TEST_F(ImageTest, LoadedPictureKeepsItsPixelsForAlphaLookups) {
+    Pixels rgba = {255, 0, 0, 255, 0, 0, 0, 0, 1, 2, 3, 128, 4, 5, 6, 7};
+    writeAsset("pic.png", testimg::encodeRgbaPng(2, 2, rgba));
+    PLImage::Ptr image = PLImage::load("/assets/pic.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 2);
+    EXPECT_EQ(image->getTextureHeight(), 2);
+    EXPECT_EQ(image->getAlphaAt(0, 0), 255);
+    EXPECT_EQ(image->getAlphaAt(1, 0), 0);
+    EXPECT_EQ(image->getAlphaAt(0, 1), 128);
+    for (auto [x, y] : {std::pair{-1, 0}, {2, 0}, {0, 2}, {0, -1}}) {
+        EXPECT_EQ(image->getAlphaAt(x, y), 0);
+    }
+    EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 16), rgba);
+}
+
+TEST(PLImageCreateTest, RefusesMissingBytesAndEmptySizes) {
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(PLImage::createFromRGBA(nullptr, 1, 1));
+    EXPECT_FALSE(PLImage::createFromRGBA(pixel, 0, 1));
+    EXPECT_FALSE(PLImage::createFromRGBA(pixel, 1, -1));
+    PLImage::Ptr image = PLImage::createFromRGBA(pixel, 1, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getAlphaAt(0, 0), 4);
+    EXPECT_NE(image->getPixels(), pixel);
+}
+
+TEST(KZRGBABufferTest, StartsZeroFilled) {
+    KZRGBABuffer buffer(3, 2);
+    EXPECT_EQ(buffer.getWidth(), 3);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(buffer.getBytes()[i], 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "os/AudioMixer.h"
+#include "platform/PLSound.h"
+#include "platform/SDSound.h"
+
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+using namespace soundtest;
+
+namespace {
+
+// Sets SDL's audio driver for one test and puts the old choice back.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* name) {
+        const char* old = std::getenv("SDL_AUDIODRIVER");
+        m_old = old ? old : "";
+        setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriver() { setenv("SDL_AUDIODRIVER", m_old.c_str(), 1); }
+
+private:
+    std::string m_old;
+};
+
+} // namespace
+
+class SDLAudioOutputTest : public MountedFilesTest {
+protected:
+    void TearDown() override {
+        PLSoundSystem::destroy();
+        MountedFilesTest::TearDown();
+    }
+};
+
+TEST_F(SDLAudioOutputTest, TheDeviceThreadPullsTheMix) {
+    AudioDriver driver("dummy");
+    PLSoundSystem::destroy();
+    ASSERT_TRUE(PLSoundSystem::instance()->isReady());
+    PLSound sound(PLSoundFlags(), writeAsset("loop.ogg", shortLoopOgg()));
+    SDBUFFER* s = sound.getBuffer();
+    ASSERT_TRUE(SDPlay(s, true));
+
+    uint32_t first = 0, later = 0;
+    ASSERT_TRUE(SDGetMixer()->getPosition(s->buffer, first));
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(SDGetMixer()->getPosition(s->buffer, later));
+        moved = later != first;
+    }
+    EXPECT_TRUE(moved) << "the play cursor advances without anyone rendering by hand";
+    EXPECT_TRUE(SDStop(s));
+    PLSoundSystem::destroy();
+    EXPECT_FALSE(SDIsReady());
+}
+
+TEST_F(SDLAudioOutputTest, NoAudioDeviceLeavesTheGameSilentButRunning) {
+    AudioDriver driver("no-such-driver");
+    PLSoundSystem::destroy();
+    EXPECT_FALSE(PLSoundSystem::instance()->isReady());
+    PLSound sound(PLSoundFlags(), writeAsset("loop.ogg", shortLoopOgg()));
+    EXPECT_FALSE(SDPlay(sound.getBuffer(), true));
+    EXPECT_TRUE(SDUpdate());
+}

@@ -1,0 +1,317 @@
+#include "platform/SDSound.h"
+#include "platform/PLSound.h"
+
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace soundtest;
+
+namespace {
+
+PLSoundFlags streamFlags(bool pan = false) {
+    PLSoundFlags flags;
+    flags.streaming = true;
+    flags.panControl = pan;
+    return flags;
+}
+
+// Seconds of one pitch measurement window starting at `second` of a rendering.
+double pitchAt(const std::vector<int16_t>& out, double second, int channel = 0) {
+    const size_t from = static_cast<size_t>((second + 0.25) * kRate);
+    return pitch(out, channel, from, from + kRate / 2);
+}
+
+// The longest run of silent frames between from and to.
+size_t longestSilence(const std::vector<int16_t>& out, size_t from, size_t to) {
+    size_t longest = 0, run = 0;
+    for (size_t i = from; i < std::min(to, out.size() / 2); ++i) {
+        const bool silent = std::abs(out[2 * i]) < 50 && std::abs(out[2 * i + 1]) < 50;
+        run = silent ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace
+
+class SDSoundTest : public SoundLayerTest {
+protected:
+    std::unique_ptr<PLSound> load(const std::string& name, const std::string& data,
+                                  const PLSoundFlags& flags = PLSoundFlags()) {
+        return std::make_unique<PLSound>(flags, writeAsset(name, data));
+    }
+    std::vector<int16_t> play(double seconds) {
+        return renderSteps(output, seconds, [] { SDUpdate(); });
+    }
+};
+
+TEST_F(SDSoundTest, BuffersTakeTheFilesFormatAndTheMixStays44100Stereo) {
+    struct Case {
+        const std::string* data;
+        bool streaming;
+        uint32_t frequency, size;
+    } cases[] = {{&oneShotOgg(), false, 44100, 88200},
+                 {&monoOgg(), false, 22050, 22050},
+                 {&monoOgg(), true, 22050, SD_STREAM_SIZE}};
+    for (const Case& c : cases) {
+        PLSoundFlags flags;
+        flags.streaming = c.streaming;
+        auto sound = load("tone.ogg", *c.data, flags);
+        EXPECT_NE(sound->getBuffer()->buffer, os::kNoVoice);
+        EXPECT_EQ(sound->getFrequency(), c.frequency);
+        EXPECT_EQ(sound->getBuffer()->size, c.size);
+        EXPECT_EQ(sound->getBuffer()->isStream, c.streaming ? 1 : 0);
+    }
+    uint32_t master = 0;
+    ASSERT_TRUE(SDGetFrequency(nullptr, master));
+    EXPECT_EQ(master, 44100u);
+
+    auto mono = load("mono.ogg", monoOgg());
+    ASSERT_TRUE(SDPlay(mono->getBuffer(), false));
+    const auto out = output->render(kRate);
+    EXPECT_NEAR(pitch(out, 0), 441, 3) << "22050 Hz mono plays at its own pitch";
+    EXPECT_NEAR(pitch(out, 1), 441, 3);
+    EXPECT_NEAR(double(audibleLength(out)), 0.5 * kRate, 100) << "and for its own length";
+}
+
+TEST_F(SDSoundTest, FilesThatAreNotUsableSoundFailToLoadAndStayHarmless) {
+    const std::string threeChannels =
+        testenv::encodeOgg(testenv::sineWave(441, 0.1, 0.5, 3, kRate), 3, kRate);
+    struct Case {
+        const char* name;
+        std::string data;
+        bool streaming;
+        const char* message;
+    } cases[] = {
+        {"empty.ogg", "", false, "Could not open sound file"},
+        {"garbage.ogg", std::string(3000, '\x5a'), false, "Could not open sound file"},
+        {"garbage2.ogg", "OggS" + std::string(200, '\1'), true, "Could not open sound file"},
+        {"nosamples.ogg", emptyOgg(), false, "Could not create sound buffer"},
+        {"three.ogg", threeChannels, false, "Could not create sound buffer"},
+        {"threestream.ogg", threeChannels, true, "Could not create sound buffer"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        PLSoundFlags flags;
+        flags.streaming = c.streaming;
+        auto sound = load(c.name, c.data, flags);
+        SDBUFFER* s = sound->getBuffer();
+        EXPECT_EQ(s->buffer, os::kNoVoice) << c.name;
+        EXPECT_EQ(log.count(c.message), 1) << c.name << "\n" << log.text();
+        EXPECT_FALSE(SDPlay(s, true));
+        EXPECT_FALSE(SDIsPlaying(s));
+        EXPECT_FALSE(SDStop(s));
+        EXPECT_FALSE(SDSetVolume(500, s));
+        EXPECT_TRUE(SDUpdate());
+    }
+    LogCapture log;
+    PLSound missing(PLSoundFlags(), "/assets/missing.ogg");
+    EXPECT_EQ(missing.getBuffer()->buffer, os::kNoVoice);
+    EXPECT_EQ(log.count("Could not open sound file /assets/missing.ogg"), 1);
+}
+
+TEST_F(SDSoundTest, VolumesBecomeHundredthsOfADecibel) {
+    struct Case {
+        int32_t volume, hundredths;
+    } cases[] = {{1000, 0},   {750, -312}, {500, -752},  {1, -7500},
+                 {0, -10000}, {2000, 0},   {-5, -10000}, {100, -2500}};
+    auto sound = load("tone.ogg", oneShotOgg());
+    for (const Case& c : cases) {
+        EXPECT_EQ(SDVolumeToHundredthsDb(c.volume), c.hundredths) << c.volume;
+        ASSERT_TRUE(SDSetVolume(c.volume, sound->getBuffer()));
+        int32_t set = 1;
+        ASSERT_TRUE(SDGetMixer()->getVolume(sound->getBuffer()->buffer, set));
+        EXPECT_EQ(set, c.hundredths) << c.volume;
+    }
+    ASSERT_TRUE(SDSetVolume(500, nullptr));
+    EXPECT_EQ(SDGetMixer()->getMasterVolume(), -752) << "no buffer: the master volume";
+}
+
+TEST_F(SDSoundTest, OneShotPlaysOverlapAsCopiesThatAreReleasedWhenFinished) {
+    auto sound = load("tone.ogg", oneShotOgg());
+    SDBUFFER* s = sound->getBuffer();
+    ASSERT_TRUE(SDSetVolume(500, s));
+    ASSERT_TRUE(SDPlay(s, false));
+    const auto alone = output->render(kRate / 10);
+    ASSERT_TRUE(SDPlay(s, false));
+    EXPECT_EQ(s->copies.size(), 2u);
+    EXPECT_EQ(SDCopiedSoundCount(), 1u);
+    EXPECT_TRUE(SDIsPlaying(s));
+    const auto both = output->render(kRate / 10);
+    EXPECT_GT(rms(both, 0), rms(alone, 0) * 1.2) << "the two copies sound together";
+
+    int32_t copyVolume = 0;
+    ASSERT_TRUE(SDGetMixer()->getVolume(s->copies[1], copyVolume));
+    EXPECT_EQ(copyVolume, -752) << "a copy starts with the original's volume";
+
+    SDUpdate();
+    EXPECT_EQ(s->copies.size(), 2u) << "still playing";
+    output->render(kRate);
+    EXPECT_FALSE(SDIsPlaying(s));
+    SDUpdate();
+    EXPECT_TRUE(s->copies.empty());
+    EXPECT_EQ(SDCopiedSoundCount(), 0u);
+    EXPECT_EQ(SDGetMixer()->voiceCount(), 1u) << "only the original is left";
+}
+
+TEST_F(SDSoundTest, SixteenSoundsWithCopiesDropFurtherOneShotsUntilOneIsPurged) {
+    std::vector<std::unique_ptr<PLSound>> sounds;
+    for (int i = 0; i < 17; ++i) {
+        sounds.push_back(load("tone.ogg", oneShotOgg()));
+    }
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(SDPlay(sounds[i]->getBuffer(), false));
+    }
+    EXPECT_TRUE(SDPlay(sounds[16]->getBuffer(), false)) << "a dropped play still succeeds";
+    EXPECT_FALSE(SDIsPlaying(sounds[16]->getBuffer()));
+    EXPECT_TRUE(SDPlay(sounds[0]->getBuffer(), false));
+    EXPECT_EQ(sounds[0]->getBuffer()->copies.size(), 1u) << "even one of the sixteen";
+
+    output->render(kRate);
+    EXPECT_TRUE(SDPlay(sounds[16]->getBuffer(), false)) << "finished but not yet purged";
+    EXPECT_FALSE(SDIsPlaying(sounds[16]->getBuffer()));
+    SDUpdate();
+    ASSERT_TRUE(SDPlay(sounds[16]->getBuffer(), false));
+    EXPECT_TRUE(SDIsPlaying(sounds[16]->getBuffer()));
+}
+
+TEST_F(SDSoundTest, StopReleasesEveryCopyAlsoFinishedOnes) {
+    auto sound = load("tone.ogg", oneShotOgg());
+    SDBUFFER* s = sound->getBuffer();
+    SDPlay(s, false);
+    output->render(kRate); // the first copy finishes, no purge runs
+    SDPlay(s, false);
+    ASSERT_EQ(s->copies.size(), 2u);
+    ASSERT_TRUE(SDStop(s));
+    EXPECT_TRUE(s->copies.empty());
+    EXPECT_EQ(SDCopiedSoundCount(), 0u);
+    EXPECT_EQ(SDGetMixer()->voiceCount(), 1u);
+    EXPECT_EQ(audibleLength(output->render(kRate / 10)), 0u);
+}
+
+TEST_F(SDSoundTest, LoopingStaticSoundPlaysOnUntilStopped) {
+    auto sound = load("loop.ogg", shortLoopOgg());
+    SDBUFFER* s = sound->getBuffer();
+    ASSERT_TRUE(SDPlay(s, true));
+    ASSERT_TRUE(SDPlay(s, true)) << "playing again only keeps it playing";
+    EXPECT_TRUE(s->copies.empty());
+    const auto out = play(1.0);
+    EXPECT_EQ(audibleLength(out), out.size() / 2);
+    EXPECT_NEAR(pitch(out, 0), 441, 3);
+    ASSERT_TRUE(SDStop(s));
+    EXPECT_EQ(audibleLength(output->render(1000)), 0u);
+}
+
+TEST_F(SDSoundTest, LongLoopingStreamKeepsPlayingInOrderAcrossRingWraps) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    EXPECT_EQ(SDStreamCount(), 1u);
+    const auto out = play(30.0);
+    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+    for (int second = 0; second < 29; ++second) {
+        EXPECT_NEAR(pitchAt(out, second), stepPitch(second % 13), 4) << "second " << second;
+    }
+    EXPECT_TRUE(SDIsPlaying(sound->getBuffer()));
+}
+
+TEST_F(SDSoundTest, NonLoopingStreamPlaysItsDataOnceAndToItsEnd) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    const auto out = play(20.0);
+    EXPECT_NEAR(double(audibleLength(out)), 13.0 * kRate, 0.01 * kRate);
+    EXPECT_NEAR(pitchAt(out, 12), stepPitch(12), 4) << "the last second is heard";
+    EXPECT_LT(longestSilence(out, 0, 13 * kRate - 100), 20u);
+    EXPECT_FALSE(SDIsPlaying(sound->getBuffer()));
+    EXPECT_TRUE(sound->getBuffer()->needsStart);
+    EXPECT_EQ(SDStreamCount(), 0u);
+
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4) << "a new play starts from the top";
+}
+
+TEST_F(SDSoundTest, ShortLoopingStreamRestartsAsOftenAsEachHalfNeeds) {
+    auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    const auto out = play(14.0);
+    EXPECT_EQ(audibleLength(out), out.size() / 2);
+    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+    for (double second : {0.0, 5.5, 6.0, 12.0, 13.0}) {
+        EXPECT_NEAR(pitchAt(out, second), 441, 3) << second;
+    }
+}
+
+TEST_F(SDSoundTest, ShortOneShotStreamEndsWithoutWhatAnEarlierPlayLeftInTheRing) {
+    auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    play(7.0); // both halves now hold the tone
+    ASSERT_TRUE(SDStop(sound->getBuffer()));
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    const auto out = play(8.0);
+    EXPECT_NEAR(double(audibleLength(out)), 0.2 * kRate, 0.01 * kRate);
+    EXPECT_FALSE(SDIsPlaying(sound->getBuffer()));
+}
+
+TEST_F(SDSoundTest, StoppedStreamStartsAgainFromItsBeginning) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    EXPECT_NEAR(pitchAt(play(4.0), 3), stepPitch(3), 4);
+    ASSERT_TRUE(SDStop(sound->getBuffer()));
+    EXPECT_EQ(SDStreamCount(), 0u);
+    EXPECT_EQ(audibleLength(play(0.5)), 0u);
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4);
+}
+
+TEST_F(SDSoundTest, StreamWithoutSamplesEndsAtOnceEvenWhenLooping) {
+    for (bool looping : {false, true}) {
+        auto sound = load("nosamples.ogg", emptyOgg(), streamFlags());
+        ASSERT_TRUE(SDPlay(sound->getBuffer(), looping));
+        const auto out = play(0.1);
+        EXPECT_EQ(audibleLength(out), 0u);
+        EXPECT_FALSE(SDIsPlaying(sound->getBuffer())) << looping;
+        EXPECT_EQ(SDStreamCount(), 0u);
+    }
+}
+
+TEST_F(SDSoundTest, EveryPlayingStreamIsRefilled) {
+    auto left = load("long.ogg", longOgg(), streamFlags(true));
+    auto right = load("long2.ogg", longOgg(), streamFlags(true));
+    SDGetMixer()->setPan(left->getBuffer()->buffer, os::AudioMixer::kPanLeft);
+    SDGetMixer()->setPan(right->getBuffer()->buffer, os::AudioMixer::kPanRight);
+    ASSERT_TRUE(SDPlay(left->getBuffer(), true));
+    play(3.0);
+    ASSERT_TRUE(SDPlay(right->getBuffer(), true));
+    EXPECT_EQ(SDStreamCount(), 2u);
+    const auto out = play(14.0);
+    for (int second : {0, 6, 9, 12}) {
+        EXPECT_NEAR(pitchAt(out, second, 0), stepPitch((second + 3) % 13), 4) << second;
+        EXPECT_NEAR(pitchAt(out, second, 1), stepPitch(second % 13), 4) << second;
+    }
+}
+
+TEST(SDSoundNoDeviceTest, WithoutAnAudioDeviceEveryCallIsHarmless) {
+    LogCapture log;
+    EXPECT_EQ(startLayer(true), nullptr);
+    EXPECT_FALSE(PLSoundSystem::instance()->isReady());
+    EXPECT_FALSE(SDIsReady());
+    EXPECT_EQ(SDGetMixer(), nullptr);
+    for (bool streaming : {false, true}) {
+        PLSoundFlags flags;
+        flags.streaming = streaming;
+        PLSound sound(flags, "/assets/whatever.ogg");
+        SDBUFFER* s = sound.getBuffer();
+        EXPECT_EQ(sound.getFrequency(), 0u);
+        EXPECT_FALSE(SDPlay(s, true));
+        EXPECT_FALSE(SDIsPlaying(s));
+        EXPECT_FALSE(SDStop(s));
+        EXPECT_FALSE(SDSetVolume(100, s));
+        EXPECT_FALSE(SDSetFrequency(s, 22050));
+        EXPECT_TRUE(SDUpdate());
+    }
+    EXPECT_FALSE(SDSetVolume(100, nullptr));
+    EXPECT_EQ(log.count("Could not"), 0) << "silent: nothing is wrong with the files";
+    PLSoundSystem::destroy();
+}

@@ -1,0 +1,75 @@
+// One real window on an X display (test.sh gives it Xvfb when there is none): the window
+// opens, a picture is drawn through the frame's PLGraphics and read back by pixels.
+#include "platform/PLGraphics.h"
+#include "platform/PLImage.h"
+#include "platform/PLWindow.h"
+#include "support/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(WindowSmoke, RealWindowShowsAPictureReadBackByPixels) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no X display (test.sh runs this through xvfb-run)";
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The software renderer keeps the check independent of the display's GL.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+
+    PLWindow* window = PLWindow::instance();
+    ASSERT_TRUE(window->initSettings(PLWindowSettings()));
+    ASSERT_TRUE(window->setWindowed(window->canGoWindowed()));
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(window->processMessages());
+    }
+
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            rgba.insert(rgba.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+        }
+    }
+    PLImage::Ptr picture = PLImage::createFromRGBA(rgba.data(), 8, 8);
+    ASSERT_TRUE(picture);
+
+    std::unique_ptr<PLGraphics> graphics(window->beginRender());
+    ASSERT_TRUE(graphics);
+    PLDrawState state;
+    state.transform.tx = 100;
+    state.transform.ty = 50;
+    state.scaling = 10;
+    graphics->pushState(state);
+    graphics->drawImage(*picture, 0, 0);
+    graphics->popState();
+    graphics->fillRect(0, 1, 0, 20, 20);
+    graphics.reset();
+
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(window->getDevice()->readPixels(pixels));
+    window->present();
+    const int w = window->getDevice()->outputWidth(), h = window->getDevice()->outputHeight();
+    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(testimg::savePng(folder + "/window-smoke.png", w, h, pixels));
+
+    // Scaled to the output the window really has.
+    auto at = [&](int gx, int gy) {
+        const int x = gx * w / window->getGameWidth(), y = gy * h / window->getGameHeight();
+        return std::vector<int>(pixels.begin() + (size_t(y) * w + x) * 4,
+                                pixels.begin() + (size_t(y) * w + x) * 4 + 3);
+    };
+    EXPECT_EQ(at(110, 60), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(at(170, 120), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(at(10, 10), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(at(400, 400), (std::vector<int>{0, 0, 0}));
+    PLWindow::destroy();
+}
+
+} // namespace

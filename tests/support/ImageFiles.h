@@ -1,0 +1,32 @@
+// PNG and JPEG files made in memory by the tests themselves (libpng, libjpeg), and a PNG
+// writer for pictures that tests render and keep under the build folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testimg {
+
+struct PngSpec {
+    int width = 0;
+    int height = 0;
+    int colourType = 6; // libpng's PNG_COLOR_TYPE_* value (6: RGBA)
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<uint8_t> samples; // rows packed as the colour type and bit depth store them
+    std::vector<uint8_t> palette; // RGB triples, for palette images
+    std::vector<uint8_t> trns;    // alpha of each palette entry
+};
+
+std::string encodePng(const PngSpec& spec);
+std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba);
+
+// components 1 (grey), 3 (RGB) or 4 (CMYK, written with the Adobe marker libjpeg adds).
+std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                       bool progressive = false);
+
+// Writes an RGBA picture as PNG; false on failure.
+bool savePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+} // namespace testimg
