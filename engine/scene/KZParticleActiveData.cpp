@@ -1,6 +1,6 @@
 #include "scene/KZParticleActiveData.h"
 
-#include "core/KZGameApp.h"
+#include "core/KZApplicationInfo.h"
 #include "core/KZMath.h"
 #include "platform/PLGraphics.h"
 #include "scene/KZParticleMath.h"
@@ -12,7 +12,7 @@
 namespace {
 
 float applicationStep() {
-    KZGameApp* app = KZGameApp::getApplication();
+    KZApplicationInfo* app = KZApplicationInfo::get();
     return app ? app->getFixedTimeStep() : 0.01f;
 }
 
