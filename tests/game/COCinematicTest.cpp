@@ -10,6 +10,7 @@
 #include "scene/COAnimate.h"
 #include "scene/KZCOInputSystem.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
 
 #include <cstdio>
 
@@ -70,7 +71,7 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         writeType("cinematicSkipButton", R"({"CO2DNode": {"width": 10, "height": 10},
-                                             "CO2DRenderable": {}})");
+                                             "CO2DAnim": {}, "CO2DButton": {}})");
         writeType("mainMenu", "{}");
         writeType("Rio_Fruit", "{}");
         writeType("creditsPad", "{}");
@@ -348,7 +349,11 @@ TEST_F(CinematicTest, TheSkipButtonIsHiddenOnlyForTheOpeningAndMovesInANarrowWin
     skip = cinematic->skipButton();
     EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getOwnVisible());
     EXPECT_EQ(skip->getComponent<CO2DNode>()->getPos().x, 150.0f);
-    keep->removeFromParent();
+    // Its click ends the cinematic at once.
+    steps(1);
+    skip->getComponent<CO2DButton>()->eventClick.raise(skip);
+    EXPECT_TRUE(cinematic->isFinished());
+    EXPECT_EQ(keep->getParent(), nullptr);
     root->update(0);
     PLWindow::destroy();
 }
