@@ -5,6 +5,11 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/COParticleDrawer.h"
+#include "scene/COParticleEmitter.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -41,4 +46,9 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    CO2DNode::classType();
+    CO2DRenderable::classType();
+    COAnimate::classType();
+    COParticleEmitter::classType();
+    COParticleDrawer::classType();
 }
