@@ -10,6 +10,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
+#include "ui/CO2DPLText.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -51,4 +52,6 @@ void registerEngineClasses() {
     COAnimate::classType();
     COParticleEmitter::classType();
     COParticleDrawer::classType();
+    CO2DPLText::classType();
+    CO2DPLWordWrappedText::classType();
 }
