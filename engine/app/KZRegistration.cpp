@@ -11,6 +11,9 @@
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
 #include "ui/CO2DPLText.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -54,4 +57,7 @@ void registerEngineClasses() {
     COParticleDrawer::classType();
     CO2DPLText::classType();
     CO2DPLWordWrappedText::classType();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
 }

@@ -3,6 +3,7 @@
 #include "core/KZEnum.h"
 #include "entity/KZEntitySystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -70,6 +71,13 @@ KZ2DVec anchorFactors(int posType) {
     default:
         return {0.0f, 0.0f};
     }
+}
+
+int32_t truncateToInt(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
 }
 
 void CO2DNode::registerClass() {

@@ -119,3 +119,7 @@ public:
 
 // The (x, y) factors of an anchor inside a box; unknown values count as the top-left corner.
 KZ2DVec anchorFactors(int posType);
+
+// Toward zero, as sizes and positions become whole pixels; values no int holds stop at the
+// range's ends and NaN gives 0, so the conversion is always defined.
+int32_t truncateToInt(float value);

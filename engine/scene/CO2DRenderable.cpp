@@ -18,14 +18,6 @@ float clampUnit(float v) {
     return v;
 }
 
-// Toward zero; values no int holds stop at the range's ends and NaN gives 0.
-int32_t truncated(float v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
-}
-
 } // namespace
 
 void CO2DRenderable::registerClass() {
@@ -91,8 +83,8 @@ void CO2DRenderable::updateDrawState() {
     drawState.transform = own->getTransform();
     drawState.rotation = own->getRotation();
     drawState.scaling = own->getScaling();
-    drawState.clipRect[2] = truncated(own->getWidth());
-    drawState.clipRect[3] = truncated(own->getHeight());
+    drawState.clipRect[2] = truncateToInt(own->getWidth());
+    drawState.clipRect[3] = truncateToInt(own->getHeight());
 }
 
 PLDrawState* CO2DRenderable::getDrawState() {

@@ -2,20 +2,6 @@
 
 #include "platform/PLGraphics.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-int32_t truncatedSize(float v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
-}
-
-} // namespace
-
 KZCO2DRenderSystem::KZCO2DRenderSystem() {
     KZEntitySystem* entities = KZEntitySystem::instance();
     entities->registerSubSystem(CO2DRenderable::classId(), this);
@@ -56,8 +42,8 @@ void KZCO2DRenderSystem::drawNode(PLGraphics& graphics, const Wrapper* wrapper) 
         // Without a node there is no box to fill.
         if (renderable->getDrawBG() && node) {
             const KZColor3f& bg = renderable->getBgColor();
-            graphics.fillRect(bg.r, bg.g, bg.b, truncatedSize(node->getWidth()),
-                              truncatedSize(node->getHeight()));
+            graphics.fillRect(bg.r, bg.g, bg.b, truncateToInt(node->getWidth()),
+                              truncateToInt(node->getHeight()));
         }
         renderable->draw(graphics);
     }

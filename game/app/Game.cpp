@@ -14,6 +14,7 @@
 #include "os/OsPaths.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLWindow.h"
+#include "scene/KZCO2DRenderSystem.h"
 
 std::string Game::getTitle() {
     return "Mercanto Promenadia";
@@ -66,8 +67,9 @@ bool Game::update() {
         m_pendingSeconds -= step;
         KZEntitySystem::instance()->getRoot()->update(getFixedTimeStep());
     }
-    // No screens yet: each frame is cleared and presented until the window is closed.
+    // Whatever the game puts under the root is drawn, each frame until the window is closed.
     if (PLGraphics* graphics = PLWindow::instance()->beginRender()) {
+        KZCO2DRenderSystem::instance()->drawTree(*graphics);
         delete graphics;
     }
     PLWindow::instance()->present();
