@@ -5,15 +5,20 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DListContainer.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
-#include "scene/COParticleDrawer.h"
-#include "scene/COParticleEmitter.h"
-#include "ui/CO2DPLText.h"
 #include "scene/COKeyboard.h"
 #include "scene/COMouse.h"
+#include "scene/COParticleDrawer.h"
+#include "scene/COParticleEmitter.h"
 #include "scene/KZCOInputSystem.h"
+
+// In its own file: the text component's alignment names clash with the list container's, so
+// one source cannot include both headers.
+void registerTextComponentClasses();
 
 // Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
 // needs only the type registry, which is made on first use.
@@ -52,11 +57,13 @@ void registerEngineClasses() {
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
     CO2DNode::classType();
     CO2DRenderable::classType();
+    CO2DAnim::classType();
+    CO2DContainer::classType();
+    CO2DListContainer::classType();
     COAnimate::classType();
     COParticleEmitter::classType();
     COParticleDrawer::classType();
-    CO2DPLText::classType();
-    CO2DPLWordWrappedText::classType();
+    registerTextComponentClasses();
     KZCOInputSystem::classType();
     COMouse::classType();
     COKeyboard::classType();

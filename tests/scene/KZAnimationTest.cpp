@@ -1,6 +1,8 @@
 #include "SceneTestComponents.h"
+#include "SceneTestSupport.h"
 
 #include "entity/EntityTestSupport.h"
+#include "scene/CO2DAnim.h"
 #include "scene/KZAnimation.h"
 #include "support/LogCapture.h"
 
@@ -174,6 +176,36 @@ TEST_F(KZAnimationApplyTest, AnEntityWithoutTheComponentIsLeftAlone) {
     KZAnimationPtr animation = alphaTrack({{0, 0.25f, 0}});
     KZAnimation::applyAt(animation.get(), entity, 0.0f);
     EXPECT_TRUE(entity->getComponents().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KZAnimationApplyTest, NodePositionMembersAndInheritedRenderableOpacity) {
+    KZEntity* entity = holder->appendNewChild("");
+    CO2DNode* node = entity->addComponent<CO2DNode>();
+    node->setPos(3, 4);
+    CO2DAnim* sprite = entity->addComponent<CO2DAnim>();
+
+    KZAnimationPtr animation(new KZAnimation());
+    KZAnimation::addKey(CO2DNode::classId(), "pos.x", animation.get(), 0, 10);
+    KZAnimation::addKey(CO2DNode::classId(), "pos.x", animation.get(), 1, 20);
+    // "opacity" is declared by the renderable base and found through the sprite's class.
+    KZAnimation::addKey(CO2DAnim::classId(), "opacity", animation.get(), 0, 1);
+    KZAnimation::addKey(CO2DAnim::classId(), "opacity", animation.get(), 1, 0);
+    KZAnimation::addKey(CO2DNode::classId(), "scaling", animation.get(), 1, 2);
+    ASSERT_EQ(animation->tracks().size(), 3u);
+
+    KZAnimation::applyAt(animation.get(), entity, 0.25f);
+    scenetest::expectNear(node->getPos(), 12.5f, 4);
+    EXPECT_FLOAT_EQ(sprite->getOpacity(), 0.75f);
+    EXPECT_FLOAT_EQ(node->getScaling(), 2);
+
+    node->setPosY(9);
+    KZAnimation::applyAt(animation.get(), entity, 2.0f);
+    scenetest::expectNear(node->getPos(), 20, 9);
+    EXPECT_FLOAT_EQ(sprite->getOpacity(), 0);
 }
 
 } // namespace
