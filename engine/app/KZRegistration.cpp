@@ -15,14 +15,12 @@
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/COGraphicTimer.h"
+#include "ui/COTimer.h"
 
 // In its own file: the text component's alignment names clash with the list container's, so
 // one source cannot include both headers.
 void registerTextComponentClasses();
-
-// Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
-// needs only the type registry, which is made on first use.
-KZEvent<void()> globalPauseChanged;
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
@@ -67,4 +65,8 @@ void registerEngineClasses() {
     KZCOInputSystem::classType();
     COMouse::classType();
     COKeyboard::classType();
+
+    // Widgets.
+    COTimer::classType();
+    COGraphicTimer::classType();
 }
