@@ -1,8 +1,9 @@
 #include "scene/KZParticleActiveData.h"
 
-#include "core/KZGameApp.h"
+#include "core/KZApplicationInfo.h"
 #include "core/KZMath.h"
 #include "platform/PLGraphics.h"
+#include "scene/CO2DNode.h"
 #include "scene/KZParticleMath.h"
 #include "scene/KZParticleSprite.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 float applicationStep() {
-    KZGameApp* app = KZGameApp::getApplication();
+    KZApplicationInfo* app = KZApplicationInfo::get();
     return app ? app->getFixedTimeStep() : 0.01f;
 }
 

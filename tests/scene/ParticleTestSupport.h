@@ -3,7 +3,7 @@
 // built in code.
 #pragma once
 
-#include "core/KZGameApp.h"
+#include "app/KZGameApp.h"
 #include "core/KZMath.h"
 #include "platform/PLGraphics.h"
 #include "scene/COParticleEmitterPrivate.h"
