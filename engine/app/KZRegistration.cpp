@@ -33,7 +33,7 @@ void registerTextComponentClasses();
 // type) is registered once; its line here then does nothing. New subsystems add their classes
 // at their place in this order: game components before the value types, the entity after
 // KZObject, the engine's components after KZComponent.
-void registerEngineClasses() {
+void registerEngineClasses(void (*registerGameComponents)()) {
     // The built-in types first, so they are found by name from the start.
     typeOf<void>();
     typeOf<bool>();
@@ -42,6 +42,9 @@ void registerEngineClasses() {
     typeOf<std::string>();
 
     // Game components (widgets, play stage, items, map, front end, minigames, particles).
+    if (registerGameComponents) {
+        registerGameComponents();
+    }
 
     // Engine value types and the object base.
     KZ2DVec::classType();

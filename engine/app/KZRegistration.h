@@ -3,4 +3,5 @@
 // source files, so no class waits for a static object to register it).
 #pragma once
 
-void registerEngineClasses();
+// The game's components register through registerGameComponents, at their place in the order.
+void registerEngineClasses(void (*registerGameComponents)() = nullptr);

@@ -16,6 +16,8 @@ class COAnimate : public KZComponent {
     void play(const KZAnimationPtr& animation);
     void setLoop(bool loop) { m_loop = loop; }
     void setPaused(bool paused) { m_paused = paused; }
+    // Moves the play position without writing values; the next update writes them.
+    void setElapsed(float elapsed) { m_elapsed = elapsed; }
 
     float elapsed() const { return m_elapsed; }
     float length() const { return m_length; }

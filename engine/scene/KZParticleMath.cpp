@@ -51,15 +51,3 @@ bool pointInPolygon(const KZ2DVec& point, const std::vector<KZ2DVec>& polygon) {
     return inside;
 }
 
-int truncateToInt(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return INT32_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT32_MIN;
-    }
-    return static_cast<int>(value);
-}

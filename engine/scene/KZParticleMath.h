@@ -18,5 +18,5 @@ KZ2DVec normalise(const KZ2DVec& v);
 // Even-odd rule; points on the lower or left edges are outside, on the upper or right ones inside.
 bool pointInPolygon(const KZ2DVec& point, const std::vector<KZ2DVec>& polygon);
 
-// Truncates toward zero; values beyond the int range stop at its ends and NaN gives 0.
-int truncateToInt(float value);
+// Truncates toward zero, NaN giving 0; the one the 2D node defines for the whole scene layer.
+int32_t truncateToInt(float value);
