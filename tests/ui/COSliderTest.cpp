@@ -133,6 +133,24 @@ TEST_F(SliderTest, PressAndReleaseWithoutMoveAndStrayReleasesRaiseNothing) {
     EXPECT_FALSE(slider->isDragging());
 }
 
+TEST_F(SliderTest, ABarWithoutWidthDividesNothingWhenDragged) {
+    KZEntity* flat = boxed("flat", 100, 100, 0, 0);
+    COSlider* slider = flat->addComponent<COSlider>();
+    slider->setSliderResourceName("knob");
+    slider->setValue(40);
+    EXPECT_EQ(knobX(slider), 0);
+    slider->eventValueChanged.connect(&log, &SliderLog::changed);
+    slider->eventDragEnded.connect(&log, &SliderLog::ended);
+    move(100, 100);
+    press(100, 100);
+    move(150, 100);
+    move(160, 100);
+    release(160, 100);
+    route();
+    EXPECT_EQ(log.take(), (Log{"end 40"}));
+    EXPECT_EQ(slider->getValue(), 40);
+}
+
 TEST_F(SliderTest, AnEntityWithAnotherRenderableKeepsItAndTheSliderLogsWhatItLacks) {
     KZEntity* other = boxed("other", 0, 0, 50, 10);
     other->addComponent<CO2DRenderable>();

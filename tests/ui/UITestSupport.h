@@ -8,8 +8,11 @@
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
+#include "platform/PLSoundSystem.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCOInputSystem.h"
@@ -75,6 +78,9 @@ public:
         PLFontMgr::destroy();
         PLKZTTFCache::destroy();
         PLStringTable::destroy();
+        KZSoundMgr::destroy();
+        PLSoundSystem::destroy();
+        PLProfileSystem::destroy();
         MountedFilesTest::TearDown();
     }
 
