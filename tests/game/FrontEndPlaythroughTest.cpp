@@ -23,19 +23,16 @@ class PlaythroughTest : public GameStartUpTest {
 protected:
     void SetUp() override {
         GameStartUpTest::SetUp();
-        // As main does: the entity types name the game's components.
-        registerEngineClasses(&registerGameClasses);
-        // No player from an earlier test of this process.
-        const std::string folder = PLFileSystem::instance()->getUserDataPath();
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".kpf" || ext == ".kzs") {
-                std::filesystem::remove(entry.path());
-            }
-        }
         COMainMenuRunChecks::profileCheckDone = false;
         COMainMenuRunChecks::soundCheckDone = false;
         writeContent();
+    }
+
+    void TearDown() override {
+        GameStartUpTest::TearDown();
+        // The game leaves its fonts loaded; the next test scans its own.
+        PLFontMgr::destroy();
+        PLKZTTFCache::destroy();
     }
 
     void picture(const std::string& name, int w, int h) {
