@@ -2,6 +2,7 @@
 // splash to the main menu, creating the first player, then the options, the credits and help.
 #include "FrontEndTestSupport.h"
 #include "GameTestSupport.h"
+#include "support/InputRecords.h"
 
 #include "app/COMainMenu.h"
 #include "files/KZPropertySet.h"
@@ -91,13 +92,7 @@ protected:
         }
     }
     void push(int device, int action, int x, int y, uint32_t code) {
-        INEVENTPtr record(new INEVENT());
-        record->device = device;
-        record->action = action;
-        record->x = x;
-        record->y = y;
-        record->code = code;
-        PLInputSystem::instance()->pushEvent(record);
+        testinput::push(device, action, x, y, code);
     }
     void click(int x, int y) {
         push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);

@@ -25,6 +25,7 @@
 #include "scene/KZCO2DRenderSystem.h"
 #include "scene/KZCOInputSystem.h"
 #include "support/ImageFiles.h"
+#include "support/InputRecords.h"
 #include "support/MountedFilesTest.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
@@ -159,13 +160,7 @@ public:
     KZEntity* make(const std::string& typeName) { return root->appendNewChild(typeName); }
 
     void push(int device, int action, int x, int y, uint32_t code) {
-        INEVENTPtr record(new INEVENT());
-        record->device = device;
-        record->action = action;
-        record->x = x;
-        record->y = y;
-        record->code = code;
-        queue->pushEvent(record);
+        testinput::push(device, action, x, y, code);
     }
     void move(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0); }
     // A left click at a point of the root's space, routed at once.

@@ -5,6 +5,7 @@
 #include "SceneTestSupport.h"
 #include "platform/PLInputSystem.h"
 #include "scene/KZCOInputSystem.h"
+#include "support/InputRecords.h"
 
 #include <string>
 #include <vector>
@@ -106,13 +107,7 @@ public:
     }
 
     void push(int device, int action, int x, int y, uint32_t code) {
-        INEVENTPtr record(new INEVENT());
-        record->device = device;
-        record->action = action;
-        record->x = x;
-        record->y = y;
-        record->code = code;
-        queue->pushEvent(record);
+        testinput::push(device, action, x, y, code);
     }
     void move(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0); }
     void press(int x, int y, uint32_t button = 0) {

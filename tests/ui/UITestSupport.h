@@ -17,6 +17,7 @@
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCOInputSystem.h"
 #include "support/ImageFiles.h"
+#include "support/InputRecords.h"
 #include "support/MountedFilesTest.h"
 #include "ui/PLFontMgr.h"
 #include "ui/PLKZTTFCache.h"
@@ -114,13 +115,7 @@ public:
 
     // Input records pushed onto the platform queue and routed as one frame does.
     void push(int device, int action, int x, int y, uint32_t code) {
-        INEVENTPtr record(new INEVENT());
-        record->device = device;
-        record->action = action;
-        record->x = x;
-        record->y = y;
-        record->code = code;
-        queue->pushEvent(record);
+        testinput::push(device, action, x, y, code);
     }
     void move(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0); }
     void press(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0); }
