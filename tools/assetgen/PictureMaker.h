@@ -1,0 +1,38 @@
+// Draws the pictures that a description file lists (flat shapes, gradients, lettering) and
+// derives state variants (over, down, disabled) from drawn ones.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "Description.h"
+
+namespace assetgen {
+
+class Lettering;
+
+class PictureMaker {
+public:
+    // fontsDir holds the TrueType files that "text" commands name.
+    explicit PictureMaker(const std::string& fontsDir);
+    ~PictureMaker();
+
+    // Runs every command of one description file; the pictures are kept by their asset path.
+    void run(const std::vector<Line>& lines);
+
+    const std::map<std::string, Canvas>& pictures() const { return m_pictures; }
+
+private:
+    void drawShape(Canvas& canvas, const Line& line);
+    void drawText(Canvas& canvas, const Line& line);
+    void derive(const Line& line);
+
+    std::string m_fontsDir;
+    std::map<std::string, std::unique_ptr<Lettering>> m_fonts;
+    std::map<std::string, Canvas> m_pictures;
+};
+
+} // namespace assetgen
