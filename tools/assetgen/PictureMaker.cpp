@@ -118,6 +118,9 @@ PaintFn parsePaint(const Line& line, size_t i, const Box& box) {
         const Colour c = parseColour(line, kind);
         return [c](double, double, uint8_t out[4]) { mixColour(c, c, 0, out); };
     }
+    if (kind != "vgrad" && kind != "hgrad" && kind != "rgrad") {
+        line.fail("unknown paint " + kind);
+    }
     const Colour a = parseColour(line, line.word(i + 1));
     const Colour b = parseColour(line, line.word(i + 2));
     const double w = std::max(1.0, box.x1 - box.x0);
@@ -128,14 +131,11 @@ PaintFn parsePaint(const Line& line, size_t i, const Box& box) {
     if (kind == "hgrad") {
         return [=](double x, double, uint8_t out[4]) { mixColour(a, b, (x - box.x0) / w, out); };
     }
-    if (kind == "rgrad") {
-        const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
-        return [=](double x, double y, uint8_t out[4]) {
-            const double dx = (x - cx) / (w / 2), dy = (y - cy) / (h / 2);
-            mixColour(a, b, std::sqrt(dx * dx + dy * dy), out);
-        };
-    }
-    line.fail("unknown paint " + kind);
+    return [=](double x, double y, uint8_t out[4]) {
+        const double dx = (x - (box.x0 + box.x1) / 2) / (w / 2);
+        const double dy = (y - (box.y0 + box.y1) / 2) / (h / 2);
+        mixColour(a, b, std::sqrt(dx * dx + dy * dy), out);
+    };
 }
 
 template <class Source> void fillPath(Canvas& canvas, Source& source, const PaintFn& paint) {
