@@ -11,6 +11,7 @@ class ApplicationInfo : public KZApplicationInfo {
 public:
     std::string getTitle() override { return s_application->getTitle(); }
     std::string getAppKey() override { return s_application->getAppKey(); }
+    float getFixedTimeStep() override { return s_application->getFixedTimeStep(); }
 };
 ApplicationInfo s_info;
 

@@ -5,16 +5,28 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DListContainer.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/COKeyboard.h"
+#include "scene/COMouse.h"
+#include "scene/COParticleDrawer.h"
+#include "scene/COParticleEmitter.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/COGraphicTimer.h"
+#include "ui/COTimer.h"
 
-// Its construction may declare "KZEvent" and "KZEvent_void" during static initialisation; that
-// needs only the type registry, which is made on first use.
-KZEvent<void()> globalPauseChanged;
+// In its own file: the text component's alignment names clash with the list container's, so
+// one source cannot include both headers.
+void registerTextComponentClasses();
 
 // A class that an earlier registration already needed (as a base, a property type or an event
 // type) is registered once; its line here then does nothing. New subsystems add their classes
 // at their place in this order: game components before the value types, the entity after
 // KZObject, the engine's components after KZComponent.
-void registerEngineClasses() {
+void registerEngineClasses(void (*registerGameComponents)()) {
     // The built-in types first, so they are found by name from the start.
     typeOf<void>();
     typeOf<bool>();
@@ -23,6 +35,9 @@ void registerEngineClasses() {
     typeOf<std::string>();
 
     // Game components (widgets, play stage, items, map, front end, minigames, particles).
+    if (registerGameComponents) {
+        registerGameComponents();
+    }
 
     // Engine value types and the object base.
     KZ2DVec::classType();
@@ -41,4 +56,20 @@ void registerEngineClasses() {
     KZComponent::classType();
 
     // Engine components: 2D scene, text, input routing, mouse and keyboard.
+    CO2DNode::classType();
+    CO2DRenderable::classType();
+    CO2DAnim::classType();
+    CO2DContainer::classType();
+    CO2DListContainer::classType();
+    COAnimate::classType();
+    COParticleEmitter::classType();
+    COParticleDrawer::classType();
+    registerTextComponentClasses();
+    KZCOInputSystem::classType();
+    COMouse::classType();
+    COKeyboard::classType();
+
+    // Widgets.
+    COTimer::classType();
+    COGraphicTimer::classType();
 }

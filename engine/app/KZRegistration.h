@@ -3,10 +3,5 @@
 // source files, so no class waits for a static object to register it).
 #pragma once
 
-#include "core/KZEvent.h"
-
-void registerEngineClasses();
-
-// Raised by the play stage whenever the game-wide pause flag is set or cleared; timers and
-// widgets wait on it for the end of a pause.
-extern KZEvent<void()> globalPauseChanged;
+// The game's components register through registerGameComponents, at their place in the order.
+void registerEngineClasses(void (*registerGameComponents)() = nullptr);

@@ -1,6 +1,6 @@
 // What the lower layers read from the application object, which lives in the top layer: its
-// title (the per-user folder's name) and its save-data key. The application object installs
-// one when it is constructed.
+// title (the per-user folder's name), its save-data key and its fixed simulation step. The
+// application object installs one when it is constructed.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ public:
     virtual std::string getTitle() = 0;
     // Key of the save-data cipher. Never log it.
     virtual std::string getAppKey() = 0;
+    virtual float getFixedTimeStep() = 0;
 
     // The installed one, or null while there is no application object.
     static KZApplicationInfo* get();

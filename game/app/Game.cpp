@@ -1,29 +1,74 @@
 #include "app/Game.h"
 
-#include <algorithm>
-
 #include "BuildConfig.h"
+#include "app/COCinematic.h"
+#include "app/CODebugger.h"
+#include "app/COSplash.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
+#include "files/KZPropertySet.h"
 #include "files/PLFileSystem.h"
+#include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
+#include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/KZAnimDataMgr.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DPLText.h"
+#include "ui/PLFontMgr.h"
+
+#include <algorithm>
+#include <vector>
+
+void registerListContainerClass();
+
+namespace {
+constexpr float kLayoutWidth = 1280.0f;
+constexpr float kLayoutHeight = 768.0f;
+constexpr float kMaxHeldSeconds = 1.0f;
+} // namespace
+
+void installCrashDumpHandler(const std::string& path) {
+    // Hiding the window is left out: no windowing call is safe inside a signal handler, and
+    // the window goes with the process a moment later.
+    os::installCrashHandler(path);
+}
+
+void registerGameClasses() {
+    CODebugger::classType();
+    COSplash::classType();
+    COCinematic::classType();
+}
+
+std::string Game::crashReportPath() {
+    return PLFileSystem::instance()->getUserDataPath() + "mrk3.dmp";
+}
 
 std::string Game::getTitle() {
     return "Mercanto Promenadia";
 }
 
-void Game::openWindow() {
-    PLWindow* window = PLWindow::instance();
-    window->initSettings(PLWindowSettings());
-    // Until the options exist: a window where the screen allows one, else full screen.
-    window->setWindowed(window->canGoWindowed());
+float Game::getFixedTimeStep() {
+    return 1.0f / 60.0f;
+}
+
+std::string Game::getAppKey() {
+    return MERCANTO_GAME_APP_KEY;
+}
+
+double Game::readClock() const {
+    return m_clock ? m_clock() : PLMisc::instance()->getSecondsDouble();
 }
 
 void Game::mountAssets() {
@@ -34,56 +79,119 @@ void Game::mountAssets() {
     }
 }
 
+void Game::openWindow() {
+    PLWindow* window = PLWindow::instance();
+    window->setFocusHook([](bool hasFocus) { KZSoundMgr::instance()->onFocusChanged(hasFocus); });
+    window->initSettings(PLWindowSettings());
+    KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
+    bool windowed = !global->getBoolOr("fullScreen", true);
+    if (windowed && !window->canGoWindowed()) {
+        // Not saved here: the next start tries the window again on a screen that allows one.
+        global->setBool("fullScreen", true);
+        windowed = false;
+    }
+    window->setWindowed(windowed);
+}
+
+void Game::preloadCommonResources() {
+    std::vector<std::string> names;
+    KZSoundMgr* sounds = KZSoundMgr::instance();
+    sounds->getResourceNames(names, "/assets/common/audio/");
+    for (const std::string& name : names) {
+        sounds->acquire(name, true);
+    }
+    names.clear();
+    KZAnimDataMgr* animData = KZAnimDataMgr::instance();
+    animData->getResourceNames(names, "/assets/common/");
+    for (const std::string& name : names) {
+        animData->acquire(name, true);
+    }
+}
+
+void Game::setUpRoot() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    root->addComponent<CO2DAnim>();
+    CO2DNode* node = root->addComponent<CO2DNode>();
+    node->setWidth(kLayoutWidth);
+    node->setHeight(kLayoutHeight);
+    if (PLWindow::instance()->getGameWidth() < kLayoutWidth) {
+        // The narrow area shows the middle 1024 columns of the 1280-wide layout.
+        node->setPosX(node->getPos().x - (kLayoutWidth - PLWindow::instance()->getGameWidth()) / 2);
+    }
+}
+
 bool Game::startUp() {
     mountAssets();
-    // The resource managers scan the mounted assets as they are created.
+    installCrashDumpHandler(crashReportPath());
+
+    KZAnimDataMgr::instance();
+    PLFontMgr::instance();
     KZEntityTypeMgr::instance();
     KZEntitySystem::instance();
     seedRandomFromTime();
+
+    // Registered before the window exists, as the entity types that use them expect.
+    registerListContainerClass();
+    CO2DPLWordWrappedText::classType();
+
     openWindow();
+    preloadCommonResources();
+    setUpRoot();
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    root->addComponent<CODebugger>();
+
     KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
     KZLOG_DEBUG("build time : %s", __DATE__ " " __TIME__);
+
+    root->appendNewChild("")->addComponent<COSplash>();
+
     // Started once the mounts exist, so changes map back to "/assets/" paths.
     PLFileSystem::instance()->startAssetsMonitor();
-    m_lastSeconds = PLMisc::instance()->getSecondsDouble();
-    m_pendingSeconds = 0.0;
+    PLInputSystem::instance()->queueingEnabled = true;
+    PLWindow::instance()->eventModeChanged.connect(this, &Game::onWindowModeChanged);
+
+    m_lastFrameTime = readClock();
+    m_stepAccumulator = 0.0f;
     return true;
 }
 
 bool Game::update() {
-    if (!PLWindow::instance()->processMessages()) {
+    PLWindow* window = PLWindow::instance();
+    if (!window->processMessages()) {
         return false;
     }
     PLWatchThread::pumpAssetChanges();
+    KZCOInputSystem::instance()->update();
 
-    // The world advances in fixed steps over the real time since the last frame; the clock is
-    // read in double so it keeps its precision over long runs.
-    const double now = PLMisc::instance()->getSecondsDouble();
-    m_pendingSeconds += std::max(0.0, now - m_lastSeconds);
-    m_lastSeconds = now;
-    const double step = getFixedTimeStep();
-    while (m_pendingSeconds > step) {
-        m_pendingSeconds -= step;
-        KZEntitySystem::instance()->getRoot()->update(getFixedTimeStep());
+    // Read in double: a float clock loses the step's precision after some hours.
+    const double now = readClock();
+    const double elapsed = std::max(0.0, now - m_lastFrameTime);
+    m_stepAccumulator = std::min(m_stepAccumulator + static_cast<float>(elapsed), kMaxHeldSeconds);
+    while (getFixedTimeStep() < m_stepAccumulator) {
+        const float step = getFixedTimeStep();
+        m_stepAccumulator -= step;
+        KZEntitySystem::instance()->getRoot()->update(step);
+        KZSoundMgr::instance()->update(step);
     }
-    // No screens yet: each frame is cleared and presented until the window is closed.
-    if (PLGraphics* graphics = PLWindow::instance()->beginRender()) {
+    m_lastFrameTime = now;
+
+    // Without a drawing interface (device lost or being reset) the world still steps.
+    if (PLGraphics* graphics = window->beginRender()) {
+        KZCO2DRenderSystem::instance()->drawTree(*graphics);
         delete graphics;
+        window->present();
     }
-    PLWindow::instance()->present();
     return true;
+}
+
+void Game::onWindowModeChanged() {
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    profiles->getGlobalSet()->setBool("fullScreen", !PLWindow::instance()->isWindowed());
+    profiles->save();
 }
 
 void Game::shutDown() {
     PLWatchThread::stopAssetsMonitor();
     KZEntitySystem::destroy();
     PLWindow::destroy();
-}
-
-float Game::getFixedTimeStep() {
-    return 1.0f / 60.0f;
-}
-
-std::string Game::getAppKey() {
-    return MERCANTO_GAME_APP_KEY;
 }

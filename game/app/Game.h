@@ -1,8 +1,12 @@
-// The game's application object: the engine runs the game through these operations.
+// The game's application object: brings up every engine service and the first screen, runs
+// the world in fixed steps of 1/60 s under one draw per frame, and remembers the window mode.
 #pragma once
 
 #include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
+
+#include <functional>
+#include <string>
 
 class Game : public KZGameApp, public KZEventListener {
 public:
@@ -15,10 +19,32 @@ public:
     float getFixedTimeStep() override;
     std::string getAppKey() override;
 
+    // Stores the window's presentation as the "fullScreen" setting and saves it.
+    void onWindowModeChanged();
+
+    // The frame clock in seconds; tests put a clock of their own in its place.
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    float getStepAccumulator() const { return m_stepAccumulator; }
+
+    // Where a crash leaves its report: "mrk3.dmp" in the per-user folder.
+    static std::string crashReportPath();
+
 private:
+    double readClock() const;
     void mountAssets();
     void openWindow();
+    void preloadCommonResources();
+    void setUpRoot();
 
-    double m_lastSeconds = 0.0;
-    double m_pendingSeconds = 0.0;
+    double m_lastFrameTime = 0.0;
+    // A float as the step counts expect; never more than a second, so a machine that cannot
+    // keep up drops time instead of piling up a backlog it can never work off.
+    float m_stepAccumulator = 0.0f;
+    std::function<double()> m_clock;
 };
+
+// Writes a short report to path when the process dies of a fatal signal.
+void installCrashDumpHandler(const std::string& path);
+
+// The game's own reflected classes, in the place the engine's registration order gives them.
+void registerGameClasses();

@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
     // Constructed before anything else and, registered on the exit list first, destroyed last.
     static Game game;
-    registerEngineClasses();
+    registerEngineClasses(&registerGameClasses);
     return KZGameMain(argc, argv);
 }

@@ -1,0 +1,6 @@
+#include "ui/CO2DPLText.h"
+
+void registerTextComponentClasses() {
+    CO2DPLText::classType();
+    CO2DPLWordWrappedText::classType();
+}

@@ -1,0 +1,142 @@
+#include "scene/CO2DAnim.h"
+
+#include "core/KZLog.h"
+#include "scene/KZAnimDataMgr.h"
+
+void CO2DAnim::registerClass() {
+    declareComponentClass<CO2DAnim, CO2DRenderable>("CO2DAnim")
+        .addProperty("resourceName", &CO2DAnim::getResourceName, &CO2DAnim::setResourceName);
+}
+
+CO2DAnim::CO2DAnim(KZEntity* owner) : CO2DRenderable(owner) {
+    node.notifier.connect(this, &CO2DAnim::reset);
+    owner->eventUpdate.connect(this, &CO2DAnim::onUpdate);
+}
+
+CO2DAnim::~CO2DAnim() {
+    releaseData();
+    m_resourceName.clear();
+}
+
+void CO2DAnim::releaseData() {
+    if (!m_data) {
+        return;
+    }
+    if (m_dataConnection) {
+        m_dataConnection->disconnect();
+        m_dataConnection.reset();
+    }
+    m_data = nullptr;
+    if (KZAnimDataMgr* manager = KZAnimDataMgr::existingInstance()) {
+        manager->release(m_resourceName);
+    }
+}
+
+void CO2DAnim::setResourceName(const std::string& name) {
+    if (name == m_resourceName) {
+        return;
+    }
+    releaseData();
+    m_resourceName = name;
+    if (!name.empty()) {
+        m_data = KZAnimDataMgr::instance()->acquire(name, false);
+        if (m_data) {
+            m_dataConnection = m_data->eventChanged.connect(this, &CO2DAnim::reset);
+            reset();
+        }
+    }
+    eventResourceChanged.raise(owner(), name);
+}
+
+void CO2DAnim::reset() {
+    CO2DNode* box = node.get();
+    if (!box || !m_data) {
+        return;
+    }
+    m_loopCount = 0;
+    m_frameTime = 0.0f;
+    m_loopsDone = 0;
+    m_currentFrame = 0;
+    m_playing = true;
+    box->setWidth(static_cast<float>(m_data->getFrameWidth()));
+    box->setHeight(static_cast<float>(m_data->getFrameHeight()));
+    // A blend mode chosen for this sprite wins over the resource's.
+    if (drawState.blendMode == KZ_BLEND_NORMAL) {
+        drawState.blendMode = m_data->getBlendMode();
+    }
+}
+
+void CO2DAnim::play() {
+    m_currentFrame = 0;
+    m_frameTime = 0.0f;
+    m_playing = true;
+}
+
+void CO2DAnim::finish() {
+    m_playing = false;
+    eventFinished.raise(owner());
+}
+
+void CO2DAnim::setLoopCount(int count) {
+    m_loopCount = count;
+    m_loopsDone = 0;
+}
+
+void CO2DAnim::setFrame(int frame) {
+    const int count = m_data ? m_data->getFrameCount() : 0;
+    if (frame < 0 || frame >= count) {
+        KZLOG_ERROR("setFrame: frame %d is outside the %d frames of %s", frame, count,
+                    m_resourceName.c_str());
+        return;
+    }
+    m_currentFrame = frame;
+    m_frameTime = 0.0f;
+}
+
+void CO2DAnim::onUpdate(KZEntity*, float step) {
+    if (!m_data || !m_playing || (m_loopCount != 0 && m_loopsDone == m_loopCount)) {
+        return;
+    }
+    const int count = m_data->getFrameCount();
+    // A picture that could not be decoded has no frames to advance through.
+    if (count == 0) {
+        return;
+    }
+    m_frameTime += step;
+    if (m_frameTime <= m_data->getFrameDelay(m_currentFrame) / 1000.0) {
+        return;
+    }
+    if (m_currentFrame < count - 1) {
+        ++m_currentFrame;
+        m_frameTime = 0.0f;
+        return;
+    }
+    m_loopsDone = m_loopCount == 0 ? 1 : m_loopsDone + 1;
+    if (m_loopCount != 0 && m_loopsDone == m_loopCount) {
+        finish();
+        return;
+    }
+    m_currentFrame = m_data->getLoopBeginFrame();
+    m_frameTime = 0.0f;
+}
+
+bool CO2DAnim::hitTest(int x, int y) {
+    CO2DNode* box = node.get();
+    if (!m_data || !box) {
+        return false;
+    }
+    if (x < 0 || y < 0 || static_cast<float>(x) >= box->getWidth() ||
+        static_cast<float>(y) >= box->getHeight()) {
+        return false;
+    }
+    if (m_data->getFrameAlpha(m_currentFrame, x, y) == 0) {
+        return false;
+    }
+    return containsPoint(static_cast<float>(x), static_cast<float>(y));
+}
+
+void CO2DAnim::draw(PLGraphics& graphics) {
+    if (m_data) {
+        m_data->drawFrame(graphics, m_currentFrame);
+    }
+}

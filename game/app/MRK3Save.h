@@ -1,0 +1,122 @@
+// The player's progress: one reader and one writer per save key over the current player's
+// profile set, a few derived tests, and the static game-data tables. Nothing here saves; a
+// caller that changes keys calls PLProfileSystem::save itself.
+#pragma once
+
+#include "core/KZSingleton.h"
+#include "files/KZPropertySet.h"
+#include "files/PLDBTable.h"
+
+#include <string>
+#include <vector>
+
+// Tables read once on first use and kept for the whole run.
+class GameDataTables : public KZSingleton<GameDataTables> {
+    friend class KZSingleton<GameDataTables>;
+
+public:
+    PLDBTable hintLimit;
+    KZPropertySet balance;
+    PLDBTable world;
+
+protected:
+    ~GameDataTables() = default;
+
+private:
+    GameDataTables();
+};
+
+namespace MRK3Save {
+
+int getNumPlay(int mall = 0);
+void setNumPlay(int value);
+int getNumPlayOf(const std::string& department);
+void setNumPlayOf(const std::string& department, int value);
+int getReachedMall();
+void setReachedMall(int value);
+int getMall();
+void setMall(int value);
+std::string getWorld();
+
+int getMusicVariant();
+void nextMusicVariant();
+
+int getDepartmentUpgrade();
+void setDepartmentUpgrade(int value);
+int getUpgradeStar();
+void setUpgradeStar(int value);
+int getUpgradeHeart();
+void setUpgradeHeart(int value);
+
+int getHint();
+void setHint(int count);
+int getHintLimit(int level);
+
+int getStationLevel(const std::string& name, int mall = 0);
+int getStationUpgrade(const std::string& station, const std::string& kind, int mall = 0);
+void setStationUpgrade(const std::string& station, const std::string& kind, int level,
+                       int mall = 0);
+
+bool isDepartmentOpen(const std::string& department);
+void setDepartmentOpen(const std::string& department, bool value);
+
+std::string getMode();
+bool isTimedMode();
+bool isUntimedMode();
+void setMode(bool timed);
+
+int getCurrentBg();
+void setCurrentBg(int value);
+std::string getLastStage();
+void setLastStage(const std::string& department);
+
+bool isMapTutorialDone(int number);
+void setMapTutorialDone(int number);
+void setFlag(const std::string& key, bool value);
+
+int getScore(const std::string& department);
+void setScore(const std::string& department, int value);
+int getRank(const std::string& department);
+void setRank(const std::string& department, int value);
+
+bool hasFloorTile();
+void setFloorTile();
+int getValue(const std::string& key);
+void setValue(const std::string& key, int value);
+
+bool isCustomerUnlocked(const std::string& kind);
+void setCustomerUnlocked(const std::string& kind);
+
+bool getMallFlag(const std::string& name, int mall = 0);
+void setMallFlag(const std::string& name, bool value, int mall = 0);
+
+bool isMinigamePlayed(const std::string& name);
+void setMinigamePlayed(const std::string& name, bool value);
+bool isMinigameUnlocked(const std::string& name);
+void setMinigameUnlocked(const std::string& name, bool value);
+int getLastMinigame();
+void setLastMinigame(int value);
+
+bool isQuestDone(int index);
+void setQuestDone(int index);
+
+bool isEndGameAnimShown();
+void setEndGameAnimShown();
+bool isEndGameCreditShown();
+void setEndGameCreditShown();
+
+bool isAssemblyShown(const std::string& first, const std::string& second);
+void setAssemblyShown(const std::string& first, const std::string& second, bool value);
+bool isAddOnShown(const std::string& first, const std::string& second);
+void setAddOnShown(const std::string& first, const std::string& second, bool value);
+
+bool isNeedThisPieceOnly();
+bool isAffectRandom();
+bool isOnlySpecialCanDrop();
+
+bool isRioFeatureAvailable(const std::string& department, const std::string& flag);
+bool isChinaFeatureAvailable(const std::string& department, const std::string& flag);
+std::vector<std::string> getOpenDepartments();
+bool isLevelTutorialDue();
+
+} // namespace MRK3Save

@@ -1,0 +1,240 @@
+#include "GameTestSupport.h"
+
+#include "files/KZPackWriter.h"
+#include "files/KZPropertySet.h"
+#include "files/PLProfileSystem.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLInputSystem.h"
+#include "scene/CO2DNode.h"
+#include "scene/KZAnimDataMgr.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+#include "support/OggEncoder.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string smallPng() {
+    return testimg::encodeRgbaPng(2, 2, std::vector<uint8_t>(16, 255));
+}
+
+std::string shortOgg() {
+    return testenv::encodeOgg(std::vector<int16_t>(4410, 1000), 1, 44100, 0.4f);
+}
+
+TEST_F(GameStartUpTest, ServicesComeUpInOrderAndTheSplashIsTheFirstScreen) {
+    LogCapture log;
+    start();
+    const std::string& text = log.text();
+    const char* order[] = {"KZAnimDataMgr::KZAnimDataMgr",
+                           "PLFontMgr::PLFontMgr",
+                           "KZEntityTypeMgr::KZEntityTypeMgr",
+                           "PLWindow::initSettings",
+                           "KZSoundMgr::KZSoundMgr",
+                           "run from: ",
+                           "build time : "};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(at, last) << line;
+        last = at;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    ASSERT_NE(root->getComponent<CO2DNode>(), nullptr);
+    EXPECT_EQ(root->getComponent<CO2DNode>()->getWidth(), 1280.0f);
+    EXPECT_EQ(root->getComponent<CO2DNode>()->getHeight(), 768.0f);
+    EXPECT_NE(root->getCO("CODebugger"), nullptr);
+    ASSERT_EQ(root->getNumChildren(), 1);
+    EXPECT_NE(root->getChildAt(0)->getCO("COSplash"), nullptr);
+    EXPECT_TRUE(PLInputSystem::instance()->queueingEnabled);
+    EXPECT_TRUE(window.shown);
+}
+
+TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
+    writeAsset("common/audio/click.ogg", shortOgg());
+    writeAsset("common/button.png", smallPng());
+    writeAsset("other/elsewhere.png", smallPng());
+    start();
+    const auto* sound = KZSoundMgr::instance()->getEntry("click");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->permanent);
+    EXPECT_NE(sound->resource, nullptr);
+    const auto* picture = KZAnimDataMgr::instance()->getEntry("button");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->permanent);
+    EXPECT_NE(picture->resource, nullptr);
+    EXPECT_EQ(KZAnimDataMgr::instance()->getEntry("elsewhere")->resource, nullptr);
+}
+
+// The frame clock drives the fixed steps; each row is the next frame of one run.
+struct FrameRow {
+    double advance;
+    int steps;
+    const char* what;
+};
+
+TEST_F(GameStartUpTest, FramesRunFixedStepsOverTheClock) {
+    start();
+    const FrameRow rows[] = {
+        {0.5, 29, "half a second leaves just under one step"},
+        {0.5, 30, "... which the next half second runs"},
+        {-0.25, 0, "a clock going back adds nothing"},
+        {1.0, 60, "a one-second stall"},
+        {30.0, 60, "a longer stall drops all but one second"},
+        {0.0, 0, "nothing piled up behind it"},
+    };
+    for (const FrameRow& row : rows) {
+        EXPECT_EQ(frame(row.advance), row.steps) << row.what;
+        EXPECT_LT(game.getStepAccumulator(), 1.0f / 60.0f) << row.what;
+    }
+}
+
+TEST_F(GameStartUpTest, AnAccumulatorOfExactlyOneStepWaitsForTheNextFrame) {
+    start();
+    const float step = 1.0f / 60.0f;
+    EXPECT_EQ(frame(step), 0);
+    EXPECT_EQ(game.getStepAccumulator(), step);
+    EXPECT_EQ(frame(0.0), 0);
+    EXPECT_EQ(frame(0.0001), 1);
+}
+
+TEST_F(GameStartUpTest, QuitEndsTheFrameBeforeInputStepsOrDrawing) {
+    start();
+    frame(0.1);
+    const int presents = window.presents;
+    INEVENTPtr key(new INEVENT());
+    PLInputSystem::instance()->pushEvent(key);
+    window.messages.push_back({os::Msg::Quit, 0, 0});
+    bool running = true;
+    EXPECT_EQ(frame(1.0, &running), 0);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(window.presents, presents);
+    EXPECT_EQ(PLInputSystem::instance()->popEvent(), key); // not routed
+}
+
+TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {
+    start();
+    frame(0.1);
+    const int presents = window.presents;
+    const int clears = window.clears;
+    window.deviceStatus = os::GfxStatus::Lost;
+    bool running = false;
+    EXPECT_EQ(frame(0.5, &running), 29);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(window.presents, presents);
+    EXPECT_EQ(window.clears, clears);
+    window.deviceStatus = os::GfxStatus::Ok;
+    frame(0.1);
+    EXPECT_EQ(window.presents, presents + 1);
+}
+
+struct ModeCase {
+    const char* name;
+    int setting; // -1 absent, 0 false, 1 true
+    int dpi;
+    int desktopWidth, desktopHeight;
+    bool windowed;
+    bool settingAfter;
+    float rootX;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModeCase& c) {
+    return out << c.name;
+}
+
+class GameModeTest : public GameStartUpTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(GameModeTest, FullScreenSettingAndGameArea) {
+    const ModeCase& c = GetParam();
+    if (c.setting >= 0) {
+        PLProfileSystem::instance()->getGlobalSet()->setBool("fullScreen", c.setting == 1);
+    }
+    window.dpi = c.dpi;
+    window.desktop = {c.desktopWidth, c.desktopHeight, 32};
+    start();
+    EXPECT_EQ(window.params.windowed, c.windowed);
+    KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
+    EXPECT_EQ(global->has("fullScreen"), c.setting >= 0 || !c.settingAfter);
+    EXPECT_EQ(global->getBoolOr("fullScreen", true), c.settingAfter);
+    // Nothing is saved during start-up, a setting set back to full screen included.
+    for (const auto& file :
+         std::filesystem::directory_iterator(PLFileSystem::instance()->getUserDataPath())) {
+        EXPECT_NE(file.path().filename().string().rfind("global_", 0), 0u) << file.path();
+    }
+    EXPECT_FLOAT_EQ(KZEntitySystem::instance()->getRoot()->getComponent<CO2DNode>()->getPos().x,
+                    c.rootX);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameModeTest,
+    ::testing::Values(ModeCase{"Absent", -1, 96, 1920, 1080, false, true, 0},
+                      ModeCase{"WindowedWhereItFits", 0, 96, 1920, 1080, true, false, 0},
+                      ModeCase{"FullScreenAsked", 1, 96, 1920, 1080, false, true, 0},
+                      ModeCase{"NotAt96Dpi", 0, 120, 1920, 1080, false, true, 0},
+                      ModeCase{"DesktopTooSmall", 0, 96, 1280, 768, false, true, 0},
+                      ModeCase{"NarrowAreaShiftsTheRoot", 0, 96, 1280, 1024, true, false, -128}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameStartUpTest, ModeChangesAfterStartUpAreSaved) {
+    PLProfileSystem::instance()->getGlobalSet()->setBool("fullScreen", false);
+    start();
+    KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
+    PLWindow::instance()->setWindowed(false);
+    EXPECT_TRUE(global->getBool("fullScreen"));
+    PLWindow::instance()->setWindowed(true);
+    EXPECT_FALSE(global->getBool("fullScreen"));
+    // A mode set again unchanged is stored all the same.
+    global->setBool("fullScreen", true);
+    PLWindow::instance()->setWindowed(true);
+    EXPECT_FALSE(global->getBool("fullScreen"));
+}
+
+TEST_F(GameStartUpTest, AssetsComeFromTheFolderAndThePackedArchiveBehindIt) {
+    writeAsset("both.txt", "folder");
+    KZPackWriter pack;
+    pack.addFolder("/");
+    pack.addFile("/both.txt", "archive");
+    pack.addFile("/packedOnly.txt", "archive");
+    ASSERT_TRUE(pack.writeTo(work + "/assets/packed.kpk"));
+    start();
+    KZFileSystem* files = KZFileSystem::instance();
+    EXPECT_EQ(files->readFileText("/assets/both.txt"), "folder");
+    EXPECT_EQ(files->readFileText("/assets/packedOnly.txt"), "archive");
+}
+
+TEST_F(GameStartUpTest, WithoutAPackedArchiveOnlyTheFolderServes) {
+    writeAsset("both.txt", "folder");
+    start();
+    KZFileSystem* files = KZFileSystem::instance();
+    EXPECT_EQ(files->readFileText("/assets/both.txt"), "folder");
+    EXPECT_FALSE(files->exists("/assets/packedOnly.txt"));
+}
+
+// A child that has started the game crashes on purpose; the report lands in the per-user
+// folder and the signal still ends the child.
+TEST_F(GameStartUpTest, ACrashLeavesAReportInThePerUserFolder) {
+    const std::string report = Game::crashReportPath();
+    EXPECT_EQ(report, PLFileSystem::instance()->getUserDataPath() + "mrk3.dmp");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        start();
+        std::raise(SIGSEGV);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::string text = testenv::readFile(report);
+    EXPECT_NE(text.find("signal: 11 (SEGV)"), std::string::npos) << text;
+    EXPECT_NE(text.find("backtrace:"), std::string::npos) << text;
+}
+
+} // namespace

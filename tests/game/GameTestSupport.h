@@ -1,0 +1,74 @@
+// Fixture of the tests that start the game in-process: a working folder of its own with an
+// "assets" folder the test fills, the window on the test back end, a clock the test sets, and
+// a count of the fixed steps the root entity runs.
+#pragma once
+
+#include "app/Game.h"
+#include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "files/PLFileSystem.h"
+#include "os/test/TestWindowBackend.h"
+#include "platform/PLWindow.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+class GameStartUpTest : public ::testing::Test, public KZEventListener {
+protected:
+    void SetUp() override {
+        // The file system moves to the executable's folder when first made; the game's
+        // relative "assets" folder is then found in the test's own folder.
+        KZFileSystem::instance();
+        PLFileSystem::instance();
+        work = testenv::makeTempDir("game");
+        std::filesystem::create_directories(work + "/assets/splash");
+        ASSERT_EQ(chdir(work.c_str()), 0);
+        KZGameApp::setApplication(&game);
+        game.setClock([this] { return now; });
+    }
+    void TearDown() override {
+        if (started) {
+            game.shutDown();
+        }
+        KZGameApp::setApplication(nullptr);
+    }
+
+    void writeAsset(const std::string& relative, const std::string& contents) {
+        ASSERT_TRUE(testenv::writeFile(work + "/assets/" + relative, contents));
+    }
+
+    void start() {
+        PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(window));
+        ASSERT_TRUE(game.startUp());
+        started = true;
+        KZEntitySystem::instance()->getRoot()->eventUpdate.connect(this, &GameStartUpTest::onStep);
+    }
+
+    // One frame after the clock moved on by seconds; returns the steps it ran.
+    int frame(double seconds, bool* result = nullptr) {
+        now += seconds;
+        steps = 0;
+        const bool running = game.update();
+        if (result) {
+            *result = running;
+        }
+        return steps;
+    }
+
+    void onStep(KZEntity*, float step) {
+        EXPECT_FLOAT_EQ(step, 1.0f / 60.0f);
+        ++steps;
+    }
+
+    std::string work;
+    os::TestWindowState window;
+    Game game;
+    double now = 0.0;
+    int steps = 0;
+    bool started = false;
+};

@@ -1,0 +1,134 @@
+#include "ui/PLFontMgr.h"
+#include "ui/PLFont.h"
+#include "ui/PLFreeTypeFont.h"
+
+#include "FontTestSupport.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FontDefinitions = FontTest;
+
+TEST_F(FontDefinitions, ExtendsChainMergesWithLaterFilesWinning) {
+    writeAsset("fonts/a.kfn", "fontFile=bold.ttf;\nfontSize=30;\ncolorR=200;\ncolorG=7;\n");
+    writeAsset("fonts/b.kfn", "extends=a;\nfontSize=25;\ncolorG=8;\nfx.count=2;\n");
+    writeAsset("ui/c.kfn", "extends=b;\nfontSize=20;\n");
+    PLFont* font = fonts()->acquire("c", false);
+    ASSERT_NE(font->getDefinition(), nullptr);
+    const FontDefinition& def = *font->getDefinition();
+    EXPECT_EQ(def.fontSize, 20);
+    EXPECT_EQ(def.colorR, 200);
+    EXPECT_EQ(def.colorG, 8);
+    EXPECT_EQ(def.trueTypePath, "/assets/fonts/bold.ttf");
+    EXPECT_EQ(font->getFxCount(), 2);
+    EXPECT_TRUE(font->isLoaded());
+    fonts()->release("c");
+}
+
+TEST_F(FontDefinitions, AbsentKeysTakeTheirDefaults) {
+    writeAsset("fonts/bare.kfn", "fontFile=sans.ttf;\n");
+    PLFont* font = fonts()->acquire("bare", false);
+    const FontDefinition& def = *font->getDefinition();
+    EXPECT_EQ(def.fontSize, 255);
+    EXPECT_EQ(def.colorR, 0);
+    EXPECT_EQ(def.colorA, 255);
+    EXPECT_EQ(def.lineHeightAdjust, 100);
+    EXPECT_EQ(font->getFxCount(), 0);
+    fonts()->release("bare");
+}
+
+TEST_F(FontDefinitions, ExtendsCycleStopsAtTheFirstRepeatedName) {
+    writeAsset("fonts/x.kfn", "extends=y;\nfontFile=sans.ttf;\nfontSize=11;\n");
+    writeAsset("fonts/y.kfn", "extends=x;\nfontSize=12;\ncolorB=9;\n");
+    writeAsset("fonts/self.kfn", "extends=self;\nfontFile=sans.ttf;\nfontSize=13;\n");
+    LogCapture log;
+    PLFont* font = fonts()->acquire("x", false);
+    EXPECT_EQ(font->getDefinition()->fontSize, 11);
+    EXPECT_EQ(font->getDefinition()->colorB, 9);
+    PLFont* self = fonts()->acquire("self", false);
+    EXPECT_EQ(self->getDefinition()->fontSize, 13);
+    EXPECT_EQ(log.count("extends itself"), 2);
+    fonts()->release("x");
+    fonts()->release("self");
+}
+
+TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
+    writeAsset("fonts/nofile.kfn", "fontFile=missing.ttf;\nfontSize=40;\n");
+    writeAsset("fonts/nokey.kfn", "fontSize=40;\n");
+    writeAsset("fonts/broken.ttf", "not a font at all");
+    writeAsset("fonts/broken.kfn", "fontFile=broken.ttf;\nfontSize=40;\n");
+    writeAsset("fonts/orphan.kfn", "extends=nowhere;\nfontFile=sans.ttf;\nfontSize=41;\n");
+    struct Case {
+        const char* name;
+        const char* message;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {"nofile", "Font file doesn't exist: /assets/fonts/missing.ttf", 20},
+        {"nokey", "Font file doesn't exist: /assets/fonts/N/A", 20},
+        {"broken", "unable to load font filename /assets/fonts/broken.ttf", 20},
+        {"unknown", "Font doesn't exist: N/A", 20},
+        {"orphan", "Resource not found: [nowhere]", 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        PLFont* font = fonts()->acquire(c.name, false);
+        EXPECT_GE(log.count(c.message), 1);
+        EXPECT_EQ(font->getDefinition()->fontSize, c.size);
+        ASSERT_NE(font->getFreeTypeFont(), nullptr);
+        EXPECT_TRUE(font->getFreeTypeFont()->hasFace());
+        fonts()->release(c.name);
+    }
+    // A file FreeType refused is not kept in memory.
+    EXPECT_EQ(PLKZTTFCache::instance()->find("/assets/fonts/broken.ttf"), 0);
+}
+
+TEST_F(FontDefinitions, WithoutAnyFaceTheFontIsEmptyButSafe) {
+    writeAsset("fonts/default.kfn", "fontFile=missing.ttf;\nfontSize=20;\n");
+    LogCapture log;
+    PLFont* font = fonts()->acquire("nothing", false);
+    EXPECT_FALSE(font->isLoaded());
+    EXPECT_EQ(font->getFreeTypeFont(), nullptr);
+    EXPECT_EQ(font->getHeight(), 0);
+    EXPECT_EQ(font->getAscent(), 0);
+    fonts()->release("nothing");
+}
+
+TEST_F(FontDefinitions, ChangedFileReloadsInPlaceAndTellsUsersOnce) {
+    writeAsset("fonts/label.kfn", "fontFile=sans.ttf;\nfontSize=20;\n");
+    PLFont* font = fonts()->acquire("label", false);
+    const int32_t before = font->getHeight();
+    struct Counter : KZEventListener {
+        int calls = 0;
+        void onReloaded() { ++calls; }
+    } counter;
+    font->eventReloaded.connect(&counter, &Counter::onReloaded);
+    const std::string path = writeAsset("fonts/label.kfn", "fontFile=sans.ttf;\nfontSize=40;\n");
+    fs->onFileChanged(path, false);
+    EXPECT_EQ(fonts()->acquire("label", false), font);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(font->getDefinition()->fontSize, 40);
+    EXPECT_GT(font->getHeight(), before);
+    fonts()->release("label");
+    fonts()->release("label");
+}
+
+TEST_F(FontDefinitions, LastReleaseFreesTheFontAndItsFile) {
+    writeAsset("fonts/one.kfn", "fontFile=bold.ttf;\nfontSize=20;\n");
+    writeAsset("fonts/two.kfn", "fontFile=bold.ttf;\nfontSize=30;\n");
+    fonts()->acquire("one", false);
+    fonts()->acquire("two", false);
+    const int32_t size = PLKZTTFCache::instance()->find("/assets/fonts/bold.ttf");
+    EXPECT_GT(size, 1000);
+    EXPECT_EQ(PLKZTTFCache::instance()->find("/assets/fonts/bold.ttf"), size);
+    fonts()->release("one");
+    EXPECT_EQ(PLKZTTFCache::instance()->find("/assets/fonts/bold.ttf"), size);
+    fonts()->release("two");
+    EXPECT_EQ(PLKZTTFCache::instance()->find("/assets/fonts/bold.ttf"), 0);
+    EXPECT_EQ(fonts()->getEntry("two")->resource, nullptr);
+}
+
+} // namespace
