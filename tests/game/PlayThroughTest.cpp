@@ -1,0 +1,200 @@
+// The game in-process on the generated assets, driven by scripted input at simulated times
+// through its screens; each screen reached is drawn in software and kept as a picture.
+#include "GameTestSupport.h"
+
+#include "entity/KZEntity.h"
+#include "os/RenderDevice.h"
+#include "platform/PLGraphics.h"
+#include "platform/PLInputSystem.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class PlayThroughTest : public GameStartUpTest {
+protected:
+    void SetUp() override {
+        // Whatever starts SDL's video in this process starts it on the driver the software
+        // canvas of the pictures needs.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GameStartUpTest::SetUp();
+        // The game reads the tree the build generated, as it does beside the executable.
+        fs::remove_all(work + "/assets");
+        fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
+                 fs::copy_options::recursive);
+    }
+
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            frame(1.0 / 60.0);
+        }
+    }
+
+    void push(int32_t action, int32_t x, int32_t y) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_MOUSE;
+        event->action = action;
+        event->x = x;
+        event->y = y;
+        event->prevX = x;
+        event->prevY = y;
+        event->code = 0;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+
+    // A left click in layout coordinates, routed by the next frames.
+    void click(int x, int y) {
+        push(INEVENT::ACTION_MOVE, x, y);
+        push(INEVENT::ACTION_DOWN, x, y);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_UP, x, y);
+        frame(1.0 / 60.0);
+    }
+
+    // The root's child that carries the named component, or null.
+    KZEntity* screenWith(const std::string& component) {
+        KZEntity* root = KZEntitySystem::instance()->getRoot();
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            if (root->getChildAt(i)->getCO(component)) {
+                return root->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+    KZEntity* screenOfType(const std::string& type) {
+        KZEntity* root = KZEntitySystem::instance()->getRoot();
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            if (root->getChildAt(i)->entityTypeName() == type) {
+                return root->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // Draws the whole tree in software at half size (640 x 384: SDL's software renderer
+    // crashes on textured triangles as large as the whole layout) and keeps it as
+    // test-pictures/playthrough-<name>.png.
+    void shoot(const std::string& name) {
+        pixels.clear();
+        {
+            std::unique_ptr<os::OffscreenCanvas> canvas =
+                os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
+            ASSERT_TRUE(canvas);
+            canvas->clear(0, 0, 0, 255);
+            {
+                // The frame's drawing scales the layout to the canvas it is given.
+                PLGraphics graphics(*canvas);
+                KZCO2DRenderSystem::instance()->drawTree(graphics);
+            }
+            ASSERT_TRUE(canvas->readPixels(pixels));
+        }
+        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+        fs::create_directories(folder);
+        EXPECT_TRUE(testimg::savePng(folder + "/playthrough-" + name + ".png", kWidth / kScale,
+                                     kHeight / kScale, pixels));
+        EXPECT_GT(distinctColours(), 50) << name << " is nearly one flat colour";
+    }
+
+    static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
+
+    // The picture's colour at a point given in layout coordinates.
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y / kScale) * (kWidth / kScale) + x / kScale) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
+        const Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+    }
+    // Light pixels of the picture inside a box of the layout: a caption drawn there.
+    int lightPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += kScale) {
+            for (int x = x0; x < x1; x += kScale) {
+                const Rgb c = at(x, y);
+                count += c.r > 235 && c.g > 235 && c.b > 235;
+            }
+        }
+        return count;
+    }
+    int distinctColours() const {
+        std::vector<bool> seen(1 << 15);
+        int count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4 * 7) {
+            const int key = (pixels[i] >> 3) << 10 | (pixels[i + 1] >> 3) << 5 | pixels[i + 2] >> 3;
+            count += !seen[key];
+            seen[key] = true;
+        }
+        return count;
+    }
+
+    std::vector<uint8_t> pixels;
+};
+
+// Splash (the first logo skipped by a click), the opening cinematic (clicked through scene by
+// scene; it has no skip button), and the main menu with its buttons where the entity type puts
+// them; the log holds no error line on the way.
+TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
+    LogCapture log;
+    start();
+    ASSERT_NE(screenWith("COSplash"), nullptr);
+
+    run(3.0);
+    shoot("splash-1");
+    expectNear(640, 30, Rgb{12, 30, 47}, 12, "night sky of the first logo");
+    expectNear(640, 370, Rgb{232, 118, 85}, 25, "the emblem");
+    EXPECT_GT(lightPixels(420, 490, 860, 550), 500) << "the studio name";
+
+    click(640, 300);
+    run(3.0);
+    ASSERT_NE(screenWith("COSplash"), nullptr);
+    shoot("splash-2");
+    expectNear(640, 30, Rgb{232, 114, 83}, 20, "the second logo's warm sky");
+
+    run(3.5); // the second logo fades out; the opening cinematic starts
+    EXPECT_EQ(screenWith("COSplash"), nullptr);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    run(3.0);
+    shoot("cinematic-1");
+    expectNear(20, 20, Rgb{72, 125, 159}, 25, "the morning sky");
+    expectNear(20, 700, Rgb{100, 140, 120}, 35, "the lawn");
+    EXPECT_GT(lightPixels(300, 60, 980, 120), 120) << "the scene's line of text";
+
+    click(640, 600); // no wait intervals: on to scene 2
+    run(2.0);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    shoot("cinematic-2");
+    click(640, 600); // past the last scene: the main menu
+    run(1.0);
+    EXPECT_EQ(screenWith("COCinematic"), nullptr);
+    ASSERT_NE(screenOfType("mainMenu"), nullptr);
+    shoot("mainmenu");
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+    const struct {
+        const char* name;
+        int y;
+    } buttons[] = {{"play", 330}, {"options", 420}, {"help", 510}, {"quit", 600}};
+    for (const auto& b : buttons) {
+        expectNear(500, b.y + 14, Rgb{235, 125, 85}, 30, std::string("button ") + b.name);
+        EXPECT_GT(lightPixels(560, b.y - 20, 720, b.y + 20), 35) << b.name << " caption";
+    }
+    EXPECT_GT(lightPixels(420, 120, 860, 210), 700) << "the title";
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+    EXPECT_EQ(log.count("non-existant"), 0);
+}
+
+} // namespace
