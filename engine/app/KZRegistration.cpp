@@ -15,8 +15,15 @@
 #include "scene/COParticleDrawer.h"
 #include "scene/COParticleEmitter.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DCheckBox.h"
+#include "ui/CO2DDraggable.h"
+#include "ui/CO2DDropTarget.h"
+#include "ui/CO2DTextbox.h"
 #include "ui/COGraphicTimer.h"
+#include "ui/COSlider.h"
 #include "ui/COTimer.h"
+#include "ui/COUI.h"
 
 // In its own file: the text component's alignment names clash with the list container's, so
 // one source cannot include both headers.
@@ -72,4 +79,11 @@ void registerEngineClasses(void (*registerGameComponents)()) {
     // Widgets.
     COTimer::classType();
     COGraphicTimer::classType();
+    CO2DButton::classType();
+    CO2DDraggable::classType();
+    CO2DDropTarget::classType();
+    CO2DCheckBox::classType();
+    COSlider::classType();
+    COUI::classType();
+    CO2DTextbox::classType();
 }

@@ -277,6 +277,11 @@ bool PLWindow::toggleFullScreen() {
     return !m_params.windowed;
 }
 
+void PLWindow::destroyWindow() {
+    KZLOG_DEBUG("PLWindow::destroy");
+    m_backend->postQuit();
+}
+
 void PLWindow::windowProc(const os::WindowMessage& message) {
     using os::Msg;
     int64_t lParam = message.lParam;

@@ -43,6 +43,8 @@ public:
     bool toggleFullScreen();
     // False once the quit message arrived.
     bool processMessages();
+    // Closes the window for good: the message pump then reports the end of the program.
+    void destroyWindow();
     // A frame's drawing interface after clearing, or null when nothing may be drawn; the
     // caller deletes it and then calls present().
     PLGraphics* beginRender();

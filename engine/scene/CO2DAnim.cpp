@@ -1,11 +1,27 @@
 #include "scene/CO2DAnim.h"
 
 #include "core/KZLog.h"
+#include "scene/COMouse.h"
 #include "scene/KZAnimDataMgr.h"
+
+namespace {
+
+// The mouse hit test asks the owner's sprite, when it has one, for its pixels.
+bool spriteHitTest(KZEntity* owner, int x, int y, bool& hit) {
+    CO2DAnim* sprite = owner->getComponent<CO2DAnim>();
+    if (!sprite) {
+        return false;
+    }
+    hit = sprite->hitTest(x, y);
+    return true;
+}
+
+} // namespace
 
 void CO2DAnim::registerClass() {
     declareComponentClass<CO2DAnim, CO2DRenderable>("CO2DAnim")
         .addProperty("resourceName", &CO2DAnim::getResourceName, &CO2DAnim::setResourceName);
+    COMouse::setSpriteHitTest(&spriteHitTest);
 }
 
 CO2DAnim::CO2DAnim(KZEntity* owner) : CO2DRenderable(owner) {

@@ -37,16 +37,14 @@ bool COMouse::hitTest(float x, float y) {
     if (hitTestDelegate) {
         return hitTestDelegate(owner(), x, y);
     }
-    // A sprite is the entity's renderable, so one visibility test serves both.
     if (CO2DRenderable* renderable = targets->renderable.get()) {
-        if (!renderable->getVisible()) {
-            return false;
-        }
         bool hit = false;
-        if (gSpriteHitTest && gSpriteHitTest(owner(), truncateToInt(x), truncateToInt(y), hit)) {
-            return hit;
+        if (!gSpriteHitTest || !gSpriteHitTest(owner(), truncateToInt(x), truncateToInt(y), hit)) {
+            hit = renderable->containsPoint(x, y);
         }
-        return renderable->containsPoint(x, y);
+        // A sprite is the entity's renderable, so one visibility test serves both; it comes
+        // last because it walks every ancestor while the box rejects most points at once.
+        return hit && renderable->getVisible();
     }
     if (CO2DNode* node = targets->node.get()) {
         return node->containsLocalPoint(x, y);

@@ -2,12 +2,15 @@
 
 #include "core/KZLog.h"
 #include "core/PLMisc.h"
+#include "platform/PLWindow.h"
 
 #include <algorithm>
 #include <cstdarg>
 
 KZAnimDataMgr::KZAnimDataMgr() {
     KZLOG_DEBUG("KZAnimDataMgr::KZAnimDataMgr");
+    // The window goes after the manager: the pictures' textures belong to its device.
+    PLWindow::instance();
     scanAssets();
 }
 

@@ -267,9 +267,8 @@ const KZCOInputSystem::MouseNode* KZCOInputSystem::mouseRoot() const {
 
 const KZCOInputSystem::MouseNode* KZCOInputSystem::pick(const KZ2DVec& point,
                                                         const MouseNode* node) {
-    KZEntity* entity = node->entity;
-    CO2DNode* place = entity->getComponent<CO2DNode>();
     COMouse* mouse = node->component;
+    CO2DNode* place = mouse ? mouse->targets->node.get() : node->entity->getComponent<CO2DNode>();
     // The root's own transform was applied when the record entered the root's space.
     const KZ2DVec local = place && node != mouseRoot() ? place->parentToLocal(point) : point;
     if (mouse && !mouse->pickEnabled) {

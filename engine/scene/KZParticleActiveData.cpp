@@ -3,6 +3,7 @@
 #include "core/KZApplicationInfo.h"
 #include "core/KZMath.h"
 #include "platform/PLGraphics.h"
+#include "scene/CO2DNode.h"
 #include "scene/KZParticleMath.h"
 #include "scene/KZParticleSprite.h"
 

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/COCinematic.h"
+#include "app/FrontEndRegistration.h"
 #include "app/CODebugger.h"
 #include "app/COSplash.h"
 #include "core/KZLog.h"
@@ -49,6 +50,7 @@ void registerGameClasses() {
     CODebugger::classType();
     COSplash::classType();
     COCinematic::classType();
+    registerFrontEndClasses();
 }
 
 std::string Game::crashReportPath() {

@@ -3,6 +3,7 @@
 #include "entity/KZEntitySystem.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
+#include "scene/COMouse.h"
 #include "scene/KZCO2DRenderSystem.h"
 
 #include "os/RenderDevice.h"
@@ -245,6 +246,23 @@ TEST_F(SpriteTest, HitsNeedTheBoxAndAnOpaquePixel) {
 
     CO2DAnim* empty = makeSprite("");
     EXPECT_FALSE(empty->hitTest(0, 0));
+}
+
+TEST_F(SpriteTest, TheMouseHitsASpriteOnlyOnItsOpaquePixels) {
+    writePicture("half.png", 4, 4, [](int x, int) { return x < 2 ? 0 : 255; });
+    CO2DAnim* sprite = makeSprite("half");
+    COMouse* mouse = entity->addComponent<COMouse>();
+    struct Case {
+        float x, y;
+        bool hit;
+    };
+    const Case cases[] = {{0.5f, 1, false},   {1.9f, 1, false}, {2.0f, 1, true},
+                          {3.9f, 3.9f, true}, {4.0f, 1, false}, {-0.5f, 1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mouse->hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+    }
+    sprite->setVisible(false);
+    EXPECT_FALSE(mouse->hitTest(3, 1));
 }
 
 TEST_F(SpriteTest, AClippingAncestorCutsHits) {

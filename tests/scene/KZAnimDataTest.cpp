@@ -125,7 +125,7 @@ TEST_F(AnimDataTest, ExtensionOrderDecidesAndDuplicatesAreReported) {
     writeAsset("a/hero.kad", "fileType=png;\nframeCount=2;\n");
     writeOpaque("a/hero.png", 20, 10);
     writeOpaque("b/hero.png", 20, 10);
-    writeOpaque("b/shot.jpg", 1, 1);
+    writeAsset("b/shot.jpg", testimg::encodeJpeg(6, 3, 3, std::vector<uint8_t>(6 * 3 * 3, 200)));
     writeOpaque("c/dup.png", 8, 8);
     writeOpaque("d/dup.png", 16, 16);
     LogCapture log;
@@ -145,6 +145,11 @@ TEST_F(AnimDataTest, ExtensionOrderDecidesAndDuplicatesAreReported) {
     EXPECT_TRUE(mgr->hasf("hero"));
     EXPECT_FALSE(mgr->hasf("shot%d", 2));
     EXPECT_EQ(mgr->getEntry("shot")->resource, nullptr); // hasf loads nothing
+
+    // A JPEG picture is one frame of its whole size.
+    KZAnimData* shot = mgr->acquire("shot", false);
+    EXPECT_EQ(rectsOf(*shot), (std::vector<Rect>{{0, 0, 6, 3}}));
+    EXPECT_EQ(shot->getFrameAlpha(0, 5, 2), 255);
 }
 
 TEST_F(AnimDataTest, NamesWithoutAPictureGiveTheRedPlaceholder) {

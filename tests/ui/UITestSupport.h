@@ -3,15 +3,23 @@
 // as short texts.
 #pragma once
 
+#include "app/KZRegistration.h"
 #include "core/KZEvent.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "platform/PLInputSystem.h"
+#include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
+#include "scene/KZCOInputSystem.h"
 #include "support/ImageFiles.h"
 #include "support/MountedFilesTest.h"
+#include "ui/PLFontMgr.h"
+#include "ui/PLKZTTFCache.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,14 +54,78 @@ class UITest : public MountedFilesTest {
 public:
     void SetUp() override {
         MountedFilesTest::SetUp();
+        // Entity types name components by class.
+        registerEngineClasses();
         system = KZEntitySystem::instance();
         holder = system->getRoot()->appendNewChild("");
+        input = KZCOInputSystem::instance();
+        queue = PLInputSystem::instance();
+        while (queue->popEvent()) {
+        }
     }
     void TearDown() override {
+        // The pointer leaves whatever it was over, so no hover state reaches the next test.
+        move(-1000, -1000);
+        input->update();
         holder->removeFromParent();
         system->getRoot()->update(0.0f);
+        KZEntityTypeMgr::destroy();
         KZAnimDataMgr::destroy();
+        PLFontMgr::destroy();
+        PLKZTTFCache::destroy();
         MountedFilesTest::TearDown();
+    }
+
+    // DejaVu as "sans.ttf" with a default definition and one definition per name given.
+    void writeFonts(const std::vector<std::string>& names) {
+        std::filesystem::create_directories(assets + "fonts");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   assets + "fonts/sans.ttf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        writeAsset("fonts/default.kfn", "fontFile=sans.ttf;\nfontSize=16;\n");
+        for (const std::string& name : names) {
+            writeAsset("fonts/" + name + ".kfn", "fontFile=sans.ttf;\nfontSize=16;\n");
+        }
+    }
+
+    // An entity type file, written before the entity-type manager's first use.
+    void writeType(const std::string& name, const std::string& json) {
+        writeAsset(name + ".kze", json);
+    }
+
+    // A named child of parent with a node at (x, y) of w x h.
+    KZEntity* boxed(const std::string& name, float x, float y, float w, float h,
+                    KZEntity* parent = nullptr) {
+        KZEntity* entity = child(name, parent);
+        CO2DNode* node = entity->addComponent<CO2DNode>();
+        node->setPos(x, y);
+        node->setWidth(w);
+        node->setHeight(h);
+        return entity;
+    }
+
+    // Input records pushed onto the platform queue and routed as one frame does.
+    void push(int device, int action, int x, int y, uint32_t code) {
+        INEVENTPtr record(new INEVENT());
+        record->device = device;
+        record->action = action;
+        record->x = x;
+        record->y = y;
+        record->code = code;
+        queue->pushEvent(record);
+    }
+    void move(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0); }
+    void press(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0); }
+    void release(int x, int y) { push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0); }
+    void key(int action, uint32_t code) { push(INEVENT::DEVICE_KEYBOARD, action, 0, 0, code); }
+    void typeChar(uint32_t code) { key(INEVENT::ACTION_CHAR, code); }
+    void route() { input->update(); }
+    // Pointer to the point, press and release there, routed.
+    void click(int x, int y) {
+        move(x, y);
+        press(x, y);
+        release(x, y);
+        route();
     }
 
     // A strip of frames laid side by side, each w x h, opaque where alphaOf(x, y) says so
@@ -88,6 +160,8 @@ public:
 
     KZEntitySystem* system = nullptr;
     KZEntity* holder = nullptr;
+    KZCOInputSystem* input = nullptr;
+    PLInputSystem* queue = nullptr;
 };
 
 } // namespace uitest

@@ -1,0 +1,54 @@
+#include "ui/CO2DDropTarget.h"
+
+#include "entity/KZCOAutoPtr.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+
+#include <cmath>
+#include <limits>
+
+struct CO2DDropTargetPrivate {
+    KZCOAutoPtr<CO2DAnim> anim;
+    KZCOAutoPtr<CO2DNode> node;
+};
+
+namespace {
+// Toward zero, held to the int range so a far-off point cannot overflow the conversion.
+int truncated(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double limited =
+        std::fmin(std::fmax(static_cast<double>(value), std::numeric_limits<int>::min()),
+                  std::numeric_limits<int>::max());
+    return static_cast<int>(limited);
+}
+} // namespace
+
+CO2DDropTarget::CO2DDropTarget(KZEntity* owner)
+    : KZComponent(owner), m_private(new CO2DDropTargetPrivate()) {
+    m_private->anim.setEntity(owner);
+    m_private->node.setEntity(owner);
+}
+
+CO2DDropTarget::~CO2DDropTarget() = default;
+
+bool CO2DDropTarget::containsPoint(KZEntity* dragged, float x, float y) {
+    if (hitTest) {
+        return hitTest(dragged, x, y);
+    }
+    if (CO2DAnim* anim = m_private->anim.get()) {
+        return anim->hitTest(truncated(x), truncated(y));
+    }
+    if (CO2DNode* node = m_private->node.get()) {
+        return node->containsLocalPoint(x, y);
+    }
+    return false;
+}
+
+void CO2DDropTarget::registerClass() {
+    declareComponentClass<CO2DDropTarget, KZComponent>("CO2DDropTarget")
+        .addEvent("eventDragOver", &CO2DDropTarget::eventDragOver)
+        .addEvent("eventDragOut", &CO2DDropTarget::eventDragOut)
+        .addEvent("eventDragDrop", &CO2DDropTarget::eventDragDrop);
+}

@@ -1,0 +1,35 @@
+// The credits pad: the children of its "container" scroll up in a loop (a pause, a rise by
+// their whole height, a jump below the frame, a rise back), and "ok" closes the pad.
+#pragma once
+
+#include "entity/KZComponent.h"
+#include "scene/KZAnimation.h"
+
+#include <memory>
+
+struct COCreditPrivate;
+
+class COCredit : public KZComponent {
+    KZ_REFLECTED_OBJECT(COCredit)
+
+    explicit COCredit(KZEntity* owner);
+    ~COCredit() override;
+
+    float getPps() const;
+    void setPps(float pps);
+    float getFreeze() const;
+    void setFreeze(float seconds);
+
+    // Set by the options pad that opens these credits: only the ending's credits lead on to
+    // the world map.
+    void setFromOptions(bool fromOptions);
+    KZAnimation* getAnimation() const;
+
+private:
+    void onChildKeySet(KZEntity* entity, KZEntity* child, const std::string& key);
+    void onUpdate(KZEntity* entity, float step);
+    void onOk(KZEntity* button);
+    void startScroll();
+
+    std::unique_ptr<COCreditPrivate> d;
+};
