@@ -59,9 +59,8 @@ KZEntityPtr makeGroup(void (*fill)(KZEntity*)) {
 void BM_SpriteFrames(benchmark::State& state) {
     mountAssets();
     KZAnimDataMgr::instance();
-    KZEntityPtr top = makeGroup([](KZEntity* entity) {
-        entity->addComponent<CO2DAnim>()->setResourceName("strip");
-    });
+    KZEntityPtr top = makeGroup(
+        [](KZEntity* entity) { entity->addComponent<CO2DAnim>()->setResourceName("strip"); });
     for (auto _ : state) {
         top->update(kStep);
     }

@@ -157,7 +157,7 @@ void CO2DButton::updateState() {
             KZCOInputSystem* input = KZCOInputSystem::instance();
             const KZ2DVec local = node->screenToLocal(KZ2DVec(
                 static_cast<float>(input->getMouseX()), static_cast<float>(input->getMouseY())));
-            over = picture->hitTest(static_cast<int>(local.x), static_cast<int>(local.y));
+            over = picture->hitTest(truncateToInt(local.x), truncateToInt(local.y));
         }
         state = over ? STATE_OVER : STATE_NORMAL;
     }

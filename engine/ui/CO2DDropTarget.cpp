@@ -4,26 +4,10 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 
-#include <cmath>
-#include <limits>
-
 struct CO2DDropTargetPrivate {
     KZCOAutoPtr<CO2DAnim> anim;
     KZCOAutoPtr<CO2DNode> node;
 };
-
-namespace {
-// Toward zero, held to the int range so a far-off point cannot overflow the conversion.
-int truncated(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double limited =
-        std::fmin(std::fmax(static_cast<double>(value), std::numeric_limits<int>::min()),
-                  std::numeric_limits<int>::max());
-    return static_cast<int>(limited);
-}
-} // namespace
 
 CO2DDropTarget::CO2DDropTarget(KZEntity* owner)
     : KZComponent(owner), m_private(new CO2DDropTargetPrivate()) {
@@ -38,7 +22,7 @@ bool CO2DDropTarget::containsPoint(KZEntity* dragged, float x, float y) {
         return hitTest(dragged, x, y);
     }
     if (CO2DAnim* anim = m_private->anim.get()) {
-        return anim->hitTest(truncated(x), truncated(y));
+        return anim->hitTest(truncateToInt(x), truncateToInt(y));
     }
     if (CO2DNode* node = m_private->node.get()) {
         return node->containsLocalPoint(x, y);

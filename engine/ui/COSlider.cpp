@@ -6,22 +6,9 @@
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
 
-#include <cmath>
-#include <limits>
-
 namespace {
 // An out-of-range value shows the knob here rather than at the nearer end.
 const int kOutOfRangePercent = 65;
-
-// Toward zero, held to the int range so a far-off width cannot overflow the conversion.
-int32_t truncated(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<int32_t>(
-        std::fmin(std::fmax(static_cast<double>(value), std::numeric_limits<int32_t>::min()),
-                  std::numeric_limits<int32_t>::max()));
-}
 } // namespace
 
 COSlider::COSlider(KZEntity* owner) : KZComponent(owner) {
@@ -87,7 +74,7 @@ void COSlider::setValue(int32_t v) {
         if (percent < 0 || percent > 100) {
             percent = kOutOfRangePercent;
         }
-        const int64_t x = static_cast<int64_t>(truncated(bar->getWidth())) * percent / 100;
+        const int64_t x = static_cast<int64_t>(truncateToInt(bar->getWidth())) * percent / 100;
         knobNode->setPos(static_cast<float>(x), 0.0f);
     }
     value = v;
@@ -115,13 +102,13 @@ void COSlider::onDragMove(int previousX, int previousY, int, int) {
     } else if (x > width) {
         x = width;
     }
-    const int64_t barWidth = truncated(width);
+    const int64_t barWidth = truncateToInt(width);
     // A negative width leaves the clamped x outside the bar; a zero width or maximum divides
     // nothing.
     if (x < 0.0f || x > width || barWidth == 0 || maxValue <= 0) {
         return;
     }
-    const int64_t v = static_cast<int64_t>(truncated(x)) * 100 / barWidth * maxValue / 100;
+    const int64_t v = static_cast<int64_t>(truncateToInt(x)) * 100 / barWidth * maxValue / 100;
     value = static_cast<int32_t>(v);
     setValue(value);
 }

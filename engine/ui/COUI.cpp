@@ -143,6 +143,11 @@ void COUI::buildText() {
     if (!d->text) {
         return;
     }
+    // The font goes first: a text rendered without one sizes its node to nothing, which would
+    // lose the wrapping width set above.
+    if (parts.size() > 2) {
+        d->text->setFont(parts[2]);
+    }
     if (parts.size() > 3) {
         d->text->setTextST(parts[3]);
     }
@@ -154,9 +159,6 @@ void COUI::buildText() {
             }
             d->text->setAlignMode(align == "center" ? ALIGN_CENTER : ALIGN_RIGHT);
         }
-    }
-    if (parts.size() > 2) {
-        d->text->setFont(parts[2]);
     }
 }
 

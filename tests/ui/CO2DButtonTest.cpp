@@ -1,6 +1,8 @@
 #include "ui/CO2DButton.h"
 
 #include "UITestSupport.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/SoundTestSupport.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
@@ -358,6 +360,24 @@ TEST_F(ButtonTest, AMissingCaptionComponentIsLoggedNotFollowed) {
     EXPECT_EQ(button->getText(), "");
     button->setFont("f");
     EXPECT_GE(log.count("Button caption has no CO2DPLText"), 3);
+}
+
+TEST_F(ButtonTest, TheClickSoundPlaysToItsEndAndIsThenReleased) {
+    os::TestAudioOutput* output = soundtest::startLayer();
+    ASSERT_NE(output, nullptr);
+    writeAsset("click.ogg", soundtest::oneShotOgg());
+    CO2DButton* button = makeButtonWithImage();
+    button->setSoundName("click");
+    click(110, 110);
+    KZSoundMgr* sounds = KZSoundMgr::instance();
+    ASSERT_NE(sounds->getEntry("click"), nullptr);
+    EXPECT_EQ(sounds->getEntry("click")->refCount, 1);
+    const std::vector<int16_t> heard =
+        soundtest::renderSteps(output, 1.0, [&] { sounds->update(1.0f / 60.0f); });
+    // The whole half second is heard, then the manager lets the sound go.
+    EXPECT_NEAR(double(soundtest::audibleLength(heard)), 0.5 * soundtest::kRate,
+                0.05 * soundtest::kRate);
+    EXPECT_EQ(sounds->getEntry("click")->refCount, 0);
 }
 
 TEST_F(ButtonTest, ClickSoundIsPlayedThroughTheSoundManager) {

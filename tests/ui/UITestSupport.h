@@ -8,7 +8,11 @@
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
+#include "platform/PLSoundSystem.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCOInputSystem.h"
@@ -73,6 +77,10 @@ public:
         KZAnimDataMgr::destroy();
         PLFontMgr::destroy();
         PLKZTTFCache::destroy();
+        PLStringTable::destroy();
+        KZSoundMgr::destroy();
+        PLSoundSystem::destroy();
+        PLProfileSystem::destroy();
         MountedFilesTest::TearDown();
     }
 
@@ -131,15 +139,15 @@ public:
     // A strip of frames laid side by side, each w x h, opaque where alphaOf(x, y) says so
     // (x, y within the frame); written before the animation manager's first use.
     template <class F>
-    void writeStrip(const std::string& name, int frames, int w, int h, F alphaOf,
-                    uint8_t red = 255) {
+    void writeStrip(const std::string& name, int frames, int w, int h, F alphaOf, uint8_t red = 255,
+                    uint8_t green = 0, uint8_t blue = 0) {
         std::vector<uint8_t> rgba(size_t(w) * frames * h * 4);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w * frames; ++x) {
                 uint8_t* p = &rgba[(size_t(y) * w * frames + x) * 4];
                 p[0] = red;
-                p[1] = 0;
-                p[2] = 0;
+                p[1] = green;
+                p[2] = blue;
                 p[3] = static_cast<uint8_t>(alphaOf(x % w, y));
             }
         }
@@ -149,6 +157,11 @@ public:
     }
     void writeOpaqueStrip(const std::string& name, int frames, int w, int h) {
         writeStrip(name, frames, w, h, [](int, int) { return 255; });
+    }
+    // One opaque frame in one colour.
+    void writeColour(const std::string& name, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        writeStrip(
+            name, 1, w, h, [](int, int) { return 255; }, r, g, b);
     }
 
     // A named child of the test's parent.
