@@ -457,6 +457,11 @@ TEST(PackedGame, StartsOnTheArchiveAlone) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // SDL's software renderer (the dummy driver's) crashes on textured triangles the size
+        // of the whole layout; the offscreen driver renders through Mesa, whose libraries keep
+        // allocations to the end of the process, so the child does not report leaks.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -465,7 +470,8 @@ TEST(PackedGame, StartsOnTheArchiveAlone) {
            std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Past the splash's first second: its pictures are drawn from the archive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
     int status = 0;
     for (auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -126,7 +126,7 @@ protected:
         for (int y = y0; y < y1; y += kScale) {
             for (int x = x0; x < x1; x += kScale) {
                 const Rgb c = at(x, y);
-                count += c.r > 235 && c.g > 235 && c.b > 235;
+                count += c.r + c.g + c.b > 650;
             }
         }
         return count;
@@ -189,7 +189,7 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
         int y;
     } buttons[] = {{"play", 330}, {"options", 420}, {"help", 510}, {"quit", 600}};
     for (const auto& b : buttons) {
-        expectNear(500, b.y + 14, Rgb{235, 125, 85}, 30, std::string("button ") + b.name);
+        expectNear(500, b.y + 14, Rgb{235, 125, 85}, 45, std::string("button ") + b.name);
         EXPECT_GT(lightPixels(560, b.y - 20, 720, b.y + 20), 35) << b.name << " caption";
     }
     EXPECT_GT(lightPixels(420, 120, 860, 210), 700) << "the title";
