@@ -2,7 +2,14 @@
 // through its screens; each screen reached is drawn in software and kept as a picture.
 #include "GameTestSupport.h"
 
+#include "app/COMainMenu.h"
+#include "app/Game.h"
+#include "app/KZRegistration.h"
 #include "entity/KZEntity.h"
+#include "files/KZEncryptedData.h"
+#include "files/KZPropertySet.h"
+#include "files/PLFileSystem.h"
+#include "files/PLProfileSystem.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
@@ -30,6 +37,18 @@ protected:
         // canvas of the pictures needs.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         GameStartUpTest::SetUp();
+        // As main does: the entity types name the game's components.
+        registerEngineClasses(&registerGameClasses);
+        // No player from an earlier test of this process; the menu's checks run again.
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".kpf" || ext == ".kzs") {
+                fs::remove(entry.path());
+            }
+        }
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
         // The game reads the tree the build generated, as it does beside the executable.
         fs::remove_all(work + "/assets");
         fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
@@ -52,6 +71,56 @@ protected:
         event->prevY = y;
         event->code = 0;
         PLInputSystem::instance()->pushEvent(event);
+    }
+
+    void key(int32_t action, uint32_t code) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_KEYBOARD;
+        event->action = action;
+        event->code = code;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            key(INEVENT::ACTION_CHAR, static_cast<uint8_t>(c));
+            frame(1.0 / 60.0);
+        }
+    }
+    void backspaces(int n) {
+        for (int i = 0; i < n; ++i) {
+            key(INEVENT::ACTION_DOWN, 113);
+            key(INEVENT::ACTION_UP, 113);
+            frame(1.0 / 60.0);
+        }
+    }
+    // A press at one point, a move and the release at another.
+    void drag(int x0, int y0, int x1, int y1) {
+        push(INEVENT::ACTION_MOVE, x0, y0);
+        push(INEVENT::ACTION_DOWN, x0, y0);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_MOVE, (x0 + x1) / 2, (y0 + y1) / 2);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_MOVE, x1, y1);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_UP, x1, y1);
+        frame(1.0 / 60.0);
+    }
+    KZEntity* onRootOrMenu(const std::string& type) {
+        if (KZEntity* found = screenOfType(type)) {
+            return found;
+        }
+        KZEntity* menu = screenOfType("mainMenu");
+        for (int i = 0; menu && i < menu->getNumChildren(); ++i) {
+            if (menu->getChildAt(i)->entityTypeName() == type) {
+                return menu->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+    std::vector<std::string> players() {
+        std::vector<std::string> names;
+        PLProfileSystem::instance()->getUserNames(names);
+        return names;
     }
 
     // A left click in layout coordinates, routed by the next frames.
@@ -182,6 +251,17 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     run(1.0);
     EXPECT_EQ(screenWith("COCinematic"), nullptr);
     ASSERT_NE(screenOfType("mainMenu"), nullptr);
+    // No player yet: the name pad slides in with the focus on its text box.
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    shoot("name-pad");
+    expectNear(640, 250, Rgb{254, 248, 236}, 12, "the name card");
+    expectNear(20, 20, Rgb{82, 111, 119}, 20, "the sky dimmed behind the card");
+    type("Ann");
+    click(640, 462); // OK, alone and centred without the cancel button
+    run(1.0);
+    EXPECT_EQ(onRootOrMenu("createUsernamePad"), nullptr);
+    EXPECT_EQ(players(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Ann");
     shoot("mainmenu");
     expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
     const struct {
@@ -193,6 +273,102 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
         EXPECT_GT(lightPixels(560, b.y - 20, 720, b.y + 20), 35) << b.name << " caption";
     }
     EXPECT_GT(lightPixels(420, 120, 860, 210), 700) << "the title";
+
+    // Options: mute, then the music slider (which unmutes), then OK saves.
+    click(640, 420);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("optionPad"), nullptr);
+    shoot("options");
+    KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
+    click(612, 474);
+    EXPECT_TRUE(global->getBoolOr("mute", false));
+    const int music = global->getInt("musicVolumeTmp");
+    drag(590 + music * 360 / 1000, 254, 770, 254);
+    EXPECT_FALSE(global->getBoolOr("mute", true));
+    EXPECT_LT(global->getInt("musicVolume"), music) << "the knob moved left";
+    EXPECT_GT(global->getInt("musicVolume"), 0);
+    click(870, 610);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("optionPad"), nullptr);
+
+    // Help: forward and back, then closed.
+    click(640, 510);
+    run(0.5);
+    KZEntity* help = onRootOrMenu("helpPad");
+    ASSERT_NE(help, nullptr);
+    shoot("help-1");
+    click(950, 618);
+    run(0.2);
+    shoot("help-2");
+    expectNear(640, 250, Rgb{240, 240, 240}, 200, "page 2 drawn");
+    click(330, 618);
+    run(0.2);
+    click(640, 622);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("helpPad"), nullptr);
+
+    // Credits from the options, closed, then the options closed.
+    click(640, 420);
+    run(0.5);
+    click(410, 610);
+    run(3.0);
+    ASSERT_NE(onRootOrMenu("creditsPad"), nullptr);
+    shoot("credits");
+    click(640, 610);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("creditsPad"), nullptr);
+    click(870, 610);
+    run(0.2);
+
+    // The player list: rename Ann to Bob, then delete Bob; the name pad asks for a new player.
+    click(160, 734);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("changePlayerPad"), nullptr);
+    shoot("players");
+    click(640, 594);
+    run(1.0);
+    backspaces(3);
+    type("Bob");
+    click(520, 462);
+    run(1.0);
+    EXPECT_EQ(players(), std::vector<std::string>{"Bob"});
+    click(820, 594);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("deleteUserConfirmPad"), nullptr);
+    shoot("delete");
+    click(520, 502);
+    run(1.0);
+    EXPECT_TRUE(players().empty());
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    type("Cy");
+    click(640, 462);
+    run(1.0);
+    EXPECT_EQ(players(), std::vector<std::string>{"Cy"});
+    click(640, 664); // the list's OK
+    run(0.5);
+    EXPECT_EQ(onRootOrMenu("changePlayerPad"), nullptr);
+
+    // The profile written decrypts and holds a new player's starting keys.
+    KZPropertySet saved;
+    ASSERT_TRUE(KZEncryptedData::instance()->loadPropertySet(
+        PLProfileSystem::instance()->userFileName("Cy"), saved));
+    const std::string text = saved.write();
+    for (const char* key : {".user.reachedMall=1;", ".user.mall=1;", ".user.numPlay_1=1;",
+                            ".user.hint=10;", ".user.Upgraded_Rio_Fruit=1;"}) {
+        EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
+    }
+
+    // Quit, confirmed: the next frame ends the game.
+    click(640, 600);
+    run(0.3);
+    ASSERT_NE(onRootOrMenu("mainMenuExitConfirm"), nullptr);
+    shoot("quit");
+    click(520, 502);
+    bool running = true;
+    for (int i = 0; i < 5 && running; ++i) {
+        frame(1.0 / 60.0, &running);
+    }
+    EXPECT_FALSE(running);
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
     EXPECT_EQ(log.count("non-existant"), 0);
 }
