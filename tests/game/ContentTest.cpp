@@ -1,5 +1,6 @@
 // The generated asset tree answers every name the program asks for: entity types, texts, fonts,
 // pictures, sounds, tables and cinematics, from the folder and from the packed archive alone.
+#include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
@@ -89,7 +90,8 @@ std::vector<std::string> fromEntityTypes(const std::set<std::string>& members) {
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerEngineClasses();
+        // As main does: the entity types name the engine's and the game's components.
+        registerEngineClasses(&registerGameClasses);
         KZFileSystem::destroy();
         files = KZFileSystem::instance();
         files->mountLocal("/saves/", testenv::makeTempDir("saves") + "/", true);
