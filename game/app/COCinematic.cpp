@@ -11,6 +11,7 @@
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
 
 #include <json/reader.h>
 
@@ -161,6 +162,9 @@ COCinematic::COCinematic(KZEntity* owner) : KZComponent(owner), d(new COCinemati
     owner->eventUpdate.connect(this, &COCinematic::onUpdate);
     KZCOInputSystem::instance()->eventLeftMouseUp.connect(this, &COCinematic::onMouseUp);
     d->skipButton = owner->addNewChild(100, "cinematicSkipButton");
+    if (CO2DButton* button = d->skipButton->getComponent<CO2DButton>()) {
+        button->eventClick.connect(this, &COCinematic::onSkip);
+    }
     if (CO2DRenderable* renderable = d->skipButton->getComponent<CO2DRenderable>()) {
         renderable->setVisible(false);
     }
@@ -274,7 +278,7 @@ void COCinematic::onMouseUp(KZEntity*, int, int) {
 }
 
 void COCinematic::onSkip(KZEntity*) {
-    KZLOG_DEBUG("");
+    KZLOG_DEBUG("%s", "");
     onFinished();
 }
 

@@ -26,7 +26,9 @@
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+#include "ui/CO2DTextbox.h"
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
@@ -133,7 +135,9 @@ bool Game::startUp() {
     seedRandomFromTime();
 
     // Registered before the window exists, as the entity types that use them expect.
+    CO2DTextbox::classType();
     registerListContainerClass();
+    CO2DButton::classType();
     CO2DPLWordWrappedText::classType();
 
     openWindow();

@@ -4,6 +4,7 @@
 #include "GameTestSupport.h"
 
 #include "app/COMainMenu.h"
+#include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "platform/PLInputSystem.h"
 #include "support/ImageFiles.h"
@@ -63,11 +64,16 @@ protected:
                 "\"COKeyboard\": {}}, " +
                 button("buttonOk", "wide", 300, 200) + ", " +
                 button("buttonCancel", "wide", 420, 200) + "]}]}");
-        writeAsset("optionPad.kze", "{\"CO2DNode\": {}, \"COOption\": {}, \"children\": [{\"key\": "
-                                    "\"pad\", \"CO2DNode\": {}, \"children\": [" +
-                                        button("ok", "wide", 600, 300) + ", " +
-                                        button("credit", "wide", 600, 350) + ", " +
-                                        button("help", "wide", 600, 400) + "]}]}");
+        writeAsset("KZ2DAnim.kze", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
+        writeAsset("optionPad.kze",
+                   "{\"CO2DNode\": {}, \"COOption\": {}, \"children\": [{\"key\": \"pad\", "
+                   "\"CO2DNode\": {}, \"children\": [" +
+                       button("ok", "wide", 600, 300) + ", " + button("credit", "wide", 600, 350) +
+                       ", " + button("help", "wide", 600, 400) +
+                       ", {\"key\": \"fullScreenCheck\", \"CO2DNode\": {\"pos\": " + at(600, 450) +
+                       "}, \"CO2DAnim\": {\"resourceName\": \"wide\"}, \"COMouse\": {}, "
+                       "\"CO2DCheckBox\": {\"resourceNameCheckBoxNormal\": \"wide\", "
+                       "\"resourceNameCheckBoxMark\": \"wide\"}}]}]}");
         writeAsset("creditsPad.kze",
                    "{\"CO2DNode\": {}, \"COCredit\": {\"pps\": 40, \"freeze\": 1}, \"children\": ["
                    "{\"key\": \"container\", \"CO2DNode\": {}, \"COAnimate\": {}, \"children\": [" +
@@ -135,6 +141,11 @@ TEST_F(PlaythroughTest, SplashToTheMainMenuThenANewPlayerOptionsCreditsAndHelp) 
 
     click(40, 75);
     ASSERT_NE(rootChildOfType("optionPad"), nullptr);
+    // The game starts full screen; the box takes it to a window, and the mode change reaches
+    // the disk at once.
+    ASSERT_FALSE(PLWindow::instance()->isWindowed());
+    click(620, 465);
+    EXPECT_TRUE(PLWindow::instance()->isWindowed());
     click(620, 365);
     KZEntity* credits = rootChildOfType("creditsPad");
     ASSERT_NE(credits, nullptr);
@@ -153,6 +164,10 @@ TEST_F(PlaythroughTest, SplashToTheMainMenuThenANewPlayerOptionsCreditsAndHelp) 
     frames(1);
     EXPECT_EQ(rootChildOfType("helpPad"), nullptr);
     EXPECT_EQ(rootChildOfType("mainMenu"), menu);
+
+    PLProfileSystem::destroy();
+    EXPECT_FALSE(PLProfileSystem::instance()->getGlobalSet()->getBool("fullScreen"));
+    EXPECT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Zoe1");
 }
 
 } // namespace

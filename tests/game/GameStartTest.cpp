@@ -1,3 +1,5 @@
+#include "support/ImageFiles.h"
+#include "support/OggEncoder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +7,33 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string logPath() {
-    return std::string(std::getenv("XDG_DATA_HOME")) + "/Norvantis/Mercanto Promenadia/kzlib.log";
+std::string perUserFolder(const std::string& dataHome) {
+    return dataHome + "/Norvantis/Mercanto Promenadia";
+}
+
+// Starts the program in a child on SDL's headless drivers with its own per-user folder.
+pid_t startProgram(const std::string& program, const std::string& dataHome) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Without EGL the offscreen driver draws into a plain software framebuffer; Mesa's EGL
+        // keeps allocations that the leak checker would report against this program.
+        setenv("SDL_VIDEO_EGL_DRIVER", "no-egl.so", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
 }
 
 // Waits for the child to end; -1 when it has not ended within the time.
@@ -36,14 +56,12 @@ int waitForExit(pid_t pid, std::chrono::seconds limit) {
 // folder that the test environment points at a temporary folder.
 TEST(GameStart, RunsUntilAskedToQuitAndEndsCleanlyWithItsLog) {
     const std::string program = std::string(MERCANTO_BINARY_DIR) + "/bin/mercanto";
-    const pid_t pid = fork();
+    const std::string dataHome = testenv::makeTempDir("data");
+    const std::string logPath = perUserFolder(dataHome) + "/kzlib.log";
+    const pid_t pid = startProgram(program, dataHome);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (testenv::readFile(logPath()).find("run from: ") == std::string::npos &&
+    while (testenv::readFile(logPath).find("run from: ") == std::string::npos &&
            std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -53,8 +71,81 @@ TEST(GameStart, RunsUntilAskedToQuitAndEndsCleanlyWithItsLog) {
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0);
     kill(pid, SIGTERM);
     ASSERT_EQ(waitForExit(pid, std::chrono::seconds(60)), 0);
-    const std::string log = testenv::readFile(logPath());
+    const std::string log = testenv::readFile(logPath);
     EXPECT_NE(log.find("PLWindow::initSettings"), std::string::npos);
+    EXPECT_NE(log.find("profile results:\n"), std::string::npos);
+}
+
+// The real executable, linked into a folder of its own beside a small asset tree: one logo
+// picture, an opening cinematic of one scene with its skip button, the menu's entity type and a
+// common sound.
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testenv::makeTempDir("run");
+        program = folder + "/mercanto";
+        const std::string built = std::string(MERCANTO_BINARY_DIR) + "/bin/mercanto";
+        std::error_code ec;
+        std::filesystem::create_hard_link(built, program, ec);
+        if (ec) {
+            std::filesystem::copy_file(built, program, ec);
+        }
+        ASSERT_FALSE(ec) << ec.message();
+        write("entityTypes/splash.kze",
+              R"({"CO2DNode": {"width": 64, "height": 64}, "CO2DAnim": {}, "COAnimate": {}})");
+        write("entityTypes/mainMenu.kze", "{}");
+        write("entityTypes/cinematicSkipButton.kze",
+              R"({"CO2DNode": {"width": 40, "height": 20}, "CO2DAnim": {}, "CO2DButton": {}})");
+        write("splash/logoSplash01.png",
+              testimg::encodeRgbaPng(64, 64, std::vector<uint8_t>(64 * 64 * 4, 200)));
+        write("pics/star.png", testimg::encodeRgbaPng(8, 8, std::vector<uint8_t>(256, 255)));
+        write("Cinematics/cinematicMainMenu/scene_1.kzfe",
+              R"({"name": "sceneRoot", "children": [{"name": "star", "components":
+                  [{"class": "kz.co.COImage", "resourceName": "star"}]}]})");
+        write("Cinematics/cinematicMainMenu/anim_1.kzfa",
+              R"({"channels": [{"name": "sceneRoot:/star:x", "keyFrames": [[0, 0], [1, 300]]}]})");
+        write("common/audio/click.ogg", testenv::encodeOgg(std::vector<int16_t>(4410), 1, 44100));
+    }
+
+    void write(const std::string& relative, const std::string& contents) {
+        ASSERT_TRUE(testenv::writeFile(folder + "/assets/" + relative, contents));
+    }
+
+    // The end of the opening cinematic saves the global settings.
+    bool settingsSaved() const {
+        std::error_code ec;
+        const std::string saves = perUserFolder(dataHome);
+        for (const auto& file : std::filesystem::directory_iterator(saves, ec)) {
+            if (file.path().filename().string().rfind("global_", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string folder;
+    std::string program;
+    std::string dataHome = testenv::makeTempDir("data");
+};
+
+TEST_F(GameRunTest, TheSplashLeadsIntoTheOpeningCinematicAndTheMenu) {
+    const pid_t pid = startProgram(program, dataHome);
+    ASSERT_GE(pid, 0);
+    // One picture of 6 s, then a cinematic of 1 s.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!settingsSaved() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(settingsSaved());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0);
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitForExit(pid, std::chrono::seconds(60)), 0);
+    const std::string log = testenv::readFile(perUserFolder(dataHome) + "/kzlib.log");
+    EXPECT_NE(log.find("run from: " + program), std::string::npos) << log;
+    EXPECT_NE(log.find("KZSoundMgr::KZSoundMgr"), std::string::npos);
+    EXPECT_EQ(log.find("non-existant"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
     EXPECT_NE(log.find("profile results:\n"), std::string::npos);
 }
 

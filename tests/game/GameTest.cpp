@@ -69,7 +69,9 @@ TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->permanent);
     EXPECT_NE(picture->resource, nullptr);
-    EXPECT_EQ(KZAnimDataMgr::instance()->getEntry("elsewhere")->resource, nullptr);
+    const auto* elsewhere = KZAnimDataMgr::instance()->getEntry("elsewhere");
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(elsewhere->resource, nullptr);
 }
 
 // The frame clock drives the fixed steps; each row is the next frame of one run.

@@ -4,15 +4,23 @@
 #pragma once
 
 #include "app/Game.h"
+#include "app/KZRegistration.h"
+
+#include "app/Game.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
+#include "files/PLProfileSystem.h"
 #include "os/test/TestWindowBackend.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
+#include "scene/KZAnimDataMgr.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,8 +29,19 @@
 class GameStartUpTest : public ::testing::Test, public KZEventListener {
 protected:
     void SetUp() override {
+        // Entity types name their components; the program registers every class first.
+        registerEngineClasses(&registerGameClasses);
         // The file system moves to the executable's folder when first made; the game's
         // relative "assets" folder is then found in the test's own folder.
+        // Fresh services and per-user folder, so each test's assets are mounted and scanned
+        // afresh and no test sees settings another saved.
+        setenv("XDG_DATA_HOME", testenv::makeTempDir("data").c_str(), 1);
+        KZFileSystem::destroy();
+        PLFileSystem::destroy();
+        KZAnimDataMgr::destroy();
+        KZSoundMgr::destroy();
+        KZEntityTypeMgr::destroy();
+        PLProfileSystem::destroy();
         KZFileSystem::instance();
         PLFileSystem::instance();
         work = testenv::makeTempDir("game");
@@ -43,6 +62,7 @@ protected:
     }
 
     void start() {
+        PLWindow::destroy();
         PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(window));
         ASSERT_TRUE(game.startUp());
         started = true;

@@ -3,6 +3,9 @@
 // software-rendered picture of the tree kept under the build folder.
 #pragma once
 
+#include "app/Game.h"
+#include "app/KZRegistration.h"
+
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/PLProfileSystem.h"
@@ -24,6 +27,8 @@ protected:
 
     void SetUp() override {
         AnimDataTest::SetUp();
+        // Entity types name their components; the program registers every class first.
+        registerEngineClasses(&registerGameClasses);
         PLProfileSystem::destroy();
         KZEntityTypeMgr::destroy();
         root = KZEntitySystem::instance()->getRoot();
