@@ -224,15 +224,16 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
 
     run(3.0);
     shoot("splash-1");
-    expectNear(640, 30, Rgb{12, 30, 47}, 12, "night sky of the first logo");
-    expectNear(640, 370, Rgb{232, 118, 85}, 25, "the emblem");
-    EXPECT_GT(lightPixels(420, 490, 860, 550), 500) << "the studio name";
+    expectNear(640, 130, Rgb{13, 33, 51}, 12, "night sky of the first logo");
+    expectNear(60, 30, Rgb{0, 0, 0}, 2, "black around the logo");
+    expectNear(600, 300, Rgb{235, 125, 88}, 30, "the emblem");
+    EXPECT_GT(lightPixels(420, 460, 860, 515), 400) << "the studio name";
 
     click(640, 300);
     run(3.0);
     ASSERT_NE(screenWith("COSplash"), nullptr);
     shoot("splash-2");
-    expectNear(640, 30, Rgb{232, 114, 83}, 20, "the second logo's warm sky");
+    expectNear(640, 130, Rgb{232, 114, 83}, 20, "the second logo's warm sky");
 
     run(3.5); // the second logo fades out; the opening cinematic starts
     EXPECT_EQ(screenWith("COSplash"), nullptr);

@@ -79,6 +79,25 @@ TEST(PictureMaker, ShapesAndGradientsLandWhereTheDescriptionPutsThem) {
     }
 }
 
+TEST(PictureMaker, DraftsAreCutIntoPartsAndNotWritten) {
+    PictureMaker maker(MERCANTO_TRUETYPE_DIR);
+    maker.run(linesOf("picture whole.png 8 4 draft\n"
+                      "  rect 0 0 4 4 #ff0000\n"
+                      "  rect 4 0 4 4 #0000ff\n"
+                      "derive right.png from whole.png crop=4,1,4,3\n"));
+    EXPECT_TRUE(maker.isDraft("whole.png"));
+    EXPECT_FALSE(maker.isDraft("right.png"));
+    const Canvas& right = maker.pictures().at("right.png");
+    EXPECT_EQ(right.width, 4);
+    EXPECT_EQ(right.height, 3);
+    expectNear(pixel(right, 0, 0), {0, 0, 255, 255}, 0, "the right half");
+    for (const char* bad : {"crop=6,0,4,4", "crop=0,0,0,4", "crop=1,2,3"}) {
+        EXPECT_THROW(draw(std::string("picture a.png 8 4\nderive b.png from a.png ") + bad + "\n"),
+                     std::runtime_error)
+            << bad;
+    }
+}
+
 TEST(PictureMaker, DerivedVariantsFollowTheirPicture) {
     const auto pictures = draw("picture b.png 4 8\n"
                                "  rect 0 0 4 8 #804020\n"

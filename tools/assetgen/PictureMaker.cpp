@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -195,6 +196,9 @@ void PictureMaker::run(const std::vector<Line>& lines) {
             if (!added) {
                 line.fail("picture drawn twice: " + line.word(1));
             }
+            if (line.words.size() > 4 && line.words[4] == "draft") {
+                m_drafts.insert(line.word(1));
+            }
             current = &it->second;
         } else if (command == "derive") {
             derive(line);
@@ -285,7 +289,8 @@ void PictureMaker::drawText(Canvas& canvas, const Line& line) {
     });
 }
 
-// derive NEW from OLD [brighten=F] [darken=F] [grey=F] [alpha=F] [shift=dy]: a state variant
+// derive NEW from OLD [brighten=F] [darken=F] [grey=F] [alpha=F] [shift=dy] [crop=X,Y,W,H]: a
+// state variant or a part
 // of a drawn picture, so the variants of a button always match their normal look.
 void PictureMaker::derive(const Line& line) {
     if (line.word(2) != "from") {
@@ -295,7 +300,17 @@ void PictureMaker::derive(const Line& line) {
     if (source == m_pictures.end()) {
         line.fail("no picture " + line.word(3));
     }
-    Canvas result(source->second.width, source->second.height);
+    // crop=X,Y,W,H takes a part of the picture: large pictures are shown as several parts.
+    int cx = 0, cy = 0, cw = source->second.width, ch = source->second.height;
+    const std::string crop = line.optionText("crop", "");
+    if (!crop.empty() && std::sscanf(crop.c_str(), "%d,%d,%d,%d", &cx, &cy, &cw, &ch) != 4) {
+        line.fail("crop wants X,Y,W,H");
+    }
+    if (cx < 0 || cy < 0 || cw <= 0 || ch <= 0 || cx + cw > source->second.width ||
+        cy + ch > source->second.height) {
+        line.fail("crop outside the picture");
+    }
+    Canvas result(cw, ch);
     const int shift = static_cast<int>(line.option("shift", 0));
     const double brighten = line.option("brighten", 0), darken = line.option("darken", 0);
     const double grey = line.option("grey", 0), alpha = line.option("alpha", 1);
@@ -304,7 +319,8 @@ void PictureMaker::derive(const Line& line) {
         if (sy < 0 || sy >= result.height) {
             continue;
         }
-        const uint8_t* in = &source->second.rgba[(size_t(sy) * result.width) * 4];
+        const uint8_t* in =
+            &source->second.rgba[((size_t(sy) + cy) * source->second.width + cx) * 4];
         uint8_t* out = &result.rgba[(size_t(y) * result.width) * 4];
         for (int x = 0; x < result.width; ++x, in += 4, out += 4) {
             const double lum = 0.3 * in[0] + 0.59 * in[1] + 0.11 * in[2];

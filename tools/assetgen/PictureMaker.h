@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     void run(const std::vector<Line>& lines);
 
     const std::map<std::string, Canvas>& pictures() const { return m_pictures; }
+    // Pictures marked "draft" are drawn only to derive others from; they are not written.
+    bool isDraft(const std::string& name) const { return m_drafts.count(name) != 0; }
 
 private:
     void drawShape(Canvas& canvas, const Line& line);
@@ -33,6 +36,7 @@ private:
     std::string m_fontsDir;
     std::map<std::string, std::unique_ptr<Lettering>> m_fonts;
     std::map<std::string, Canvas> m_pictures;
+    std::set<std::string> m_drafts;
 };
 
 } // namespace assetgen

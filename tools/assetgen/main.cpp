@@ -66,6 +66,9 @@ void makePictures(const fs::path& content, const fs::path& out, const std::strin
         maker.run(assetgen::readLines(file.string()));
     }
     for (const auto& [name, canvas] : maker.pictures()) {
+        if (maker.isDraft(name)) {
+            continue;
+        }
         writeNew(out / name, assetgen::encodePng(canvas));
     }
 }
