@@ -33,7 +33,7 @@ bool mainMenuShown() {
 }
 
 void click(int x, int y) {
-    for (int32_t action : {INEVENT::ACTION_DOWN, INEVENT::ACTION_UP}) {
+    for (int32_t action : {INEVENT::ACTION_MOVE, INEVENT::ACTION_DOWN, INEVENT::ACTION_UP}) {
         INEVENTPtr event(new INEVENT);
         event->device = INEVENT::DEVICE_MOUSE;
         event->action = action;

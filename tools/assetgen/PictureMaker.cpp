@@ -142,7 +142,12 @@ PaintFn parsePaint(const Line& line, size_t i, const Box& box) {
 template <class Source> void fillPath(Canvas& canvas, Source& source, const PaintFn& paint) {
     agg::rasterizer_scanline_aa<> ras;
     agg::scanline_u8 sl;
+    // add_path leaves the coordinates of a path's end command unread; GCC cannot see that
+    // through AGG's vertex sources once they are inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     ras.add_path(source);
+#pragma GCC diagnostic pop
     if (!ras.rewind_scanlines()) {
         return;
     }
