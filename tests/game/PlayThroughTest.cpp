@@ -13,6 +13,7 @@
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
+#include "scene/CO2DRenderable.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
@@ -372,6 +373,52 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     EXPECT_FALSE(running);
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
     EXPECT_EQ(log.count("non-existant"), 0);
+}
+
+// A new player's Play: the mode choice, then the intro cinematic, which pauses in its wait
+// interval until a click and offers its skip button.
+TEST_F(PlayThroughTest, ANewPlayerChoosesAModeAndSeesTheIntro) {
+    LogCapture log;
+    start();
+    click(640, 300); // first logo
+    click(640, 300); // second logo: the opening cinematic
+    run(0.5);
+    click(640, 600);
+    click(640, 600);
+    run(1.0);
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    type("Dee");
+    click(640, 462);
+    run(1.0);
+    ASSERT_EQ(players(), std::vector<std::string>{"Dee"});
+
+    click(640, 330); // Play
+    run(0.3);
+    ASSERT_NE(onRootOrMenu("chooseModePad"), nullptr);
+    shoot("mode");
+    click(460, 284); // Timed
+    run(0.5);
+    EXPECT_EQ(screenOfType("mainMenu"), nullptr);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    KZPropertySet* user = PLProfileSystem::instance()->getUserSet();
+    EXPECT_EQ(user->getString("mode"), "timed");
+    run(5.0); // past the wait interval's end: the scene holds
+    shoot("intro-1");
+    expectNear(20, 20, Rgb{33, 57, 91}, 25, "the dusk sky");
+    EXPECT_GT(lightPixels(300, 60, 980, 120), 120) << "the intro's first line";
+    // The skip button is shown (it stands at the cinematic node's bottom-left corner, which
+    // the test window's size puts out of the picture).
+    KZEntity* cinematic = screenWith("COCinematic");
+    KZEntity* skip = nullptr;
+    for (int i = 0; i < cinematic->getNumChildren(); ++i) {
+        if (cinematic->getChildAt(i)->entityTypeName() == "cinematicSkipButton") {
+            skip = cinematic->getChildAt(i);
+        }
+    }
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(skip->getComponent<CO2DRenderable>(), nullptr);
+    EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getVisible());
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 } // namespace
