@@ -1,0 +1,496 @@
+// The generated asset tree answers every name the program asks for: entity types, texts, fonts,
+// pictures, sounds, tables and cinematics, from the folder and from the packed archive alone.
+#include "app/Game.h"
+#include "app/KZRegistration.h"
+#include "core/KZLog.h"
+#include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "files/KZFileSystem.h"
+#include "files/KZPropertySet.h"
+#include "files/PLDBTable.h"
+#include "files/PLStringTable.h"
+#include "platform/PLImageDecoders.h"
+#include "support/LogCapture.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& builtAssets() {
+    static const fs::path path = fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets";
+    return path;
+}
+
+// Asset files by extension: base name -> path relative to the asset folder.
+std::map<std::string, std::string> filesWithExtension(const std::string& extension) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(builtAssets())) {
+        if (e.is_regular_file() && e.path().extension() == "." + extension) {
+            const std::string name = e.path().stem().string();
+            EXPECT_EQ(files.count(name), 0u) << "two " << extension << " files named " << name;
+            files[name] = fs::relative(e.path(), builtAssets()).string();
+        }
+    }
+    return files;
+}
+
+Json::Value parseJson(const std::string& text, const std::string& what) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        << what << ": " << errors;
+    return value;
+}
+
+// Every string value of a member with one of the given names, anywhere in the document.
+void collect(const Json::Value& value, const std::set<std::string>& members,
+             std::vector<std::string>& out) {
+    if (value.isObject()) {
+        for (const std::string& name : value.getMemberNames()) {
+            if (members.count(name) && value[name].isString()) {
+                out.push_back(value[name].asString());
+            }
+            collect(value[name], members, out);
+        }
+    } else if (value.isArray()) {
+        for (const Json::Value& item : value) {
+            collect(item, members, out);
+        }
+    }
+}
+
+std::vector<std::string> fromEntityTypes(const std::set<std::string>& members) {
+    std::vector<std::string> out;
+    for (const auto& [name, path] : filesWithExtension("kze")) {
+        collect(parseJson(testenv::readFile((builtAssets() / path).string()), path), members, out);
+    }
+    return out;
+}
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // As main does: the entity types name the engine's and the game's components.
+        registerEngineClasses(&registerGameClasses);
+        KZFileSystem::destroy();
+        files = KZFileSystem::instance();
+        files->mountLocal("/saves/", testenv::makeTempDir("saves") + "/", true);
+        files->mountLocal("/assets/", builtAssets().string() + "/", false);
+        restartLog();
+    }
+    void TearDown() override {
+        PLStringTable::destroy();
+        KZEntityTypeMgr::destroy();
+        KZEntitySystem::destroy();
+        KZFileSystem::destroy();
+        restartLog();
+    }
+
+    KZFileSystem* files = nullptr;
+};
+
+// The names the front end creates by name; the manifest lists the same.
+const char* const kEntityTypes[] = {"splash",
+                                    "cinematicSkipButton",
+                                    "mainMenu",
+                                    "optionPad",
+                                    "helpPad",
+                                    "helpSkipButton",
+                                    "helpNextButton",
+                                    "helpPreviousButton",
+                                    "creditsPad",
+                                    "mainMenuExitConfirm",
+                                    "chooseModePad",
+                                    "corruptUser",
+                                    "soundError",
+                                    "changePlayerPad",
+                                    "createUsernamePad",
+                                    "deleteUserConfirmPad",
+                                    "textboxCursor",
+                                    "KZ2DAnim"};
+
+TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
+    LogCapture log;
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    std::vector<std::string> names;
+    types->getResourceNames(names, "/assets/");
+    EXPECT_EQ(names.size(), filesWithExtension("kze").size());
+    for (const char* required : kEntityTypes) {
+        EXPECT_NE(std::find(names.begin(), names.end(), required), names.end()) << required;
+    }
+    for (const std::string& name : names) {
+        EXPECT_NE(types->acquire(name, true), nullptr) << name;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
+    std::vector<std::string> keys = fromEntityTypes({"textST"});
+    // Keys the main menu sets by code.
+    for (const char* key : {"mainmenu.rename", "mall.1", "mall.2", "mall.3", "mall.4", "mall.5",
+                            "mode.timed", "mode.untimed", "mode.unselected"}) {
+        keys.push_back(key);
+    }
+    EXPECT_GT(keys.size(), 40u);
+    LogCapture log;
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(PLStringTable::instance()->hasf("%s", key.c_str())) << key;
+        EXPECT_NE(PLStringTable::instance()->getString(key), "N/A") << key;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// A font definition's properties merged along its "extends" chain, root-most first.
+void mergedFont(const std::string& name, const std::map<std::string, std::string>& kfn,
+                KZPropertySet& merged) {
+    std::vector<std::string> chain{name};
+    for (KZPropertySet link; kfn.count(chain.front());) {
+        link.clear();
+        EXPECT_TRUE(link.load("/assets/" + kfn.at(chain.front())));
+        if (!link.has("extends")) {
+            break;
+        }
+        chain.insert(chain.begin(), link.getString("extends"));
+        EXPECT_TRUE(kfn.count(chain.front())) << name << " extends " << chain.front();
+        EXPECT_LT(chain.size(), 8u) << name;
+        if (chain.size() >= 8) {
+            break;
+        }
+    }
+    for (const std::string& link : chain) {
+        if (kfn.count(link)) {
+            merged.load("/assets/" + kfn.at(link));
+        }
+    }
+}
+
+TEST_F(ContentTest, EveryFontNamedResolvesToATrueTypeFile) {
+    const auto kfn = filesWithExtension("kfn");
+    ASSERT_TRUE(kfn.count("default"));
+    EXPECT_EQ(kfn.at("default"), "fonts/default.kfn");
+    LogCapture log;
+    for (const auto& [name, path] : kfn) {
+        KZPropertySet font;
+        mergedFont(name, kfn, font);
+        ASSERT_TRUE(font.has("fontFile")) << name;
+        EXPECT_TRUE(files->exists("/assets/fonts/" + font.getString("fontFile"))) << name;
+        const int layers = font.has("fx.count") ? font.getInt("fx.count") : 0;
+        for (int layer = 0; layer < layers; ++layer) {
+            EXPECT_GE(font.getIntf("fx.%d.color.count", layer), 1) << name << " layer " << layer;
+        }
+    }
+    for (const std::string& used : fromEntityTypes({"font", "disabledFont"})) {
+        EXPECT_TRUE(kfn.count(used)) << "no font definition " << used;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// Every picture resource named by an entity type or a cinematic exists and decodes; a button's
+// state pictures exist beside its normal one.
+TEST_F(ContentTest, EveryPictureNamedExistsAndDecodes) {
+    const auto png = filesWithExtension("png");
+    for (const auto& [name, path] : png) {
+        const std::string bytes = testenv::readFile((builtAssets() / path).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(decodePng(reader, rgba, width, height)) << path;
+        EXPECT_TRUE(width > 0 && width <= 1280 && height > 0 && height <= 768) << path;
+    }
+    std::vector<std::string> named = fromEntityTypes(
+        {"resourceName", "barResourceName", "sliderResourceName", "resourceNameCheckBoxMark",
+         "resourceNameCheckBoxNormal", "resourceNameCheckBoxOver", "resourceNameCheckBoxDisable"});
+    for (const std::string& button : fromEntityTypes({"normalImage"})) {
+        for (const char* state : {"", "Over", "Down", "Disabled"}) {
+            named.push_back(button + state);
+        }
+    }
+    for (const char* folder : {"cinematicMainMenu", "cinematic1"}) {
+        for (int scene = 1; fs::exists(builtAssets() / "Cinematics" / folder /
+                                       ("scene_" + std::to_string(scene) + ".kzfe"));
+             ++scene) {
+            const std::string path =
+                std::string("Cinematics/") + folder + "/scene_" + std::to_string(scene) + ".kzfe";
+            collect(parseJson(testenv::readFile((builtAssets() / path).string()), path),
+                    {"resourceName"}, named);
+        }
+    }
+    for (const std::string& name : named) {
+        EXPECT_TRUE(png.count(name)) << "no picture " << name;
+    }
+    for (int logo = 1; logo <= 2; ++logo) {
+        const std::string name = "logoSplash0" + std::to_string(logo);
+        ASSERT_TRUE(png.count(name));
+        EXPECT_EQ(png.at(name), "splash/" + name + ".png");
+    }
+}
+
+struct MemoryFile {
+    std::string bytes;
+    size_t at = 0;
+};
+
+size_t readMemory(void* out, size_t size, size_t count, void* source) {
+    MemoryFile* f = static_cast<MemoryFile*>(source);
+    const size_t n = std::min(size * count, f->bytes.size() - f->at);
+    std::copy_n(f->bytes.data() + f->at, n, static_cast<char*>(out));
+    f->at += n;
+    return size ? n / size : 0;
+}
+
+// Seconds of a Vorbis file, or -1 when it does not decode.
+double vorbisSeconds(const std::string& path) {
+    MemoryFile file{testenv::readFile(path)};
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {readMemory, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) {
+        return -1;
+    }
+    long frames = 0;
+    int section = 0;
+    float** pcm = nullptr;
+    for (long n; (n = ov_read_float(&vf, &pcm, 4096, &section)) > 0;) {
+        frames += n;
+    }
+    const double seconds = double(frames) / ov_info(&vf, -1)->rate;
+    ov_clear(&vf);
+    return seconds;
+}
+
+TEST_F(ContentTest, EverySoundNamedExistsDecodesAndKeepsItsGroup) {
+    const auto ogg = filesWithExtension("ogg");
+    for (const auto& [name, path] : ogg) {
+        const double seconds = vorbisSeconds((builtAssets() / path).string());
+        EXPECT_GT(seconds, 0.05) << path;
+        EXPECT_LT(seconds, 30.0) << path;
+    }
+    std::vector<std::string> named = fromEntityTypes({"soundName"});
+    named.insert(named.end(), {"correct_object", "richMan_thank_you1", "bgm_5_1"});
+    for (const std::string& name : named) {
+        EXPECT_TRUE(ogg.count(name)) << "no sound " << name;
+    }
+    for (const char* common : {"click", "correct_object", "richMan_thank_you1"}) {
+        EXPECT_EQ(ogg.at(common).rfind("common/audio/", 0), 0u) << common << " is preloaded";
+    }
+    const struct {
+        const char* description;
+        int group;
+        bool looping;
+    } descriptions[] = {{"/assets/music/bgm_5_1.ksn", 1, true},
+                        {"/assets/common/audio/richMan_thank_you1.ksn", 2, false}};
+    for (const auto& d : descriptions) {
+        KZPropertySet set;
+        ASSERT_TRUE(set.load(d.description)) << d.description;
+        EXPECT_EQ(set.getInt("groupId"), d.group) << d.description;
+        EXPECT_EQ(set.getBoolOr("looping", false), d.looping) << d.description;
+    }
+    EXPECT_NEAR(vorbisSeconds((builtAssets() / "music/bgm_5_1.ogg").string()), 32 * 60.0 / 112,
+                0.01)
+        << "eight whole bars, so the loop keeps the beat";
+}
+
+TEST_F(ContentTest, TheGameDataTablesHoldTheFirstMall) {
+    LogCapture log;
+    PLDBTable hints;
+    ASSERT_TRUE(hints.load("/assets/floor/hintLimit.xml"));
+    ASSERT_NE(hints.getRecord("1"), nullptr);
+    EXPECT_GE(hints.getRecord("1")->getInt("hint"), 10) << "a new player starts with 10 hints";
+    PLDBTable world;
+    ASSERT_TRUE(world.load("/assets/floor/world.xml"));
+    for (int mall = 1; mall <= 6; ++mall) {
+        ASSERT_NE(world.getRecord(std::to_string(mall)), nullptr) << mall;
+        EXPECT_FALSE(world.getRecord(std::to_string(mall))->getString("world").empty());
+    }
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    ASSERT_NE(stages.getRecord("Rio_Fruit"), nullptr) << "the first department";
+    EXPECT_EQ(stages.getRecord("Rio_Fruit")->getInt("mall"), 1);
+    KZPropertySet balance;
+    ASSERT_TRUE(balance.load("/assets/entityTypes/saleBalance.kzc"));
+    for (const char* key : {"isNeedThisPieceOnly", "isAffectRandom", "isOnlySpecialCanDrop"}) {
+        EXPECT_TRUE(balance.has(key)) << key;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The node name a channel addresses, as the cinematic player reads it; "" for the scene root.
+std::string channelNode(std::string name) {
+    for (size_t at; (at = name.find("@kz.KZEntity:")) != std::string::npos;) {
+        name.erase(at, 13);
+    }
+    std::vector<std::string> pieces;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t colon = std::min(name.find(':', start), name.size());
+        if (colon > start) {
+            pieces.push_back(name.substr(start, colon - start));
+        }
+        start = colon + 1;
+    }
+    return pieces.size() < 2 ? "" : pieces[pieces.size() - 2].substr(1);
+}
+
+void sceneNodes(const Json::Value& node, std::set<std::string>& names,
+                std::vector<std::string>& textTypes) {
+    const std::string name = node["name"].asString();
+    if (name.rfind("txt", 0) == 0) {
+        textTypes.push_back(name);
+        return;
+    }
+    names.insert(name);
+    for (const Json::Value& child : node["children"]) {
+        sceneNodes(child, names, textTypes);
+    }
+}
+
+TEST_F(ContentTest, CinematicScenesAnimateTheirOwnNodesAndEndByThemselves) {
+    const auto kze = filesWithExtension("kze");
+    for (const char* cinematic : {"cinematicMainMenu", "cinematic1"}) {
+        const fs::path folder = builtAssets() / "Cinematics" / cinematic;
+        ASSERT_TRUE(fs::exists(folder / "scene_1.kzfe")) << cinematic;
+        for (int scene = 1; fs::exists(folder / ("scene_" + std::to_string(scene) + ".kzfe"));
+             ++scene) {
+            const std::string n = std::to_string(scene);
+            const std::string where = std::string(cinematic) + " scene " + n;
+            std::set<std::string> names;
+            std::vector<std::string> textTypes;
+            sceneNodes(
+                parseJson(testenv::readFile((folder / ("scene_" + n + ".kzfe")).string()), where),
+                names, textTypes);
+            EXPECT_EQ(names.count("sceneRoot"), 1u) << where;
+            EXPECT_FALSE(textTypes.empty()) << where << " shows no text";
+            for (const std::string& type : textTypes) {
+                EXPECT_TRUE(kze.count(type)) << where << ": no entity type " << type;
+            }
+            const Json::Value anim =
+                parseJson(testenv::readFile((folder / ("anim_" + n + ".kzfa")).string()), where);
+            double latest = 0;
+            for (const Json::Value& channel : anim["channels"]) {
+                const std::string node = channelNode(channel["name"].asString());
+                EXPECT_TRUE(node.empty() || names.count(node)) << where << ": " << node;
+                for (const Json::Value& key : channel["keyFrames"]) {
+                    ASSERT_EQ(key.size(), 2u) << where;
+                    latest = std::max(latest, key[0].asDouble());
+                }
+            }
+            EXPECT_GT(latest, 2.0) << where << " would never end by itself";
+            const fs::path seq = folder / ("seq_" + n + ".kzfq");
+            if (fs::exists(seq)) {
+                const Json::Value events = parseJson(testenv::readFile(seq.string()), where);
+                EXPECT_EQ(events["events"].size() % 2, 0u) << where << ": unpaired wait";
+                for (const Json::Value& event : events["events"]) {
+                    EXPECT_LT(event[0].asDouble(), latest) << where << ": wait after the end";
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::string> treeFiles(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            names.push_back(fs::relative(e.path(), root).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder holding only the packed archive serves the same files as the tree it was packed
+// from.
+TEST_F(ContentTest, ThePackedArchiveServesTheWholeTree) {
+    const std::string folder = testenv::makeTempDir("packed") + "/";
+    fs::copy_file(fs::path(MERCANTO_BINARY_DIR) / "bin" / "packed.kpk", folder + "packed.kpk");
+    KZFileSystem::destroy();
+    files = KZFileSystem::instance();
+    files->mountLocal("/saves/", testenv::makeTempDir("saves") + "/", true);
+    files->mountLocal("/assets/", folder, false);
+    files->mountArchive("/assets/", "/assets/packed.kpk");
+    for (const std::string& name : treeFiles(builtAssets())) {
+        // Binary reads: the file system's readFile is a text read that stops at a NUL byte.
+        KZFilePtr file = files->open("/assets/" + name, false);
+        ASSERT_TRUE(file) << name;
+        std::string bytes(static_cast<size_t>(std::max(0, files->size(file.get()))), '\0');
+        bytes.resize(files->read(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+        files->close(file.get());
+        const std::string expected = testenv::readFile((builtAssets() / name).string());
+        EXPECT_EQ(bytes.size(), expected.size()) << name;
+        EXPECT_TRUE(bytes == expected) << name;
+    }
+    std::vector<std::string> kze;
+    files->listRecursive(kze, "/assets/", "kze");
+    EXPECT_EQ(kze.size(), filesWithExtension("kze").size());
+}
+
+std::string logPath() {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/Norvantis/Mercanto Promenadia/kzlib.log";
+}
+
+// The real executable, copied into a folder whose assets are the packed archive alone, starts,
+// runs and ends without an error line.
+TEST(PackedGame, StartsOnTheArchiveAlone) {
+    const fs::path folder = testenv::makeTempDir("packedgame");
+    fs::copy_file(fs::path(MERCANTO_BINARY_DIR) / "bin" / "mercanto", folder / "mercanto");
+    fs::create_directories(folder / "assets");
+    fs::copy_file(fs::path(MERCANTO_BINARY_DIR) / "bin" / "packed.kpk",
+                  folder / "assets" / "packed.kpk");
+    fs::remove(logPath());
+    const std::string program = (folder / "mercanto").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // SDL's software renderer (the dummy driver's) crashes on textured triangles the size
+        // of the whole layout; the offscreen driver renders through Mesa, whose libraries keep
+        // allocations to the end of the process, so the child does not report leaks.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (testenv::readFile(logPath()).find("run from: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Past the splash's first second: its pictures are drawn from the archive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         waitpid(pid, &status, WNOHANG) != pid;) {
+        if (std::chrono::steady_clock::now() > stop) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string log = testenv::readFile(logPath());
+    EXPECT_NE(log.find("run from: " + program), std::string::npos) << log;
+    EXPECT_EQ(countOf(log, "[error]"), 0) << log;
+    // The next test that starts the game waits for its own "run from" line.
+    fs::remove(logPath());
+}
+
+} // namespace

@@ -1,0 +1,424 @@
+// The game in-process on the generated assets, driven by scripted input at simulated times
+// through its screens; each screen reached is drawn in software and kept as a picture.
+#include "GameTestSupport.h"
+
+#include "app/COMainMenu.h"
+#include "app/Game.h"
+#include "app/KZRegistration.h"
+#include "entity/KZEntity.h"
+#include "files/KZEncryptedData.h"
+#include "files/KZPropertySet.h"
+#include "files/PLFileSystem.h"
+#include "files/PLProfileSystem.h"
+#include "os/RenderDevice.h"
+#include "platform/PLGraphics.h"
+#include "platform/PLInputSystem.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class PlayThroughTest : public GameStartUpTest {
+protected:
+    void SetUp() override {
+        // Whatever starts SDL's video in this process starts it on the driver the software
+        // canvas of the pictures needs.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GameStartUpTest::SetUp();
+        // As main does: the entity types name the game's components.
+        registerEngineClasses(&registerGameClasses);
+        // No player from an earlier test of this process; the menu's checks run again.
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".kpf" || ext == ".kzs") {
+                fs::remove(entry.path());
+            }
+        }
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
+        // The game reads the tree the build generated, as it does beside the executable.
+        fs::remove_all(work + "/assets");
+        fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
+                 fs::copy_options::recursive);
+    }
+
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            frame(1.0 / 60.0);
+        }
+    }
+
+    void push(int32_t action, int32_t x, int32_t y) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_MOUSE;
+        event->action = action;
+        event->x = x;
+        event->y = y;
+        event->prevX = x;
+        event->prevY = y;
+        event->code = 0;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+
+    void key(int32_t action, uint32_t code) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_KEYBOARD;
+        event->action = action;
+        event->code = code;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            key(INEVENT::ACTION_CHAR, static_cast<uint8_t>(c));
+            frame(1.0 / 60.0);
+        }
+    }
+    void backspaces(int n) {
+        for (int i = 0; i < n; ++i) {
+            key(INEVENT::ACTION_DOWN, 113);
+            key(INEVENT::ACTION_UP, 113);
+            frame(1.0 / 60.0);
+        }
+    }
+    // A press at one point, a move and the release at another.
+    void drag(int x0, int y0, int x1, int y1) {
+        push(INEVENT::ACTION_MOVE, x0, y0);
+        push(INEVENT::ACTION_DOWN, x0, y0);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_MOVE, (x0 + x1) / 2, (y0 + y1) / 2);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_MOVE, x1, y1);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_UP, x1, y1);
+        frame(1.0 / 60.0);
+    }
+    KZEntity* onRootOrMenu(const std::string& type) {
+        if (KZEntity* found = screenOfType(type)) {
+            return found;
+        }
+        KZEntity* menu = screenOfType("mainMenu");
+        for (int i = 0; menu && i < menu->getNumChildren(); ++i) {
+            if (menu->getChildAt(i)->entityTypeName() == type) {
+                return menu->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+    std::vector<std::string> players() {
+        std::vector<std::string> names;
+        PLProfileSystem::instance()->getUserNames(names);
+        return names;
+    }
+
+    // A left click in layout coordinates, routed by the next frames.
+    void click(int x, int y) {
+        push(INEVENT::ACTION_MOVE, x, y);
+        push(INEVENT::ACTION_DOWN, x, y);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_UP, x, y);
+        frame(1.0 / 60.0);
+    }
+
+    // The root's child that carries the named component, or null.
+    KZEntity* screenWith(const std::string& component) {
+        KZEntity* root = KZEntitySystem::instance()->getRoot();
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            if (root->getChildAt(i)->getCO(component)) {
+                return root->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+    KZEntity* screenOfType(const std::string& type) {
+        KZEntity* root = KZEntitySystem::instance()->getRoot();
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            if (root->getChildAt(i)->entityTypeName() == type) {
+                return root->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // Draws the whole tree in software at half size (640 x 384: SDL's software renderer
+    // crashes on textured triangles as large as the whole layout) and keeps it as
+    // test-pictures/playthrough-<name>.png.
+    void shoot(const std::string& name) {
+        pixels.clear();
+        {
+            std::unique_ptr<os::OffscreenCanvas> canvas =
+                os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
+            ASSERT_TRUE(canvas);
+            canvas->clear(0, 0, 0, 255);
+            {
+                // The frame's drawing scales the layout to the canvas it is given.
+                PLGraphics graphics(*canvas);
+                KZCO2DRenderSystem::instance()->drawTree(graphics);
+            }
+            ASSERT_TRUE(canvas->readPixels(pixels));
+        }
+        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+        fs::create_directories(folder);
+        EXPECT_TRUE(testimg::savePng(folder + "/playthrough-" + name + ".png", kWidth / kScale,
+                                     kHeight / kScale, pixels));
+        EXPECT_GT(distinctColours(), 50) << name << " is nearly one flat colour";
+    }
+
+    static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
+
+    // The picture's colour at a point given in layout coordinates.
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y / kScale) * (kWidth / kScale) + x / kScale) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
+        const Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+    }
+    // Light pixels of the picture inside a box of the layout: a caption drawn there.
+    int lightPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += kScale) {
+            for (int x = x0; x < x1; x += kScale) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b > 650;
+            }
+        }
+        return count;
+    }
+    int distinctColours() const {
+        std::vector<bool> seen(1 << 15);
+        int count = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4 * 7) {
+            const int key = (pixels[i] >> 3) << 10 | (pixels[i + 1] >> 3) << 5 | pixels[i + 2] >> 3;
+            count += !seen[key];
+            seen[key] = true;
+        }
+        return count;
+    }
+
+    std::vector<uint8_t> pixels;
+};
+
+// Splash (the first logo skipped by a click), the opening cinematic (clicked through scene by
+// scene; it has no skip button), and the main menu with its buttons where the entity type puts
+// them; the log holds no error line on the way.
+TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
+    LogCapture log;
+    start();
+    ASSERT_NE(screenWith("COSplash"), nullptr);
+
+    run(3.0);
+    shoot("splash-1");
+    expectNear(640, 130, Rgb{13, 33, 51}, 12, "night sky of the first logo");
+    expectNear(60, 30, Rgb{0, 0, 0}, 2, "black around the logo");
+    expectNear(600, 300, Rgb{235, 125, 88}, 30, "the emblem");
+    EXPECT_GT(lightPixels(420, 460, 860, 515), 400) << "the studio name";
+
+    click(640, 300);
+    run(3.0);
+    ASSERT_NE(screenWith("COSplash"), nullptr);
+    shoot("splash-2");
+    expectNear(640, 130, Rgb{232, 114, 83}, 20, "the second logo's warm sky");
+
+    run(3.5); // the second logo fades out; the opening cinematic starts
+    EXPECT_EQ(screenWith("COSplash"), nullptr);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    run(3.0);
+    shoot("cinematic-1");
+    expectNear(20, 20, Rgb{72, 125, 159}, 25, "the morning sky");
+    expectNear(20, 700, Rgb{100, 140, 120}, 35, "the lawn");
+    EXPECT_GT(lightPixels(300, 60, 980, 120), 120) << "the scene's line of text";
+
+    click(640, 600); // no wait intervals: on to scene 2
+    run(2.0);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    shoot("cinematic-2");
+    click(640, 600); // past the last scene: the main menu
+    run(1.0);
+    EXPECT_EQ(screenWith("COCinematic"), nullptr);
+    ASSERT_NE(screenOfType("mainMenu"), nullptr);
+    // No player yet: the name pad slides in with the focus on its text box.
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    shoot("name-pad");
+    expectNear(640, 250, Rgb{254, 248, 236}, 12, "the name card");
+    expectNear(20, 20, Rgb{82, 111, 119}, 20, "the sky dimmed behind the card");
+    type("Ann");
+    click(640, 462); // OK, alone and centred without the cancel button
+    run(1.0);
+    EXPECT_EQ(onRootOrMenu("createUsernamePad"), nullptr);
+    EXPECT_EQ(players(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Ann");
+    shoot("mainmenu");
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+    const struct {
+        const char* name;
+        int y;
+    } buttons[] = {{"play", 330}, {"options", 420}, {"help", 510}, {"quit", 600}};
+    for (const auto& b : buttons) {
+        expectNear(500, b.y + 14, Rgb{235, 125, 85}, 45, std::string("button ") + b.name);
+        EXPECT_GT(lightPixels(560, b.y - 20, 720, b.y + 20), 35) << b.name << " caption";
+    }
+    EXPECT_GT(lightPixels(420, 120, 860, 210), 700) << "the title";
+
+    // Options: mute, then the music slider (which unmutes), then OK saves.
+    click(640, 420);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("optionPad"), nullptr);
+    shoot("options");
+    KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
+    click(612, 474);
+    EXPECT_TRUE(global->getBoolOr("mute", false));
+    const int music = global->getInt("musicVolumeTmp");
+    drag(590 + music * 360 / 1000, 254, 770, 254);
+    EXPECT_FALSE(global->getBoolOr("mute", true));
+    EXPECT_LT(global->getInt("musicVolume"), music) << "the knob moved left";
+    EXPECT_GT(global->getInt("musicVolume"), 0);
+    click(870, 610);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("optionPad"), nullptr);
+
+    // Help: forward and back, then closed.
+    click(640, 510);
+    run(0.5);
+    KZEntity* help = onRootOrMenu("helpPad");
+    ASSERT_NE(help, nullptr);
+    shoot("help-1");
+    click(950, 618);
+    run(0.2);
+    shoot("help-2");
+    expectNear(640, 250, Rgb{240, 240, 240}, 200, "page 2 drawn");
+    click(330, 618);
+    run(0.2);
+    click(640, 622);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("helpPad"), nullptr);
+
+    // Credits from the options, closed, then the options closed.
+    click(640, 420);
+    run(0.5);
+    click(410, 610);
+    run(3.0);
+    ASSERT_NE(onRootOrMenu("creditsPad"), nullptr);
+    shoot("credits");
+    click(640, 610);
+    run(0.2);
+    EXPECT_EQ(onRootOrMenu("creditsPad"), nullptr);
+    click(870, 610);
+    run(0.2);
+
+    // The player list: rename Ann to Bob, then delete Bob; the name pad asks for a new player.
+    click(160, 734);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("changePlayerPad"), nullptr);
+    shoot("players");
+    click(640, 594);
+    run(1.0);
+    backspaces(3);
+    type("Bob");
+    click(520, 462);
+    run(1.0);
+    EXPECT_EQ(players(), std::vector<std::string>{"Bob"});
+    click(820, 594);
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("deleteUserConfirmPad"), nullptr);
+    shoot("delete");
+    click(520, 502);
+    run(1.0);
+    EXPECT_TRUE(players().empty());
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    type("Cy");
+    click(640, 462);
+    run(1.0);
+    EXPECT_EQ(players(), std::vector<std::string>{"Cy"});
+    click(640, 664); // the list's OK
+    run(0.5);
+    EXPECT_EQ(onRootOrMenu("changePlayerPad"), nullptr);
+
+    // The profile written decrypts and holds a new player's starting keys.
+    KZPropertySet saved;
+    ASSERT_TRUE(KZEncryptedData::instance()->loadPropertySet(
+        PLProfileSystem::instance()->userFileName("Cy"), saved));
+    const std::string text = saved.write();
+    for (const char* key : {".user.reachedMall=1;", ".user.mall=1;", ".user.numPlay_1=1;",
+                            ".user.hint=10;", ".user.Upgraded_Rio_Fruit=1;"}) {
+        EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
+    }
+
+    // Quit, confirmed: the next frame ends the game.
+    click(640, 600);
+    run(0.3);
+    ASSERT_NE(onRootOrMenu("mainMenuExitConfirm"), nullptr);
+    shoot("quit");
+    click(520, 502);
+    bool running = true;
+    for (int i = 0; i < 5 && running; ++i) {
+        frame(1.0 / 60.0, &running);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+    EXPECT_EQ(log.count("non-existant"), 0);
+}
+
+// A new player's Play: the mode choice, then the intro cinematic, which pauses in its wait
+// interval until a click and offers its skip button.
+TEST_F(PlayThroughTest, ANewPlayerChoosesAModeAndSeesTheIntro) {
+    LogCapture log;
+    start();
+    click(640, 300); // first logo
+    click(640, 300); // second logo: the opening cinematic
+    run(0.5);
+    click(640, 600);
+    click(640, 600);
+    run(1.0);
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    type("Dee");
+    click(640, 462);
+    run(1.0);
+    ASSERT_EQ(players(), std::vector<std::string>{"Dee"});
+
+    click(640, 330); // Play
+    run(0.3);
+    ASSERT_NE(onRootOrMenu("chooseModePad"), nullptr);
+    shoot("mode");
+    click(460, 284); // Timed
+    run(0.5);
+    EXPECT_EQ(screenOfType("mainMenu"), nullptr);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    KZPropertySet* user = PLProfileSystem::instance()->getUserSet();
+    EXPECT_EQ(user->getString("mode"), "timed");
+    run(5.0); // past the wait interval's end: the scene holds
+    shoot("intro-1");
+    expectNear(20, 20, Rgb{33, 57, 91}, 25, "the dusk sky");
+    EXPECT_GT(lightPixels(300, 60, 980, 120), 120) << "the intro's first line";
+    // The skip button is shown (it stands at the cinematic node's bottom-left corner, which
+    // the test window's size puts out of the picture).
+    KZEntity* cinematic = screenWith("COCinematic");
+    KZEntity* skip = nullptr;
+    for (int i = 0; i < cinematic->getNumChildren(); ++i) {
+        if (cinematic->getChildAt(i)->entityTypeName() == "cinematicSkipButton") {
+            skip = cinematic->getChildAt(i);
+        }
+    }
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(skip->getComponent<CO2DRenderable>(), nullptr);
+    EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getVisible());
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+} // namespace
