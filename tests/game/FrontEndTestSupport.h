@@ -206,10 +206,8 @@ public:
             KZCO2DRenderSystem::instance()->drawTree(graphics);
         }
         ASSERT_TRUE(canvas->readPixels(pixels));
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/" + pictureName + ".png", kCanvasWidth,
-                                     kCanvasHeight, pixels));
+        EXPECT_TRUE(
+            testimg::saveTestPicture(pictureName + ".png", kCanvasWidth, kCanvasHeight, pixels));
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
     void expectPixel(int x, int y, int r, int g, int b) {

@@ -170,10 +170,8 @@ protected:
             }
             ASSERT_TRUE(canvas->readPixels(pixels));
         }
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        fs::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/playthrough-" + name + ".png", kWidth / kScale,
-                                     kHeight / kScale, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture("playthrough-" + name + ".png", kWidth / kScale,
+                                             kHeight / kScale, pixels));
         EXPECT_GT(distinctColours(), 50) << name << " is nearly one flat colour";
     }
 

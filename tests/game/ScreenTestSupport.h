@@ -87,9 +87,7 @@ protected:
             EXPECT_TRUE(canvas->readPixels(pixels));
         }
         PLGraphics::setGameArea(1280, 768);
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/" + name + ".png", width, height, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture(name + ".png", width, height, pixels));
         return pixels;
     }
 

@@ -34,9 +34,7 @@ protected:
 
     void readBack(const std::string& name) {
         ASSERT_TRUE(canvas->readPixels(pixels));
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/" + name, kWidth, kHeight, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture(name, kWidth, kHeight, pixels));
     }
     Rgba at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];

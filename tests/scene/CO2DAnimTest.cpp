@@ -312,9 +312,7 @@ protected:
             KZCO2DRenderSystem::instance()->drawTree(graphics);
         }
         ASSERT_TRUE(canvas->readPixels(pixels));
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/" + file, kSize, kSize, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture(file, kSize, kSize, pixels));
     }
     void expectPixel(int x, int y, int r, int g, int b) {
         const uint8_t* p = &pixels[(size_t(y) * kSize + x) * 4];

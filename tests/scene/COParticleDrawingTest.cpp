@@ -158,9 +158,7 @@ TEST_F(EmitterPicture, FreeSparksFlyOffWhileAttachedOnesStayOnTheEmitter) {
     }
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(canvas->readPixels(pixels));
-    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(testimg::savePng(folder + "/particles.png", kWidth, kHeight, pixels));
+    EXPECT_TRUE(testimg::saveTestPicture("particles.png", kWidth, kHeight, pixels));
 
     auto at = [&](int x, int y) {
         const uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];

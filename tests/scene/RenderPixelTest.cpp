@@ -80,9 +80,7 @@ TEST_F(RenderPixelTest, ASmallTreeDrawsInOrderWithClipOpacityAndRotation) {
         KZCO2DRenderSystem::instance()->drawTree(graphics);
     }
     ASSERT_TRUE(canvas->readPixels(pixels));
-    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(testimg::savePng(folder + "/scene-tree.png", kWidth, kHeight, pixels));
+    EXPECT_TRUE(testimg::saveTestPicture("scene-tree.png", kWidth, kHeight, pixels));
 
     expectAt(5, 5, 0, 0, 0);         // outside everything
     expectAt(12, 12, 0, 0, 255);     // the panel covers the green box behind it

@@ -55,9 +55,7 @@ TEST(WindowSmoke, RealWindowShowsAPictureReadBackByPixels) {
     ASSERT_TRUE(window->getDevice()->readPixels(pixels));
     window->present();
     const int w = window->getDevice()->outputWidth(), h = window->getDevice()->outputHeight();
-    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(testimg::savePng(folder + "/window-smoke.png", w, h, pixels));
+    EXPECT_TRUE(testimg::saveTestPicture("window-smoke.png", w, h, pixels));
 
     // Scaled to the output the window really has.
     auto at = [&](int gx, int gy) {

@@ -2,6 +2,8 @@
 // writer for pictures that tests render and keep under the build folder.
 #pragma once
 
+#include <filesystem>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,5 +30,15 @@ std::string encodeJpeg(int width, int height, int components, const std::vector<
 
 // Writes an RGBA picture as PNG; false on failure.
 bool savePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+#ifdef MERCANTO_BINARY_DIR
+// Keeps a drawing test's picture under the build folder, for people to look at.
+inline bool saveTestPicture(const std::string& name, int width, int height,
+                            const std::vector<uint8_t>& rgba) {
+    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
+    std::filesystem::create_directories(folder);
+    return savePng(folder + "/" + name, width, height, rgba);
+}
+#endif
 
 } // namespace testimg

@@ -238,9 +238,7 @@ protected:
         PLGraphics graphics(*canvas);
         renderSystem->drawTree(graphics);
         ASSERT_TRUE(canvas->readPixels(pixels));
-        const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(testimg::savePng(folder + "/" + name, kWidth, kHeight, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture(name, kWidth, kHeight, pixels));
     }
     std::array<int, 3> at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];

@@ -82,9 +82,7 @@ TEST_F(WidgetPixelTest, HoveredButtonCheckedBoxAndSliderKnob) {
         KZCO2DRenderSystem::instance()->drawTree(graphics);
     }
     ASSERT_TRUE(canvas->readPixels(pixels));
-    const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(testimg::savePng(folder + "/widgets.png", kWidth, kHeight, pixels));
+    EXPECT_TRUE(testimg::saveTestPicture("widgets.png", kWidth, kHeight, pixels));
 
     expectAt(5, 5, 0, 0, 0);
     expectAt(30, 20, 0, 255, 0);     // the button shows its hover picture
