@@ -126,34 +126,29 @@ bool KZSound::isPlaying() {
 }
 
 void KZSound::fadeIn(float seconds) {
-    if (!layerReady()) {
-        return;
+    if (startFade(true, seconds)) {
+        play(true);
     }
-    m_desc.fading = true;
-    m_desc.fadingIn = true;
-    m_desc.fadeTime = seconds;
-    m_desc.fadeElapsed = 0.0f;
-    m_desc.level = 0;
-    updateVolume();
-    if (seconds <= 0.0f) {
-        updateFade(0.0f);
-    }
-    play(true);
 }
 
 void KZSound::fadeOut(float seconds) {
+    startFade(false, seconds);
+}
+
+bool KZSound::startFade(bool in, float seconds) {
     if (!layerReady()) {
-        return;
+        return false;
     }
     m_desc.fading = true;
-    m_desc.fadingIn = false;
+    m_desc.fadingIn = in;
     m_desc.fadeTime = seconds;
     m_desc.fadeElapsed = 0.0f;
-    m_desc.level = 1000;
+    m_desc.level = in ? 0 : 1000;
     updateVolume();
     if (seconds <= 0.0f) {
         updateFade(0.0f);
     }
+    return true;
 }
 
 // A fade time of 0 or less has nothing to divide by: the fade completes at once.

@@ -46,6 +46,8 @@ public:
     bool isTracked() const { return m_desc.looping || m_desc.streaming; }
 
 private:
+    // Sets up a fade in or out from the current state; false when the sound layer is down.
+    bool startFade(bool in, float seconds);
     void readDescription(const std::string& path, std::string& base, std::string& fileType);
     void addVariant(const std::string& path);
 
