@@ -709,6 +709,11 @@ void KZEntityType::refreshComponentSlot(int classId) {
         return;
     }
     KZEntityTypeChangeList changes;
+    // Without an own block the slot is rebuilt from the includes alone: live entities drop the
+    // component and get one made from the remaining settings, as a fresh load would give them.
+    if (!ownSettingsOf(interfaceId)) {
+        removeMergedSlot(slotKey(interfaceId), changes);
+    }
     const int key = slotKey(interfaceId);
     if (!result) {
         removeMergedSlot(key, changes);

@@ -1,5 +1,6 @@
 #include "EntityTypesTestSupport.h"
 
+#include "entity/KZEntityTypeChange.h"
 #include "files/PLWatchThread.h"
 
 #include <chrono>
@@ -165,6 +166,94 @@ TEST_F(ReloadTest, IncludingTypesFollowUnlessTheySetThePropertyThemselves) {
     rewrite("base", R"({"TNode": {"height": 20}})");
     EXPECT_EQ(node(entity.get())->width, 7);
     EXPECT_EQ(other(entity.get()), nullptr);
+}
+
+// "t" includes "a" and "b", each with a TNode and a TOther block; "b" is rewritten. Each case
+// gives the lists "t" raises, in short form; its live entity always ends with a's values.
+struct IncludeReloadCase {
+    const char* name;
+    const char* own; // t's own blocks, or ""
+    const char* rewritten;
+    std::vector<std::vector<std::string>> lists;
+    bool sameOther; // the entity keeps the TOther it was built with
+};
+
+std::string describe(const KZEntityTypeChangePtr& change) {
+    if (auto* added = dynamic_cast<KZETComponentAdded*>(change.get())) {
+        return added->settings()->getClassName() + " added";
+    }
+    if (auto* removed = dynamic_cast<KZETComponentRemoved*>(change.get())) {
+        return removed->settings()->getClassName() + " removed";
+    }
+    if (auto* prop = dynamic_cast<KZETComponentPropChange*>(change.get())) {
+        const char* kind = dynamic_cast<KZETComponentPropAdded*>(prop)     ? " added"
+                           : dynamic_cast<KZETComponentPropCleared*>(prop) ? " cleared"
+                                                                           : " changed";
+        return KZTypeRegistry::instance()->getClassType(prop->classId())->getName() + "." +
+               prop->propertyName() + kind;
+    }
+    return "other";
+}
+
+TEST_F(ReloadTest, AnIncludeDroppingABlockRebuildsTheSlotOfIncludingTypes) {
+    const IncludeReloadCase cases[] = {
+        // Without an own block the slot is dropped and rebuilt from the remaining include:
+        // the component is made anew, last in creation order.
+        {"noOwnBlock",
+         "",
+         R"({"TNode": {}})",
+         {{"TOther removed", "TOther added"}, {"TNode.width changed"}},
+         false},
+        {"ownBlock",
+         R"("TOther": {})",
+         R"({"TNode": {}})",
+         {{"TOther.value changed"}, {"TNode.width changed"}},
+         true},
+        // Cleared values fall back to the other include's in place.
+        {"valuesCleared",
+         "",
+         R"({"TNode": {}, "TOther": {}})",
+         {{"TNode.width changed"}, {"TOther.value changed"}},
+         true},
+        {"everyBlockGone",
+         "",
+         R"({})",
+         {{"TNode removed", "TNode added"}, {"TOther removed", "TOther added"}},
+         false},
+    };
+    for (const IncludeReloadCase& c : cases) {
+        const std::string prefix = c.name;
+        writeType(prefix + "_a", R"({"TNode": {"width": 1}, "TOther": {"value": 3}})");
+        writeType(prefix + "_b", R"({"TNode": {"width": 2}, "TOther": {"value": 4}})");
+        writeType(prefix, "{\"includes\": [\"" + prefix + "_a\", \"" + prefix + "_b\"]" +
+                              (*c.own ? std::string(", ") + c.own : "") + "}");
+    }
+    for (const IncludeReloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KZEntityPtr entity = make(c.name);
+        ASSERT_NE(other(entity.get()), nullptr);
+        ASSERT_EQ(other(entity.get())->value, 4);
+        boost::intrusive_ptr<KZComponent> before(other(entity.get()));
+        KZEntityType* type = types()->acquire(c.name, true);
+        ChangeSpy spy(type);
+        rewrite(std::string(c.name) + "_b", c.rewritten);
+
+        std::vector<std::vector<std::string>> lists;
+        for (const KZEntityTypeChangeList& list : spy.lists) {
+            lists.emplace_back();
+            for (const KZEntityTypeChangePtr& change : list) {
+                lists.back().push_back(describe(change));
+            }
+        }
+        EXPECT_EQ(lists, c.lists);
+        ASSERT_NE(node(entity.get()), nullptr);
+        EXPECT_EQ(node(entity.get())->width, 1);
+        ASSERT_NE(other(entity.get()), nullptr);
+        EXPECT_EQ(other(entity.get())->value, 3);
+        EXPECT_EQ(other(entity.get()) == before.get(), c.sameOther);
+        EXPECT_EQ(type->getComponentOrder().back(), TOther::classId());
+        EXPECT_EQ(type->getComponentOrder().size(), 2u);
+    }
 }
 
 TEST_F(ReloadTest, AValueAnIncludeGainsIsMergedOnByTypesLoadedLater) {
