@@ -53,6 +53,14 @@ bool anotherInstanceRuns(KZGameApp& app) {
 } // namespace
 
 int KZGameMain(int argc, char** argv) {
+    if (!os::displayAvailable()) {
+        KZGameApp* app = KZGameApp::getApplication();
+        os::writeDebugOutput((app ? app->getWindowClassName() : std::string("The game")) +
+                             " needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
+                             "it from a desktop session, or name a video driver in "
+                             "SDL_VIDEODRIVER.");
+        return 1;
+    }
     // Without an application there is no window class to look for; KZLib reports it below.
     if (KZGameApp* app = KZGameApp::getApplication(); app != nullptr && anotherInstanceRuns(*app)) {
         return 0;

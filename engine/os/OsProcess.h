@@ -8,6 +8,10 @@ namespace os {
 // Keeps the calling thread on the first processor it may run on; a refusal is ignored.
 void pinThreadToFirstProcessor();
 
+// Whether a window can be shown: SDL_VIDEODRIVER names a driver, or DISPLAY or WAYLAND_DISPLAY
+// names a display server. Without either SDL falls back to a driver nobody can see.
+bool displayAvailable();
+
 // Writes the text and a line break to the debugger output (standard error).
 void writeDebugOutput(const std::string& text);
 

@@ -152,6 +152,52 @@ TEST(KZGameBeginTest, MissingApplicationIsReportedAndExitsWithOne) {
     EXPECT_EQ(run.output.find("profile results"), std::string::npos);
 }
 
+// Without a display server SDL would fall back to a driver nobody sees, and the game would run
+// unseen until killed; a driver named in SDL_VIDEODRIVER is taken as asked.
+TEST(KZGameBeginTest, WithoutADisplayTheGameSaysSoAndExitsWithOne) {
+    struct Case {
+        const char* driver;  // SDL_VIDEODRIVER, or nullptr for unset
+        const char* x11;     // DISPLAY
+        const char* wayland; // WAYLAND_DISPLAY
+        bool starts;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},    {"", "", "", false},
+        {nullptr, ":5", nullptr, true},        {nullptr, nullptr, "wayland-0", true},
+        {"offscreen", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver ? c.driver : "-") + " " + (c.x11 ? c.x11 : "-") + " " +
+                     (c.wayland ? c.wayland : "-"));
+        const std::string title = "Frame Test Display " + std::to_string(&c - cases);
+        const ChildRun run = runInChild([&] {
+            const std::pair<const char*, const char*> env[] = {
+                {"SDL_VIDEODRIVER", c.driver}, {"DISPLAY", c.x11}, {"WAYLAND_DISPLAY", c.wayland}};
+            for (const auto& [name, value] : env) {
+                if (value) {
+                    setenv(name, value, 1);
+                } else {
+                    unsetenv(name);
+                }
+            }
+            ScriptedApp app(title);
+            return runGame(&app);
+        });
+        const bool said = run.output.find(title + " needs a display") != std::string::npos;
+        if (c.starts) {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_FALSE(said) << run.output;
+            EXPECT_NE(run.output.find("app startUp"), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(said) << run.output;
+            EXPECT_NE(run.output.find("SDL_VIDEODRIVER"), std::string::npos);
+            EXPECT_EQ(run.output.find("app startUp"), std::string::npos);
+            EXPECT_FALSE(testenv::fileExists(perUserFolder(title))) << "nothing written";
+        }
+    }
+}
+
 TEST(KZGameBeginTest, SecondStartActivatesTheFirstAndLeavesNoTrace) {
     const std::string windowClass = "Frame Test Single Instance";
     os::SingleInstance first;

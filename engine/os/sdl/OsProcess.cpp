@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace os {
@@ -25,6 +26,16 @@ void pinThreadToFirstProcessor() {
             return;
         }
     }
+}
+
+bool displayAvailable() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
 }
 
 void writeDebugOutput(const std::string& text) {
