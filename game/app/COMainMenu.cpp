@@ -311,7 +311,12 @@ std::string COMainMenu::selectedNameText() const {
 
 void COMainMenu::refreshPlayers() {
     if (d->usernameText) {
-        setText(d->usernameText, "usernameText", profiles()->getCurrentUser());
+        const std::string current = profiles()->getCurrentUser();
+        setText(d->usernameText, "usernameText", current);
+        // The name's label carries the greeting, which would otherwise greet nobody.
+        if (auto* label = d->usernameText->getComponent<CO2DRenderable>()) {
+            label->setVisible(!current.empty());
+        }
     }
     KZEntity* pad = d->changePlayerPad;
     if (!pad) {

@@ -205,6 +205,8 @@ public:
 TEST_F(MainMenuTest, WithoutPlayersTheNamePadOpensAtOnceAndCreatesTheFirstPlayer) {
     menu();
     ASSERT_NE(card(), nullptr);
+    // The name's label, which carries the greeting, shows only once there is a player.
+    EXPECT_FALSE(isVisible(stage->getByKey("usernameText")));
     EXPECT_FALSE(isVisible(card()->getByKey("buttonCancel")));
     EXPECT_FLOAT_EQ(card()->getByKey("buttonOk")->getComponent<CO2DNode>()->getPos().x, 0.0f);
     EXPECT_FALSE(duplicateShown());
@@ -228,6 +230,7 @@ TEST_F(MainMenuTest, WithoutPlayersTheNamePadOpensAtOnceAndCreatesTheFirstPlayer
     EXPECT_EQ(users(), std::vector<std::string>{"Bob7"});
     EXPECT_EQ(profiles()->getCurrentUser(), "Bob7");
     EXPECT_EQ(shownText(stage->getByKey("usernameText")), "Bob7");
+    EXPECT_TRUE(isVisible(stage->getByKey("usernameText")));
     // The starting keys, saved.
     PLProfileSystem::destroy();
     ASSERT_TRUE(profiles()->switchUser("Bob7"));
@@ -399,9 +402,11 @@ TEST_F(MainMenuTest, DeletingSelectsTheFirstSlotOrWithTheLastPlayerAsksForANewNa
     EXPECT_EQ(slotName(2), "");
     EXPECT_FLOAT_EQ(list()->getByKey("highlight")->getComponent<CO2DNode>()->getPos().y, 10);
 
+    EXPECT_TRUE(isVisible(stage->getByKey("usernameText")));
     click(kListDelete, kListY);
     click(kPadOkX, kPadY);
     EXPECT_TRUE(users().empty());
+    EXPECT_FALSE(isVisible(stage->getByKey("usernameText")));
     ASSERT_NE(card(), nullptr);
     EXPECT_FALSE(isVisible(card()->getByKey("buttonCancel")));
 }

@@ -175,6 +175,31 @@ protected:
         EXPECT_GT(distinctColours(), 50) << name << " is nearly one flat colour";
     }
 
+    // Draws the tree like shoot() without keeping a picture.
+    void draw() {
+        pixels.clear();
+        std::unique_ptr<os::OffscreenCanvas> canvas =
+            os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
+        ASSERT_TRUE(canvas);
+        canvas->clear(0, 0, 0, 255);
+        {
+            PLGraphics graphics(*canvas);
+            KZCO2DRenderSystem::instance()->drawTree(graphics);
+        }
+        ASSERT_TRUE(canvas->readPixels(pixels));
+    }
+
+    // Skips the splash and the opening cinematic; the menu opens with the name pad.
+    void toTheFirstMenu() {
+        start();
+        click(640, 300);
+        click(640, 300);
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+    }
+
     static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
 
     // The picture's colour at a point given in layout coordinates.
@@ -189,12 +214,23 @@ protected:
         EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
     }
     // Light pixels of the picture inside a box of the layout: a caption drawn there.
-    int lightPixels(int x0, int y0, int x1, int y1) const {
+    int lightPixels(int x0, int y0, int x1, int y1, int threshold = 650) const {
         int count = 0;
         for (int y = y0; y < y1; y += kScale) {
             for (int x = x0; x < x1; x += kScale) {
                 const Rgb c = at(x, y);
-                count += c.r + c.g + c.b > 650;
+                count += c.r + c.g + c.b > threshold;
+            }
+        }
+        return count;
+    }
+    // Dark pixels of the picture inside a box of the layout: text on a light ground.
+    int darkPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += kScale) {
+            for (int x = x0; x < x1; x += kScale) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b < 450;
             }
         }
         return count;
@@ -416,6 +452,116 @@ TEST_F(PlayThroughTest, ANewPlayerChoosesAModeAndSeesTheIntro) {
     ASSERT_NE(skip, nullptr);
     ASSERT_NE(skip->getComponent<CO2DRenderable>(), nullptr);
     EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getVisible());
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// Every pad of the menu lies on a veil that darkens the whole screen once, the bottom strip with
+// its "Change player" button included; the greeting waits for the first player.
+TEST_F(PlayThroughTest, EveryMenuPadVeilsTheWholeScreenAndTheGreetingWaitsForAPlayer) {
+    LogCapture log;
+    toTheFirstMenu();
+    KZEntity* menu = screenOfType("mainMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    // Corners, the bottom strip's middle and the "Change player" button.
+    const std::vector<std::pair<int, int>> points = {{4, 4},      {1274, 4},  {4, 762},
+                                                     {1274, 762}, {640, 762}, {160, 734}};
+    std::vector<std::vector<Rgb>> veiled;
+    const auto sample = [&] {
+        std::vector<Rgb> colours;
+        for (const auto& [x, y] : points) {
+            colours.push_back(at(x, y));
+        }
+        return colours;
+    };
+    shoot("veil-name-pad");
+    veiled.push_back(sample());
+    // The greeting's light letters stay lighter than the strip under the veil.
+    const int greetingBefore = lightPixels(40, 640, 300, 672, 300);
+    type("Ann");
+    click(640, 462);
+    run(1.0);
+    ASSERT_EQ(players(), std::vector<std::string>{"Ann"});
+    shoot("veil-bare-menu");
+    const std::vector<Rgb> bare = sample();
+    EXPECT_EQ(greetingBefore, 0) << "no greeting without a player";
+    EXPECT_GT(lightPixels(40, 640, 300, 672), 60) << "the greeting";
+
+    struct Pad {
+        const char* type;
+        bool onRoot;
+    };
+    const Pad pads[] = {{"changePlayerPad", false},
+                        {"deleteUserConfirmPad", false},
+                        {"mainMenuExitConfirm", false},
+                        {"chooseModePad", false},
+                        {"corruptUser", false},
+                        {"soundError", false},
+                        {"optionPad", true},
+                        {"helpPad", true}};
+    for (const Pad& pad : pads) {
+        KZEntity* parent = pad.onRoot ? KZEntitySystem::instance()->getRoot() : menu;
+        KZEntity* entity = parent->appendNewChild(pad.type);
+        run(0.1);
+        shoot(std::string("veil-") + pad.type);
+        veiled.push_back(sample());
+        entity->removeFromParent();
+        run(0.1);
+    }
+    // The veil's colour at its opacity over what the bare menu shows.
+    const double opacity = 0.55;
+    const Rgb veil{13, 26, 41};
+    for (size_t p = 0; p < veiled.size(); ++p) {
+        const std::string what = p == 0 ? "createUsernamePad" : pads[p - 1].type;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Rgb want{int(bare[i].r * (1 - opacity) + veil.r * opacity),
+                           int(bare[i].g * (1 - opacity) + veil.g * opacity),
+                           int(bare[i].b * (1 - opacity) + veil.b * opacity)};
+            const std::string where = what + " at " + std::to_string(points[i].first) + "," +
+                                      std::to_string(points[i].second);
+            EXPECT_NEAR(veiled[p][i].r, want.r, 4) << where;
+            EXPECT_NEAR(veiled[p][i].g, want.g, 4) << where;
+            EXPECT_NEAR(veiled[p][i].b, want.b, 4) << where;
+        }
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The credits scroll inside the frame and vanish above the OK button: over a whole pass, the
+// frame beside and above the button never shows a line, while the upper part does.
+TEST_F(PlayThroughTest, TheCreditsEndAboveTheirButton) {
+    LogCapture log;
+    toTheFirstMenu();
+    type("Ann");
+    click(640, 462);
+    run(1.0);
+    click(640, 420); // options
+    run(0.5);
+    click(410, 610); // credits
+    run(0.5);
+    ASSERT_NE(onRootOrMenu("creditsPad"), nullptr);
+    int framesWithText = 0;
+    std::vector<double> leaks; // times at which a line showed in the band
+    // One pass: 2.5 s still, about 17 s up, 14 s back up from below.
+    for (int i = 0; i < 70; ++i) {
+        run(0.5);
+        draw();
+        // Between the last visible row and the frame's bottom edge, beside the button and in
+        // the gap above it.
+        const int below = darkPixels(280, 572, 530, 654) + darkPixels(750, 572, 990, 654) +
+                          darkPixels(280, 570, 990, 578);
+        if (below > 0) {
+            leaks.push_back((i + 1) * 0.5);
+        }
+        const int above = darkPixels(280, 110, 990, 560);
+        framesWithText += above > 0;
+        if (i == 3) {
+            shoot("credits-clipped");
+        }
+    }
+    EXPECT_TRUE(leaks.empty()) << leaks.size() << " frames, the first after " << leaks.front()
+                               << " s";
+    EXPECT_GT(framesWithText, 40) << "the credits are drawn above the band";
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
