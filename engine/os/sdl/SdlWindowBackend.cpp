@@ -1,4 +1,5 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
+#include "os/OsProcess.h"
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlEventTranslator.h"
 #include "os/sdl/SdlRenderDevice.h"
@@ -332,6 +333,10 @@ public:
     }
 
     bool pollMessage(WindowMessage& message) override {
+        // A request to end (SIGTERM, SIGINT) ends the message pump, even in a mode switch.
+        if (takeTerminationRequest()) {
+            m_quitPosted = true;
+        }
         while (m_pending.empty()) {
             if (m_quitPosted) {
                 m_quitPosted = false;
