@@ -216,6 +216,15 @@ TEST_F(ContentTest, EveryPictureNamedExistsAndDecodes) {
         int32_t width = 0, height = 0;
         EXPECT_TRUE(decodePng(reader, rgba, width, height)) << path;
         EXPECT_TRUE(width > 0 && width <= 1280 && height > 0 && height <= 768) << path;
+        // Backgrounds and logos cover the screen as one picture each, not in parts.
+        if (name == "mainMenuBg" || name == "cineSky" || name == "cineDusk" ||
+            name.rfind("logoSplash", 0) == 0) {
+            EXPECT_EQ(width, 1280) << path;
+            EXPECT_EQ(height, 768) << path;
+        }
+    }
+    for (const char* whole : {"mainMenuBg", "cineSky", "cineDusk"}) {
+        EXPECT_TRUE(png.count(whole)) << "no full-screen picture " << whole;
     }
     std::vector<std::string> named = fromEntityTypes(
         {"resourceName", "barResourceName", "sliderResourceName", "resourceNameCheckBoxMark",
