@@ -216,6 +216,15 @@ TEST_F(ContentTest, EveryPictureNamedExistsAndDecodes) {
         int32_t width = 0, height = 0;
         EXPECT_TRUE(decodePng(reader, rgba, width, height)) << path;
         EXPECT_TRUE(width > 0 && width <= 1280 && height > 0 && height <= 768) << path;
+        // Backgrounds and logos cover the screen as one picture each, not in parts.
+        if (name == "mainMenuBg" || name == "cineSky" || name == "cineDusk" ||
+            name.rfind("logoSplash", 0) == 0) {
+            EXPECT_EQ(width, 1280) << path;
+            EXPECT_EQ(height, 768) << path;
+        }
+    }
+    for (const char* whole : {"mainMenuBg", "cineSky", "cineDusk"}) {
+        EXPECT_TRUE(png.count(whole)) << "no full-screen picture " << whole;
     }
     std::vector<std::string> named = fromEntityTypes(
         {"resourceName", "barResourceName", "sliderResourceName", "resourceNameCheckBoxMark",
@@ -459,9 +468,8 @@ TEST(PackedGame, StartsOnTheArchiveAlone) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // SDL's software renderer (the dummy driver's) crashes on textured triangles the size
-        // of the whole layout; the offscreen driver renders through Mesa, whose libraries keep
-        // allocations to the end of the process, so the child does not report leaks.
+        // Mesa's libraries, when the offscreen driver loads them, keep allocations to the end
+        // of the process, so the child does not report leaks.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
