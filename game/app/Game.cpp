@@ -5,6 +5,7 @@
 #include "app/FrontEndRegistration.h"
 #include "app/CODebugger.h"
 #include "app/COSplash.h"
+#include "minigames/MinigamesRegistration.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -52,6 +53,7 @@ void registerGameClasses() {
     COSplash::classType();
     COCinematic::classType();
     registerFrontEndClasses();
+    registerMinigameClasses();
 }
 
 std::string Game::crashReportPath() {
