@@ -101,6 +101,29 @@ TEST_F(HostTest, TheIntroPadOffersTheRewardOfItsOpener) {
     }
 }
 
+// Reward texts come from data: a format that asks for more or other than the one count is
+// shown as it stands, never fed the wrong arguments.
+TEST_F(HostTest, RewardTextsGoThroughTheCheckedFormatter) {
+    writeStrings({{"minigame.intro.hint", "Win %s hints %n"},
+                  {"minigame.completed.getHint", "Got %d of %d"},
+                  {"minigame.completed.currentHint", "%d/%d"}});
+    PLStringTable::destroy();
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    LogCapture log;
+    COMinigames* host = open("testGame", false, false);
+    EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), "Win %s hints %n");
+    press(host->getIntroPad(), "pad.play");
+    press(childOfType(host->owner(), "minigameGuide"), "pad.play");
+    host->addProgress(3);
+    steps(61);
+    finishAnnouncement();
+    KZEntity* pad = childOfType(host->owner(), "minigameSummary2");
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(shown(pad, "pad.text"), "Got %d of %d");
+    EXPECT_EQ(shown(pad, "pad.textHint"), "2/10");
+    EXPECT_GE(log.count("[error]"), 2) << log.text();
+}
+
 // Focus loss and gain, the first-play guide, the console's guide and the exit confirmation each
 // hold one pause; the clock stands while any is held and runs on from where it stood.
 TEST_F(HostTest, PausesNestAndTheClockRunsOnFromWhereItStood) {

@@ -240,6 +240,7 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     KZEntity* guide = childOfType(screen, "minigameGuide");
     ASSERT_NE(guide, nullptr) << "the first play explains the game";
     shoot("guide");
+    expectNear(280, 400, Rgb{248, 240, 218}, 25, "the guide's card");
     clickOn(guide, "pad.play");
     run(0.2);
     EXPECT_EQ(match->getPauseCount(), 0);
@@ -301,6 +302,8 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     KZEntity* lost = childOfType(screen, "minigameSummaryFail2");
     ASSERT_NE(lost, nullptr);
     shoot("lost");
+    expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    expectNear(100, 40, Rgb{42, 111, 103}, 20, "the background behind it, undimmed");
     EXPECT_EQ(MRK3Save::getHint(), 5);
     clickOn(lost, "pad.again");
     run(0.2);
