@@ -262,7 +262,11 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     EXPECT_NEAR(match->getClock()->getComponent<COTimer>()->elapsed, stood + 0.2f, 0.05f);
 
     clearPairs(match, 6, 20);
-    run(1.2 + 3.2);
+    run(1.2 + 1.0);
+    ASSERT_EQ(match->getCurrentPad(), childOfType(screen, "minigameEndAnnounceComplete"));
+    shoot("announce");
+    expectNear(640, 440, Rgb{41, 158, 143}, 20, "the completed banner in place");
+    run(2.2);
     KZEntity* won = childOfType(screen, "minigameSummary");
     ASSERT_NE(won, nullptr);
     EXPECT_EQ(won->getByKey("pad.again"), nullptr);
