@@ -12,7 +12,18 @@ void closePadOfButton(KZEntity* button) {
     pad->removeFromParent();
 }
 
+namespace {
+bool (*worldMapEntry)() = nullptr;
+} // namespace
+
+void setWorldMapEntry(bool (*entry)()) {
+    worldMapEntry = entry;
+}
+
 bool enterWorldMap() {
+    if (worldMapEntry) {
+        return worldMapEntry();
+    }
     KZLOG_ERROR("enterWorldMap: the world map is not built yet; staying where we are");
     return false;
 }

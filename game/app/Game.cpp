@@ -5,6 +5,7 @@
 #include "app/CODebugger.h"
 #include "app/COSplash.h"
 #include "app/FrontEndRegistration.h"
+#include "minigames/MinigamesRegistration.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -55,6 +56,7 @@ void registerGameClasses() {
     COSplash::classType();
     COCinematic::classType();
     registerFrontEndClasses();
+    registerMinigameClasses();
 }
 
 std::string Game::crashReportPath() {

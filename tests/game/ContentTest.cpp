@@ -127,7 +127,26 @@ const char* const kEntityTypes[] = {"splash",
                                     "createUsernamePad",
                                     "deleteUserConfirmPad",
                                     "textboxCursor",
-                                    "KZ2DAnim"};
+                                    "KZ2DAnim",
+                                    "minigamesMatch",
+                                    "minigameConfirm",
+                                    "minigameGuide",
+                                    "minigamesConsoleTimed",
+                                    "minigamesConsoleUntimed",
+                                    "minigamesTopConsole",
+                                    "minigameCheckMark",
+                                    "minigameTimeAnnounce",
+                                    "minigameEndAnnounceComplete",
+                                    "minigameEndAnnounceFail",
+                                    "minigameExitConfirm",
+                                    "minigameSummary",
+                                    "minigameSummary2",
+                                    "minigameSummaryFail",
+                                    "minigameSummaryFail2",
+                                    "fadeBlackDeactive",
+                                    "minigamesMatchTimer",
+                                    "minigamesMatchCorrect",
+                                    "minigamesMatchIncorrect"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -149,6 +168,14 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
     // Keys the main menu sets by code.
     for (const char* key : {"mainmenu.rename", "mall.1", "mall.2", "mall.3", "mall.4", "mall.5",
                             "mode.timed", "mode.untimed", "mode.unselected"}) {
+        keys.push_back(key);
+    }
+    // Keys the minigames set by code.
+    for (const char* key :
+         {"minigame.minigamesMatch.header", "minigame.minigamesMatch.text", "minigame.intro.star",
+          "minigame.intro.hint", "minigame.intro.fromSummary", "minigame.completed.summary",
+          "minigame.completed.getHint", "minigame.completed.currentHint", "default.map",
+          "minigame.end.completed", "minigame.end.timeup", "minigame.end.fail"}) {
         keys.push_back(key);
     }
     EXPECT_GT(keys.size(), 40u);
@@ -294,7 +321,9 @@ TEST_F(ContentTest, EverySoundNamedExistsDecodesAndKeepsItsGroup) {
         EXPECT_LT(seconds, 30.0) << path;
     }
     std::vector<std::string> named = fromEntityTypes({"soundName"});
-    named.insert(named.end(), {"correct_object", "richMan_thank_you1", "bgm_5_1"});
+    named.insert(named.end(), {"correct_object", "richMan_thank_you1", "bgm_5_1", "gotTrueMark",
+                               "minigameWin", "level_fail", "minigameLoseHeart", "bgm_1_1",
+                               "bgm_1_2"});
     for (const std::string& name : named) {
         EXPECT_TRUE(ogg.count(name)) << "no sound " << name;
     }
@@ -306,7 +335,9 @@ TEST_F(ContentTest, EverySoundNamedExistsDecodesAndKeepsItsGroup) {
         int group;
         bool looping;
     } descriptions[] = {{"/assets/music/bgm_5_1.ksn", 1, true},
-                        {"/assets/common/audio/richMan_thank_you1.ksn", 2, false}};
+                        {"/assets/common/audio/richMan_thank_you1.ksn", 2, false},
+                        {"/assets/music/bgm_1_1.ksn", 1, true},
+                        {"/assets/music/bgm_1_2.ksn", 1, true}};
     for (const auto& d : descriptions) {
         KZPropertySet set;
         ASSERT_TRUE(set.load(d.description)) << d.description;
@@ -338,6 +369,51 @@ TEST_F(ContentTest, TheGameDataTablesHoldTheFirstMall) {
     ASSERT_TRUE(balance.load("/assets/entityTypes/saleBalance.kzc"));
     for (const char* key : {"isNeedThisPieceOnly", "isAffectRandom", "isOnlySpecialCanDrop"}) {
         EXPECT_TRUE(balance.has(key)) << key;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The minigame list names an entity type for every row, and the reward row pays both ways.
+TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
+    LogCapture log;
+    PLDBTable list;
+    ASSERT_TRUE(list.load("/assets/miniGames/minigameList.xml"));
+    ASSERT_GE(list.getRecordCount(), 1);
+    const auto kze = filesWithExtension("kze");
+    for (int i = 0; i < list.getRecordCount(); ++i) {
+        const std::string name = list.getRecordAt(i)->getString("minigame");
+        EXPECT_TRUE(kze.count(name)) << "no entity type " << name;
+        EXPECT_GT(list.getRecordAt(i)->getFloat("time", -1.0f), 0.0f) << name;
+    }
+    EXPECT_EQ(list.getRecordAt(0)->getString("minigame"), "minigamesMatch");
+    EXPECT_FLOAT_EQ(list.getRecordAt(0)->getFloat("time", -1.0f), 90.0f);
+    PLDBTable reward;
+    ASSERT_TRUE(reward.load("/assets/miniGames/minigameReward.xml"));
+    ASSERT_NE(reward.getRecordAt(0), nullptr);
+    EXPECT_EQ(reward.getRecordAt(0)->getInt("upgradeStar"), 3);
+    EXPECT_EQ(reward.getRecordAt(0)->getInt("hint"), 2);
+    // Twenty goods-and-colour thumbnails of the fruit floor, and the two filtered variants.
+    const auto png = filesWithExtension("png");
+    int thumbnails = 0;
+    for (const auto& [name, path] : png) {
+        if (path.rfind("floor/Rio_Fruit/", 0) == 0 && name.find("goods") != std::string::npos &&
+            name.size() > 4 && name.compare(name.size() - 4, 4, "_tmb") == 0) {
+            ++thumbnails;
+        }
+    }
+    EXPECT_EQ(thumbnails, 20);
+    for (const char* name : {"mall1_dept1_goods_red_apple_tmb", "mall1_dept1_goods_green_apple_tmb",
+                             "mall1_dept1_goods_yellow_banana_tmb",
+                             "mall1_dept1_goods_orange_orange_tmb",
+                             "mall1_dept1_goods_red_apple_tmb_negative",
+                             "mall1_dept1_goods_red_apple_tmb_detective"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    for (const char* name : {"minigameBg_match", "guiFadeBlack30Percent", "miniGamesSummaryPadStar",
+                             "minigamesIconRewardStar_Rio", "minigamesIconIntro_minigamesMatch",
+                             "minigamesMarkTrueBigPad", "minigamesMarkTrueBig",
+                             "minigamesCirclePadSelected", "minigamesIconHeartEmpty"}) {
+        EXPECT_TRUE(png.count(name)) << name;
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }

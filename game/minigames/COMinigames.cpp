@@ -1,0 +1,749 @@
+#include "minigames/COMinigames.h"
+
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZCheckedFormat.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "entity/KZEntitySystem.h"
+#include "files/PLDBTable.h"
+#include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
+#include "platform/KZMusic.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLWindow.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/KZAnimation.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kWho = "COMinigames";
+constexpr const char* kListTable = "/assets/miniGames/minigameList.xml";
+constexpr const char* kRewardTable = "/assets/miniGames/minigameReward.xml";
+constexpr int kConsoleZ = 3000;
+constexpr int kTopConsoleZ = 3001;
+
+constexpr int kKeyDelete = 150;
+constexpr int kKeyNumpad5 = 165;
+constexpr int kKeyNumpad9 = 169;
+constexpr int kKeyNumpadPlus = 175;
+
+KZEntity* rootEntity() {
+    return KZEntitySystem::instance()->getRoot();
+}
+
+std::string text(const std::string& id) {
+    return PLStringTable::instance()->getString(id);
+}
+
+void setPicture(KZEntity* root, const std::string& path, const std::string& picture) {
+    if (auto* anim = findKeyedComponent<CO2DAnim>(root, path, kWho)) {
+        anim->setResourceName(picture);
+    }
+}
+
+void setLabel(KZEntity* root, const std::string& path, const std::string& shown) {
+    if (auto* label = findKeyedComponent<CO2DPLText>(root, path, kWho)) {
+        label->setText(shown);
+    }
+}
+
+void setVisible(KZEntity* entity, bool visible) {
+    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        renderable->setVisible(visible);
+    }
+}
+
+void playSound(const char* name) {
+    KZSoundMgr::instance()->play(name, true);
+}
+
+// A reward column of the first row; a missing row, column or negative value pays nothing.
+int rewardOf(const PLDBTable& table, const char* column) {
+    KZPropertySet* row = table.getRecordCount() > 0 ? table.getRecordAt(0) : nullptr;
+    if (!row) {
+        KZLOG_ERROR("%s: the reward table has no row", kWho);
+        return 0;
+    }
+    if (!row->has(column)) {
+        KZLOG_ERROR("%s: the reward table has no column \"%s\"", kWho, column);
+        return 0;
+    }
+    const int value = row->getInt(column);
+    if (value < 0) {
+        KZLOG_ERROR("%s: reward \"%s\" is %d; paying none", kWho, column, value);
+        return 0;
+    }
+    return value;
+}
+
+std::string bestTimeText(int best) {
+    return best == 0 ? std::string("-:--") : formatString("%d:%02d", best / 60, best % 60);
+}
+
+} // namespace
+
+struct COMinigamesPrivate {
+    std::string name;
+    bool fromSummary = false;
+    KZEntity* console = nullptr;
+    KZEntity* clock = nullptr;
+    KZEntity* overlay = nullptr;
+    int progress = 0;
+    int goal = 0;
+    int pauseCount = 0;
+    bool timeAnnounced = false;
+    bool ended = false;
+    KZEntity* currentPad = nullptr;
+    // Counted: the root may destroy the pad before the minigame whose destructor removes it.
+    KZEntityPtr introPad;
+    std::string result;
+
+    bool attached = false;
+    // The window's focus loss holds one pause of its own, given back by the gain.
+    bool focusPaused = false;
+    // The pause series holds the clock only when it found it running.
+    bool clockHeld = false;
+    // Clock with its listeners and limit; untimed or limitless games have none of it.
+    bool clockTimed = false;
+    KZEntity* needle = nullptr;
+};
+
+void COMinigames::registerClass() {
+    declareComponentClass<COMinigames, KZComponent>("COMinigames")
+        .addProperty("name", &COMinigames::getName, &COMinigames::setName);
+}
+
+COMinigames::COMinigames(KZEntity* owner) : KZComponent(owner), d(new COMinigamesPrivate()) {
+    // Focus, keys and music wait until the minigame is placed in the tree: a component made
+    // only to read its type's defaults must not start them.
+    owner->parentNotifier.connect(this, &COMinigames::onAttached);
+}
+
+COMinigames::~COMinigames() {
+    if (d->introPad && d->introPad->getParent()) {
+        d->introPad->removeFromParent();
+    }
+    d->introPad = nullptr;
+    KZLOG_DEBUG("destructor");
+}
+
+void COMinigames::onAttached(KZEntity*, KZEntity* parent) {
+    if (!parent || d->attached) {
+        return;
+    }
+    d->attached = true;
+    PLWindow::instance()->eventDeactivated.connect(this, &COMinigames::onFocusLost);
+    PLWindow::instance()->eventActivated.connect(this, &COMinigames::onFocusGained);
+    KZCOInputSystem::instance()->eventKeyDown.connect(this, &COMinigames::onKeyDown);
+    KZMusic::instance()->pushTrack(
+        formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant()), 2.0f, false);
+    KZLOG_DEBUG("constructor");
+}
+
+const std::string& COMinigames::getName() const {
+    return d->name;
+}
+void COMinigames::setName(const std::string& name) {
+    d->name = name;
+    MRK3Save::setMinigameUnlocked(name, true);
+}
+void COMinigames::setFromSummary(bool fromSummary) {
+    d->fromSummary = fromSummary;
+}
+bool COMinigames::isFromSummary() const {
+    return d->fromSummary;
+}
+int COMinigames::getPauseCount() const {
+    return d->pauseCount;
+}
+int COMinigames::getProgress() const {
+    return d->progress;
+}
+int COMinigames::getGoal() const {
+    return d->goal;
+}
+bool COMinigames::isEnded() const {
+    return d->ended;
+}
+bool COMinigames::isTimeAnnounced() const {
+    return d->timeAnnounced;
+}
+const std::string& COMinigames::getResult() const {
+    return d->result;
+}
+KZEntity* COMinigames::getConsole() const {
+    return d->console;
+}
+KZEntity* COMinigames::getClock() const {
+    return d->clock;
+}
+KZEntity* COMinigames::getOverlay() const {
+    return d->overlay;
+}
+KZEntity* COMinigames::getCurrentPad() const {
+    return d->currentPad;
+}
+KZEntity* COMinigames::getIntroPad() const {
+    return d->introPad.get();
+}
+
+std::string COMinigames::backgroundPicture() const {
+    auto* anim = owner()->getComponent<CO2DAnim>();
+    return anim ? anim->getResourceName() : std::string();
+}
+
+void COMinigames::connectClick(KZEntity* root, const std::string& path,
+                               void (COMinigames::*listener)(KZEntity*)) {
+    if (auto* button = findKeyedComponent<CO2DButton>(root, path, kWho)) {
+        button->eventClick.connect(this, listener);
+    }
+}
+
+// ---- pause
+
+void COMinigames::pause() {
+    if (!d->overlay) {
+        d->overlay = owner()->appendNewChild("fadeBlackDeactive");
+        if (d->currentPad) {
+            if (auto* animate = d->currentPad->getComponent<COAnimate>()) {
+                animate->setPaused(true);
+            }
+        }
+    }
+    // Any pause holds a running clock, also one started under an earlier pause (the console
+    // built while the window was in the background).
+    auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+    if (timer && timer->state == TIMER_RUNNING) {
+        timer->pause();
+        d->clockHeld = true;
+    }
+    ++d->pauseCount;
+}
+
+void COMinigames::resume() {
+    if (d->pauseCount <= 0) {
+        KZLOG_ERROR("%s: resume without a pause", kWho);
+        return;
+    }
+    --d->pauseCount;
+    if (d->pauseCount != 0) {
+        return;
+    }
+    if (d->overlay) {
+        d->overlay->removeFromParent();
+        d->overlay = nullptr;
+    }
+    auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+    if (timer && d->clockHeld) {
+        timer->start();
+    }
+    d->clockHeld = false;
+    if (d->currentPad) {
+        if (auto* animate = d->currentPad->getComponent<COAnimate>()) {
+            animate->setPaused(false);
+        }
+    }
+}
+
+void COMinigames::restart() {}
+
+void COMinigames::onFocusLost() {
+    if (d->focusPaused) {
+        return;
+    }
+    d->focusPaused = true;
+    pause();
+}
+
+void COMinigames::onFocusGained() {
+    if (!d->focusPaused) {
+        return;
+    }
+    d->focusPaused = false;
+    resume();
+}
+
+// ---- intro, guide, leaving
+
+void COMinigames::setStage(std::string) {
+    KZLOG_DEBUG("set stage");
+    PLDBTable rewards;
+    rewards.load(kRewardTable);
+    if (d->introPad && d->introPad->getParent()) {
+        d->introPad->removeFromParent();
+    }
+    KZEntity* pad = rootEntity()->appendNewChild("minigameConfirm");
+    d->introPad = pad->selfRef();
+    setPicture(pad, "bg", backgroundPicture());
+    connectClick(pad, "pad.play", &COMinigames::startPlay);
+    connectClick(pad, "pad.skip", &COMinigames::skipToMap);
+    setLabel(pad, "pad.header", text(formatString("minigame.%s.header", d->name.c_str())));
+    setPicture(pad, "pad.icon", formatString("minigamesIconIntro_%s", d->name.c_str()));
+    if (d->fromSummary) {
+        const int stars = rewardOf(rewards, "upgradeStar");
+        setPicture(pad, "pad.pad", "miniGamesSummaryPadStar");
+        setLabel(pad, "pad.reward", kzCheckedFormat(text("minigame.intro.star"), stars));
+        const std::string star =
+            formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str());
+        setPicture(pad, "pad.reward1", star);
+        setPicture(pad, "pad.reward2", star);
+        KZLOG_DEBUG("set Text");
+    } else {
+        const int hints = rewardOf(rewards, "hint");
+        setPicture(pad, "pad.pad", "miniGamesSummaryPadBox");
+        setLabel(pad, "pad.reward", kzCheckedFormat(text("minigame.intro.hint"), hints));
+        setPicture(pad, "pad.reward1", "minigamesIconRewardBox");
+        setPicture(pad, "pad.reward2", "minigamesIconRewardBox");
+        if (auto* skip = findKeyedComponent<CO2DButton>(pad, "pad.skip", kWho)) {
+            skip->setTextST("default.map");
+        }
+    }
+}
+
+void COMinigames::startPlay(KZEntity*) {
+    // Before the console the board is not paused yet; nothing to start.
+    if (!d->console) {
+        KZLOG_ERROR("%s: play pressed before the console was built", kWho);
+        return;
+    }
+    if (d->introPad && d->introPad->getParent()) {
+        d->introPad->removeFromParent();
+    }
+    d->introPad = nullptr;
+    KZLOG_DEBUG("remove intro");
+    resume();
+    KZLOG_DEBUG("after resume");
+    MRK3Save::nextMusicVariant();
+    if (globalPause) {
+        KZLOG_DEBUG("set timer back");
+        globalPause = false;
+        eventGlobalPauseChanged.raise();
+    }
+    KZLOG_DEBUG("before show guide");
+    if (!MRK3Save::isMinigamePlayed(d->name)) {
+        showGuide(nullptr);
+        MRK3Save::setMinigamePlayed(d->name, true);
+        PLProfileSystem::instance()->save();
+        KZLOG_DEBUG("after show guide");
+    }
+}
+
+void COMinigames::leave() {
+    // The minigame stays until the map is there to take over.
+    if (!enterWorldMap()) {
+        return;
+    }
+    owner()->removeFromParent();
+}
+
+void COMinigames::skipToMap(KZEntity*) {
+    leave();
+}
+
+void COMinigames::leaveToMap(KZEntity*) {
+    leave();
+}
+
+void COMinigames::closePad(KZEntity* button) {
+    closePadOfButton(button);
+    resume();
+}
+
+void COMinigames::showGuide(KZEntity*) {
+    pause();
+    KZEntity* guide = owner()->appendNewChild("minigameGuide");
+    setPicture(guide, "bg", backgroundPicture());
+    connectClick(guide, "pad.play", &COMinigames::closePad);
+    setLabel(guide, "pad.header", text(formatString("minigame.%s.header", d->name.c_str())));
+    const std::string rules = text(formatString("minigame.%s.text", d->name.c_str()));
+    setLabel(guide, "pad.text",
+             d->fromSummary ? text("minigame.intro.fromSummary") + rules : rules);
+}
+
+void COMinigames::onKeyDown(KZEntity*, int code) {
+    switch (code) {
+    case kKeyDelete:
+        if (auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr) {
+            timer->elapsed += 30.0f;
+            timer->update(d->clock, 0.0f);
+        }
+        break;
+    case kKeyNumpad5:
+        announceTime();
+        break;
+    case kKeyNumpad9:
+        addProgress(d->goal - d->progress);
+        break;
+    case kKeyNumpadPlus:
+        addProgress(1);
+        break;
+    default:
+        break;
+    }
+}
+
+NodeRect getNodeRect(KZEntity* entity) {
+    NodeRect rect;
+    auto* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
+    if (!node) {
+        KZLOG_ERROR("getNodeRect: the entity has no node");
+        return rect;
+    }
+    node->updateRefPoint();
+    rect.left = truncateToInt(node->getPos().x - node->pivot.x);
+    rect.top = truncateToInt(node->getPos().y - node->pivot.y);
+    rect.right = truncateToInt(rect.left + node->getWidth());
+    rect.bottom = truncateToInt(rect.top + node->getHeight());
+    return rect;
+}
+
+// ---- console, clock and goal marks
+
+void COMinigames::buildConsole() {
+    PLDBTable list;
+    list.load(kListTable);
+    KZPropertySet* row = nullptr;
+    for (int i = 0; i < list.getRecordCount(); ++i) {
+        KZPropertySet* candidate = list.getRecordAt(i);
+        if (candidate && candidate->getString("minigame", "") == d->name) {
+            row = candidate;
+        }
+    }
+    float limit = -1.0f;
+    if (!row) {
+        KZLOG_ERROR("%s: %s has no row in the minigame list; no time limit", kWho,
+                    d->name.c_str());
+    } else {
+        limit = row->getFloat("time", -1.0f);
+        if (!(limit > 0.0f)) {
+            KZLOG_ERROR("%s: %s has a time limit of %g; no time limit", kWho, d->name.c_str(),
+                        limit);
+        }
+    }
+    const bool timed = MRK3Save::isTimedMode();
+    if (timed) {
+        d->console = owner()->addNewChild(kConsoleZ, "minigamesConsoleTimed");
+        refreshBestTime();
+    } else {
+        d->console = owner()->addNewChild(kConsoleZ, "minigamesConsoleUntimed");
+    }
+    connectClick(d->console, "map", &COMinigames::quitToMap);
+    d->clock = d->console->getByKey("clock");
+    connectClick(d->console, "guide", &COMinigames::showGuide);
+    if (timed) {
+        auto* timer = d->clock ? requireComponent<COTimer>(d->clock, "clock", kWho) : nullptr;
+        if (!d->clock) {
+            KZLOG_ERROR("%s: the timed console has no clock", kWho);
+        }
+        if (timer && limit > 0.0f) {
+            d->clockTimed = true;
+            d->needle = findKeyed(d->console, "clock.needle", kWho);
+            timer->eventTick.connect(this, &COMinigames::onClockTick);
+            timer->eventFinish.connect(this, &COMinigames::onTimeUp);
+            timer->interval = limit;
+            timer->start();
+        } else {
+            // Without a limit nothing can run out: no clock at all.
+            d->clock = nullptr;
+        }
+    }
+    KZEntity* top = owner()->addNewChild(kTopConsoleZ, "minigamesTopConsole");
+    setLabel(top, "gameName", text(formatString("minigame.%s.header", d->name.c_str())));
+    pause();
+}
+
+void COMinigames::refreshBestTime() {
+    setLabel(d->console, "bestTime", bestTimeText(MRK3Save::getValue(d->name)));
+}
+
+KZEntity* COMinigames::tickOf(int mark) const {
+    KZEntity* entity =
+        d->console ? d->console->getByKey(formatString("%d", mark)) : nullptr;
+    if (!entity || entity->getNumChildren() == 0) {
+        KZLOG_ERROR("%s: goal mark %d has no tick", kWho, mark);
+        return nullptr;
+    }
+    return entity->getChildAt(0);
+}
+
+void COMinigames::setGoal(int count) {
+    d->goal = count;
+    if (!d->console) {
+        KZLOG_ERROR("%s: goal marks need the console", kWho);
+        return;
+    }
+    const float base = MRK3Save::isTimedMode() ? 610.0f : 365.0f;
+    for (int i = 1; i <= count; ++i) {
+        KZEntity* mark = d->console->appendNewChild("minigameCheckMark");
+        d->console->setKeyToChild(formatString("%d", i), mark);
+        auto* node = requireComponent<CO2DNode>(mark, "minigameCheckMark", kWho);
+        const float w = node ? node->getWidth() : 0.0f;
+        float x = base - count * w / 2 + (i - 1) * w + (count * 0.5f - i) * 15;
+        KZEntity* tick = tickOf(i);
+        if (auto* animate = requireComponent<COAnimate>(tick, "tick", kWho)) {
+            animate->eventFinished.connect(this, &COMinigames::checkCompleted);
+        }
+        if (i == count) {
+            if (auto* anim = requireComponent<CO2DAnim>(mark, "minigameCheckMark", kWho)) {
+                anim->setResourceName("minigamesMarkTrueBigPad");
+            }
+            if (auto* anim = requireComponent<CO2DAnim>(tick, "tick", kWho)) {
+                anim->setResourceName("minigamesMarkTrueBig");
+            }
+            x += 20;
+        }
+        if (node) {
+            node->setPosX(x);
+        }
+    }
+}
+
+void COMinigames::addProgress(int amount) {
+    if (d->progress == d->goal) {
+        return;
+    }
+    const int old = d->progress;
+    d->progress = std::min(d->progress + amount, d->goal);
+    if (d->progress > old) {
+        playSound("gotTrueMark");
+    }
+    for (int i = 1; i <= old; ++i) {
+        setVisible(tickOf(i), true);
+    }
+    for (int i = old + 1; i <= d->progress; ++i) {
+        KZEntity* tick = tickOf(i);
+        setVisible(tick, true);
+        if (auto* animate = requireComponent<COAnimate>(tick, "tick", kWho)) {
+            KZAnimationPtr fade(new KZAnimation());
+            KZAnimation::addKey(CO2DRenderable::classId(), "opacity", fade.get(), 0.0f, 0.0f);
+            KZAnimation::addKey(CO2DRenderable::classId(), "opacity", fade.get(), 1.0f, 1.0f);
+            animate->play(fade);
+        }
+    }
+    for (int i = d->progress + 1; i <= d->goal; ++i) {
+        setVisible(tickOf(i), false);
+    }
+    if (d->progress == d->goal && d->clock) {
+        if (auto* timer = d->clock->getComponent<COTimer>()) {
+            timer->stop();
+            // Stopped for good: a pause's end must not set it running again.
+            d->clockHeld = false;
+        }
+    }
+}
+
+void COMinigames::checkCompleted(KZEntity*) {
+    if (d->progress >= d->goal) {
+        endGame("completed");
+    }
+}
+
+void COMinigames::onClockTick(KZEntity* clock, float elapsed) {
+    auto* timer = clock ? clock->getComponent<COTimer>() : nullptr;
+    if (!timer || !d->clockTimed || timer->interval <= 0.0f) {
+        return;
+    }
+    const float remaining = (timer->interval - elapsed) / timer->interval * 100.0f;
+    if (auto* needle = d->needle ? d->needle->getComponent<CO2DNode>() : nullptr) {
+        needle->setRotation(static_cast<float>(double(remaining) * double(3.6f)));
+    }
+    if (!d->timeAnnounced && remaining < 20.0f) {
+        announceTime();
+    }
+}
+
+void COMinigames::announceTime() {
+    // The end announcement leads to the result pad; nothing may take its place.
+    if (d->ended) {
+        return;
+    }
+    d->timeAnnounced = true;
+    // A second announcement (the developer key) replaces the first, whose end would otherwise
+    // remove the new one.
+    if (d->currentPad) {
+        removeCurrentPad();
+    }
+    d->currentPad = owner()->appendNewChild("minigameTimeAnnounce");
+    auto* node = requireComponent<CO2DNode>(d->currentPad, "minigameTimeAnnounce", kWho);
+    auto* animate = requireComponent<COAnimate>(d->currentPad, "minigameTimeAnnounce", kWho);
+    if (!node || !animate) {
+        return;
+    }
+    const float y = node->getPos().y;
+    KZAnimationPtr bounce(new KZAnimation());
+    const int nodeClass = CO2DNode::classId();
+    const int renderable = CO2DRenderable::classId();
+    for (float burst : {0.0f, 8.0f, 16.0f}) {
+        for (int k = 0; k < 7; ++k) {
+            KZAnimation::addKey(nodeClass, "pos.y", bounce.get(), burst + 0.15f * k,
+                                k % 2 ? y - 20 : y);
+        }
+    }
+    const float opacity[][2] = {{0.9f, 1},      {0.9001f, 0}, {7.9999f, 0}, {8.0f, 1},
+                                {8.9f, 1},      {8.9001f, 0}, {15.9999f, 0}, {16.0f, 1}};
+    for (const auto& key : opacity) {
+        KZAnimation::addKey(renderable, "opacity", bounce.get(), key[0], key[1]);
+    }
+    animate->play(bounce);
+    animate->eventFinished.connect(this, &COMinigames::removeCurrentPad);
+}
+
+void COMinigames::removeCurrentPad(KZEntity*) {
+    if (d->currentPad) {
+        d->currentPad->removeFromParent();
+    }
+    d->currentPad = nullptr;
+}
+
+void COMinigames::onTimeUp(KZEntity*) {
+    endGame("incomplete");
+}
+
+void COMinigames::quitToMap(KZEntity*) {
+    endGame("map");
+}
+
+// ---- end of an attempt
+
+void COMinigames::endGame(const std::string& result) {
+    KZLOG_DEBUG("end");
+    if (d->ended) {
+        return;
+    }
+    pause();
+    if (d->currentPad) {
+        removeCurrentPad();
+    }
+    d->result = result;
+    auto fadeOverlay = [this] {
+        if (auto* anim = requireComponent<CO2DAnim>(d->overlay, "fadeBlackDeactive", kWho)) {
+            anim->setResourceName("guiFadeBlack30Percent");
+        }
+    };
+    if (result == "completed") {
+        d->currentPad = owner()->appendNewChild("minigameEndAnnounceComplete");
+        if (auto* label = requireComponent<CO2DPLText>(d->currentPad, "announcement", kWho)) {
+            label->setTextST("minigame.end.completed");
+        }
+        playSound("minigameWin");
+        d->ended = true;
+        fadeOverlay();
+    } else if (result == "map") {
+        KZEntity* confirm = owner()->appendNewChild("minigameExitConfirm");
+        connectClick(confirm, "pad.ok", &COMinigames::leaveToMap);
+        connectClick(confirm, "pad.cancel", &COMinigames::closePad);
+    } else if (result == "incomplete") {
+        d->currentPad = owner()->appendNewChild("minigameEndAnnounceFail");
+        auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+        const bool timeUp = timer && timer->interval - timer->elapsed == 0.0f;
+        if (auto* label = requireComponent<CO2DPLText>(d->currentPad, "announcement", kWho)) {
+            label->setTextST(timeUp ? "minigame.end.timeup" : "minigame.end.fail");
+        }
+        playSound("level_fail");
+        d->ended = true;
+        fadeOverlay();
+    } else {
+        // Nothing would ever take this pause back and the screen would stay frozen.
+        KZLOG_ERROR("%s: unknown end \"%s\"", kWho, result.c_str());
+        resume();
+        return;
+    }
+    if (!d->currentPad) {
+        return;
+    }
+    auto* node = requireComponent<CO2DNode>(d->currentPad, "announcement", kWho);
+    auto* animate = requireComponent<COAnimate>(d->currentPad, "announcement", kWho);
+    if (!node || !animate) {
+        // Without its slide the announcement would never hand over to the result.
+        showResult(d->currentPad);
+        return;
+    }
+    const float w = node->getWidth();
+    KZAnimationPtr slide(new KZAnimation());
+    const int nodeClass = CO2DNode::classId();
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.0f, -640 - w / 2);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.5f, 0.0f);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, 0.0f);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 3.0f, 640 + w / 2);
+    animate->play(slide);
+    animate->eventFinished.connect(this, &COMinigames::showResult);
+}
+
+void COMinigames::showResult(KZEntity*) {
+    if (d->result == "completed") {
+        PLDBTable rewards;
+        rewards.load(kRewardTable);
+        KZEntity* pad = nullptr;
+        if (d->fromSummary) {
+            const int stars = rewardOf(rewards, "upgradeStar");
+            pad = owner()->appendNewChild("minigameSummary");
+            // A missing key reads -1; it holds no stars.
+            MRK3Save::setUpgradeStar(std::max(MRK3Save::getUpgradeStar(), 0) + stars);
+            setLabel(pad, "pad.text", kzCheckedFormat(text("minigame.completed.summary"), stars));
+            const std::string star =
+                formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str());
+            setPicture(pad, "pad.reward1", star);
+            setPicture(pad, "pad.reward2", star);
+        } else {
+            pad = owner()->appendNewChild("minigameSummary2");
+            const int hints = rewardOf(rewards, "hint");
+            MRK3Save::setHint(MRK3Save::getHint() + hints);
+            setLabel(pad, "pad.text", kzCheckedFormat(text("minigame.completed.getHint"), hints));
+            setLabel(pad, "pad.textHint",
+                     kzCheckedFormat(text("minigame.completed.currentHint"), MRK3Save::getHint(),
+                                     MRK3Save::getHintLimit(0)));
+            connectClick(pad, "pad.again", &COMinigames::playAgain);
+        }
+        connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
+        auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+        if (MRK3Save::isTimedMode() && timer) {
+            const int seconds = truncateToInt(timer->elapsed);
+            const int best = MRK3Save::getValue(d->name);
+            if (best == 0 || best > seconds) {
+                MRK3Save::setValue(d->name, seconds);
+            }
+        }
+        PLProfileSystem::instance()->save();
+    } else if (d->result == "incomplete") {
+        KZEntity* pad =
+            owner()->appendNewChild(d->fromSummary ? "minigameSummaryFail" : "minigameSummaryFail2");
+        if (!d->fromSummary) {
+            connectClick(pad, "pad.again", &COMinigames::playAgain);
+        }
+        connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
+        setPicture(pad, "bg", backgroundPicture());
+    }
+    removeCurrentPad();
+}
+
+void COMinigames::playAgain(KZEntity* button) {
+    closePadOfButton(button);
+    resume();
+    d->timeAnnounced = false;
+    d->ended = false;
+    auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+    if (timer) {
+        timer->stop();
+    }
+    d->progress = 0;
+    addProgress(0);
+    restart();
+    if (timer) {
+        timer->start();
+    }
+    if (MRK3Save::isTimedMode() && d->console) {
+        refreshBestTime();
+    }
+}

@@ -1,0 +1,393 @@
+#include "minigames/COMinigamesMatch.h"
+
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "platform/KZSoundMgr.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
+#include "scene/KZAnimDataMgr.h"
+#include "ui/COTimer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr const char* kWho = "COMinigamesMatch";
+constexpr int kColumns = 8;
+constexpr int kCells = 40;
+constexpr int kPairs = 20;
+constexpr float kPitch = 100.0f;
+constexpr float kFirstX = 243.0f;
+constexpr float kFirstY = 100.0f;
+constexpr int kPadZ = 100;
+constexpr int kHearts = 5;
+constexpr const char* kPad = "minigamesCirclePad";
+constexpr const char* kPadSelected = "minigamesCirclePadSelected";
+
+using Pair = std::pair<KZEntity*, KZEntity*>;
+
+// |r mod n| with r the generator's next output read as a signed number.
+int randomIndex(int n) {
+    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
+    return std::abs(r % n);
+}
+
+KZEntity* firstChild(KZEntity* entity) {
+    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
+}
+KZEntity* lastChild(KZEntity* entity) {
+    const int count = entity ? entity->getNumChildren() : 0;
+    return count > 0 ? entity->getChildAt(count - 1) : nullptr;
+}
+
+void setVisible(KZEntity* entity, bool visible) {
+    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        renderable->setVisible(visible);
+    }
+}
+
+void setPicture(KZEntity* entity, const char* picture) {
+    if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
+        anim->setResourceName(picture);
+    }
+}
+
+void setMouse(KZEntity* pad, bool on) {
+    if (auto* mouse = pad ? pad->getComponent<COMouse>() : nullptr) {
+        mouse->pickEnabled = on;
+    }
+}
+
+// Takes off the feedback a judged pad carries behind its thumbnail.
+void removeFeedback(KZEntity* pad) {
+    if (pad && pad->getNumChildren() > 1) {
+        pad->removeChildAt(pad->getNumChildren() - 1);
+    }
+}
+
+} // namespace
+
+struct COMinigamesMatchPrivate {
+    std::map<std::string, std::map<std::string, std::string>> items;
+    std::vector<KZEntity*> pads;
+    std::vector<KZEntity*> pairTimers;
+    KZEntity* selectedPad = nullptr;
+    int maxHearts = 0;
+    int hearts = 0;
+    int pairsFound = 0;
+    std::vector<Pair> correctPairs;
+    std::vector<Pair> wrongPairs;
+    std::vector<Pair> completedPairs;
+    // Pairs one board deals: 20, or every thumbnail there is when fewer exist.
+    int pairCount = 0;
+};
+
+void COMinigamesMatch::registerClass() {
+    declareComponentClass<COMinigamesMatch, COMinigames>("COMinigamesMatch");
+}
+
+COMinigamesMatch::COMinigamesMatch(KZEntity* owner)
+    : COMinigames(owner), m(new COMinigamesMatchPrivate()) {}
+
+COMinigamesMatch::~COMinigamesMatch() = default;
+
+const std::vector<KZEntity*>& COMinigamesMatch::getPads() const {
+    return m->pads;
+}
+int COMinigamesMatch::getHearts() const {
+    return m->hearts;
+}
+int COMinigamesMatch::getPairsFound() const {
+    return m->pairsFound;
+}
+int COMinigamesMatch::getPairCount() const {
+    return m->pairCount;
+}
+KZEntity* COMinigamesMatch::getSelectedPad() const {
+    return m->selectedPad;
+}
+const std::vector<KZEntity*>& COMinigamesMatch::getPairTimers() const {
+    return m->pairTimers;
+}
+const std::vector<Pair>& COMinigamesMatch::getWrongPairs() const {
+    return m->wrongPairs;
+}
+const std::vector<Pair>& COMinigamesMatch::getCorrectPairs() const {
+    return m->correctPairs;
+}
+const std::vector<Pair>& COMinigamesMatch::getCompletedPairs() const {
+    return m->completedPairs;
+}
+
+std::string COMinigamesMatch::thumbnailOf(KZEntity* pad) {
+    auto* anim = firstChild(pad) ? firstChild(pad)->getComponent<CO2DAnim>() : nullptr;
+    return anim ? anim->getResourceName() : std::string();
+}
+
+void COMinigamesMatch::fillItems() {
+    for (const std::string& department : MRK3Save::getOpenDepartments()) {
+        std::vector<std::string> names;
+        KZAnimDataMgr::instance()->getResourceNames(
+            names, formatString("/assets/floor/%s/", department.c_str()));
+        for (const std::string& name : names) {
+            if (name.find("goods") == std::string::npos || name.find("tmb") == std::string::npos ||
+                name.find("_negative") != std::string::npos ||
+                name.find("_detective") != std::string::npos) {
+                continue;
+            }
+            std::vector<std::string> tokens;
+            splitString(name, "_", tokens);
+            if (tokens.size() < 5) {
+                KZLOG_ERROR("%s: thumbnail %s names no colour and goods; left out", kWho,
+                            name.c_str());
+                continue;
+            }
+            m->items[tokens[4]][tokens[3]] = name;
+        }
+    }
+    int thumbnails = 0;
+    for (const auto& goods : m->items) {
+        thumbnails += static_cast<int>(goods.second.size());
+    }
+    m->pairCount = std::min(thumbnails, kPairs);
+}
+
+void COMinigamesMatch::setStage(std::string stageName) {
+    KZLOG_DEBUG("match");
+    COMinigames::setStage(stageName);
+    fillItems();
+    m->maxHearts = kHearts;
+    m->hearts = kHearts;
+    updateHearts();
+    buildConsole();
+    if (m->pairCount == 0) {
+        KZLOG_ERROR("%s: the open departments have no goods thumbnails; no board", kWho);
+    } else if (m->pairCount < kPairs) {
+        KZLOG_ERROR("%s: only %d goods thumbnails; a smaller board", kWho, m->pairCount);
+    }
+    // Two pairs a goal; an odd last pair counts too.
+    setGoal((m->pairCount + 1) / 2);
+    buildBoard();
+    KZLOG_DEBUG("after match");
+}
+
+void COMinigamesMatch::buildBoard() {
+    auto pool = m->items;
+    std::vector<int> free;
+    for (int cell = 0; cell < kCells; ++cell) {
+        free.push_back(cell);
+    }
+    for (int pair = 0; pair < m->pairCount && !pool.empty(); ++pair) {
+        auto goods = pool.begin();
+        std::advance(goods, randomIndex(static_cast<int>(pool.size())));
+        auto colour = goods->second.begin();
+        std::advance(colour, randomIndex(static_cast<int>(goods->second.size())));
+        const std::string picture = colour->second;
+        for (int twice = 0; twice < 2; ++twice) {
+            const int k = randomIndex(static_cast<int>(free.size()));
+            const int cell = free[k];
+            free.erase(free.begin() + k);
+            KZEntity* pad = owner()->addNewChild(kPadZ, "");
+            m->pads.push_back(pad);
+            // The node first, so the picture sizes it.
+            auto* node = pad->addComponent<CO2DNode>();
+            node->setPos(kFirstX + (cell % kColumns) * kPitch, kFirstY + (cell / kColumns) * kPitch);
+            pad->addComponent<CO2DAnim>()->setResourceName(kPad);
+            pad->addComponent<COMouse>()->eventLeftMouseClick.connect(
+                this, &COMinigamesMatch::onPadClicked);
+            KZEntity* thumbnail = pad->appendNewChild("");
+            auto* thumbnailNode = thumbnail->addComponent<CO2DNode>();
+            thumbnailNode->setPosType(CO2D_CENTER);
+            thumbnailNode->setRefPosType(CO2D_CENTER);
+            thumbnail->addComponent<CO2DAnim>()->setResourceName(picture);
+        }
+        goods->second.erase(colour);
+        if (goods->second.empty()) {
+            pool.erase(goods);
+        }
+    }
+}
+
+void COMinigamesMatch::onPadClicked(KZEntity* pad) {
+    if (!m->selectedPad) {
+        m->selectedPad = pad;
+        setPicture(pad, kPadSelected);
+        return;
+    }
+    if (pad == m->selectedPad) {
+        return;
+    }
+    KZEntity* first = m->selectedPad;
+    setPicture(pad, kPadSelected);
+    KZEntity* timer = owner()->appendNewChild("minigamesMatchTimer");
+    m->pairTimers.push_back(timer);
+    auto* clock = requireComponent<COTimer>(timer, "minigamesMatchTimer", kWho);
+    if (clock) {
+        clock->start();
+    }
+    setMouse(pad, false);
+    setMouse(first, false);
+    const bool right = thumbnailOf(first) == thumbnailOf(pad);
+    if (right) {
+        pad->appendNewChild("minigamesMatchCorrect");
+        first->appendNewChild("minigamesMatchCorrect");
+        if (clock) {
+            clock->eventFinish.connect(this, &COMinigamesMatch::onCorrectPairTimer);
+        }
+        m->correctPairs.emplace_back(pad, first);
+    } else {
+        --m->hearts;
+        KZSoundMgr::instance()->play("minigameLoseHeart", true);
+        // May end the attempt; the pair is still judged.
+        updateHearts();
+        if (clock) {
+            clock->eventFinish.connect(this, &COMinigamesMatch::onWrongPairTimer);
+        }
+        m->wrongPairs.emplace_back(pad, first);
+        pad->appendNewChild("minigamesMatchIncorrect");
+        first->appendNewChild("minigamesMatchIncorrect");
+    }
+    m->selectedPad = nullptr;
+    // Without its timer the pair settles at once.
+    if (!clock) {
+        if (right) {
+            onCorrectPairTimer(timer);
+        } else {
+            onWrongPairTimer(timer);
+        }
+    }
+}
+
+void COMinigamesMatch::dropTimer(KZEntity* timer) {
+    auto found = std::find(m->pairTimers.begin(), m->pairTimers.end(), timer);
+    if (found != m->pairTimers.end()) {
+        m->pairTimers.erase(found);
+    }
+    if (timer) {
+        timer->removeFromParent();
+    }
+}
+
+void COMinigamesMatch::onCorrectPairTimer(KZEntity* timer) {
+    dropTimer(timer);
+    if (!m->correctPairs.empty()) {
+        const Pair pair = m->correctPairs.front();
+        m->correctPairs.erase(m->correctPairs.begin());
+        m->completedPairs.push_back(pair);
+        for (KZEntity* pad : {pair.first, pair.second}) {
+            setPicture(pad, kPad);
+            setVisible(firstChild(pad), false);
+            removeFeedback(pad);
+        }
+    }
+    ++m->pairsFound;
+    if (m->pairsFound % 2 == 0 || m->pairsFound == m->pairCount) {
+        addProgress(1);
+    }
+}
+
+void COMinigamesMatch::onWrongPairTimer(KZEntity* timer) {
+    dropTimer(timer);
+    if (m->wrongPairs.empty()) {
+        return;
+    }
+    const Pair pair = m->wrongPairs.front();
+    m->wrongPairs.erase(m->wrongPairs.begin());
+    for (KZEntity* pad : {pair.first, pair.second}) {
+        setMouse(pad, true);
+        setPicture(pad, kPad);
+        removeFeedback(pad);
+    }
+}
+
+void COMinigamesMatch::updateHearts() {
+    for (int i = 1; i <= m->maxHearts; ++i) {
+        if (auto* anim =
+                findKeyedComponent<CO2DAnim>(owner(), formatString("heart%d", i), kWho)) {
+            anim->setResourceName(i <= m->hearts ? "minigamesIconHeart"
+                                                 : "minigamesIconHeartEmpty");
+        }
+    }
+    if (m->hearts == 0) {
+        endGame("incomplete");
+    }
+}
+
+void COMinigamesMatch::pause() {
+    COMinigames::pause();
+    for (KZEntity* pad : m->pads) {
+        setVisible(firstChild(pad), false);
+    }
+    for (KZEntity* timer : m->pairTimers) {
+        if (auto* clock = timer->getComponent<COTimer>()) {
+            clock->pause();
+        }
+    }
+    for (const Pair& pair : m->wrongPairs) {
+        for (KZEntity* pad : {pair.first, pair.second}) {
+            setVisible(lastChild(pad), false);
+            setPicture(pad, kPad);
+        }
+    }
+}
+
+void COMinigamesMatch::resume() {
+    const int before = getPauseCount();
+    COMinigames::resume();
+    if (before == 0 || getPauseCount() != 0) {
+        return;
+    }
+    for (KZEntity* pad : m->pads) {
+        setVisible(firstChild(pad), true);
+    }
+    for (KZEntity* timer : m->pairTimers) {
+        if (auto* clock = timer->getComponent<COTimer>()) {
+            clock->start();
+        }
+    }
+    for (const Pair& pair : m->correctPairs) {
+        for (KZEntity* pad : {pair.first, pair.second}) {
+            setVisible(lastChild(pad), true);
+            setPicture(pad, kPadSelected);
+        }
+    }
+    for (const Pair& pair : m->completedPairs) {
+        for (KZEntity* pad : {pair.first, pair.second}) {
+            setVisible(lastChild(pad), false);
+            setPicture(pad, kPad);
+        }
+    }
+    for (const Pair& pair : m->wrongPairs) {
+        for (KZEntity* pad : {pair.first, pair.second}) {
+            setVisible(lastChild(pad), true);
+            setPicture(pad, kPadSelected);
+        }
+    }
+}
+
+void COMinigamesMatch::restart() {
+    m->hearts = m->maxHearts;
+    updateHearts();
+    for (KZEntity* pad : m->pads) {
+        setVisible(pad, false);
+        pad->removeFromParent();
+    }
+    m->pads.clear();
+    for (KZEntity* timer : m->pairTimers) {
+        timer->removeFromParent();
+    }
+    m->pairTimers.clear();
+    m->correctPairs.clear();
+    m->completedPairs.clear();
+    m->wrongPairs.clear();
+    m->selectedPad = nullptr;
+    buildBoard();
+    m->pairsFound = 0;
+}

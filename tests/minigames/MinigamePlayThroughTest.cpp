@@ -1,0 +1,337 @@
+// The pairs game in the running game on the generated assets, driven through the input queue:
+// a new player made at the main menu, the game opened as the day's summary will (timed, stars)
+// and won, then as the map will (untimed, hints), lost, played again and won. Screens reached
+// are drawn in software and kept as pictures.
+#include "game/GameTestSupport.h"
+
+#include "app/COMainMenu.h"
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZMath.h"
+#include "entity/KZEntity.h"
+#include "files/PLFileSystem.h"
+#include "files/PLProfileSystem.h"
+#include "minigames/COMinigamesMatch.h"
+#include "os/RenderDevice.h"
+#include "platform/PLGraphics.h"
+#include "platform/PLInputSystem.h"
+#include "scene/CO2DNode.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class MinigamePlayThroughTest : public GameStartUpTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GameStartUpTest::SetUp();
+        registerEngineClasses(&registerGameClasses);
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".kpf" || ext == ".kzs") {
+                fs::remove(entry.path());
+            }
+        }
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
+        fs::remove_all(work + "/assets");
+        fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
+                 fs::copy_options::recursive);
+    }
+
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            frame(1.0 / 60.0);
+        }
+    }
+    void push(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
+        INEVENTPtr event(new INEVENT);
+        event->device = device;
+        event->action = action;
+        event->x = x;
+        event->y = y;
+        event->prevX = x;
+        event->prevY = y;
+        event->code = code;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+    void click(int x, int y) {
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
+        frame(1.0 / 60.0);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
+        frame(1.0 / 60.0);
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_CHAR, 0, 0, static_cast<uint8_t>(c));
+            frame(1.0 / 60.0);
+        }
+    }
+    // A click on the middle of an entity's node.
+    void clickOn(KZEntity* entity) {
+        ASSERT_NE(entity, nullptr);
+        CO2DNode* node = entity->getComponent<CO2DNode>();
+        ASSERT_NE(node, nullptr);
+        const KZ2DVec centre =
+            node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+        click(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    }
+    void clickOn(KZEntity* from, const std::string& path) {
+        ASSERT_NE(from, nullptr) << path;
+        clickOn(from->getByKey(path));
+    }
+
+    static KZEntity* root() { return KZEntitySystem::instance()->getRoot(); }
+    static KZEntity* childOfType(KZEntity* parent, const std::string& type) {
+        for (int i = parent ? parent->getNumChildren() - 1 : -1; i >= 0; --i) {
+            if (parent->getChildAt(i)->entityTypeName() == type) {
+                return parent->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // A new player named at the main menu, as a first start asks for one.
+    void newPlayer(const std::string& name) {
+        start();
+        click(640, 300); // first logo
+        click(640, 300); // second logo: the opening cinematic
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+        KZEntity* menu = childOfType(root(), "mainMenu");
+        ASSERT_NE(menu, nullptr);
+        type(name);
+        click(640, 462);
+        run(1.0);
+        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
+        // Play leaves the menu; the day and its summary come between.
+        root()->removeChild(menu);
+        run(0.1);
+    }
+
+    // The pairs game opened as an opener does: its type under the root, where it came from,
+    // then a department.
+    COMinigamesMatch* openMatch(bool fromSummary) {
+        KZEntity* screen = root()->appendNewChild("minigamesMatch");
+        auto* match = screen ? dynamic_cast<COMinigamesMatch*>(
+                                   screen->getComponent<COMinigames>())
+                             : nullptr;
+        EXPECT_NE(match, nullptr);
+        if (match) {
+            match->setFromSummary(fromSummary);
+            match->setStage("Rio_Fruit");
+        }
+        run(0.2);
+        return match;
+    }
+
+    // The seeded board read off the pads: the pads of each thumbnail.
+    static std::map<std::string, std::vector<KZEntity*>> board(COMinigamesMatch* match) {
+        std::map<std::string, std::vector<KZEntity*>> pads;
+        for (KZEntity* pad : match->getPads()) {
+            pads[COMinigamesMatch::thumbnailOf(pad)].push_back(pad);
+        }
+        return pads;
+    }
+    void clickPair(KZEntity* a, KZEntity* b) {
+        clickOn(a);
+        clickOn(b);
+    }
+    // Clears the pairs in key order, from the first-th up to before the last-th.
+    void clearPairs(COMinigamesMatch* match, size_t first, size_t last) {
+        auto pads = board(match);
+        size_t index = 0;
+        for (auto& [name, twins] : pads) {
+            if (index >= first && index < last) {
+                clickPair(twins[0], twins[1]);
+                run(0.7);
+            }
+            ++index;
+        }
+    }
+
+    // The whole tree drawn in software at half size, kept as test-pictures/<name>.png.
+    void shoot(const std::string& name) {
+        pixels.clear();
+        {
+            std::unique_ptr<os::OffscreenCanvas> canvas =
+                os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
+            ASSERT_TRUE(canvas);
+            canvas->clear(0, 0, 0, 255);
+            {
+                PLGraphics graphics(*canvas);
+                KZCO2DRenderSystem::instance()->drawTree(graphics);
+            }
+            ASSERT_TRUE(canvas->readPixels(pixels));
+        }
+        EXPECT_TRUE(testimg::saveTestPicture("minigame-" + name + ".png", kWidth / kScale,
+                                             kHeight / kScale, pixels));
+    }
+    static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &pixels[(size_t(y / kScale) * (kWidth / kScale) + x / kScale) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
+        const Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+    }
+    static int distance(Rgb a, Rgb b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+    // Pads of the top row whose middle shows something other than the pad itself (a sample
+    // between the thumbnail's edge and the pad's rim).
+    int padsShowingAThumbnail(COMinigamesMatch* match) {
+        int showing = 0;
+        for (KZEntity* pad : match->getPads()) {
+            const KZ2DVec pos = pad->getComponent<CO2DNode>()->getPos();
+            if (pos.y != 100.0f) {
+                continue;
+            }
+            const int cx = int(pos.x) + 45, cy = int(pos.y) + 45;
+            showing += distance(at(cx, cy), at(cx + 36, cy)) > 30;
+        }
+        return showing;
+    }
+
+    std::vector<uint8_t> pixels;
+};
+
+TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
+    newPlayer("Mia");
+    gRandomGenerator.seed(2026);
+    LogCapture log;
+
+    // From the day's summary, timed: stars on offer.
+    MRK3Save::setMode(true);
+    COMinigamesMatch* match = openMatch(true);
+    ASSERT_NE(match, nullptr);
+    KZEntity* screen = match->owner();
+    ASSERT_NE(match->getIntroPad(), nullptr);
+    shoot("intro");
+    expectNear(360, 330, Rgb{249, 235, 186}, 25, "the star reward's card");
+    expectNear(100, 40, Rgb{42, 111, 103}, 20, "the pairs game's background around it");
+    EXPECT_EQ(match->getPauseCount(), 1);
+
+    clickOn(match->getIntroPad(), "pad.play");
+    run(0.2);
+    KZEntity* guide = childOfType(screen, "minigameGuide");
+    ASSERT_NE(guide, nullptr) << "the first play explains the game";
+    shoot("guide");
+    expectNear(280, 400, Rgb{248, 240, 218}, 25, "the guide's card");
+    clickOn(guide, "pad.play");
+    run(0.2);
+    EXPECT_EQ(match->getPauseCount(), 0);
+    clearPairs(match, 0, 6);
+    EXPECT_EQ(match->getProgress(), 3);
+    shoot("play");
+    EXPECT_GE(padsShowingAThumbnail(match), 4) << "thumbnails on the board";
+
+    // The exit confirmation pauses: the thumbnails go while it is up, and come back after.
+    clickOn(match->getConsole(), "map");
+    run(0.2);
+    KZEntity* confirm = childOfType(screen, "minigameExitConfirm");
+    ASSERT_NE(confirm, nullptr);
+    shoot("paused");
+    EXPECT_EQ(padsShowingAThumbnail(match), 0) << "no thumbnail under the pause";
+    const float stood = match->getClock()->getComponent<COTimer>()->elapsed;
+    clickOn(confirm, "pad.cancel");
+    run(0.2);
+    EXPECT_NEAR(match->getClock()->getComponent<COTimer>()->elapsed, stood + 0.2f, 0.05f);
+
+    clearPairs(match, 6, 20);
+    run(1.2 + 1.0);
+    ASSERT_EQ(match->getCurrentPad(), childOfType(screen, "minigameEndAnnounceComplete"));
+    shoot("announce");
+    expectNear(640, 440, Rgb{41, 158, 143}, 20, "the completed banner in place");
+    run(2.2);
+    KZEntity* won = childOfType(screen, "minigameSummary");
+    ASSERT_NE(won, nullptr);
+    EXPECT_EQ(won->getByKey("pad.again"), nullptr);
+    shoot("won-stars");
+    expectNear(360, 330, Rgb{249, 235, 186}, 25, "the star result card");
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
+    EXPECT_GT(MRK3Save::getValue("minigamesMatch"), 0) << "a best time";
+    // OK goes to the map, which does not exist yet: the error line says so and the game stays.
+    clickOn(won, "pad.ok");
+    run(0.1);
+    EXPECT_EQ(screen->getParent(), root());
+    EXPECT_EQ(log.count("world map is not built yet"), 1);
+    root()->removeChild(screen);
+    run(0.1);
+
+    // From the map, untimed: hints on offer; five wrong pairs lose.
+    MRK3Save::setMode(false);
+    MRK3Save::setHint(5);
+    match = openMatch(false);
+    ASSERT_NE(match, nullptr);
+    screen = match->owner();
+    EXPECT_EQ(match->getClock(), nullptr);
+    clickOn(match->getIntroPad(), "pad.play");
+    run(0.2);
+    EXPECT_EQ(childOfType(screen, "minigameGuide"), nullptr) << "the guide came once";
+    auto pads = board(match);
+    std::vector<KZEntity*> firsts;
+    for (auto& [name, twins] : pads) {
+        firsts.push_back(twins[0]);
+    }
+    for (int wrong = 0; wrong < 5; ++wrong) {
+        clickPair(firsts[2 * wrong], firsts[2 * wrong + 1]);
+        run(0.7);
+    }
+    EXPECT_EQ(match->getResult(), "incomplete");
+    run(3.2);
+    KZEntity* lost = childOfType(screen, "minigameSummaryFail2");
+    ASSERT_NE(lost, nullptr);
+    shoot("lost");
+    expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    expectNear(100, 40, Rgb{42, 111, 103}, 20, "the background behind it, undimmed");
+    EXPECT_EQ(MRK3Save::getHint(), 5);
+    clickOn(lost, "pad.again");
+    run(0.2);
+    EXPECT_EQ(match->getHearts(), 5);
+    EXPECT_EQ(match->getPauseCount(), 0);
+    clearPairs(match, 0, 20);
+    run(1.2 + 3.2);
+    KZEntity* paid = childOfType(screen, "minigameSummary2");
+    ASSERT_NE(paid, nullptr);
+    shoot("won-hints");
+    expectNear(360, 330, Rgb{215, 230, 245}, 30, "the hint result card");
+    EXPECT_EQ(MRK3Save::getHint(), 7);
+    EXPECT_EQ(paid->getByKey("pad.textHint")->getComponent<CO2DPLText>()->getText(),
+              "Hints held: 7/10");
+
+    // With the map there, OK leaves the minigame for it.
+    setWorldMapEntry([]() { return true; });
+    clickOn(paid, "pad.ok");
+    setWorldMapEntry(nullptr);
+    run(0.1);
+    EXPECT_EQ(childOfType(root(), "minigamesMatch"), nullptr);
+    EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
+    // Only the missing map's line, once.
+    EXPECT_EQ(log.count("[error]"), 1) << log.text();
+}
+
+} // namespace
