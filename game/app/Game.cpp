@@ -17,6 +17,7 @@
 #include "files/PLWatchThread.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "play/PlayRegistration.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
@@ -52,6 +53,7 @@ void registerGameClasses() {
     COSplash::classType();
     COCinematic::classType();
     registerFrontEndClasses();
+    registerPlayClasses();
 }
 
 std::string Game::crashReportPath() {
