@@ -63,6 +63,10 @@ protected:
         writePicture("spark", 4, 4, 255, 255, 255);
         writePicture("btn", 40, 20, 200, 200, 200);
         writePicture("bgTest", 64, 48, 30, 90, 30);
+        for (const char* gold : {"pic_goldPic_firstMoney", "pic_goldGoal", "pic_goldExpert",
+                                 "pic_goldMaster", "pic_consoleBottomUntimed"}) {
+            writePicture(gold, 16, 16, 250, 200, 40);
+        }
         for (const char* effect : {"goalReached", "expertReached", "masterReached", "combo"}) {
             writeAsset(std::string(effect) + ".vfx", burst());
         }
@@ -172,7 +176,8 @@ protected:
                       ", " +
                       box("padMaster", 550, 10, 40, 20, rgb(0, 0, 1),
                           "\"children\": [" + text("masterValue", 0, 0) + "]") +
-                      ", {\"key\": \"goldPic\", \"CO2DNode\": {}, \"CO2DAnim\": {}}, " +
+                      ", {\"key\": \"goldPic\", \"CO2DNode\": {\"pos\": {\"x\": 250, \"y\": 40}}, "
+                      "\"CO2DAnim\": {}}, " +
                       box("gaugeEnergy", 10, 60, 200, 10, rgb(0, 1, 0)) + "]}");
         for (const char* banner : {"goalReachedAnnouncement", "expertReachedAnnouncement",
                                    "masterReachedAnnouncement", "closeSoonDepartmentAnnouncement",
