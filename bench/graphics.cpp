@@ -1,6 +1,7 @@
 // 2,000 textured quads a frame on SDL's software renderer: through PLGraphics (draw-state
 // push, CPU transform, clip and blend set-up per quad) against the same quads sent straight to
-// SDL_RenderGeometry. The ratio of the two is printed at the end.
+// SDL_RenderGeometry. The ratio of the two is printed at the end. Then one full-screen
+// picture a frame, upright (copied as a rectangle) and turned (drawn as a grid of cells).
 #include "os/RenderDevice.h"
 #include "os/sdl/SdlRenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -79,7 +80,7 @@ void BM_RawGeometryQuads(benchmark::State& state) {
         SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 16);
     SDL_UpdateTexture(texture, nullptr, s.image->getPixels(), 16 * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    static const int kIndices[6] = {0, 1, 2, 2, 1, 3};
+    static const int kIndices[6] = {0, 1, 3, 0, 3, 2}; // as the render device sends them
     for (auto _ : state) {
         SDL_RenderClear(s.renderer);
         for (int i = 0; i < kQuads; ++i) {
@@ -96,8 +97,32 @@ void BM_RawGeometryQuads(benchmark::State& state) {
     SDL_DestroyTexture(texture);
 }
 
+// A 1280 x 768 picture over the whole screen, turned by the argument in degrees.
+void BM_FullScreenPicture(benchmark::State& state) {
+    Scene& s = scene();
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i * 13);
+    }
+    PLImage::Ptr picture = PLImage::createFromRGBA(pixels.data(), kWidth, kHeight);
+    os::SdlRenderDevice device(s.renderer);
+    for (auto _ : state) {
+        SDL_RenderClear(s.renderer);
+        PLGraphics graphics(device);
+        PLDrawState drawState;
+        drawState.transform.tx = kWidth / 2.0f;
+        drawState.transform.ty = kHeight / 2.0f;
+        drawState.rotation = static_cast<float>(state.range(0));
+        graphics.pushState(drawState);
+        graphics.drawImage(*picture, -kWidth / 2, -kHeight / 2);
+        graphics.popState();
+        SDL_RenderFlush(s.renderer);
+    }
+}
+
 BENCHMARK(BM_PLGraphicsQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGeometryQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenPicture)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's real time per iteration, to print their ratio after all ran.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -57,7 +57,7 @@ int KZGameMain(int argc, char** argv) {
     if (KZGameApp* app = KZGameApp::getApplication(); app != nullptr && anotherInstanceRuns(*app)) {
         return 0;
     }
-    os::pinThreadToFirstProcessor();
+    os::catchTerminationRequests();
     ParseCommandLine(JoinCommandLine(argc, argv), *KZCommandLine::instance());
 
     int exitCode = 1;

@@ -11,4 +11,7 @@ int64_t clockTicks();
 // Ticks per second of clockTicks().
 int64_t clockFrequency();
 
+// Suspends the calling thread for the given time (nothing when it is not positive).
+void sleepFor(double seconds);
+
 } // namespace os

@@ -1,12 +1,15 @@
-// Process services of the platform: thread placement, debugger output and the warning box.
+// Process services of the platform: requests to end, debugger output and the warning box.
 #pragma once
 
 #include <string>
 
 namespace os {
 
-// Keeps the calling thread on the first processor it may run on; a refusal is ignored.
-void pinThreadToFirstProcessor();
+// From now on SIGTERM and SIGINT only note a request to end, whatever the program is doing;
+// the window's message pump ends the program on it.
+void catchTerminationRequests();
+// True once when a request to end arrived since the last call.
+bool takeTerminationRequest();
 
 // Writes the text and a line break to the debugger output (standard error).
 void writeDebugOutput(const std::string& text);

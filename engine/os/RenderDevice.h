@@ -56,7 +56,7 @@ public:
     virtual void setClip(const ClipRect& clip) = 0;
 
     // A quad in strip order (top-left, top-right, bottom-left, bottom-right) drawn as the
-    // triangles 0,1,2 and 2,1,3; the vertex colour modulates the texture. Without a texture
+    // triangles 0,1,3 and 0,3,2; the vertex colour modulates the texture. Without a texture
     // the colour alone fills it.
     virtual void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) = 0;
 

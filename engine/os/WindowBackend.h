@@ -71,6 +71,8 @@ public:
     virtual GfxStatus reset(const PresentParams& params) = 0;
     virtual void clear() = 0; // opaque black
     virtual GfxStatus present() = 0;
+    // True when present waits for the display's next refresh, which then paces the frames.
+    virtual bool presentWaitsForDisplay() const = 0;
     // Puts a picture straight on the window, outside the frame.
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
     // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
@@ -121,5 +123,10 @@ public:
 };
 
 std::unique_ptr<WindowBackend> createSdlWindowBackend();
+
+// Whether the SDL back end draws with SDL's software renderer: on the headless video drivers,
+// and where the GL driver (named by its renderer string, null when unknown) is a software
+// rasteriser.
+bool wantsSoftwareRenderer(const char* videoDriver, const char* glRenderer);
 
 } // namespace os

@@ -49,6 +49,8 @@ public:
     // caller deletes it and then calls present().
     PLGraphics* beginRender();
     void present();
+    // True when present waits for the display's refresh; otherwise the frame loop paces itself.
+    bool presentWaitsForDisplay() const { return m_device && m_device->presentWaitsForDisplay(); }
 
     // The drawing surface: the game size when windowed, the full-screen size otherwise.
     int32_t getWidth() const;

@@ -2,9 +2,9 @@
 
 #include "BuildConfig.h"
 #include "app/COCinematic.h"
-#include "app/FrontEndRegistration.h"
 #include "app/CODebugger.h"
 #include "app/COSplash.h"
+#include "app/FrontEndRegistration.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -15,6 +15,7 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
+#include "os/OsClock.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
 #include "play/PlayRegistration.h"
@@ -34,12 +35,14 @@
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
 constexpr float kLayoutWidth = 1280.0f;
 constexpr float kLayoutHeight = 768.0f;
 constexpr float kMaxHeldSeconds = 1.0f;
+constexpr double kFramePeriod = 1.0 / 60.0;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
@@ -159,6 +162,8 @@ bool Game::startUp() {
 
     m_lastFrameTime = readClock();
     m_stepAccumulator = 0.0f;
+    m_frameGridOrigin = m_lastFrameTime;
+    m_lastFrameTick = 0;
     return true;
 }
 
@@ -188,7 +193,28 @@ bool Game::update() {
         delete graphics;
         window->present();
     }
+    if (!window->presentWaitsForDisplay()) {
+        waitForNextFrame();
+    }
     return true;
+}
+
+// Sleeps until the next tick of the frame grid, as a present that waits for the display's
+// refresh would: a frame that overran its tick waits for the one after, no tick serves two
+// frames, and no wait is longer than one period (the clock may have gone back).
+void Game::waitForNextFrame() {
+    const double now = readClock();
+    const int64_t tick =
+        std::max(static_cast<int64_t>(std::floor((now - m_frameGridOrigin) / kFramePeriod)) + 1,
+                 m_lastFrameTick + 1);
+    m_lastFrameTick = tick;
+    const double wait =
+        std::min(m_frameGridOrigin + static_cast<double>(tick) * kFramePeriod - now, kFramePeriod);
+    if (m_sleep) {
+        m_sleep(wait);
+    } else {
+        os::sleepFor(wait);
+    }
 }
 
 void Game::onWindowModeChanged() {

@@ -5,6 +5,7 @@
 #include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
 
     // The frame clock in seconds; tests put a clock of their own in its place.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // How the frame loop sleeps (seconds); tests put a recorder in its place.
+    void setSleep(std::function<void(double)> sleep) { m_sleep = std::move(sleep); }
     float getStepAccumulator() const { return m_stepAccumulator; }
 
     // Where a crash leaves its report: "mrk3.dmp" in the per-user folder.
@@ -35,12 +38,17 @@ private:
     void openWindow();
     void preloadCommonResources();
     void setUpRoot();
+    void waitForNextFrame();
 
     double m_lastFrameTime = 0.0;
     // A float as the step counts expect; never more than a second, so a machine that cannot
     // keep up drops time instead of piling up a backlog it can never work off.
     float m_stepAccumulator = 0.0f;
     std::function<double()> m_clock;
+    std::function<void(double)> m_sleep;
+    // Frames without a display to wait for keep to a 1/60 s grid laid at start-up.
+    double m_frameGridOrigin = 0.0;
+    int64_t m_lastFrameTick = 0;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.

@@ -547,9 +547,8 @@ TEST(PackedGame, StartsOnTheArchiveAlone) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // SDL's software renderer (the dummy driver's) crashes on textured triangles the size
-        // of the whole layout; the offscreen driver renders through Mesa, whose libraries keep
-        // allocations to the end of the process, so the child does not report leaks.
+        // Mesa's libraries, when the offscreen driver loads them, keep allocations to the end
+        // of the process, so the child does not report leaks.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

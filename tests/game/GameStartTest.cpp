@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -147,6 +149,100 @@ TEST_F(GameRunTest, TheSplashLeadsIntoTheOpeningCinematicAndTheMenu) {
     EXPECT_EQ(log.find("non-existant"), std::string::npos) << log;
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
     EXPECT_NE(log.find("profile results:\n"), std::string::npos);
+}
+
+// One line of a /proc status file ("Cpus_allowed_list", "VmRSS"), without its name.
+std::string procStatus(const std::string& file, const std::string& field) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field + ":", 0) == 0) {
+            const size_t value = line.find_first_not_of(" \t", field.size() + 1);
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+    }
+    return "";
+}
+
+// SIGTERM at any moment (the start-up, the splash, the opening cinematic, the menu) ends the
+// program within moments, with exit code 0 and its shutdown in the log. At the menu no thread
+// of the program is held to fewer processors than the test itself may use.
+TEST_F(GameRunTest, TerminationAtAnyMomentEndsCleanly) {
+    enum class Phase { StartUp, Splash, Cinematic, Menu };
+    const struct {
+        Phase phase;
+        const char* name;
+    } cases[] = {{Phase::StartUp, "start-up"},
+                 {Phase::Splash, "splash"},
+                 {Phase::Cinematic, "cinematic"},
+                 {Phase::Menu, "menu"}};
+    // A cinematic of a minute, whose animation names a node the scene lacks: that line in the
+    // log says the cinematic has begun.
+    const std::string longCinematic =
+        R"({"channels": [{"name": "sceneRoot:/star:x", "keyFrames": [[0, 0], [60, 300]]},
+                         {"name": "sceneRoot:/ghost:x", "keyFrames": [[0, 0], [60, 1]]}]})";
+    const std::string ownCpus = procStatus("/proc/self/status", "Cpus_allowed_list");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dataHome = testenv::makeTempDir("data");
+        const std::string logPath = perUserFolder(dataHome) + "/kzlib.log";
+        write(
+            "Cinematics/cinematicMainMenu/anim_1.kzfa",
+            c.phase == Phase::Cinematic
+                ? longCinematic
+                : R"({"channels": [{"name": "sceneRoot:/star:x", "keyFrames": [[0, 0], [1, 300]]}]})");
+        const pid_t pid = startProgram(program, dataHome);
+        ASSERT_GE(pid, 0);
+        auto reached = [&] {
+            const std::string log = testenv::readFile(logPath);
+            switch (c.phase) {
+            case Phase::StartUp:
+                return std::filesystem::exists(logPath);
+            case Phase::Splash:
+                return log.find("run from: ") != std::string::npos;
+            case Phase::Cinematic:
+                return log.find("couldn't find entity ghost") != std::string::npos;
+            case Phase::Menu:
+                return settingsSaved();
+            }
+            return false;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!reached() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(c.phase == Phase::StartUp ? 1 : 20));
+        }
+        EXPECT_TRUE(reached());
+        if (c.phase != Phase::StartUp) {
+            // Well inside the phase: a few frames on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by itself";
+        if (c.phase == Phase::Menu) {
+            std::cout << "[ figures  ] resident at the menu (this build): "
+                      << procStatus("/proc/" + std::to_string(pid) + "/status", "VmRSS") << "\n";
+            std::error_code ec;
+            for (const auto& task : std::filesystem::directory_iterator(
+                     "/proc/" + std::to_string(pid) + "/task", ec)) {
+                EXPECT_EQ(procStatus(task.path().string() + "/status", "Cpus_allowed_list"),
+                          ownCpus)
+                    << "thread " << task.path().filename().string();
+            }
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+        // The watchdog only catches a program that does not end; "within moments" is a few
+        // seconds here, for loaded machines and sanitised builds.
+        EXPECT_EQ(waitForExit(pid, std::chrono::seconds(30)), 0);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        std::cout << "[ figures  ] " << c.name << ": ended " << seconds << " s after SIGTERM\n";
+        EXPECT_LT(seconds, 10.0);
+        const std::string log = testenv::readFile(logPath);
+        EXPECT_NE(log.find("PLWindow::~PLWindow"), std::string::npos) << log;
+        EXPECT_NE(log.find("profile results:\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    }
 }
 
 } // namespace

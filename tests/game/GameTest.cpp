@@ -106,6 +106,42 @@ TEST_F(GameStartUpTest, AnAccumulatorOfExactlyOneStepWaitsForTheNextFrame) {
     EXPECT_EQ(frame(0.0001), 1);
 }
 
+// Where present does not wait for the display, a frame sleeps until the next 1/60 s tick
+// counted from start-up, as a display's refresh would hold it; where it does, frames never
+// sleep. The recorder moves the clock on by what was slept.
+TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
+    std::vector<double> sleeps;
+    game.setSleep([&](double seconds) {
+        sleeps.push_back(seconds);
+        now += seconds;
+    });
+    window.presentWaitsForDisplay = false;
+    start();
+    const double tick = 1.0 / 60.0;
+    const struct {
+        double advance;
+        double sleep;
+        const char* what;
+    } rows[] = {
+        {0.005, tick - 0.005, "the rest of the first tick"},
+        {0.002, tick - 0.002, "the rest of the second"},
+        {0.030, 4 * tick - (2 * tick + 0.030), "a frame past two ticks waits for the next one"},
+        {0.0, tick, "a frame that starts on a tick waits for the one after"},
+        {-1.0, tick, "the clock went back: one period at most"},
+    };
+    for (const auto& row : rows) {
+        sleeps.clear();
+        frame(row.advance);
+        ASSERT_EQ(sleeps.size(), 1u) << row.what;
+        EXPECT_NEAR(sleeps[0], row.sleep, 1e-9) << row.what;
+    }
+
+    window.presentWaitsForDisplay = true;
+    sleeps.clear();
+    frame(0.001);
+    EXPECT_TRUE(sleeps.empty());
+}
+
 TEST_F(GameStartUpTest, QuitEndsTheFrameBeforeInputStepsOrDrawing) {
     start();
     frame(0.1);

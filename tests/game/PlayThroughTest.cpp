@@ -153,9 +153,8 @@ protected:
         return nullptr;
     }
 
-    // Draws the whole tree in software at half size (640 x 384: SDL's software renderer
-    // crashes on textured triangles as large as the whole layout) and keeps it as
-    // test-pictures/playthrough-<name>.png.
+    // Draws the whole tree through SDL's software renderer at the layout's size and keeps it
+    // as test-pictures/playthrough-<name>.png.
     void shoot(const std::string& name) {
         pixels.clear();
         {
@@ -175,7 +174,7 @@ protected:
         EXPECT_GT(distinctColours(), 50) << name << " is nearly one flat colour";
     }
 
-    static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
+    static constexpr int kWidth = 1280, kHeight = 768, kScale = 1;
 
     // The picture's colour at a point given in layout coordinates.
     Rgb at(int x, int y) const {
@@ -224,8 +223,8 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     run(3.0);
     shoot("splash-1");
     expectNear(640, 130, Rgb{13, 33, 51}, 12, "night sky of the first logo");
-    expectNear(60, 30, Rgb{0, 0, 0}, 2, "black around the logo");
-    expectNear(600, 300, Rgb{235, 125, 88}, 30, "the emblem");
+    expectNear(60, 30, Rgb{12, 30, 48}, 6, "the logo fills the screen");
+    expectNear(560, 250, Rgb{235, 125, 88}, 30, "the emblem");
     EXPECT_GT(lightPixels(420, 460, 860, 515), 400) << "the studio name";
 
     click(640, 300);

@@ -305,7 +305,7 @@ void PictureMaker::derive(const Line& line) {
     if (source == m_pictures.end()) {
         line.fail("no picture " + line.word(3));
     }
-    // crop=X,Y,W,H takes a part of the picture: large pictures are shown as several parts.
+    // crop=X,Y,W,H takes a part of the picture.
     int cx = 0, cy = 0, cw = source->second.width, ch = source->second.height;
     const std::string crop = line.optionText("crop", "");
     if (!crop.empty() && std::sscanf(crop.c_str(), "%d,%d,%d,%d", &cx, &cy, &cw, &ch) != 4) {

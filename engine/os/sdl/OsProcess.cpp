@@ -1,30 +1,38 @@
 #include "os/OsProcess.h"
 
 #include <SDL.h>
-#include <pthread.h>
-#include <sched.h>
+#include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace os {
 
-void pinThreadToFirstProcessor() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (pthread_getaffinity_np(pthread_self(), sizeof(allowed), &allowed) != 0) {
-        return;
-    }
-    // CPU 0 may lie outside the set we were started with (taskset, cgroups).
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t first;
-            CPU_ZERO(&first);
-            CPU_SET(cpu, &first);
-            pthread_setaffinity_np(pthread_self(), sizeof(first), &first);
-            return;
-        }
-    }
+namespace {
+
+std::atomic<bool> g_terminationRequested{false};
+
+void onTerminationSignal(int) {
+    g_terminationRequested.store(true);
+}
+
+} // namespace
+
+void catchTerminationRequests() {
+    static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    // Installed before SDL starts: SDL then leaves these signals to us, so a request that
+    // arrives while the program is still starting up is kept, not fatal.
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool takeTerminationRequest() {
+    return g_terminationRequested.exchange(false);
 }
 
 void writeDebugOutput(const std::string& text) {

@@ -1,5 +1,10 @@
 #include "os/sdl/SdlRenderDevice.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace os {
 
 namespace {
@@ -34,6 +39,75 @@ SDL_BlendMode sdlBlend(Blend blend) {
     return SDL_BLENDMODE_BLEND;
 }
 
+// The two triangles share the top-left to bottom-right diagonal: that is the pair SDL's
+// software renderer recognises as an upright rectangle and copies exactly, at any size.
+const int kQuadIndices[6] = {0, 1, 3, 0, 3, 2};
+
+bool sameColour(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// An evenly coloured quad with its corners on an upright rectangle in strip order, and its
+// texture the right way round: the software renderer copies it as a rectangle.
+bool isUprightRectangle(const SDL_Vertex v[4], bool textured) {
+    const auto& p0 = v[0].position;
+    const auto& p1 = v[1].position;
+    const auto& p2 = v[2].position;
+    const auto& p3 = v[3].position;
+    if (!(p0.x == p2.x && p1.x == p3.x && p0.y == p1.y && p2.y == p3.y && p1.x > p0.x &&
+          p2.y > p0.y)) {
+        return false;
+    }
+    for (int i = 1; i < 4; ++i) {
+        if (!sameColour(v[0].color, v[i].color)) {
+            return false;
+        }
+    }
+    if (!textured) {
+        return true;
+    }
+    const auto& t0 = v[0].tex_coord;
+    const auto& t1 = v[1].tex_coord;
+    const auto& t2 = v[2].tex_coord;
+    const auto& t3 = v[3].tex_coord;
+    return t0.x == t2.x && t1.x == t3.x && t0.y == t1.y && t2.y == t3.y && t1.x > t0.x &&
+           t2.y > t0.y;
+}
+
+// The software renderer's triangle filler multiplies a texel coordinate by four times a
+// triangle's doubled area in 32-bit integers. Cells no longer than this many pixels a side
+// keep that product below 2^30 for a picture whose larger side has texelSpan texels.
+double gridCellSide(int32_t texelSpan) {
+    return std::min(512.0, std::sqrt(double(1 << 28) / std::max(texelSpan, 1)));
+}
+
+double distance(const SDL_FPoint& a, const SDL_FPoint& b) {
+    return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+}
+
+// The point at (s, t) of the quad, 0..1 across and down, with its colour and texture
+// coordinates; the same (s, t) always gives the same bits, so neighbouring cells meet exactly.
+SDL_Vertex gridPoint(const SDL_Vertex c[4], double s, double t) {
+    const double w[4] = {(1 - s) * (1 - t), s * (1 - t), (1 - s) * t, s * t};
+    double x = 0, y = 0, u = 0, v = 0, r = 0, g = 0, b = 0, a = 0;
+    for (int i = 0; i < 4; ++i) {
+        x += w[i] * c[i].position.x;
+        y += w[i] * c[i].position.y;
+        u += w[i] * c[i].tex_coord.x;
+        v += w[i] * c[i].tex_coord.y;
+        r += w[i] * c[i].color.r;
+        g += w[i] * c[i].color.g;
+        b += w[i] * c[i].color.b;
+        a += w[i] * c[i].color.a;
+    }
+    auto byte = [](double value) { return Uint8(std::clamp(std::lround(value), 0L, 255L)); };
+    SDL_Vertex out;
+    out.position = {float(x), float(y)};
+    out.tex_coord = {float(u), float(v)};
+    out.color = {byte(r), byte(g), byte(b), byte(a)};
+    return out;
+}
+
 } // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) {
@@ -46,6 +120,12 @@ void SdlRenderDevice::attach(SDL_Renderer* renderer) {
     m_renderer = renderer;
     m_token = renderer ? std::make_shared<int>(0) : nullptr;
     m_clipApplied = false;
+    m_software = false;
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) {
+        m_software = (info.flags & SDL_RENDERER_SOFTWARE) ||
+                     (info.name && std::strcmp(info.name, "software") == 0);
+    }
 }
 
 int32_t SdlRenderDevice::outputWidth() const {
@@ -131,8 +211,101 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         vertices[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
         vertices[i].tex_coord = {quad[i].u, quad[i].v};
     }
-    static const int kIndices[6] = {0, 1, 2, 2, 1, 3};
-    SDL_RenderGeometry(m_renderer, sdlTexture, vertices, 4, kIndices, 6);
+    if (m_software && !isUprightRectangle(vertices, sdlTexture != nullptr)) {
+        const double side = gridCellSide(texture ? std::max(texture->width, texture->height) : 1);
+        const double across = std::max(distance(vertices[0].position, vertices[1].position),
+                                       distance(vertices[2].position, vertices[3].position));
+        const double down = std::max(distance(vertices[0].position, vertices[2].position),
+                                     distance(vertices[1].position, vertices[3].position));
+        if (!std::isfinite(across) || !std::isfinite(down)) {
+            return;
+        }
+        if (across > side || down > side) {
+            const double most = double(1 << 24);
+            drawGrid(vertices, sdlTexture, int(std::min(std::ceil(across / side), most)),
+                     int(std::min(std::ceil(down / side), most)));
+            return;
+        }
+    }
+    SDL_RenderGeometry(m_renderer, sdlTexture, vertices, 4, kQuadIndices, 6);
+}
+
+void SdlRenderDevice::drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns,
+                               int rows) {
+    // Only cells that reach the visible part of the output are drawn.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+    double left = 0, top = 0, right = ow, bottom = oh;
+    if (m_clipSet) {
+        left = std::max(left, double(m_clip.left));
+        top = std::max(top, double(m_clip.top));
+        right = std::min(right, double(m_clip.right));
+        bottom = std::min(bottom, double(m_clip.bottom));
+    }
+    if (right <= left || bottom <= top) {
+        return;
+    }
+
+    // Our quads are parallelograms: the visible rectangle mapped back onto the quad's own
+    // axes bounds the cells worth visiting, one cell of margin each way.
+    const SDL_FPoint& p0 = corners[0].position;
+    const double ax = double(corners[1].position.x) - p0.x,
+                 ay = double(corners[1].position.y) - p0.y;
+    const double bx = double(corners[2].position.x) - p0.x,
+                 by = double(corners[2].position.y) - p0.y;
+    const double det = ax * by - ay * bx;
+    if (det == 0) {
+        return; // no area
+    }
+    double sMin = 1, sMax = 0, tMin = 1, tMax = 0;
+    const double qx[4] = {left, right, left, right};
+    const double qy[4] = {top, top, bottom, bottom};
+    for (int k = 0; k < 4; ++k) {
+        const double dx = qx[k] - p0.x, dy = qy[k] - p0.y;
+        const double s = (dx * by - dy * bx) / det;
+        const double t = (ax * dy - ay * dx) / det;
+        sMin = std::min(sMin, s);
+        sMax = std::max(sMax, s);
+        tMin = std::min(tMin, t);
+        tMax = std::max(tMax, t);
+    }
+    auto cellRange = [](double from, double to, int count, int& first, int& last) {
+        first = int(std::clamp(std::floor(from * count) - 1, 0.0, double(count)));
+        last = int(std::clamp(std::ceil(to * count) + 1, 0.0, double(count)));
+    };
+    int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    cellRange(sMin, sMax, columns, i0, i1);
+    cellRange(tMin, tMax, rows, j0, j1);
+
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    for (int j = j0; j < j1; ++j) {
+        const double t0 = double(j) / rows, t1 = double(j + 1) / rows;
+        for (int i = i0; i < i1; ++i) {
+            const double s0 = double(i) / columns, s1 = double(i + 1) / columns;
+            const SDL_Vertex cell[4] = {gridPoint(corners, s0, t0), gridPoint(corners, s1, t0),
+                                        gridPoint(corners, s0, t1), gridPoint(corners, s1, t1)};
+            double cl = cell[0].position.x, cr = cl, ct = cell[0].position.y, cb = ct;
+            for (const SDL_Vertex& v : cell) {
+                cl = std::min(cl, double(v.position.x));
+                cr = std::max(cr, double(v.position.x));
+                ct = std::min(ct, double(v.position.y));
+                cb = std::max(cb, double(v.position.y));
+            }
+            if (cr < left || cl > right || cb < top || ct > bottom) {
+                continue;
+            }
+            const int base = int(vertices.size());
+            vertices.insert(vertices.end(), cell, cell + 4);
+            for (int k : kQuadIndices) {
+                indices.push_back(base + k);
+            }
+        }
+    }
+    if (!indices.empty()) {
+        SDL_RenderGeometry(m_renderer, texture, vertices.data(), int(vertices.size()),
+                           indices.data(), int(indices.size()));
+    }
 }
 
 void SdlRenderDevice::drawLine(const Vertex& from, const Vertex& to, Blend blend) {

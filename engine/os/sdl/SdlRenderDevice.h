@@ -1,5 +1,7 @@
 // The render device over an SDL_Renderer: quads through SDL_RenderGeometry, lines through
-// SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use.
+// SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use. On SDL's
+// software renderer a large quad that is not an upright rectangle is drawn as a grid of
+// smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
 #pragma once
 
 #include "os/RenderDevice.h"
@@ -20,6 +22,7 @@ public:
     // new one from now on; null detaches.
     void attach(SDL_Renderer* renderer);
     SDL_Renderer* renderer() const { return m_renderer; }
+    bool isSoftware() const { return m_software; }
     // The renderer's clip was changed behind this device's back; set it again on the next draw.
     void forgetAppliedClip() { m_clipApplied = false; }
 
@@ -32,6 +35,7 @@ public:
 private:
     SDL_Texture* textureFor(const TextureSource& source);
     void applyClip();
+    void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 
     SDL_Renderer* m_renderer = nullptr;
     // Identifies the renderer the textures were made on; a texture outliving it frees nothing.
@@ -39,6 +43,7 @@ private:
     ClipRect m_clip;
     bool m_clipSet = false;
     bool m_clipApplied = false;
+    bool m_software = false;
 };
 
 } // namespace os

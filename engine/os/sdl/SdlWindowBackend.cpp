@@ -1,15 +1,64 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
+#include "os/OsProcess.h"
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlEventTranslator.h"
 #include "os/sdl/SdlRenderDevice.h"
 
 #include <SDL.h>
 
+#include <cstring>
 #include <deque>
 
 namespace os {
 
+bool wantsSoftwareRenderer(const char* videoDriver, const char* glRenderer) {
+    if (videoDriver &&
+        (std::strcmp(videoDriver, "offscreen") == 0 || std::strcmp(videoDriver, "dummy") == 0)) {
+        return true;
+    }
+    return glRenderer &&
+           (std::strstr(glRenderer, "llvmpipe") || std::strstr(glRenderer, "softpipe") ||
+            std::strstr(glRenderer, "Software Rasterizer"));
+}
+
 namespace {
+
+// What the GL driver behind an OpenGL renderer calls itself; null for other renderers.
+const char* glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) {
+        return nullptr;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    return getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+}
+
+// SDL's own software renderer, drawing into the window's surface. Told before the first
+// surface exists, SDL makes that surface without a GL texture behind it.
+SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The accelerated renderer, unless the video driver has no display or the GL driver
+// rasterises in software: there every frame's work queues up inside the driver, and SDL's
+// own software renderer takes a fraction of its time and memory.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
+        SDL_Renderer* renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
+            return renderer;
+        }
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+    }
+    return createSoftwareRenderer(window);
+}
 
 class SdlGfxDevice : public GfxDevice {
 public:
@@ -22,15 +71,14 @@ public:
         if (status != GfxStatus::Ok) {
             return status;
         }
-        SDL_Renderer* renderer =
-            SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer) {
-            renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        }
+        SDL_Renderer* renderer = createRenderer(m_window);
         if (!renderer) {
             return GfxStatus::NotAvailable;
         }
         m_draw.attach(renderer);
+        SDL_RendererInfo info;
+        m_waitsForDisplay = !m_draw.isSoftware() && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                            (info.flags & SDL_RENDERER_PRESENTVSYNC);
         *m_resetPending = false;
         return GfxStatus::Ok;
     }
@@ -76,6 +124,7 @@ public:
         SDL_RenderPresent(m_draw.renderer());
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
+    bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
 
     void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) override {
         SDL_Renderer* renderer = m_draw.renderer();
@@ -143,6 +192,7 @@ private:
     SDL_Window* m_window;
     bool* m_resetPending;
     SdlRenderDevice m_draw;
+    bool m_waitsForDisplay = false;
 };
 
 class SdlWindowBackend : public WindowBackend {
@@ -283,6 +333,10 @@ public:
     }
 
     bool pollMessage(WindowMessage& message) override {
+        // A request to end (SIGTERM, SIGINT) ends the message pump, even in a mode switch.
+        if (takeTerminationRequest()) {
+            m_quitPosted = true;
+        }
         while (m_pending.empty()) {
             if (m_quitPosted) {
                 m_quitPosted = false;

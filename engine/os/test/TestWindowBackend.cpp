@@ -57,6 +57,7 @@ public:
         m_state.presentResults.pop_front();
         return status;
     }
+    bool presentWaitsForDisplay() const override { return m_state.presentWaitsForDisplay; }
     void showPicture(const std::vector<uint8_t>&, int32_t, int32_t) override {
         ++m_state.picturesShown;
     }

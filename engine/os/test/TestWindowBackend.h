@@ -45,6 +45,7 @@ struct TestWindowState {
     int resets = 0;
     int clears = 0;
     int presents = 0;
+    bool presentWaitsForDisplay = true;
     int picturesShown = 0;
     PresentParams params;
     RecordingRenderDevice* device = nullptr; // the live device, owned by the window
