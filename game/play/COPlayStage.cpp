@@ -328,25 +328,32 @@ void COPlayStage::resume(bool restartAnimationsToo) {
 }
 
 void COPlayStage::stopAnimations(KZEntity* entity) {
-    std::vector<std::string> stopped;
+    // The entry is made on the first stop only: most of a floor's entities have nothing running.
+    std::vector<std::string>* names = nullptr;
+    auto record = [&](const char* name) {
+        if (!names) {
+            names = &d->pausedAnimations[entity];
+        }
+        names->emplace_back(name);
+    };
     COAnimate* animate = entity->getComponent<COAnimate>();
     if (animate && animate->animation() && !animate->isFinished() && !animate->isPaused()) {
-        stopped.emplace_back("COAnimate");
+        record("COAnimate");
         animate->setPaused(true);
     }
-    CO2DAnim* sprite = entity->getComponent<CO2DAnim>();
+    // Sprites and emitters are both the entity's one renderable: one lookup serves both.
+    CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>();
+    CO2DAnim* sprite = dynamic_cast<CO2DAnim*>(renderable);
     if (sprite && sprite->isPlaying()) {
-        stopped.emplace_back("CO2DAnim");
+        record("CO2DAnim");
         sprite->stop();
     }
-    COParticleEmitter* emitter = entity->getComponent<COParticleEmitter>();
+    COParticleEmitter* emitter = sprite ? nullptr : dynamic_cast<COParticleEmitter*>(renderable);
     if (emitter && emitter->state->emitting && !emitter->state->suspended) {
-        stopped.emplace_back("COParticleEmitter");
+        record("COParticleEmitter");
         emitter->suspend();
     }
-    if (!stopped.empty()) {
-        std::vector<std::string>& names = d->pausedAnimations[entity];
-        names.insert(names.end(), stopped.begin(), stopped.end());
+    if (names) {
         // One watch per entity, however often it is frozen before the thaw.
         KZEventConnectionRef& watch = d->pausedAnimationWatches[entity];
         if (!watch) {
