@@ -160,7 +160,9 @@ void COComboCounter::onUpdate(KZEntity*, float step) {
         KZSoundMgr* sounds = KZSoundMgr::instance();
         if (KZSound* sound = sounds->acquire("comboIncrease", false)) {
             sound->setFrequency(1.5f - std::pow(0.5f, static_cast<float>(d->numCombo) / 10.0f));
-            sound->play(true);
+            // Through the manager, which holds the sound until it stops: released here
+            // straight after playing, it would be freed and fall silent at once.
+            sounds->play("comboIncrease", true);
         }
         sounds->release("comboIncrease");
     }

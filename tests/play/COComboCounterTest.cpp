@@ -4,6 +4,9 @@
 
 #include "ui/CO2DPLText.h"
 
+#include "platform/SoundTestSupport.h"
+
+#include <cmath>
 #include <cstdio>
 
 using play::PlayStageTest;
@@ -189,4 +192,32 @@ TEST_F(ComboTest, WithoutAStageTheCounterStandsStill) {
     g_playStageEntity = nullptr;
     steps(10 * 60);
     EXPECT_EQ(combo->getNumCombo(), 2);
+}
+
+// The count's blip rises with the combo: 1.5 - 0.5^(n / 10) times its own pitch, measured in
+// the mixer's output.
+TEST_F(ComboTest, TheComboSoundRisesWithTheCount) {
+    writeAsset("comboIncrease.ogg", soundtest::oneShotOgg());
+    writeAsset("comboIncrease.ksn", "frequencyControl=1;\n");
+    KZSoundMgr::destroy();
+    os::TestAudioOutput* output = soundtest::startLayer();
+    ASSERT_TRUE(output);
+    const struct {
+        int count;
+        double hz;
+    } cases[] = {{2, 441.0 * (1.5 - std::pow(0.5, 0.2))}, {10, 441.0}, {20, 441.0 * 1.25}};
+    for (const auto& c : cases) {
+        combo->reset();
+        for (int i = 0; i < c.count; ++i) {
+            combo->addCombo();
+        }
+        steps(1);
+        // The mixer works a little ahead: the middle of the window is this count's blip.
+        const std::vector<int16_t> mixed = output->render(soundtest::kRate / 4);
+        const size_t from = soundtest::kRate / 10, to = soundtest::kRate / 5;
+        EXPECT_GT(soundtest::rms(mixed, 0, from, to), 1000.0) << c.count;
+        EXPECT_NEAR(soundtest::pitch(mixed, 0, from, to), c.hz, 6.0) << c.count;
+        output->render(soundtest::kRate * 3 / 4);
+    }
+    PLSoundSystem::destroy();
 }
