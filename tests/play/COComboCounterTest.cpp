@@ -169,10 +169,13 @@ TEST_F(ComboTest, ResetPaysARunningComboAndClearsTheBest) {
 }
 
 TEST_F(ComboTest, ClosingDuringAComboWaitsForItsPraise) {
+    KZEntity* console = attachConsole(stage);
+    stage->showCloseShopButton();
+    ASSERT_TRUE(isVisible(console->getByKey("closeShop")));
     for (int i = 0; i < 3; ++i) {
         combo->addCombo();
     }
-    stage->onCloseShopClicked(nullptr);
+    click(30, 20);
     EXPECT_TRUE(d->awaitingComboEnd);
     EXPECT_EQ(d->summary, nullptr);
     stage->endDay();
