@@ -6,10 +6,10 @@
 #include "core/KZStringUtil.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "platform/KZSound.h"
 #include "platform/KZSoundMgr.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -230,8 +230,8 @@ void COComboCounter::endCombo() {
         const std::string word = strings->getString("gameplay.combo.praise");
         const std::string text = strings->getStringf("gameplay.combo.text.%d", m / 3 + 1);
         if (CO2DPLText* praise = getComponentOf<CO2DPLText>(d->praise)) {
-            praise->setText(formatString("%s %s %d\n+%s%d", text.c_str(), word.c_str(),
-                                         d->numCombo, unit.c_str(), bonus));
+            praise->setText(formatString("%s %s %d\n+%s%d", text.c_str(), word.c_str(), d->numCombo,
+                                         unit.c_str(), bonus));
         }
         playPraise();
         updateGauge();

@@ -3,8 +3,8 @@
 // balloons, items and stations).
 #pragma once
 
-#include "entity/KZCOAutoPtr.h"
 #include "core/KZEventConnection.h"
+#include "entity/KZCOAutoPtr.h"
 #include "ui/COTimer.h"
 
 #include <map>

@@ -4,8 +4,7 @@
 
 void COTimerNeedle::registerClass() {
     declareComponentClass<COTimerNeedle, KZComponent>("COTimerNeedle")
-        .addProperty("maxRotation", &COTimerNeedle::getMaxRotation,
-                     &COTimerNeedle::setMaxRotation);
+        .addProperty("maxRotation", &COTimerNeedle::getMaxRotation, &COTimerNeedle::setMaxRotation);
 }
 
 COTimerNeedle::COTimerNeedle(KZEntity* owner) : KZComponent(owner) {

@@ -76,16 +76,14 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
     assemblyItemRate = rates.getFloat("assembly", -1.0f);
     item3x3Rate = rates.getFloat("3x3", -1.0f);
     dyeItemRate = rates.getFloat("dye", -1.0f);
-    eachRecord("/assets/customer/customerUnlock.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   customerUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                       row.getString("customer");
-               });
-    eachRecord("/assets/floor/stationUnlock.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                       row.getString("station");
-               });
+    eachRecord(
+        "/assets/customer/customerUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
+            customerUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("customer");
+        });
+    eachRecord(
+        "/assets/floor/stationUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
+            stationUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("station");
+        });
     eachRecord("/assets/floor/numPlayDB.xml", [this](int, const std::string&, KZPropertySet& row) {
         NumPlayTargets targets;
         targets.timer = row.getFloat("timer", -1.0f);
@@ -94,9 +92,10 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         targets.master = row.getInt("master");
         numPlayTargets[row.getInt("world")][row.getInt("numPlay")] = targets;
     });
-    eachRecord("/assets/floor/repairPrice.xml", [this](int, const std::string&, KZPropertySet& row) {
-        repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
-    });
+    eachRecord("/assets/floor/repairPrice.xml",
+               [this](int, const std::string&, KZPropertySet& row) {
+                   repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
+               });
     eachRecord("/assets/floor/3x3Price.xml", [this](int, const std::string&, KZPropertySet& row) {
         price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
     });
@@ -142,7 +141,8 @@ std::string AdditionInfo::roll() {
     const int r = std::abs(v % 100) + 1;
     if (r < random) {
         ++timesChosen;
-        random -= static_cast<int>(static_cast<float>(stepDownRandom) / g_additionStepFactor + 0.5f);
+        random -=
+            static_cast<int>(static_cast<float>(stepDownRandom) / g_additionStepFactor + 0.5f);
         return name;
     }
     random += static_cast<int>(static_cast<float>(stepUpRandom) * g_additionStepFactor);

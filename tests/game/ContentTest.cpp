@@ -9,8 +9,8 @@
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
-#include "play/PlayStageTables.h"
 #include "platform/PLImageDecoders.h"
+#include "play/PlayStageTables.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -381,7 +381,8 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_LT(fruit->getInt("expert"), fruit->getInt("master"));
     KZPropertySet combo;
     ASSERT_TRUE(combo.load("/assets/entityTypes/gameplay/combo/comboConst.kzc"));
-    for (const char* key : {"COMBO_TIME_CONST", "COMBO_MULTIPLIER", "COMBO_CONSUMTION_DECREASE_RATE"}) {
+    for (const char* key :
+         {"COMBO_TIME_CONST", "COMBO_MULTIPLIER", "COMBO_CONSUMTION_DECREASE_RATE"}) {
         EXPECT_TRUE(combo.has(key)) << key;
     }
     for (const char* key : {"currency.unit", "mall.1", "Rio_Fruit", "gameplay.combo.praise"}) {

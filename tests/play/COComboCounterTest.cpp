@@ -62,7 +62,8 @@ TEST_F(ComboTest, CountsAddTimeToWhatIsLeft) {
     combo->addCombo();
     // 2.5 s, half a second drained at 1.1 s a second, then 2.5 s more.
     float time = 0, maxTime = 0;
-    ASSERT_EQ(std::sscanf(combo->toJsonString().c_str(), "time %f\nmaxTime %f", &time, &maxTime), 2);
+    ASSERT_EQ(std::sscanf(combo->toJsonString().c_str(), "time %f\nmaxTime %f", &time, &maxTime),
+              2);
     EXPECT_NEAR(maxTime, 4.45f, 0.01f);
     EXPECT_FLOAT_EQ(time, maxTime);
 }

@@ -19,9 +19,10 @@ TEST_F(DayEndTest, TheTakingsRateTheDay) {
     const struct {
         int goal, expert, master, takings, rating;
         const char* summary;
-    } cases[] = {{10, 20, 40, 40, 3, "summaryScreenNoItem"}, {10, 20, 40, 39, 2, "summaryScreenNoItem"},
-                 {10, 20, 40, 20, 2, "summaryScreenNoItem"}, {10, 20, 40, 10, 1, "summaryScreenNoItem"},
-                 {10, 20, 40, 9, 0, "summaryScreenFail"},    {0, 20, 40, 0, 1, "summaryScreenNoItem"}};
+    } cases[] = {
+        {10, 20, 40, 40, 3, "summaryScreenNoItem"}, {10, 20, 40, 39, 2, "summaryScreenNoItem"},
+        {10, 20, 40, 20, 2, "summaryScreenNoItem"}, {10, 20, 40, 10, 1, "summaryScreenNoItem"},
+        {10, 20, 40, 9, 0, "summaryScreenFail"},    {0, 20, 40, 0, 1, "summaryScreenNoItem"}};
     for (const auto& c : cases) {
         d->summary = nullptr;
         d->goal = c.goal;

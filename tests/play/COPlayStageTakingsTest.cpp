@@ -85,13 +85,11 @@ TEST_F(PlayTakingsTest, EachTargetIsAnnouncedOnceExactlyWhenReached) {
         int amount;
         const char* banner;
         const char* gold;
-    } steps[] = {{9, "", "pic_goldPic_firstMoney"},
-                 {1, "goalReachedAnnouncement", "pic_goldGoal"},
-                 {5, "", "pic_goldGoal"},
-                 {5, "expertReachedAnnouncement", "pic_goldExpert"},
-                 {19, "", "pic_goldExpert"},
-                 {1, "masterReachedAnnouncement", "pic_goldMaster"},
-                 {0, "", "pic_goldMaster"}};
+    } steps[] = {
+        {9, "", "pic_goldPic_firstMoney"}, {1, "goalReachedAnnouncement", "pic_goldGoal"},
+        {5, "", "pic_goldGoal"},           {5, "expertReachedAnnouncement", "pic_goldExpert"},
+        {19, "", "pic_goldExpert"},        {1, "masterReachedAnnouncement", "pic_goldMaster"},
+        {0, "", "pic_goldMaster"}};
     for (const auto& step : steps) {
         const int before = stageEntity->getNumChildren();
         stage->addTakings(step.amount);

@@ -8,7 +8,6 @@
 #include "entity/KZComponentDefaults.h"
 #include "entity/KZEntityTypeMgr.h"
 
-
 using play::PlayStageTest;
 
 namespace {
@@ -57,8 +56,7 @@ TEST(PlayStageNames, TheTutorialPiecesComeOutOfTheName) {
 }
 
 TEST_F(PlayStageTest, ATutorialStageWaitsForItsTutorial) {
-    writeType("China_Decor_tutorial_5",
-              "{\"COPlayStage\": {}}");
+    writeType("China_Decor_tutorial_5", "{\"COPlayStage\": {}}");
     COPlayStagePrivate* d = makeStage("China_Decor_tutorial_5")->priv();
     EXPECT_EQ(d->stageName, "China_Decor");
     EXPECT_EQ(d->tutorialNumber, 5);
@@ -123,12 +121,11 @@ TEST_F(PlayStageTest, ChildrenFindTheirStageAlsoAfterAHotReloadOfItsType) {
     // The reload builds its defaults on a scratch stage outside the tree: that one must not
     // take over, and the new child finds the live stage.
     captureLog();
-    fs->onFileChanged(
-        writeAsset("Rio_Fruit.kze",
-                   "{\"COPlayStage\": {}, \"COTimer\": {}, "
-                   "\"children\": [{\"key\": \"a\", \"StageFinder\": {\"mark\": 2}}, "
-                   "{\"key\": \"b\", \"StageFinder\": {}}]}"),
-        false);
+    fs->onFileChanged(writeAsset("Rio_Fruit.kze",
+                                 "{\"COPlayStage\": {}, \"COTimer\": {}, "
+                                 "\"children\": [{\"key\": \"a\", \"StageFinder\": {\"mark\": 2}}, "
+                                 "{\"key\": \"b\", \"StageFinder\": {}}]}"),
+                      false);
     const std::string log = capturedLog();
     EXPECT_EQ(log.find("Duplicate Game Stage Found"), std::string::npos) << log;
     EXPECT_EQ(currentPlayStage(), stage);

@@ -31,12 +31,15 @@ TEST_F(ProgressBarTest, ASegmentWithoutSpanIsFullOnceReached) {
     const struct {
         int goal, expert, master, value;
         float width;
-    } cases[] = {{0, 0, 0, 0, 200}, {100, 100, 200, 99, 79.2f}, {100, 100, 200, 100, 140},
-                 {100, 200, 200, 250, 200}, {100, 200, 200, 199, 139.4f}};
+    } cases[] = {{0, 0, 0, 0, 200},
+                 {100, 100, 200, 99, 79.2f},
+                 {100, 100, 200, 100, 140},
+                 {100, 200, 200, 250, 200},
+                 {100, 200, 200, 199, 139.4f}};
     for (const auto& c : cases) {
         COProgressBar* bar = makeBar(c.goal, c.expert, c.master);
-        EXPECT_NEAR(bar->widthFor(c.value), c.width, 1e-3) << c.goal << " " << c.expert << " "
-                                                           << c.master << " " << c.value;
+        EXPECT_NEAR(bar->widthFor(c.value), c.width, 1e-3)
+            << c.goal << " " << c.expert << " " << c.master << " " << c.value;
     }
 }
 

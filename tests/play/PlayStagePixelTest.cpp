@@ -67,8 +67,8 @@ TEST_F(PlayStageTest, TheFloorPictureIsDrawnWholeAcrossTheScreen) {
     EXPECT_TRUE(testimg::saveTestPicture("play-floor.png", w, h, drawn));
     const struct {
         int x, y, r, g;
-    } corners[] = {{4, 4, 200, 40}, {1275, 4, 20, 40}, {4, 763, 200, 160}, {1275, 763, 20, 160},
-                   {639, 383, 200, 40}, {641, 385, 20, 160}};
+    } corners[] = {{4, 4, 200, 40},      {1275, 4, 20, 40},   {4, 763, 200, 160},
+                   {1275, 763, 20, 160}, {639, 383, 200, 40}, {641, 385, 20, 160}};
     for (const auto& c : corners) {
         const uint8_t* p = &drawn[(size_t(c.y) * w + c.x) * 4];
         EXPECT_NEAR(p[0], c.r, 3) << c.x << "," << c.y;

@@ -130,8 +130,8 @@ TEST_F(PlayStageTest, AnAddOnRollMovesItsChance) {
         float factor;
         const char* chosen;
         int random;
-    } cases[] = {{12, 1.0f, "ribbon", 22}, {30, 1.0f, "", 35}, {12, 0.8f, "ribbon", 20},
-                 {30, 0.8f, "", 34}};
+    } cases[] = {
+        {12, 1.0f, "ribbon", 22}, {30, 1.0f, "", 35}, {12, 0.8f, "ribbon", 20}, {30, 0.8f, "", 34}};
     for (const auto& c : cases) {
         info.random = 30;
         info.timesChosen = 0;

@@ -122,12 +122,10 @@ protected:
                           {"girl", "normal", "5", "4.5", "6", "1", "2", "3", "4", "1"},
                           {"richMan", "richMan", "4", "3", "8", "0", "0", "0", "0", "0"}}));
         writeAsset("customer/customerAvailability.xml",
-                   table({{"stage", "girl", "grandma", "richMan"},
-                          {"Rio_Fruit", "4", "", "1"}}));
-        writeAsset("customer/customerUnlock.xml",
-                   table({{"id", "world", "numPlay", "customer"},
-                          {"a", "1", "1", "girl"},
-                          {"b", "1", "3", "richMan"}}));
+                   table({{"stage", "girl", "grandma", "richMan"}, {"Rio_Fruit", "4", "", "1"}}));
+        writeAsset("customer/customerUnlock.xml", table({{"id", "world", "numPlay", "customer"},
+                                                         {"a", "1", "1", "girl"},
+                                                         {"b", "1", "3", "richMan"}}));
         // Rows are keyed by their first cell; the mall is its leading number.
         writeAsset("floor/comboConst.xml", table({{"mall", "numPlay", "const"},
                                                   {"1-1", "1", "0.5"},
@@ -142,16 +140,15 @@ protected:
                    table({{"hearts", "multiplier"}, {"0", "1"}, {"5", "2.5"}}));
         writeAsset("entityTypes/gameplay/specialItemRandomRate.kzc",
                    "assembly=12.5;\n3x3=4;\ndye=7;\n");
-        writeAsset("station/additionList.xml",
-                   table({{"name", "price", "stepDownRandom", "stepUpRandom", "initialRandom",
-                           "timer"},
-                          {"ribbon", "3", "8", "5", "30", "2"},
-                          {"bow", "4", "10", "10", "50", "3"}}));
-        writeAsset("floor/Rio_Fruit/items.xml",
-                   table({{"id", "nameKey", "color", "price", "banOnDetective", "label.x",
-                           "label.y"},
-                          {"1", "apple", "red", "4", "1", "10", "20"},
-                          {"2", "apple", "green", "6", "0", "30", "40"}}));
+        writeAsset("station/additionList.xml", table({{"name", "price", "stepDownRandom",
+                                                       "stepUpRandom", "initialRandom", "timer"},
+                                                      {"ribbon", "3", "8", "5", "30", "2"},
+                                                      {"bow", "4", "10", "10", "50", "3"}}));
+        writeAsset(
+            "floor/Rio_Fruit/items.xml",
+            table({{"id", "nameKey", "color", "price", "banOnDetective", "label.x", "label.y"},
+                   {"1", "apple", "red", "4", "1", "10", "20"},
+                   {"2", "apple", "green", "6", "0", "30", "40"}}));
     }
 
     void writeTypes() {
@@ -179,9 +176,9 @@ protected:
                       ", {\"key\": \"goldPic\", \"CO2DNode\": {\"pos\": {\"x\": 250, \"y\": 40}}, "
                       "\"CO2DAnim\": {}}, " +
                       box("gaugeEnergy", 10, 60, 200, 10, rgb(0, 1, 0)) + "]}");
-        for (const char* banner : {"goalReachedAnnouncement", "expertReachedAnnouncement",
-                                   "masterReachedAnnouncement", "closeSoonDepartmentAnnouncement",
-                                   "closedDepartmentAnnouncement"}) {
+        for (const char* banner :
+             {"goalReachedAnnouncement", "expertReachedAnnouncement", "masterReachedAnnouncement",
+              "closeSoonDepartmentAnnouncement", "closedDepartmentAnnouncement"}) {
             writeType(banner, box("", 0, 300, 200, 40, rgb(1, 1, 0), "\"COAnimate\": {}"));
         }
         writeType("untimedTutorialCloseShop",
@@ -221,8 +218,7 @@ protected:
         d->goldPic = console->getByKey("goldPic");
         console->getByKey("clockNeedle")->addComponent<COTimerNeedle>()->setMaxRotation(90.0f);
         d->gaugeEnergy = console->getByKey("gaugeEnergy");
-        d->gaugeEnergy->addComponent<COProgressBar>()->setThresholds(d->goal, d->expert,
-                                                                     d->master);
+        d->gaugeEnergy->addComponent<COProgressBar>()->setThresholds(d->goal, d->expert, d->master);
         return console;
     }
 
