@@ -716,10 +716,6 @@ void COPlayStage::openShop() {
     checkDayEnd();
 }
 
-void COPlayStage::onCustomerLeft(KZEntity*) {
-    checkDayEnd();
-}
-
 void COPlayStage::playTargetEffect(const std::string& effect, float x, float y) {
     KZEntity* holder = owner()->appendNewChild("");
     holder->addComponent<CO2DNode>()->setPos(x, y);

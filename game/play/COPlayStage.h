@@ -87,7 +87,6 @@ private:
     void onChildAdded(KZEntity* parent, KZEntity* child);
     void arrangeCarriedItems(int oldX, int oldY, int x, int y);
     void serveCustomers(KZEntity* entity, int x, int y);
-    void onCustomerLeft(KZEntity* balloon);
     void removeFinished(KZEntity* entity);
     void removeEffectHolder(KZEntity* emitter);
     void announce(const std::string& typeName);
