@@ -19,6 +19,7 @@
 #include "os/OsClock.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "play/PlayRegistration.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
@@ -57,6 +58,7 @@ void registerGameClasses() {
     COCinematic::classType();
     registerFrontEndClasses();
     registerMinigameClasses();
+    registerPlayClasses();
 }
 
 std::string Game::crashReportPath() {

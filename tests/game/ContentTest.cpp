@@ -10,6 +10,7 @@
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
 #include "platform/PLImageDecoders.h"
+#include "play/PlayStageTables.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -146,7 +147,20 @@ const char* const kEntityTypes[] = {"splash",
                                     "fadeBlackDeactive",
                                     "minigamesMatchTimer",
                                     "minigamesMatchCorrect",
-                                    "minigamesMatchIncorrect"};
+                                    "minigamesMatchIncorrect",
+                                    "Rio_Fruit",
+                                    "guiConsole",
+                                    "goalReachedAnnouncement",
+                                    "expertReachedAnnouncement",
+                                    "masterReachedAnnouncement",
+                                    "closeSoonDepartmentAnnouncement",
+                                    "closedDepartmentAnnouncement",
+                                    "untimedTutorialCloseShop",
+                                    "comboGauge",
+                                    "KZParticleEmitter",
+                                    "summaryScreen",
+                                    "summaryScreenNoItem",
+                                    "summaryScreenFail"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -416,6 +430,81 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
         EXPECT_TRUE(png.count(name)) << name;
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The first department's day: its tables read without an error line, and every picture,
+// sound, effect, font and text the stage and the combo counter ask for by name.
+TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
+    LogCapture log;
+    auto* tables = new COPlayStagePrivateStatic();
+    EXPECT_EQ(tables->customerData.size(), 4u);
+    EXPECT_EQ(tables->customerData.at("richMan").speciality, "richMan");
+    EXPECT_EQ(tables->customerData.at("housewife").speciality, "normal");
+    const std::map<std::string, int> weights = {
+        {"girl", 4}, {"grandma", 3}, {"housewife", 3}, {"richMan", 1}};
+    for (const auto& [name, weight] : weights) {
+        EXPECT_EQ(tables->customerAvailability.at("Rio_Fruit").at(name), weight) << name;
+    }
+    EXPECT_EQ(tables->customerUnlock.at(1).at(1), "girl");
+    EXPECT_EQ(tables->customerUnlock.at(1).at(3), "richMan");
+    for (int play = 1; play <= 3; ++play) {
+        EXPECT_GT(tables->numPlayTargets.at(1).at(play).timer, 0.0f) << play;
+        EXPECT_GT(tables->comboConst.at(1).at(play), 0.0f) << play;
+    }
+    EXPECT_EQ(tables->fastServeBonus.size(), 6u);
+    EXPECT_EQ(tables->npcMultiplier.size(), 4u);
+    EXPECT_EQ(tables->reward.size(), 4u);
+    EXPECT_EQ(tables->repairPrice.size(), 1u);
+    EXPECT_GT(tables->assemblyItemRate, 0.0f);
+    delete tables;
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    KZPropertySet* fruit = stages.getRecord("Rio_Fruit");
+    ASSERT_NE(fruit, nullptr);
+    EXPECT_EQ(fruit->getString("bg"), "BG_Rio_Fruit");
+    EXPECT_LT(fruit->getInt("goal"), fruit->getInt("expert"));
+    EXPECT_LT(fruit->getInt("expert"), fruit->getInt("master"));
+    KZPropertySet combo;
+    ASSERT_TRUE(combo.load("/assets/entityTypes/gameplay/combo/comboConst.kzc"));
+    for (const char* key :
+         {"COMBO_TIME_CONST", "COMBO_MULTIPLIER", "COMBO_CONSUMTION_DECREASE_RATE"}) {
+        EXPECT_TRUE(combo.has(key)) << key;
+    }
+    for (const char* key : {"currency.unit", "mall.1", "Rio_Fruit", "gameplay.combo.praise"}) {
+        EXPECT_NE(PLStringTable::instance()->getString(key), "{Undefined}") << key;
+    }
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_TRUE(PLStringTable::instance()->hasf("gameplay.combo.text.%d", i)) << i;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+
+    const auto png = filesWithExtension("png");
+    for (const char* picture : {"pic_goldPic_firstMoney", "pic_goldGoal", "pic_goldExpert",
+                                "pic_goldMaster", "pic_consoleBottomUntimed", "BG_Rio_Fruit"}) {
+        EXPECT_TRUE(png.count(picture)) << picture;
+    }
+    const std::string floor = testenv::readFile((builtAssets() / png.at("BG_Rio_Fruit")).string());
+    PLMemoryReader reader(reinterpret_cast<const uint8_t*>(floor.data()), floor.size());
+    std::vector<uint8_t> rgba;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(decodePng(reader, rgba, width, height));
+    EXPECT_EQ(width, 1280) << "the floor is drawn whole";
+    EXPECT_EQ(height, 768);
+    const auto ogg = filesWithExtension("ogg");
+    for (const char* sound : {"goalPass", "closing_time", "comboIncrease"}) {
+        EXPECT_TRUE(ogg.count(sound)) << sound;
+    }
+    const auto vfx = filesWithExtension("vfx");
+    for (const char* effect : {"goalReached", "expertReached", "masterReached", "combo"}) {
+        ASSERT_TRUE(vfx.count(effect)) << effect;
+        KZPropertySet description;
+        EXPECT_TRUE(description.load("/assets/" + vfx.at(effect))) << effect;
+        EXPECT_TRUE(png.count(description.getString("start0.resName"))) << effect;
+    }
+    const auto kfn = filesWithExtension("kfn");
+    for (int size = 1; size <= 5; ++size) {
+        EXPECT_TRUE(kfn.count("txtComboSize" + std::to_string(size))) << size;
+    }
 }
 
 // The node name a channel addresses, as the cinematic player reads it; "" for the scene root.

@@ -1,0 +1,837 @@
+#include "play/COPlayStage.h"
+
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "files/PLDBTable.h"
+#include "files/PLStringTable.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLWindow.h"
+#include "play/COComboCounter.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/COProgressBar.h"
+#include "play/COTimerNeedle.h"
+#include "play/PlayHooks.h"
+#include "play/PlayStageTables.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/COAnimate.h"
+#include "scene/COMouse.h"
+#include "scene/COParticleEmitter.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+
+#include <algorithm>
+#include <vector>
+
+KZEntity* g_playStageEntity = nullptr;
+bool tutorialLockDrag = false;
+bool tutorialLockClick = false;
+bool tutorialLockServe = false;
+bool tutorialLockRightClick = false;
+
+namespace {
+constexpr const char* kWho = "COPlayStage";
+constexpr int kEscape = 128;
+constexpr int kAnnouncementZ = 900;
+constexpr int kCloseShopTutorialZ = 1500;
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+bool isShown(KZEntity* entity) {
+    CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
+    return renderable && renderable->getOwnVisible();
+}
+
+void setShown(KZEntity* entity, bool shown) {
+    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        renderable->setVisible(shown);
+    }
+}
+
+void moveLeft(KZEntity* entity, float pixels) {
+    if (CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr) {
+        node->setPosX(node->getPos().x - pixels);
+    }
+}
+
+std::string money(int amount) {
+    return formatString("%s%d", PLStringTable::instance()->getString("currency.unit").c_str(),
+                        amount);
+}
+
+void showMoney(KZEntity* textEntity, int amount) {
+    if (CO2DPLText* text = textEntity ? textEntity->getComponent<CO2DPLText>() : nullptr) {
+        text->setText(money(amount));
+    }
+}
+
+void setGlobalPause(bool paused) {
+    globalPause = paused;
+    eventGlobalPauseChanged.raise();
+}
+
+// Balloons come with the customers; until then no slot holds anyone.
+bool balloonHasCustomer(KZEntity*) {
+    notBuiltYet("COCustomerBalloon::customerEntity");
+    return false;
+}
+
+} // namespace
+
+// ---- the stage's own tables
+
+void COPlayStagePrivate::readTables(const std::string& stage) {
+    PLDBTable stages;
+    stages.load("/assets/floor/stageDB.xml");
+    KZPropertySet* record = stages.getRecord(stage);
+    if (record) {
+        goal = record->getInt("goal");
+        expert = record->getInt("expert");
+        master = record->getInt("master");
+        goodsPoint = record->getInt("goodsPoint");
+    } else {
+        KZLOG_ERROR("COPlayStage: \"%s\" has no row in stageDB.xml: no targets, no goods points, "
+                    "no background",
+                    stage.c_str());
+        goal = expert = master = goodsPoint = 0;
+    }
+    baseGoodsPoint = goodsPoint;
+    worldName = MRK3Save::getWorld();
+    const int variant = MRK3Save::getCurrentBg();
+    if (variant != 0) {
+        backgroundName = formatString("BG_%s_Upgraded%02d", worldName.c_str(), variant);
+    } else {
+        backgroundName = record ? record->getString("bg") : "";
+    }
+    const std::string itemsPath = "/assets/floor/" + stage + "/items.xml";
+    hasItemsTable = KZFileSystem::instance()->exists(itemsPath);
+    if (!hasItemsTable) {
+        return;
+    }
+    PLDBTable items;
+    items.load(itemsPath);
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        KZPropertySet* row = items.getRecordAt(i);
+        if (!row) {
+            continue;
+        }
+        FloorItemInfo info;
+        info.price = row->getInt("price");
+        info.banOnDetective = row->getBool("banOnDetective");
+        info.banOnNegative = row->has("banOnNegative") && row->getBool("banOnNegative");
+        const std::string color = row->getString("color");
+        const std::string nameKey = row->getString("nameKey");
+        const float labelY = row->getFloat("label.y", -1.0f);
+        const float labelX = row->getFloat("label.x", -1.0f);
+        labelEntries[nameKey][color] = LabelEntry{nullptr, labelX, labelY};
+        itemInfo[nameKey][color] = info;
+    }
+}
+
+// ---- registration and life cycle
+
+void COPlayStage::registerClass() {
+    declareComponentClass<COPlayStage, KZComponent>("COPlayStage");
+}
+
+COPlayStage::COPlayStage(KZEntity* owner) : KZComponent(owner), d(new COPlayStagePrivate()) {
+    d->node = ownOrNew<CO2DNode>(owner);
+    d->background = ownOrNew<CO2DAnim>(owner);
+    d->dayTimer.setEntity(owner);
+    d->dayTimer.notifier.connect(this, &COPlayStage::startDayClock);
+    ownOrNew<COMouse>(owner);
+    owner->eventUpdate.connect(this, &COPlayStage::onUpdate);
+    // Called at once when the entity is already in the tree.
+    owner->parentNotifier.connect(this, &COPlayStage::onParentSet);
+}
+
+COPlayStage::~COPlayStage() {
+    // A newer stage may have taken over; only the current one lets go of the global and of
+    // the pauses it still holds (leaving for the main menu from a pad).
+    if (g_playStageEntity == owner()) {
+        g_playStageEntity = nullptr;
+        if (d->pauseCount > 0) {
+            setGlobalPause(false);
+        }
+    }
+    for (auto& watch : d->pausedAnimationWatches) {
+        if (watch.second) {
+            watch.second->disconnect();
+        }
+    }
+}
+
+void COPlayStage::onParentSet(KZEntity*, KZEntity* parent) {
+    if (parent && !m_attached) {
+        m_attached = true;
+        takeOver();
+    }
+}
+
+int parseStageName(const std::string& entityName, std::string& stageName) {
+    std::vector<std::string> pieces;
+    splitString(entityName, "_", pieces);
+    auto tutorial = std::find(pieces.begin(), pieces.end(), "tutorial");
+    if (tutorial == pieces.end()) {
+        stageName = entityName;
+        return 0;
+    }
+    int number = 0;
+    auto after = tutorial + 1;
+    if (after != pieces.end()) {
+        number = std::atoi(after->c_str());
+        pieces.erase(tutorial, after + 1);
+    } else {
+        pieces.erase(tutorial);
+    }
+    stageName.clear();
+    for (const std::string& piece : pieces) {
+        stageName += (stageName.empty() ? "" : "_") + piece;
+    }
+    return number;
+}
+
+void COPlayStage::takeOver() {
+    if (g_playStageEntity && g_playStageEntity != owner()) {
+        KZLOG_DEBUG("Duplicate Game Stage Found");
+    }
+    // An entity made from a type without a name of its own is named after its type and id;
+    // the department is the type then.
+    std::string name = owner()->name();
+    const std::string& type = owner()->entityTypeName();
+    if (!type.empty() && name == formatString("%s%d", type.c_str(), owner()->id())) {
+        name = type;
+    }
+    std::string stage;
+    const int tutorial = parseStageName(name, stage);
+    g_playStageEntity = owner();
+    d->stageName = stage;
+    d->readTables(stage);
+    d->tutorialNumber = tutorial;
+    if (tutorial != 0) {
+        d->tutorialPending = true;
+        d->tutorialName = formatString("tutorial%d_%s", tutorial, stage.c_str());
+    }
+    if (!g_playStageStatic) {
+        g_playStageStatic = new COPlayStagePrivateStatic();
+    }
+    if (!d->backgroundName.empty()) {
+        d->background->setResourceName(d->backgroundName);
+    }
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    input->eventMouseMove.connect(this, &COPlayStage::arrangeCarriedItems);
+    input->eventRightMouseUp.connect(this, &COPlayStage::serveCustomers);
+    owner()->childNotifier.connect(this, &COPlayStage::onChildAdded);
+    input->eventKeyUp.connect(this, &COPlayStage::onKeyUp);
+
+    const auto& unlocks = g_playStageStatic->customerUnlock;
+    auto mall = unlocks.find(MRK3Save::getMall());
+    if (mall != unlocks.end()) {
+        auto play = mall->second.find(MRK3Save::getNumPlay(0));
+        if (play != mall->second.end()) {
+            MRK3Save::setCustomerUnlocked(play->second);
+            d->unlockedCustomer = play->second;
+        }
+    }
+    tutorialLockDrag = false;
+    tutorialLockClick = false;
+    tutorialLockServe = false;
+    tutorialLockRightClick = false;
+}
+
+COPlayStage* currentPlayStage() {
+    return g_playStageEntity ? g_playStageEntity->getComponent<COPlayStage>() : nullptr;
+}
+
+COPlayStage* findPlayStage(KZEntity* entity) {
+    for (KZEntity* at = entity; at; at = at->getParent()) {
+        if (COPlayStage* stage = at->getComponent<COPlayStage>()) {
+            return stage;
+        }
+    }
+    return nullptr;
+}
+
+void COPlayStage::onUpdate(KZEntity*, float) {
+    if (!d->dayBuilt) {
+        notBuiltYet("COPlayStage::buildDay");
+    } else if (d->handChanged) {
+        d->handChanged = false;
+        notBuiltYet("COPlayStage::refreshRequestPads");
+    }
+    ++d->frameCount;
+}
+
+void COPlayStage::onChildAdded(KZEntity*, KZEntity*) {
+    notBuiltYet("COPlayStage::onChildAdded");
+}
+
+void COPlayStage::arrangeCarriedItems(int, int, int, int) {
+    if (!d->carriedItems.empty()) {
+        notBuiltYet("COPlayStage::arrangeCarriedItems");
+    }
+}
+
+void COPlayStage::serveCustomers(KZEntity*, int, int) {
+    notBuiltYet("COPlayStage::serveCustomers");
+}
+
+void COPlayStage::onKeyUp(KZEntity*, int key) {
+    if (key != kEscape || !d->subMenu) {
+        return;
+    }
+    const bool visible = isShown(d->subMenu);
+    if (visible && !d->optionPadShown) {
+        hideSubMenu();
+    } else if (!visible) {
+        showSubMenu();
+    }
+}
+
+// ---- pauses
+
+void COPlayStage::pause(bool stopAnimationsToo) {
+    setGlobalPause(true);
+    ++d->pauseCount;
+    if (stopAnimationsToo) {
+        ++d->animationPauseCount;
+    }
+    if (d->pauseCount == 1) {
+        eventPaused.raise();
+    }
+    if (d->animationPauseCount == 1) {
+        stopAnimations(owner());
+    }
+}
+
+void COPlayStage::resume(bool restartAnimationsToo) {
+    d->pauseCount = std::max(0, d->pauseCount - 1);
+    if (restartAnimationsToo) {
+        d->animationPauseCount = std::max(0, d->animationPauseCount - 1);
+    }
+    if (d->pauseCount == 0) {
+        setGlobalPause(false);
+        eventResumed.raise();
+    }
+    if (d->animationPauseCount == 0) {
+        restartAnimations();
+    }
+}
+
+void COPlayStage::stopAnimations(KZEntity* entity) {
+    // The entry is made on the first stop only: most of a floor's entities have nothing running.
+    std::vector<std::string>* names = nullptr;
+    auto record = [&](const char* name) {
+        if (!names) {
+            names = &d->pausedAnimations[entity];
+        }
+        names->emplace_back(name);
+    };
+    COAnimate* animate = entity->getComponent<COAnimate>();
+    if (animate && animate->animation() && !animate->isFinished() && !animate->isPaused()) {
+        record("COAnimate");
+        animate->setPaused(true);
+    }
+    // Sprites and emitters are both the entity's one renderable: one lookup serves both.
+    CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>();
+    CO2DAnim* sprite = dynamic_cast<CO2DAnim*>(renderable);
+    if (sprite && sprite->isPlaying()) {
+        record("CO2DAnim");
+        sprite->stop();
+    }
+    COParticleEmitter* emitter = sprite ? nullptr : dynamic_cast<COParticleEmitter*>(renderable);
+    if (emitter && emitter->state->emitting && !emitter->state->suspended) {
+        record("COParticleEmitter");
+        emitter->suspend();
+    }
+    if (names) {
+        // One watch per entity, however often it is frozen before the thaw.
+        KZEventConnectionRef& watch = d->pausedAnimationWatches[entity];
+        if (!watch) {
+            watch = entity->eventRemovedFromParent.connect(this, &COPlayStage::forgetPausedEntity);
+        }
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        stopAnimations(entity->getChildAt(i));
+    }
+}
+
+void COPlayStage::restartAnimations() {
+    for (auto& entry : d->pausedAnimations) {
+        KZEntity* entity = entry.first;
+        for (const std::string& name : entry.second) {
+            if (name == "COAnimate") {
+                if (COAnimate* animate = entity->getComponent<COAnimate>()) {
+                    animate->setPaused(false);
+                }
+            } else if (name == "CO2DAnim") {
+                if (CO2DAnim* sprite = entity->getComponent<CO2DAnim>()) {
+                    sprite->play();
+                }
+            } else if (COParticleEmitter* emitter = entity->getComponent<COParticleEmitter>()) {
+                emitter->resume();
+            }
+        }
+    }
+    d->pausedAnimations.clear();
+    std::map<KZEntity*, KZEventConnectionRef> watches;
+    watches.swap(d->pausedAnimationWatches);
+    for (auto& watch : watches) {
+        watch.second->disconnect();
+    }
+}
+
+void COPlayStage::forgetPausedEntity(KZEntity* entity, KZEntity*) {
+    d->pausedAnimations.erase(entity);
+    auto watch = d->pausedAnimationWatches.find(entity);
+    if (watch != d->pausedAnimationWatches.end()) {
+        KZEventConnectionRef connection = watch->second;
+        d->pausedAnimationWatches.erase(watch);
+        connection->disconnect();
+    }
+}
+
+void COPlayStage::onFocusLost() {
+    KZLOG_DEBUG("%s", "");
+    pause(true);
+    // Without a pause pad (the day not built yet) there is nothing to leave the pause by.
+    if (d->subMenu && !isShown(d->subMenu) && !isShown(d->introPad) && !d->summary) {
+        showSubMenu();
+    }
+}
+
+void COPlayStage::onFocusGained() {
+    KZLOG_DEBUG("%s", "");
+    resume(true);
+}
+
+void COPlayStage::connectFocusHandlers() {
+    PLWindow* window = PLWindow::existingInstance();
+    if (!window) {
+        KZLOG_ERROR("%s: no window to follow the focus of", kWho);
+        return;
+    }
+    window->eventDeactivated.connect(this, &COPlayStage::onFocusLost);
+    window->eventActivated.connect(this, &COPlayStage::onFocusGained);
+}
+
+void COPlayStage::showSubMenu() {
+    if (!d->subMenu) {
+        return;
+    }
+    setShown(d->subMenu, true);
+    pause(true);
+}
+
+void COPlayStage::hideSubMenu() {
+    if (!d->subMenu) {
+        return;
+    }
+    setShown(d->subMenu, false);
+    resume(true);
+}
+
+void COPlayStage::openSubMenu(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    if (!d->subMenu) {
+        notBuiltYet("COPlayStage::subMenu");
+        return;
+    }
+    setShown(d->subMenu, true);
+    pause(true);
+    if (d->tutorial) {
+        notBuiltYet("COTutorial waiting-for-click flag");
+    }
+}
+
+void COPlayStage::recordAction(const std::string& name) {
+    d->actionStreak = name == d->lastAction ? d->actionStreak + 1 : 1;
+    d->lastAction = name;
+}
+
+std::string COPlayStage::getLastAction() const {
+    return d->lastAction;
+}
+
+// ---- takings, targets and the console
+
+KZEntity* COPlayStage::consoleChild(const std::string& key) {
+    return d->console ? findKeyed(d->console, key, kWho) : nullptr;
+}
+
+void COPlayStage::setPadScales(float goal, float expert, float master) {
+    const std::pair<KZEntity*, float> pads[] = {
+        {d->padGoal, goal}, {d->padExpert, expert}, {d->padMaster, master}};
+    for (const auto& pad : pads) {
+        if (CO2DNode* node = pad.first ? pad.first->getComponent<CO2DNode>() : nullptr) {
+            node->setScaling(pad.second);
+        }
+    }
+}
+
+void COPlayStage::showGoldPicture(const std::string& picture) {
+    if (CO2DAnim* gold = d->goldPic ? d->goldPic->getComponent<CO2DAnim>() : nullptr) {
+        gold->setResourceName(picture);
+    }
+}
+
+namespace {
+KZ2DVec padPosition(KZEntity* pad) {
+    CO2DNode* node = pad ? pad->getComponent<CO2DNode>() : nullptr;
+    return node ? node->getGlobalPos() : KZ2DVec();
+}
+} // namespace
+
+void COPlayStage::addTakings(int amount) {
+    const int old = d->takings;
+    d->takings = old + amount;
+    if (d->lastAction == "lClick.collectMoney") {
+        d->takings += truncateToInt(amount * static_cast<double>(0.2f));
+    }
+    const int now = d->takings;
+    const bool passedGoal = old < d->goal && d->goal <= now;
+    const bool passedExpert = old < d->expert && d->expert <= now;
+    const bool passedMaster = old < d->master && d->master <= now;
+    std::string announcement;
+    if (passedMaster) {
+        announcement = "masterReachedAnnouncement";
+        setPadScales(0.8f, 0.8f, 1.0f);
+        showGoldPicture("pic_goldMaster");
+        const KZ2DVec at = padPosition(d->padMaster);
+        playTargetEffect("masterReached", at.x, at.y);
+        if (MRK3Save::isUntimedMode()) {
+            d->departmentClosed = true;
+        }
+    } else if (passedExpert) {
+        announcement = "expertReachedAnnouncement";
+        setPadScales(0.8f, 0.8f, 1.0f);
+        showGoldPicture("pic_goldExpert");
+        const KZ2DVec at = padPosition(d->padExpert);
+        playTargetEffect("expertReached", at.x, at.y);
+    } else if (passedGoal) {
+        announcement = "goalReachedAnnouncement";
+        setPadScales(0.8f, 1.0f, 0.8f);
+        showGoldPicture("pic_goldGoal");
+        const KZ2DVec at = padPosition(d->padGoal);
+        playTargetEffect("goalReached", at.x, at.y);
+    }
+    if ((passedGoal && MRK3Save::isUntimedMode()) || (passedMaster && MRK3Save::isTimedMode())) {
+        showCloseShopButton();
+    }
+    if (old < d->goal && now < d->goal) {
+        setPadScales(1.0f, 0.8f, 0.8f);
+        showGoldPicture("pic_goldPic_firstMoney");
+    }
+    if (!announcement.empty()) {
+        announce(announcement);
+        KZSoundMgr::instance()->play("goalPass", true);
+    }
+    showMoney(m_salesText, d->takings);
+    if (COProgressBar* bar = getComponentOf<COProgressBar>(d->gaugeEnergy)) {
+        bar->setValue(d->takings);
+    }
+}
+
+void COPlayStage::announce(const std::string& typeName) {
+    KZEntity* banner = owner()->addNewChild(kAnnouncementZ, typeName);
+    COAnimate* animate = requireComponent<COAnimate>(banner, typeName, kWho);
+    if (!animate) {
+        return;
+    }
+    animate->eventFinished.connect(this, &COPlayStage::removeFinished);
+    animate->play(makeAnnouncementSlide());
+}
+
+void COPlayStage::removeFinished(KZEntity* entity) {
+    // Held until this handler returns: the entity is still inside its own update.
+    KZEntityPtr keep = entity->removeFromParent();
+}
+
+void COPlayStage::showTargets() {
+    showMoney(d->goalValueText, d->goal);
+    showMoney(d->expertValueText, d->expert);
+    showMoney(d->masterValueText, d->master);
+    showMoney(m_salesText, d->takings);
+    setShown(m_closeShop, false);
+}
+
+void COPlayStage::setConsole(KZEntity* console) {
+    if (d->console && d->console != console && d->console->getParent()) {
+        KZEntityPtr old = d->console->removeFromParent();
+    }
+    d->console = console;
+    m_closeShop = m_menu = m_salesText = m_clockNeedle = nullptr;
+    if (!console) {
+        return;
+    }
+    const bool untimed = MRK3Save::isUntimedMode();
+    m_closeShop = consoleChild("closeShop");
+    if (CO2DButton* closeShop = requireComponent<CO2DButton>(m_closeShop, "closeShop", kWho)) {
+        closeShop->eventClick.connect(this, &COPlayStage::onCloseShopClicked);
+        if (untimed) {
+            moveLeft(m_closeShop, 65.0f);
+        }
+    }
+    m_menu = consoleChild("menu");
+    if (CO2DButton* menu = requireComponent<CO2DButton>(m_menu, "menu", kWho)) {
+        menu->eventClick.connect(this, &COPlayStage::openSubMenu);
+    }
+    KZEntity* worldName = consoleChild("worldName");
+    if (CO2DPLText* text = requireComponent<CO2DPLText>(worldName, "worldName", kWho)) {
+        const std::string mall =
+            PLStringTable::instance()->getString(formatString("mall.%d", MRK3Save::getMall()));
+        text->setText(formatString("%s :", mall.c_str()));
+    }
+    KZEntity* deptName = consoleChild("deptName");
+    if (CO2DPLText* text = requireComponent<CO2DPLText>(deptName, "deptName", kWho)) {
+        text->setTextST(d->stageName);
+    }
+    if (untimed) {
+        if (CO2DAnim* bottom = findKeyedComponent<CO2DAnim>(console, "consoleBottom", kWho)) {
+            bottom->setResourceName("pic_consoleBottomUntimed");
+        }
+        moveLeft(worldName, 60.0f);
+        moveLeft(deptName, 60.0f);
+    }
+    m_salesText = consoleChild("todaysalesValue");
+    m_clockNeedle = consoleChild("clockNeedle");
+    startClockIfReady();
+}
+
+void COPlayStage::startDayClock() {
+    COTimer* clock = d->dayTimer.get();
+    if (!clock) {
+        return;
+    }
+    clock->eventTick.connect(this, &COPlayStage::onClockTick);
+    clock->eventFinish.connect(this, &COPlayStage::onDayTimeUp);
+    startClockIfReady();
+}
+
+void COPlayStage::startClockIfReady() {
+    COTimer* clock = d->dayTimer.get();
+    if (clock && d->console) {
+        clock->start();
+    }
+}
+
+void COPlayStage::onClockTick(KZEntity* entity, float elapsed) {
+    COTimer* clock = entity->getComponent<COTimer>();
+    const float interval = clock ? clock->interval : 0.0f;
+    // A day without length has nothing left of it.
+    float left = interval > 0.0f ? (interval - elapsed) / interval * 100.0f : 0.0f;
+    if (left < 0.0f) {
+        left = 0.0f;
+    }
+    if (left < 20.0f && !d->closingAnnounced) {
+        d->closingAnnounced = true;
+        announce("closeSoonDepartmentAnnouncement");
+        KZSoundMgr::instance()->play("closing_time", true);
+    }
+    if (COTimerNeedle* needle = getComponentOf<COTimerNeedle>(m_clockNeedle)) {
+        needle->turn(left);
+    }
+    for (auto& slot : d->customerBalloons) {
+        if (slot.second) {
+            notBuiltYet("COCustomerBalloon::updatePatience");
+        }
+    }
+}
+
+void COPlayStage::onDayTimeUp(KZEntity*) {
+    d->departmentClosed = true;
+    announce("closedDepartmentAnnouncement");
+    showCloseShopButton();
+}
+
+void COPlayStage::showCloseShopButton() {
+    if (!m_closeShop || isShown(m_closeShop)) {
+        return;
+    }
+    setShown(m_closeShop, true);
+    if (MRK3Save::getMall() != 1 || MRK3Save::getNumPlay(0) != 1 || !MRK3Save::isUntimedMode()) {
+        return;
+    }
+    const std::string typeName = formatString("%sTutorialCloseShop", MRK3Save::getMode().c_str());
+    KZEntity* pad = owner()->addNewChild(kCloseShopTutorialZ, typeName);
+    if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
+        ok->eventClick.connect(this, &COPlayStage::closeCloseShopTutorial);
+    }
+    KZEntity* pointer = findKeyed(pad, "SW", kWho);
+    if (CO2DNode* node = requireComponent<CO2DNode>(pointer, "SW", kWho)) {
+        const float x = node->getPos().x;
+        const float y = node->getPos().y;
+        const int nodeClass = CO2DNode::classId();
+        KZAnimationPtr wiggle = new KZAnimation();
+        const float times[] = {0.0f, 0.25f, 0.75f, 1.0f};
+        const float dx[] = {0.0f, -10.0f, 10.0f, 0.0f};
+        for (int i = 0; i < 4; ++i) {
+            KZAnimation::addKey(nodeClass, "pos.x", wiggle.get(), times[i], x + dx[i], 0);
+            KZAnimation::addKey(nodeClass, "pos.y", wiggle.get(), times[i], y - dx[i], 0);
+        }
+        COAnimate* animate = ownOrNew<COAnimate>(pointer);
+        animate->play(wiggle);
+        animate->setLoop(true);
+    }
+    pause(true);
+}
+
+void COPlayStage::closeCloseShopTutorial(KZEntity* button) {
+    KZEntity* holder = button ? button->getParent() : nullptr;
+    KZEntity* pad = holder ? holder->getParent() : nullptr;
+    if (pad && pad->getParent()) {
+        // The pad goes once this handler is done with its button.
+        KZEntityPtr keep = pad->removeFromParent();
+        resume(true);
+    } else {
+        KZLOG_ERROR("%s: the close-shop pad's button is not inside its pad", kWho);
+    }
+}
+
+void COPlayStage::onCloseShopClicked(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    endDay();
+}
+
+void COPlayStage::openShop() {
+    for (auto& slot : d->customerBalloons) {
+        if (slot.second) {
+            notBuiltYet("COCustomerBalloon::eventCustomerLeft");
+        }
+    }
+    for (auto& slot : d->customerBalloons) {
+        if (slot.second && !d->tutorialPending) {
+            notBuiltYet("COCustomerBalloon::callNextCustomer");
+        }
+    }
+    checkDayEnd();
+}
+
+void COPlayStage::playTargetEffect(const std::string& effect, float x, float y) {
+    KZEntity* holder = owner()->appendNewChild("");
+    holder->addComponent<CO2DNode>()->setPos(x, y);
+    KZEntity* emitterEntity = holder->appendNewChild("KZParticleEmitter");
+    COParticleEmitter* emitter =
+        requireComponent<COParticleEmitter>(emitterEntity, "KZParticleEmitter", kWho);
+    if (!emitter) {
+        KZEntityPtr keep = holder->removeFromParent();
+        return;
+    }
+    emitter->setEmitter(effect);
+    emitter->eventFinished.connect(this, &COPlayStage::removeEffectHolder);
+    emitter->start();
+}
+
+void COPlayStage::removeEffectHolder(KZEntity* emitterEntity) {
+    if (KZEntity* holder = emitterEntity->getParent()) {
+        KZEntityPtr keep = holder->removeFromParent();
+    }
+}
+
+// ---- end of the day
+
+void COPlayStage::checkDayEnd() {
+    int present = 0;
+    for (auto& slot : d->customerBalloons) {
+        if (slot.second && balloonHasCustomer(slot.second)) {
+            ++present;
+        }
+    }
+    if (present == 0 && d->departmentClosed) {
+        endDay();
+    }
+}
+
+void COPlayStage::endDay() {
+    COComboCounter* combo = getComponentOf<COComboCounter>(d->comboCounter);
+    if (combo && combo->getNumCombo() >= 2) {
+        combo->setFastDrainMultiplier(33.0f);
+        d->awaitingComboEnd = true;
+        return;
+    }
+    rateDay();
+}
+
+void COPlayStage::rateDay() {
+    if (d->summary) {
+        return;
+    }
+    int rating = 0;
+    if (d->takings >= d->master) {
+        rating = 3;
+    } else if (d->takings >= d->expert) {
+        rating = 2;
+    } else if (d->takings >= d->goal) {
+        rating = 1;
+    }
+    if (COTimer* clock = d->dayTimer.get()) {
+        clock->stop();
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    if (rating > 0) {
+        if (!d->assemblyIntroName.empty()) {
+            MRK3Save::setAssemblyShown(d->stageName, d->assemblyIntroName, true);
+        } else if (!d->addOnIntroName.empty()) {
+            MRK3Save::setAddOnShown(d->stageName, d->addOnIntroName, true);
+        }
+        const bool early = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) < 4;
+        d->summary = root->appendNewChild(early ? "summaryScreenNoItem" : "summaryScreen");
+        MRK3Save::nextMusicVariant();
+    } else {
+        d->summary = root->appendNewChild("summaryScreenFail");
+    }
+    const float satisfaction =
+        d->satisfactionCount ? d->satisfactionSum / static_cast<float>(d->satisfactionCount) : 0.0f;
+    m_lastRating = rating;
+    m_lastSatisfaction = satisfaction;
+    notBuiltYet("COSummary::setResults");
+}
+
+// ---- slides and serve order
+
+namespace {
+KZAnimationPtr makeSlide(float rest) {
+    CO2DNode* rootNode = KZEntitySystem::instance()->getRoot()->getComponent<CO2DNode>();
+    const float width = rootNode ? rootNode->getWidth() : 1280.0f;
+    const float half = width * 0.5f;
+    KZAnimationPtr slide = new KZAnimation();
+    const int nodeClass = CO2DNode::classId();
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.0f, -half, 0);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 1.0f, half, 0);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 1.0f + rest, half, 0);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.0f + rest, half + width, 0);
+    return slide;
+}
+} // namespace
+
+KZAnimationPtr makeAnnouncementSlide() {
+    return makeSlide(2.0f);
+}
+
+KZAnimationPtr makeShortAnnouncementSlide() {
+    return makeSlide(1.0f);
+}
+
+bool serveOrderBefore(const ServeOrderKey& a, const ServeOrderKey& b) {
+    const bool richA = a.speciality == "richMan";
+    const bool richB = b.speciality == "richMan";
+    if (richA != richB) {
+        return richA;
+    }
+    return a.arrivalFrame < b.arrivalFrame;
+}
+
+bool compareServeOrder(KZEntity*, KZEntity*) {
+    // The balloons carry the speciality and arrival frame.
+    notBuiltYet("COCustomerBalloon serve order");
+    return false;
+}

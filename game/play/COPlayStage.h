@@ -1,0 +1,136 @@
+// The component on a department's shop floor: runs one shop day. It keeps the day's record,
+// counts pauses (freezing the floor's animations on request), adds up the takings against the
+// day's targets on the console, runs the day clock and rates the day at its end.
+//
+// Constructing it touches nothing outside its own entity: the stage becomes the current one
+// (and reads its tables, listens to input) when its entity joins the tree, so a copy made on a
+// scratch entity for reload defaults never takes over. Its children reach it through
+// findPlayStage, by walking up their parents once attached.
+#pragma once
+
+#include "core/KZEvent.h"
+#include "entity/KZComponent.h"
+#include "scene/KZAnimation.h"
+
+#include <memory>
+#include <string>
+
+struct COPlayStagePrivate;
+
+class COPlayStage : public KZComponent {
+    KZ_REFLECTED_OBJECT(COPlayStage)
+
+    explicit COPlayStage(KZEntity* owner);
+    ~COPlayStage() override;
+
+    COPlayStagePrivate* priv() const { return d.get(); }
+
+    // Keyboard: Escape opens or closes the pause pad.
+    void onKeyUp(KZEntity* entity, int key);
+
+    // Pauses and freezing.
+    void pause(bool stopAnimations);
+    void resume(bool restartAnimations);
+    void stopAnimations(KZEntity* entity);
+    void restartAnimations();
+    void forgetPausedEntity(KZEntity* entity, KZEntity* parent);
+    void onFocusLost();
+    void onFocusGained();
+    // The window's focus edges; the day set-up connects them.
+    void connectFocusHandlers();
+
+    // The pause pad.
+    void showSubMenu();
+    void hideSubMenu();
+    void openSubMenu(KZEntity* button);
+
+    // The action record read when money is collected.
+    void recordAction(const std::string& name);
+    std::string getLastAction() const;
+
+    // Takings, targets, console and the day clock.
+    void addTakings(int amount);
+    void showTargets();
+    void setConsole(KZEntity* console);
+    void startDayClock();
+    void startClockIfReady();
+    void onClockTick(KZEntity* timer, float elapsed);
+    void onDayTimeUp(KZEntity* timer);
+    void showCloseShopButton();
+    void onCloseShopClicked(KZEntity* button);
+    void closeCloseShopTutorial(KZEntity* button);
+    void openShop();
+    void playTargetEffect(const std::string& effect, float x, float y);
+
+    // End of the day.
+    void checkDayEnd();
+    void endDay();
+    void rateDay();
+    // What the day's rating handed to the summary.
+    int lastRating() const { return m_lastRating; }
+    float lastSatisfaction() const { return m_lastSatisfaction; }
+
+    KZEvent<void()> eventPaused;
+    KZEvent<void()> eventResumed;
+    KZEvent<void(KZEntity*)> eventItemPickedUp;
+    KZEvent<void(KZEntity*)> eventItemPutDown;
+    KZEvent<void()> eventServeDone;
+    KZEvent<void(KZEntity*)> eventRestockStationItem;
+    KZEvent<void()> eventComboEnded;
+    KZEvent<void(KZEntity*)> eventRestockQueued;
+    KZEvent<void()> eventRepairStationUsed;
+
+private:
+    void onParentSet(KZEntity* entity, KZEntity* parent);
+    void takeOver();
+    void onUpdate(KZEntity* entity, float step);
+    void onChildAdded(KZEntity* parent, KZEntity* child);
+    void arrangeCarriedItems(int oldX, int oldY, int x, int y);
+    void serveCustomers(KZEntity* entity, int x, int y);
+    void removeFinished(KZEntity* entity);
+    void removeEffectHolder(KZEntity* emitter);
+    void announce(const std::string& typeName);
+    void setPadScales(float goal, float expert, float master);
+    void showGoldPicture(const std::string& picture);
+    KZEntity* consoleChild(const std::string& key);
+
+    std::unique_ptr<COPlayStagePrivate> d;
+    bool m_attached = false;
+    // Console children looked up once per console.
+    KZEntity* m_closeShop = nullptr;
+    KZEntity* m_menu = nullptr;
+    KZEntity* m_salesText = nullptr;
+    KZEntity* m_clockNeedle = nullptr;
+    int m_lastRating = -1;
+    float m_lastSatisfaction = 0.0f;
+};
+
+// The current play stage's entity; null when none exists.
+extern KZEntity* g_playStageEntity;
+// The tutorial's locks on the player's actions.
+extern bool tutorialLockDrag;
+extern bool tutorialLockClick;
+extern bool tutorialLockServe;
+extern bool tutorialLockRightClick;
+
+// The stage of the current play-stage entity; null when none.
+COPlayStage* currentPlayStage();
+// The stage an entity belongs to: its own or its nearest ancestor's.
+COPlayStage* findPlayStage(KZEntity* entity);
+
+// The tutorial number and the department name of a stage entity's name:
+// "Rio_Fruit_tutorial_2" gives 2 and "Rio_Fruit".
+int parseStageName(const std::string& entityName, std::string& stageName);
+
+// The banner slides: in from the left, a rest centred, out to the right.
+KZAnimationPtr makeAnnouncementSlide();
+KZAnimationPtr makeShortAnnouncementSlide();
+
+// Who is served first when the hand is offered to the waiting customers: rich customers, then
+// the earlier arrival.
+struct ServeOrderKey {
+    std::string speciality;
+    int arrivalFrame = 0;
+};
+bool serveOrderBefore(const ServeOrderKey& a, const ServeOrderKey& b);
+bool compareServeOrder(KZEntity* a, KZEntity* b);

@@ -1,0 +1,138 @@
+// The play stage's record: one vocabulary for everything the shop day keeps, shared by the
+// stage and the components that work for it (the combo counter, the gauges, later the
+// balloons, items and stations).
+#pragma once
+
+#include "core/KZEventConnection.h"
+#include "entity/KZCOAutoPtr.h"
+#include "ui/COTimer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CO2DAnim;
+class CO2DNode;
+class KZEntity;
+
+struct LabelEntry {
+    KZEntity* label = nullptr;
+    float labelX = 0.0f;
+    float labelY = 0.0f;
+};
+
+struct FloorItemInfo {
+    int price = 0;
+    std::vector<std::string> unused;
+    bool banOnDetective = false;
+    bool banOnNegative = false;
+};
+
+struct NpcSpot {
+    KZEntity* spot = nullptr;
+    int index = 0;
+    int npcCount = 0;
+};
+
+struct COPlayStagePrivate {
+    // Everything starts empty; readTables fills what the stage's own tables give.
+    COPlayStagePrivate() = default;
+    COPlayStagePrivate(const COPlayStagePrivate&) = delete;
+    COPlayStagePrivate& operator=(const COPlayStagePrivate&) = delete;
+
+    // The stage database row and the floor's goods table of the department.
+    void readTables(const std::string& stage);
+
+    CO2DNode* node = nullptr;
+    CO2DAnim* background = nullptr;
+    std::string backgroundName;
+    std::vector<KZEntity*> carriedItems;
+    std::vector<KZEntity*> draggedItems;
+    int maxCarriedItems = 9;
+    std::map<std::string, std::map<std::string, std::vector<KZEntity*>>> goodsItems;
+    std::vector<int> requestWeights;
+    std::map<std::string, std::map<std::string, LabelEntry>> labelEntries;
+    std::map<std::string, std::map<std::string, FloorItemInfo>> itemInfo;
+    std::map<std::string, std::map<int, KZEntity*>> stations;
+    std::map<KZEntity*, std::vector<std::string>> pausedAnimations;
+    std::map<KZEntity*, KZEventConnectionRef> pausedAnimationWatches;
+    int takings = 0;
+    int averagePrice = 0;
+    int goal = 0;
+    int expert = 0;
+    int master = 0;
+    int goodsPoint = 0;
+    int baseGoodsPoint = 0;
+    KZEntity* gaugeEnergy = nullptr;
+    KZEntity* console = nullptr;
+    KZCOAutoPtr<COTimer> dayTimer;
+    bool closingAnnounced = false;
+    bool departmentClosed = false;
+    std::map<int, KZEntity*> customerBalloons;
+    std::map<std::string, KZEntity*> npcs;
+    std::map<std::string, std::vector<NpcSpot>> npcSpots;
+    bool dayBuilt = false;
+    std::string lastAction;
+    int actionStreak = 0;
+    KZEntity* summary = nullptr;
+    KZEntity* goalValueText = nullptr;
+    KZEntity* padGoal = nullptr;
+    KZEntity* expertValueText = nullptr;
+    KZEntity* padExpert = nullptr;
+    KZEntity* masterValueText = nullptr;
+    KZEntity* padMaster = nullptr;
+    KZEntity* goldPic = nullptr;
+    int hintsAtStart = 0;
+    KZEntity* magicalBoxStation = nullptr;
+    std::vector<KZEntity*> tagItems;
+    std::vector<KZEntity*> finishedProducts;
+    std::string featuredGoodsName;
+    std::string featuredGoodsColor;
+    KZEntity* subMenu = nullptr;
+    KZEntity* introPad = nullptr;
+    std::string stageName;
+    int pauseCount = 0;
+    int animationPauseCount = 0;
+    bool dragging = false;
+    bool serving = false;
+    bool restarting = false;
+    int availabilityTotal = 0;
+    std::vector<KZEntity*> restockQueue;
+    bool handChanged = false;
+    bool dayStarted = false;
+    std::string unlockedStation;
+    KZEntity* comboCounter = nullptr;
+    int frameCount = 0;
+    bool hasItemsTable = false;
+    int tutorialNumber = 0;
+    std::string tutorialName;
+    KZEntity* tutorial = nullptr;
+    bool tutorialPending = false;
+    std::vector<std::string> offeredAddOns;
+    KZEntity* tutorialSkip = nullptr;
+    float comboConst = 1.0f;
+    std::vector<KZEntity*> spawnedItems;
+    bool awaitingComboEnd = false;
+    int satisfactionCount = 0;
+    float satisfactionSum = 0.0f;
+    KZEntity* alertLayer = nullptr;
+    KZEntity* customerShadowLayer = nullptr;
+    KZEntity* customerSlotLayer = nullptr;
+    std::string worldName;
+    std::string unlockedCustomer;
+    bool firstCustomerPending = true;
+    KZEntity* saleStation = nullptr;
+    KZEntity* repairStation = nullptr;
+    KZEntity* currentRepairItem = nullptr;
+    std::vector<KZEntity*> repairItems;
+    bool optionPadShown = false;
+    int balloonZOrder = 0;
+    int lastRepairIndex = -1;
+    std::string assemblyIntroName;
+    std::string addOnIntroName;
+    bool assemblyIntroShown = false;
+    bool addOnIntroShown = false;
+    bool levelTutorialShown = false;
+    bool picked3x3 = false;
+    KZEntity* station3x3 = nullptr;
+};

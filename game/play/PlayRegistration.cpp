@@ -1,0 +1,14 @@
+#include "play/PlayRegistration.h"
+
+#include "play/COComboCounter.h"
+#include "play/COPlayStage.h"
+#include "play/COProgressBar.h"
+#include "play/COTimerNeedle.h"
+
+void registerPlayClasses() {
+    COPlayStage::classType();
+    COProgressBar::classType();
+    COTimerNeedle::classType();
+    COMenuBar::classType();
+    COComboCounter::classType();
+}

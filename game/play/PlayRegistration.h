@@ -1,0 +1,4 @@
+// The shop day's reflected classes, registered with the game's own classes.
+#pragma once
+
+void registerPlayClasses();

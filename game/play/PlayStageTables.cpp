@@ -1,0 +1,217 @@
+#include "play/PlayStageTables.h"
+
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "files/KZPropertySet.h"
+#include "files/PLDBTable.h"
+#include "platform/PLWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+COPlayStagePrivateStatic* g_playStageStatic = nullptr;
+float g_additionStepFactor = 1.0f;
+
+namespace {
+
+// Visits every record of a table in file order; an unreadable table has none.
+template <class Visit> void eachRecord(const std::string& path, Visit visit) {
+    PLDBTable table;
+    table.load(path);
+    for (int i = 0; i < table.getRecordCount(); ++i) {
+        if (KZPropertySet* record = table.getRecordAt(i)) {
+            visit(i, table.getRecordKey(i), *record);
+        }
+    }
+}
+
+int keyNumber(const std::string& key) {
+    return std::atoi(key.c_str());
+}
+
+} // namespace
+
+COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
+    eachRecord("/assets/customer/customerAvailability.xml",
+               [this](int, const std::string& stage, KZPropertySet& row) {
+                   std::map<std::string, int>& weights = customerAvailability[stage];
+                   for (const std::string& column : row.getKeyOrder()) {
+                       weights[column] = row.has(column) ? row.getInt(column) : 0;
+                   }
+               });
+    eachRecord("/assets/customer/customerData.xml",
+               [this](int, const std::string& name, KZPropertySet& row) {
+                   CustomerData data;
+                   data.name = name;
+                   data.speciality = row.getString("speciality");
+                   data.maxHeart = row.getInt("maxHeart");
+                   data.decreaseRate = row.getFloat("decreaseRate", -1.0f);
+                   data.goodsPoint = row.getInt("goodsPoint");
+                   data.shadowX = row.getFloat("shadowX", -1.0f);
+                   data.shadowY = row.getFloat("shadowY", -1.0f);
+                   data.x = row.getFloat("x", -1.0f);
+                   data.y = row.getFloat("y", -1.0f);
+                   data.available = row.getBool("available");
+                   customerData[name] = data;
+               });
+    eachRecord("/assets/floor/fastServeBonus.xml",
+               [this](int, const std::string& key, KZPropertySet& row) {
+                   fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
+               });
+    eachRecord("/assets/station/npcMultiplier.xml",
+               [this](int, const std::string& key, KZPropertySet& row) {
+                   npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
+               });
+    eachRecord("/assets/floor/comboConst.xml",
+               [this](int, const std::string& key, KZPropertySet& row) {
+                   comboConst[keyNumber(key)][row.getInt("numPlay")] = row.getFloat("const", -1.0f);
+               });
+    eachRecord("/assets/floor/reward.xml", [this](int n, const std::string&, KZPropertySet& row) {
+        reward[n] = row.getInt("upgradeStar");
+    });
+    KZPropertySet rates;
+    rates.load("/assets/entityTypes/gameplay/specialItemRandomRate.kzc");
+    assemblyItemRate = rates.getFloat("assembly", -1.0f);
+    item3x3Rate = rates.getFloat("3x3", -1.0f);
+    dyeItemRate = rates.getFloat("dye", -1.0f);
+    eachRecord(
+        "/assets/customer/customerUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
+            customerUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("customer");
+        });
+    eachRecord(
+        "/assets/floor/stationUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
+            stationUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("station");
+        });
+    eachRecord("/assets/floor/numPlayDB.xml", [this](int, const std::string&, KZPropertySet& row) {
+        NumPlayTargets targets;
+        targets.timer = row.getFloat("timer", -1.0f);
+        targets.goal = row.getInt("goal");
+        targets.expert = row.getInt("expert");
+        targets.master = row.getInt("master");
+        numPlayTargets[row.getInt("world")][row.getInt("numPlay")] = targets;
+    });
+    eachRecord("/assets/floor/repairPrice.xml",
+               [this](int, const std::string&, KZPropertySet& row) {
+                   repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
+               });
+    eachRecord("/assets/floor/3x3Price.xml", [this](int, const std::string&, KZPropertySet& row) {
+        price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
+    });
+    if (PLWindow* window = PLWindow::existingInstance()) {
+        window->eventDestroyed.connect(this, &COPlayStagePrivateStatic::onWindowClosing);
+    }
+}
+
+COPlayStagePrivateStatic::~COPlayStagePrivateStatic() {
+    // Nothing may reach the tables through the global once they are gone.
+    if (g_playStageStatic == this) {
+        g_playStageStatic = nullptr;
+    }
+}
+
+void COPlayStagePrivateStatic::onWindowClosing() {
+    delete this;
+}
+
+float getComboConst(int mall, int numPlay) {
+    if (!g_playStageStatic || g_playStageStatic->comboConst.empty()) {
+        KZLOG_ERROR("getComboConst: the combo table is empty; using 1.0");
+        return 1.0f;
+    }
+    const auto& table = g_playStageStatic->comboConst;
+    auto byMall = table.find(mall);
+    if (byMall != table.end()) {
+        auto byPlay = byMall->second.find(numPlay);
+        if (byPlay != byMall->second.end()) {
+            return byPlay->second;
+        }
+    }
+    const std::map<int, float>& last = table.rbegin()->second;
+    if (last.empty()) {
+        KZLOG_ERROR("getComboConst: the combo table is empty; using 1.0");
+        return 1.0f;
+    }
+    return last.rbegin()->second;
+}
+
+std::string AdditionInfo::roll() {
+    const int32_t v = static_cast<int32_t>(gRandomGenerator.next());
+    const int r = std::abs(v % 100) + 1;
+    if (r < random) {
+        ++timesChosen;
+        random -=
+            static_cast<int>(static_cast<float>(stepDownRandom) / g_additionStepFactor + 0.5f);
+        return name;
+    }
+    random += static_cast<int>(static_cast<float>(stepUpRandom) * g_additionStepFactor);
+    return "";
+}
+
+namespace {
+std::unique_ptr<AdditionList>& additionListHolder() {
+    static std::unique_ptr<AdditionList> list;
+    return list;
+}
+} // namespace
+
+AdditionList* AdditionList::instance() {
+    std::unique_ptr<AdditionList>& list = additionListHolder();
+    if (!list) {
+        list.reset(new AdditionList());
+    }
+    return list.get();
+}
+
+void AdditionList::destroy() {
+    additionListHolder().reset();
+}
+
+AdditionList::AdditionList() {
+    eachRecord("/assets/station/additionList.xml",
+               [this](int, const std::string& key, KZPropertySet& row) {
+                   AdditionInfo info;
+                   info.price = row.getFloat("price", -1.0f);
+                   info.stepDownRandom = row.getInt("stepDownRandom");
+                   info.stepUpRandom = row.getInt("stepUpRandom");
+                   info.initialRandom = row.getInt("initialRandom");
+                   info.timer = row.getFloat("timer", -1.0f);
+                   info.name = key;
+                   info.random = info.initialRandom;
+                   m_entries[key] = info;
+               });
+}
+
+float AdditionList::getPrice(const std::string& name) const {
+    auto found = m_entries.find(name);
+    return found == m_entries.end() ? 0.0f : found->second.price;
+}
+
+float AdditionList::getTimer(const std::string& name) const {
+    auto found = m_entries.find(name);
+    return found == m_entries.end() ? 0.0f : found->second.timer;
+}
+
+std::string AdditionList::pickAddition() {
+    std::vector<AdditionInfo*> order;
+    for (auto& entry : m_entries) {
+        order.push_back(&entry.second);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const AdditionInfo* a, const AdditionInfo* b) {
+        return a->timesChosen < b->timesChosen;
+    });
+    for (AdditionInfo* info : order) {
+        std::string chosen = info->roll();
+        if (!chosen.empty()) {
+            return chosen;
+        }
+    }
+    return "";
+}
+
+void AdditionList::resetRandoms() {
+    for (auto& entry : m_entries) {
+        entry.second.random = entry.second.initialRandom;
+    }
+}

@@ -1,0 +1,95 @@
+// The balance of a shop day: the tables every play stage shares (read once, by the first
+// stage of the run, kept until the window closes) and the add-on list with its randomised
+// choice, which lives for the whole run.
+#pragma once
+
+#include "core/KZEventConnection.h"
+
+#include <boost/noncopyable.hpp>
+
+#include <map>
+#include <string>
+
+struct CustomerData {
+    std::string name;
+    std::string speciality;
+    int maxHeart = 0;
+    float decreaseRate = 0.0f;
+    int goodsPoint = 0;
+    float shadowX = 0.0f;
+    float shadowY = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool available = false;
+};
+
+struct NumPlayTargets {
+    float timer = 0.0f;
+    int goal = 0;
+    int expert = 0;
+    int master = 0;
+};
+
+// Not copyable, as every listener.
+struct COPlayStagePrivateStatic : public KZEventListener {
+    COPlayStagePrivateStatic();
+    ~COPlayStagePrivateStatic() override;
+
+    // The tables go with the window.
+    void onWindowClosing();
+
+    std::map<std::string, CustomerData> customerData;
+    std::map<std::string, std::map<std::string, int>> customerAvailability;
+    std::map<int, float> fastServeBonus;
+    std::map<int, float> npcMultiplier;
+    std::map<int, std::map<int, float>> comboConst;
+    std::map<int, int> reward;
+    std::map<int, std::map<int, std::string>> customerUnlock;
+    std::map<int, std::map<int, std::string>> stationUnlock;
+    std::map<int, std::map<int, NumPlayTargets>> numPlayTargets;
+    std::map<std::string, std::map<int, int>> repairPrice;
+    std::map<std::string, std::map<std::string, int>> price3x3;
+    float assemblyItemRate = 0.0f;
+    float dyeItemRate = 0.0f;
+    float item3x3Rate = 0.0f;
+};
+
+extern COPlayStagePrivateStatic* g_playStageStatic;
+
+// The combo constant of a mall's play; a play the table lacks takes the last entry's.
+float getComboConst(int mall, int numPlay);
+
+struct AdditionInfo {
+    std::string name;
+    int stepUpRandom = 0;
+    int stepDownRandom = 0;
+    int random = 0;
+    int initialRandom = 0;
+    float timer = 0.0f;
+    float price = 0.0f;
+    int timesChosen = 0;
+
+    // One draw: the name when chosen, else "".
+    std::string roll();
+};
+
+// Scales the chance steps of the add-ons; the day set-up writes it.
+extern float g_additionStepFactor;
+
+class AdditionList : private boost::noncopyable {
+public:
+    static AdditionList* instance();
+    // Drops the list; the next instance() reads the file again.
+    static void destroy();
+
+    float getPrice(const std::string& name) const;
+    float getTimer(const std::string& name) const;
+    std::string pickAddition();
+    void resetRandoms();
+
+    std::map<std::string, AdditionInfo>& entries() { return m_entries; }
+
+private:
+    AdditionList();
+    std::map<std::string, AdditionInfo> m_entries;
+};
