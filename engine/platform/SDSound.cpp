@@ -154,8 +154,36 @@ uint32_t SDReadData(SDBUFFER* s, uint8_t* destination, uint32_t count) {
     return done;
 }
 
-// The decoder cannot seek, so a restart opens the file again.
+// The next bytes of a stream's current pass: from memory once the file is held whole, else
+// from the decoder, kept while the pass from the file's start still fits half the ring.
+uint32_t readStream(SDBUFFER* s, uint8_t* destination, uint32_t count) {
+    if (s->pcmWhole) {
+        const uint32_t got = std::min<uint32_t>(count, uint32_t(s->pcm.size()) - s->pcmAt);
+        std::copy_n(s->pcm.data() + s->pcmAt, got, destination);
+        s->pcmAt += got;
+        return got;
+    }
+    const uint32_t got = SDReadData(s, destination, count);
+    if (s->pcmCapturing) {
+        if (s->pcm.size() + got <= s->size / 2) {
+            s->pcm.insert(s->pcm.end(), destination, destination + got);
+        } else {
+            s->pcmCapturing = false;
+            std::vector<uint8_t>().swap(s->pcm);
+        }
+    }
+    return got;
+}
+
+// The decoder cannot seek, so a restart opens the file again; a file held whole in memory
+// restarts there.
 void SDRewindStream(SDBUFFER* s) {
+    if (s->pcmWhole) {
+        s->pcmAt = 0;
+        return;
+    }
+    s->pcmCapturing = true;
+    s->pcm.clear();
     if (!s->decoder) {
         s->decoder = std::make_unique<SDDecoder>();
     }
@@ -182,12 +210,18 @@ bool SDRefill(SDBUFFER* s, uint32_t offset, uint32_t length) {
     uint32_t filled = 0;
     bool restarted = false;
     while (!s->endReached && filled < length) {
-        const uint32_t got = SDReadData(s, data.data() + filled, length - filled);
+        const uint32_t got = readStream(s, data.data() + filled, length - filled);
         filled += got;
         if (filled == length) {
             break;
         }
         const bool emptyAfterRestart = restarted && got == 0;
+        // A short file loops from memory: reopening the decoder for each of its passes would
+        // cost far more than the sound lasts.
+        if (s->pcmCapturing && !s->pcm.empty()) {
+            s->pcmWhole = true;
+            s->pcmCapturing = false;
+        }
         SDRewindStream(s);
         restarted = true;
         if (!s->looping || emptyAfterRestart) {

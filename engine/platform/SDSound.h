@@ -41,6 +41,12 @@ struct SDBUFFER {
     // Where a stream's data ends in the ring, and whether playback has entered that half.
     uint32_t endOffset = 0;
     bool endHalfEntered = false;
+    // A stream's samples from its file's start while they fit half the ring; once the file has
+    // ended within that (whole), passes come from here instead of reopening the decoder.
+    std::vector<uint8_t> pcm;
+    bool pcmCapturing = true;
+    bool pcmWhole = false;
+    uint32_t pcmAt = 0;
 };
 
 static constexpr uint32_t SD_STREAM_SIZE = 2097152;

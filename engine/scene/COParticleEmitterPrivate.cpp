@@ -1,5 +1,6 @@
 #include "scene/COParticleEmitterPrivate.h"
 
+#include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "platform/PLGraphics.h"
 #include "scene/KZParticleMath.h"
@@ -52,6 +53,7 @@ void COParticleEmitterPrivate::setEmitterData(KZParticleEmitterData* data,
     name = data ? data->name : "";
     tintAmount = 0;
     spawnAccumulators.clear();
+    m_reportedFull = false;
     if (!data) {
         return;
     }
@@ -99,6 +101,17 @@ void COParticleEmitterPrivate::spawnStep(float time, float dt) {
             continue;
         }
         while (spawnAccumulators[i] > interval) {
+            // A rate far past what a screen can show would spawn without end within one step:
+            // once the emitter is full the collected time is dropped.
+            if (particleCount() >= maxParticles) {
+                if (!m_reportedFull) {
+                    KZLOG_ERROR("Particle effect %s reached %d live particles; spawning waits",
+                                name.c_str(), maxParticles);
+                    m_reportedFull = true;
+                }
+                spawnAccumulators[i] = 0;
+                break;
+            }
             spawnParticle(i, t);
             const float left = spawnAccumulators[i] - interval;
             // An interval too small to change the sum any more would never end the loop.
@@ -173,8 +186,9 @@ void COParticleEmitterPrivate::spawnParticle(int kind, float t) {
         truncateToInt(evaluateCurve(t, s.animLoopCount, &p.animLoopCount, &v.animLoopCount));
     state.currentFrame = startFrameOf(s, v, t, frameCount);
 
-    float x = static_cast<float>(randomInt(data->right - data->left));
-    float y = static_cast<float>(randomInt(data->bottom - data->top));
+    // The rectangle's sides may lie at opposite ends of the int range.
+    float x = static_cast<float>(randomInt(truncateToInt(double(data->right) - data->left)));
+    float y = static_cast<float>(randomInt(truncateToInt(double(data->bottom) - data->top)));
     if (!s.attachEmitter) {
         const KZ2DVec emitterPos = owner->getEmitterPos();
         const KZ2DVec layerPos = owner->getLayerPos();

@@ -57,6 +57,9 @@ void drawParticles(PLGraphics& graphics, const KZParticleList& list, bool attach
 
 class COParticleEmitterPrivate {
 public:
+    // Live particles of one emitter at most; far more than any effect shows.
+    static constexpr int maxParticles = 10000;
+
     explicit COParticleEmitterPrivate(KZParticleHost* owner);
     ~COParticleEmitterPrivate();
     COParticleEmitterPrivate(const COParticleEmitterPrivate&) = delete;
@@ -101,5 +104,6 @@ private:
 
     int m_emission = 0; // the open emission; 0 when none
     int m_lastEmission = 0;
+    bool m_reportedFull = false;
     std::map<int, Emission> m_emissions;
 };

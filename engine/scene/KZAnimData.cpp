@@ -4,8 +4,11 @@
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
+#include "platform/PLImageDecoders.h"
 #include "scene/KZAnimDataMgr.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 struct KZAnimData::Private {
@@ -40,12 +43,33 @@ struct KZAnimData::Private {
 
 namespace {
 
+// What a sheet can mean: positions and sizes inside a picture the decoders accept, and no
+// more frames than a picture side has pixels. Keeps every sum of two in int range.
+constexpr int kMaxFrames = kMaxImageSide;
+constexpr int kMaxCoordinate = kMaxImageSide;
+
 int intOr(const KZPropertySet& set, const std::string& key, int fallback) {
     return set.has(key) ? set.getInt(key) : fallback;
 }
 
-int intOrf(const KZPropertySet& set, int fallback, const char* format, int index) {
-    return intOr(set, formatString(format, index), fallback);
+// A value read from the file, reported and clamped when outside low..high.
+int bounded(const std::string& path, const std::string& key, int value, int low, int high) {
+    if (value >= low && value <= high) {
+        return value;
+    }
+    const int clamped = std::clamp(value, low, high);
+    KZLOG_ERROR("%s %d of %s is out of range; using %d", key.c_str(), value, path.c_str(), clamped);
+    return clamped;
+}
+
+int coordinateOr(const KZPropertySet& set, const std::string& path, const std::string& key,
+                 int fallback) {
+    return bounded(path, key, intOr(set, key, fallback), -kMaxCoordinate, kMaxCoordinate);
+}
+
+int sizeOr(const KZPropertySet& set, const std::string& path, const std::string& key,
+           int fallback) {
+    return bounded(path, key, intOr(set, key, fallback), 0, kMaxCoordinate);
 }
 
 KZBlendMode blendModeOf(const std::string& text) {
@@ -152,9 +176,14 @@ void KZAnimData::readFrames(const std::string& path, const KZPropertySet& set) {
         KZLOG_ERROR("frameCount %d of %s is below 1; using 1", p.frameCount, path.c_str());
         p.frameCount = 1;
     }
+    if (p.frameCount > kMaxFrames) {
+        KZLOG_ERROR("frameCount %d of %s is above %d; using %d", p.frameCount, path.c_str(),
+                    kMaxFrames, kMaxFrames);
+        p.frameCount = kMaxFrames;
+    }
     p.loopBeginFrame = intOr(set, "loopBeginFrame", 0);
-    p.refX = intOr(set, "refX", 0);
-    p.refY = intOr(set, "refY", 0);
+    p.refX = coordinateOr(set, path, "refX", 0);
+    p.refY = coordinateOr(set, path, "refY", 0);
     p.blendMode = blendModeOf(set.has("blendMode") ? set.getString("blendMode") : "");
     const int count = p.frameCount;
     p.frameDelays.assign(count, intOr(set, "frameDelay", 0));
@@ -164,21 +193,25 @@ void KZAnimData::readFrames(const std::string& path, const KZPropertySet& set) {
     p.inHeight.assign(count, 0);
     if (p.usesSheet) {
         for (int i = 0; i < count; ++i) {
-            p.inWidth[i] = intOrf(set, 0, "frame%d.inWidth", i);
-            p.inHeight[i] = intOrf(set, 0, "frame%d.inHeight", i);
-            p.inX[i] = intOrf(set, 0, "frame%d.inX", i);
-            p.inY[i] = intOrf(set, 0, "frame%d.inY", i);
+            const std::string frame = "frame" + std::to_string(i);
+            p.inWidth[i] = sizeOr(set, path, frame + ".inWidth", 0);
+            p.inHeight[i] = sizeOr(set, path, frame + ".inHeight", 0);
+            p.inX[i] = coordinateOr(set, path, frame + ".inX", 0);
+            p.inY[i] = coordinateOr(set, path, frame + ".inY", 0);
         }
     }
-    p.frameWidth = intOr(set, "frameWidth", 0);
-    p.frameHeight = intOr(set, "frameHeight", 0);
+    p.frameWidth = sizeOr(set, path, "frameWidth", 0);
+    p.frameHeight = sizeOr(set, path, "frameHeight", 0);
     p.posX.assign(count, 0);
     p.posY.assign(count, 0);
     if (p.usesSheet) {
         for (int i = 0; i < count; ++i) {
             // Required keys: a missing one is reported by the set and reads -1.
-            p.posX[i] = set.getIntf("frame%d.posX", i);
-            p.posY[i] = set.getIntf("frame%d.posY", i);
+            const std::string frame = "frame" + std::to_string(i);
+            p.posX[i] = bounded(path, frame + ".posX", set.getInt(frame + ".posX"), -kMaxCoordinate,
+                                kMaxCoordinate);
+            p.posY[i] = bounded(path, frame + ".posY", set.getInt(frame + ".posY"), -kMaxCoordinate,
+                                kMaxCoordinate);
         }
         p.sheetWidth = p.frameWidth;
         p.sheetHeight = p.frameHeight;
@@ -271,9 +304,10 @@ int KZAnimData::getFrameAlpha(int frameIndex, int x, int y) const {
     if (!d->usesSheet) {
         return sourceAlpha(frameIndex, x, y);
     }
-    // Drawing places the frame's picture at (inX, inY): the lookup follows it.
-    const int px = x - d->inX[frameIndex];
-    const int py = y - d->inY[frameIndex];
+    // Drawing places the frame's picture at (inX, inY): the lookup follows it. Points come
+    // from callers, so the sums are taken in 64 bits.
+    const int64_t px = int64_t(x) - d->inX[frameIndex];
+    const int64_t py = int64_t(y) - d->inY[frameIndex];
     const bool drawn =
         px >= 0 && py >= 0 && px < d->inWidth[frameIndex] && py < d->inHeight[frameIndex];
     // A placeholder sheet draws its red box whatever the frame, and all of it hits.
@@ -287,7 +321,7 @@ int KZAnimData::getFrameAlpha(int frameIndex, int x, int y) const {
     return d->sheet->sourceAlpha(0, rect.left + px, rect.top + py);
 }
 
-int KZAnimData::sourceAlpha(int frameIndex, int x, int y) const {
+int KZAnimData::sourceAlpha(int frameIndex, int64_t x, int64_t y) const {
     if (!d->valid) {
         return 255;
     }
@@ -295,15 +329,15 @@ int KZAnimData::sourceAlpha(int frameIndex, int x, int y) const {
         return 0;
     }
     const PLRect& rect = d->frames[frameIndex];
-    const int px = rect.left + x;
-    const int py = rect.top + y;
+    const int64_t px = rect.left + x;
+    const int64_t py = rect.top + y;
     if (d->usesSheet) {
         return d->sheet->sourceAlpha(0, px, py);
     }
     if (px < 0 || py < 0 || px >= d->sheetWidth || py >= d->sheetHeight) {
         return 0;
     }
-    return d->image->getAlphaAt(px, py);
+    return d->image->getAlphaAt(int(px), int(py));
 }
 
 // ---- read access -----------------------------------------------------------------------------

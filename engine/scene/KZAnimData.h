@@ -9,6 +9,7 @@
 
 class KZPropertySet;
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,7 +65,7 @@ private:
     void drawSource(PLGraphics& graphics, int frameIndex, const PLRect& part, int32_t x,
                     int32_t y) const;
     // Alpha at (x, y) relative to the top-left corner of a frame's rectangle.
-    int sourceAlpha(int frameIndex, int x, int y) const;
+    int sourceAlpha(int frameIndex, int64_t x, int64_t y) const;
 
     std::unique_ptr<Private> d;
 };

@@ -5,9 +5,68 @@
 #include "files/KZFileSystem.h"
 #include "ui/PLFontMgr.h"
 #include "ui/PLFreeTypeFont.h"
+#include "ui/PLTextLayout.h"
 
 #include <algorithm>
 #include <deque>
+
+namespace {
+
+// An integer key of the merged definition, reported and rewritten when it is not a number
+// within low..high, so that every later reader sees the safe value.
+void boundInt(KZPropertySet& set, const std::string& path, const std::string& key, int32_t low,
+              int32_t high) {
+    if (!set.has(key)) {
+        return;
+    }
+    const std::string text = set.getString(key);
+    int value = 0;
+    const bool number = readPropertyInt(text, value);
+    if (number && value >= low && value <= high) {
+        return;
+    }
+    const int32_t safe = number ? std::clamp(value, low, high) : low;
+    KZLOG_ERROR("Font definition %s: %s=%s is outside %d..%d; using %d", path.c_str(), key.c_str(),
+                text.c_str(), low, high, safe);
+    set.setInt(key, safe);
+}
+
+void boundFloat(KZPropertySet& set, const std::string& path, const std::string& key, float low,
+                float high) {
+    if (!set.has(key)) {
+        return;
+    }
+    const float value = set.getFloatOr(key, 0.0f);
+    if (value >= low && value <= high) {
+        return;
+    }
+    const float safe = std::clamp(value, low, high);
+    KZLOG_ERROR("Font definition %s: %s=%s is outside %g..%g; using %g", path.c_str(), key.c_str(),
+                set.getString(key).c_str(), double(low), double(high), double(safe));
+    set.setString(key, formatString("%g", double(safe)));
+}
+
+// Bounds of what a definition can mean: a size no taller than a screen (every glyph's bitmap
+// is kept, so larger sizes only cost memory), a few effect layers (each draws the whole
+// text), a blur the stack blur can do, a contour no wider than the font size, offsets within
+// a texture and no more gradient stops than the colour table has entries.
+void boundDefinition(KZPropertySet& set, const std::string& path) {
+    boundInt(set, path, "fontSize", 1, FontDefinition::maxFontSize);
+    boundInt(set, path, "fx.count", 0, FontDefinition::maxLayers);
+    const int32_t layers = set.has("fx.count") ? set.getInt("fx.count") : 0;
+    for (int32_t i = 0; i < layers; ++i) {
+        const std::string layer = "fx." + std::to_string(i) + ".";
+        boundInt(set, path, layer + "blur", 0, 254);
+        boundFloat(set, path, layer + "weight", -20.0f, 20.0f);
+        boundInt(set, path, layer + "offsetX", -PLTextLayout::maxCanvasSide,
+                 PLTextLayout::maxCanvasSide);
+        boundInt(set, path, layer + "offsetY", -PLTextLayout::maxCanvasSide,
+                 PLTextLayout::maxCanvasSide);
+        boundInt(set, path, layer + "color.count", 0, FontDefinition::maxColorStops);
+    }
+}
+
+} // namespace
 
 void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     PLFontMgr* manager = PLFontMgr::instance();
@@ -29,6 +88,7 @@ void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     for (const std::string& name : chain) {
         definition.properties.load(manager->getDefinitionPath(name));
     }
+    boundDefinition(definition.properties, path);
     const KZPropertySet& merged = definition.properties;
     auto intOr = [&merged](const char* key, int32_t absent) {
         return merged.has(key) ? merged.getInt(key) : absent;

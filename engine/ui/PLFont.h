@@ -12,6 +12,10 @@
 class PLFreeTypeFont;
 
 struct FontDefinition {
+    static constexpr int32_t maxFontSize = 1024;
+    static constexpr int32_t maxLayers = 16;
+    static constexpr int32_t maxColorStops = 256;
+
     std::string trueTypePath;
     int32_t fontSize = 0;
     int32_t colorR = 0;

@@ -174,7 +174,8 @@ void PLKZAGGBuffer::setSolidColor(int32_t r, int32_t g, int32_t b, int32_t a) {
 }
 
 void PLKZAGGBuffer::setColor(const KZPropertySet& colors) {
-    const int32_t count = colors.getInt("count");
+    // More stops than the table has entries could never show; below 0 there are none.
+    const int32_t count = std::clamp(colors.getInt("count"), -1, 256);
     if (count == 1) {
         setSolidColor(colors.getIntf("%d.R", 0), colors.getIntf("%d.G", 0),
                       colors.getIntf("%d.B", 0), colors.getIntf("%d.A", 0));

@@ -98,7 +98,7 @@ PLTextLayout::Padding PLTextLayout::measurePadding() const {
         padding.visible.push_back(layer.getBoolOr("visible", true));
     }
     const int32_t grow = truncate(definition->fontSize * double(weight) / -25.0);
-    padding.padding = blur / 2 - grow;
+    padding.padding = truncate(double(blur / 2) - grow);
     padding.growX = truncate(2.0 * padding.padding + offsetX);
     padding.growY = truncate(2.0 * padding.padding + offsetY);
     return padding;

@@ -243,6 +243,23 @@ TEST_F(SDSoundTest, ShortLoopingStreamRestartsAsOftenAsEachHalfNeeds) {
     }
 }
 
+// A file shorter than half the ring is kept after its first pass and loops from memory, so
+// its decoder is not reopened for every pass: playing on after the file is gone shows it.
+TEST_F(SDSoundTest, ShortLoopingStreamLoopsFromMemoryOnceItsFileEnded) {
+    auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    play(0.5);
+    deleteAsset("loop.ogg");
+    const auto out = play(14.0);
+    EXPECT_EQ(audibleLength(out), out.size() / 2);
+    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+    EXPECT_NEAR(pitchAt(out, 13.0), 441, 3);
+    // Stopping starts the next play at the top of what memory holds.
+    ASSERT_TRUE(SDStop(sound->getBuffer()));
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    EXPECT_NEAR(double(audibleLength(play(2.0))), 0.2 * kRate, 0.01 * kRate);
+}
+
 TEST_F(SDSoundTest, ShortOneShotStreamEndsWithoutWhatAnEarlierPlayLeftInTheRing) {
     auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
     ASSERT_TRUE(SDPlay(sound->getBuffer(), true));

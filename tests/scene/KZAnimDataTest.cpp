@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Rect {
@@ -322,6 +324,79 @@ TEST_F(SheetTest, MissingPositionsReadMinusOneAndAnUnknownSheetIsThePlaceholder)
     ASSERT_EQ(device.draws().size(), 1u);
     EXPECT_FLOAT_EQ(device.draws()[0].vertices[0].x, 0);
     EXPECT_FLOAT_EQ(device.draws()[0].vertices[3].x, 100);
+}
+
+// Counts and sizes past what a picture can hold are reported and bounded, so nothing allocates
+// without end or overflows while cutting frames or hit testing at extreme points.
+TEST_F(AnimDataTest, OutOfRangeCountsAndSizesAreReportedAndBounded) {
+    writeOpaque("pic.png", 256, 64);
+    struct Case {
+        const char* name;
+        const char* kad;
+        const char* message;
+        int frameCount;
+        Rect first, last;
+    };
+    const Case cases[] = {
+        {"hugeCount",
+         "fileType=png;\nframeCount=2000000000;\n",
+         "frameCount 2000000000 of /assets/hugeCount.kad is above 8192; using 8192",
+         8192,
+         {0, 0, 0, 64},
+         {0, 0, 0, 64}},
+        {"tallGrid",
+         "fileType=png;\nframeCount=2;\nframeWidth=16;\nframeHeight=2147483647;\n",
+         "frameHeight 2147483647 of /assets/tallGrid.kad is out of range; using 8192",
+         2,
+         {0, 0, 16, 8192},
+         {16, 0, 32, 8192}},
+        {"wideGrid",
+         "fileType=png;\nframeCount=3;\nframeWidth=2147483647;\nframeHeight=-5;\n",
+         "frameWidth 2147483647 of /assets/wideGrid.kad is out of range; using 8192",
+         3,
+         {0, 0, 85, 64},
+         {170, 0, 255, 64}},
+        {"farPos",
+         "sheetName=pic;\nframe0.posX=2147483647;\nframe0.posY=-2147483648;\n"
+         "frame0.inWidth=1;\nframe0.inHeight=2147483647;\nframe0.inX=-2147483648;\n"
+         "frameWidth=4;\nframeHeight=4;\n",
+         "frame0.posX 2147483647 of /assets/farPos.kad is out of range; using 8192",
+         1,
+         {8192, -8192, 8193, 0},
+         {8192, -8192, 8193, 0}},
+        {"farRef",
+         "fileType=png;\nrefX=2147483647;\nrefY=-2147483648;\n",
+         "refY -2147483648 of /assets/farRef.kad is out of range; using -8192",
+         1,
+         {0, 0, 256, 64},
+         {0, 0, 256, 64}},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.kad).find("fileType") != std::string::npos) {
+            writeOpaque(std::string(c.name) + ".png", 256, 64);
+        }
+        writeAsset(std::string(c.name) + ".kad", c.kad);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        KZAnimData* data = manager()->acquire(c.name, false);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(log.count(c.message), 1) << log.text();
+        ASSERT_EQ(data->getFrameCount(), c.frameCount);
+        std::vector<Rect> ends = rectsOf(*data);
+        EXPECT_EQ(ends.front(), c.first);
+        EXPECT_EQ(ends.back(), c.last);
+        const int extremes[] = {std::numeric_limits<int>::min(), -1, 0,
+                                std::numeric_limits<int>::max()};
+        for (int x : extremes) {
+            for (int y : extremes) {
+                const int alpha = data->getFrameAlpha(0, x, y);
+                EXPECT_TRUE(alpha >= 0 && alpha <= 255) << x << "," << y;
+            }
+        }
+        manager()->release(c.name);
+    }
 }
 
 TEST_F(AnimDataTest, ASheetChainThatReachesItselfStopsAtThePlaceholder) {

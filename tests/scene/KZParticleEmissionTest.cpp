@@ -1,5 +1,10 @@
 #include "ParticleTestSupport.h"
 
+#include "support/LogCapture.h"
+
+#include <cmath>
+#include <limits>
+
 using namespace particletest;
 
 namespace {
@@ -122,6 +127,48 @@ TEST_F(Emission, RebindingResetsTheEmissionAndKeepsTheSpriteCache) {
     EXPECT_EQ(sim.spawnAccumulators, std::vector<float>{0});
     EXPECT_EQ(host.acquired, (Events{"dot", "other"}));
     sim.list->particles.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Descriptions that would spawn without end or past the int range: the emitter fills up to its
+// limit once (one error line) and picks spawn points inside a rectangle as wide as int allows.
+TEST_F(Emission, RatesAndRectanglesPastWhatCanBeShownStayBounded) {
+    const struct {
+        const char* name;
+        float rate;
+        int32_t left, right;
+        int atLeast; // live after the first spawning update
+        int reports;
+    } cases[] = {
+        {"HugeRate", 1e8f, 0, 0, COParticleEmitterPrivate::maxParticles, 1},
+        {"WidestRectangle", 120, std::numeric_limits<int32_t>::min(),
+         std::numeric_limits<int32_t>::max(), 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A simulation of its own per case: particles keep their description to the end.
+        auto description = oneKind(1, c.rate, 10);
+        description->left = description->top = c.left;
+        description->right = description->bottom = c.right;
+        COParticleEmitterPrivate emitter(&host);
+        emitter.setEmitterData(description.get(), "");
+        emitter.emitting = true;
+        LogCapture log;
+        emitter.update(kStep); // the first update only collects time
+        emitter.update(kStep);
+        EXPECT_GE(emitter.particleCount(), c.atLeast);
+        for (int i = 0; i < 30; ++i) {
+            emitter.update(kStep);
+        }
+        EXPECT_LE(emitter.particleCount(), COParticleEmitterPrivate::maxParticles);
+        EXPECT_EQ(log.count("live particles; spawning waits"), c.reports) << log.text();
+        for (const auto& particle : emitter.list->particles) {
+            EXPECT_TRUE(std::isfinite(particle->state().x));
+        }
+    }
 }
 
 } // namespace

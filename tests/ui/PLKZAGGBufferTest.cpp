@@ -153,6 +153,19 @@ TEST_F(AGGBuffer, GradientWithoutRangeUsesTheLastStop) {
     EXPECT_EQ(entry(*buffer, 255), (Rgba{2, 2, 2, 2}));
 }
 
+// Counts far outside the table read as no stops or as the table's 256, never as count - 1
+// overflowing or a loop over two billion stops.
+TEST_F(AGGBuffer, StopCountsOutsideTheTableAreBounded) {
+    auto buffer = canvas(20);
+    buffer->setColor(*colors("count=-2147483648;\n0.R=10;\n0.G=20;\n0.B=30;\n0.A=40;\n"));
+    EXPECT_EQ(entry(*buffer, 0), (Rgba{10, 20, 30, 40}));
+    EXPECT_EQ(entry(*buffer, 255), (Rgba{10, 20, 30, 40}));
+    buffer->setColor(*colors("count=2147483647;\n0.R=0;\n0.G=0;\n0.B=0;\n0.A=255;\n0.pos=0;\n"
+                             "1.R=255;\n1.G=255;\n1.B=255;\n1.A=255;\n1.pos=1;\n"));
+    EXPECT_EQ(entry(*buffer, 0), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(entry(*buffer, 255)[3], 255);
+}
+
 TEST_F(AGGBuffer, BlurSpreadsInkAndStopsAtItsLimits) {
     auto sharp = canvas();
     sharp->setSolidColor(255, 255, 255, 255);
