@@ -148,6 +148,64 @@ TEST_F(ImageTest, PngVariantsDecodeToEightBitRgba) {
     }
 }
 
+// Interlaced files take another path through the decoder than plain ones; both must give the
+// same pixels. Noise keeps the files larger than one read chunk, and the odd sizes leave the
+// interlace passes partial at the edges.
+TEST_F(ImageTest, InterlacedAndPlainPngsDecodeToTheSamePixels) {
+    uint32_t seed = 12345;
+    auto noise = [&seed](size_t count) {
+        Pixels out(count);
+        for (uint8_t& v : out) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int colourType, bitDepth, samplesPerPixel;
+    } cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, 3},
+        {"RGBA", PNG_COLOR_TYPE_RGBA, 8, 4},
+        {"16-bit RGBA", PNG_COLOR_TYPE_RGBA, 16, 8},
+        {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, 1},
+    };
+    const int width = 211, height = 131;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testimg::PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.colourType = c.colourType;
+        spec.bitDepth = c.bitDepth;
+        spec.samples = noise(size_t(width) * height * c.samplesPerPixel);
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            spec.palette = noise(256 * 3);
+            spec.trns = noise(256);
+        }
+        const std::string plainFile = testimg::encodePng(spec);
+        spec.interlaced = true;
+        const std::string interlacedFile = testimg::encodePng(spec);
+        ASSERT_GT(plainFile.size(), 20480u);
+
+        Pixels plain, interlaced;
+        int w = 0, h = 0;
+        ASSERT_TRUE(decode("plain.png", plainFile, plain, w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        ASSERT_TRUE(decode("interlaced.png", interlacedFile, interlaced, w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        ASSERT_EQ(plain.size(), size_t(width) * height * 4);
+        EXPECT_TRUE(plain == interlaced);
+        if (c.bitDepth == 8 &&
+            (c.colourType == PNG_COLOR_TYPE_RGB || c.colourType == PNG_COLOR_TYPE_RGBA)) {
+            EXPECT_TRUE(plain == toRgba(spec.samples, c.samplesPerPixel));
+        }
+    }
+}
+
 TEST_F(ImageTest, ExtensionChoosesTheDecoderInAnyLetterCase) {
     const Pixels grey = {10, 200, 90, 40};
     const std::string png = testimg::encodeRgbaPng(1, 1, {1, 2, 3, 4});
