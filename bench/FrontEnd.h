@@ -112,9 +112,10 @@ inline double residentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Bytes the program holds from malloc right now.
+// Bytes the program holds from malloc right now, large blocks of their own included.
 inline double liveHeapMegabytes() {
-    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 } // namespace frontend
