@@ -206,6 +206,57 @@ TEST_F(ImageTest, InterlacedAndPlainPngsDecodeToTheSamePixels) {
     }
 }
 
+// Pictures decoded ahead are what the next load of their path gets, once; files that fail or
+// were never named load the usual way, with the usual error lines.
+TEST_F(ImageTest, PicturesDecodedAheadServeTheirNextLoadOnce) {
+    const Pixels first = gradient(3, 2, 4), second = gradient(2, 2, 4);
+    const Pixels grey = {10, 200, 90, 40};
+    writeAsset("ahead/a.png", testimg::encodeRgbaPng(3, 2, first));
+    writeAsset("ahead/b.JPG", testimg::encodeJpeg(2, 2, 1, grey));
+    writeAsset("ahead/broken.png", "not a picture");
+    std::vector<std::string> paths = {"/assets/ahead/a.png", "/assets/ahead/b.JPG",
+                                      "/assets/ahead/broken.png", "/assets/ahead/missing.png"};
+    for (int i = 0; i < 20; ++i) { // enough for every worker to have some
+        const std::string name = "ahead/many" + std::to_string(i) + ".png";
+        paths.push_back(writeAsset(name, testimg::encodeRgbaPng(2, 2, second)));
+    }
+    testing::internal::CaptureStderr();
+    PLImage::decodeAhead(paths);
+    testing::internal::GetCapturedStderr();
+
+    // The files change afterwards: a load that takes a result ahead still shows the old pixels.
+    writeAsset("ahead/a.png", testimg::encodeRgbaPng(2, 2, second));
+    PLImage::Ptr image = PLImage::load("/assets/ahead/a.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 24), first);
+    image = PLImage::load("/assets/ahead/a.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 2) << "the result ahead serves one load";
+    image = PLImage::load("/assets/ahead/b.JPG");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getPixels()[4], image->getPixels()[5]) << "grey";
+    for (int i = 0; i < 20; ++i) {
+        image = PLImage::load("/assets/ahead/many" + std::to_string(i) + ".png");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 16), second);
+    }
+
+    LogCapture log;
+    EXPECT_FALSE(PLImage::load("/assets/ahead/broken.png"));
+    EXPECT_FALSE(PLImage::load("/assets/ahead/missing.png"));
+    EXPECT_EQ(countOf(log.text(), "Could not create image buffer from file"), 2);
+    EXPECT_EQ(countOf(log.text(), "RICreateRGBAImageFromPNG: invalid file /assets/ahead/missing"),
+              1);
+
+    // What no load took is dropped.
+    PLImage::decodeAhead({"/assets/ahead/many0.png"});
+    writeAsset("ahead/many0.png", testimg::encodeRgbaPng(3, 2, first));
+    PLImage::forgetDecodedAhead();
+    image = PLImage::load("/assets/ahead/many0.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 3);
+}
+
 TEST_F(ImageTest, ExtensionChoosesTheDecoderInAnyLetterCase) {
     const Pixels grey = {10, 200, 90, 40};
     const std::string png = testimg::encodeRgbaPng(1, 1, {1, 2, 3, 4});
