@@ -1,9 +1,42 @@
 #include "platform/PLImage.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "platform/PLImageDecoders.h"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
 namespace {
+
+struct DecodedPicture {
+    std::vector<uint8_t> rgba;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Pictures decoded ahead, by normalised path, until a load takes them.
+std::map<std::string, DecodedPicture>& decodedAhead() {
+    static std::map<std::string, DecodedPicture> pictures;
+    return pictures;
+}
+
+bool readWhole(const std::string& path, std::string& out) {
+    KZFileSystem* files = KZFileSystem::instance();
+    KZFilePtr file = files->open(path, false);
+    if (!file) {
+        return false;
+    }
+    const int32_t size = files->size(file.get());
+    out.resize(size > 0 ? size_t(size) : 0);
+    const bool ok = size >= 0 && files->read(file.get(), out.data(), uint32_t(out.size())) ==
+                                     uint32_t(out.size());
+    files->close(file.get());
+    return ok;
+}
 
 // Sizes whose byte count fits comfortably in memory and in the devices' int arithmetic.
 bool acceptableSize(int width, int height) {
@@ -23,7 +56,68 @@ PLImage::Ptr PLImage::createFromRGBA(const uint8_t* bytes, int width, int height
     return Ptr(new PLImage(std::move(pixels), width, height));
 }
 
+void PLImage::decodeAhead(const std::vector<std::string>& paths) {
+    struct Job {
+        std::string key;
+        std::string bytes;
+        bool png = false;
+        bool ok = false;
+        DecodedPicture picture;
+    };
+    std::vector<Job> jobs;
+    for (const std::string& path : paths) {
+        Job job;
+        job.key = KZFileSystem::instance()->normalisePath(path);
+        job.png = toLowerCase(getFileExtension(path)) == "png";
+        if (!job.key.empty() && readWhole(path, job.bytes)) {
+            jobs.push_back(std::move(job));
+        }
+    }
+    // Only the decoders run on the workers: they touch nothing but their own job.
+    std::atomic<size_t> next{0};
+    auto work = [&jobs, &next] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            Job& job = jobs[i];
+            PLMemoryReader reader(reinterpret_cast<const uint8_t*>(job.bytes.data()),
+                                  job.bytes.size());
+            DecodedPicture& out = job.picture;
+            job.ok = job.png ? decodePng(reader, out.rgba, out.width, out.height)
+                             : decodeJpeg(reader, out.rgba, out.width, out.height);
+        }
+    };
+    const size_t workers =
+        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), jobs.size()});
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (Job& job : jobs) {
+        if (job.ok) {
+            decodedAhead()[job.key] = std::move(job.picture);
+        }
+    }
+}
+
+void PLImage::forgetDecodedAhead() {
+    decodedAhead().clear();
+}
+
 PLImage::Ptr PLImage::load(const std::string& path) {
+    auto& ahead = decodedAhead();
+    if (!ahead.empty()) {
+        const auto found = ahead.find(KZFileSystem::instance()->normalisePath(path));
+        if (found != ahead.end()) {
+            DecodedPicture picture = std::move(found->second);
+            ahead.erase(found);
+            if (acceptableSize(picture.width, picture.height)) {
+                return Ptr(new PLImage(std::move(picture.rgba), picture.width, picture.height));
+            }
+        }
+    }
     boost::intrusive_ptr<KZRGBABuffer> buffer = KZRGBABuffer::createFromFile(path);
     if (!buffer || !acceptableSize(buffer->getWidth(), buffer->getHeight())) {
         KZLOG_ERROR("Could not create image buffer from file: %s", path.c_str());

@@ -19,6 +19,13 @@ public:
     // Empty, with an error line, when the file cannot be decoded.
     static Ptr load(const std::string& path);
 
+    // Decodes the picture files on worker threads, reading them on the calling thread, and
+    // returns once all are done; the next load() of each path takes its result. Files that
+    // fail are left to load() and its error lines.
+    static void decodeAhead(const std::vector<std::string>& paths);
+    // Drops the results no load() took.
+    static void forgetDecodedAhead();
+
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
     // The texture has exactly the picture's size.

@@ -17,11 +17,13 @@ const double kDisplayExponent = 2.2;
 struct PngContext {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<uint8_t> decoded; // rows as libpng delivers them, for interlace combining
+    // Interlaced files only: the passes are combined here before each row is converted.
+    std::vector<uint8_t> decoded;
     std::vector<png_bytep> rows;
     std::vector<uint8_t>* rgba = nullptr;
     png_uint_32 width = 0, height = 0;
     int channels = 0;
+    bool interlaced = false;
     bool ready = false;
     bool failed = false;
     bool done = false;
@@ -50,7 +52,7 @@ void infoCallback(png_structp png, png_infop info) {
     } else {
         png_set_gamma(png, kDisplayExponent, 0.45455);
     }
-    png_set_interlace_handling(png);
+    ctx->interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
 
     ctx->channels = png_get_channels(png, info);
@@ -61,16 +63,24 @@ void infoCallback(png_structp png, png_infop info) {
         ctx->failed = true;
         return;
     }
+    const size_t outBytes = size_t(ctx->width) * ctx->height * 4;
     try {
-        ctx->decoded.assign(rowBytes * ctx->height, 0);
-        ctx->rows.resize(ctx->height);
-        ctx->rgba->assign(size_t(ctx->width) * ctx->height * 4, 0);
+        if (ctx->interlaced) {
+            ctx->decoded.assign(rowBytes * ctx->height, 0);
+            ctx->rows.resize(ctx->height);
+            for (png_uint_32 y = 0; y < ctx->height; ++y) {
+                ctx->rows[y] = ctx->decoded.data() + y * rowBytes;
+            }
+            ctx->rgba->assign(outBytes, 0);
+        } else {
+            // Rows arrive once each, in order: the output grows a row at a time instead of
+            // being cleared whole first.
+            ctx->rgba->clear();
+            ctx->rgba->reserve(outBytes);
+        }
     } catch (const std::bad_alloc&) {
         ctx->failed = true;
         return;
-    }
-    for (png_uint_32 y = 0; y < ctx->height; ++y) {
-        ctx->rows[y] = ctx->decoded.data() + y * rowBytes;
     }
     ctx->ready = true;
 }
@@ -80,9 +90,20 @@ void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
     if (!ctx->ready || ctx->failed || rowNum >= ctx->height) {
         return;
     }
-    png_progressive_combine_row(png, ctx->rows[rowNum], newRow);
-    const uint8_t* in = ctx->rows[rowNum];
-    uint8_t* out = ctx->rgba->data() + size_t(rowNum) * ctx->width * 4;
+    const size_t outRowBytes = size_t(ctx->width) * 4;
+    const uint8_t* in = newRow;
+    uint8_t* out = nullptr;
+    if (ctx->interlaced) {
+        png_progressive_combine_row(png, ctx->rows[rowNum], newRow);
+        in = ctx->rows[rowNum];
+        out = ctx->rgba->data() + rowNum * outRowBytes;
+    } else {
+        if (!newRow || ctx->rgba->size() != rowNum * outRowBytes) {
+            return;
+        }
+        ctx->rgba->resize(ctx->rgba->size() + outRowBytes);
+        out = ctx->rgba->data() + rowNum * outRowBytes;
+    }
     if (ctx->channels == 3) {
         for (png_uint_32 x = 0; x < ctx->width; ++x, in += 3, out += 4) {
             out[0] = in[0];
@@ -91,7 +112,7 @@ void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
             out[3] = 255;
         }
     } else {
-        std::memcpy(out, in, size_t(ctx->width) * 4);
+        std::memcpy(out, in, outRowBytes);
     }
 }
 
@@ -149,6 +170,8 @@ bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int
         rgba.clear();
         return false;
     }
+    // Rows the file never delivered stay transparent black, as in an interlaced picture.
+    rgba.resize(size_t(ctx.width) * ctx.height * 4);
     width = static_cast<int32_t>(ctx.width);
     height = static_cast<int32_t>(ctx.height);
     return true;

@@ -5,6 +5,7 @@
 #include "core/KZLog.h"
 #include "core/PLMisc.h"
 #include "os/OsSingleInstance.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImageDecoders.h"
 #include "platform/PLInputSystem.h"
@@ -328,6 +329,16 @@ bool PLWindow::processMessages() {
             eventDeactivated.raise();
         }
         m_wasForeground = foreground;
+    }
+    // Every second frame while the window is in its normal state the playing sounds get their
+    // volumes again; minimised or maximised it waits, looking every frame.
+    if (!m_volumeRefreshPending) {
+        m_volumeRefreshPending = true;
+    } else if (m_backend->hasWindow() && m_backend->isNormal()) {
+        if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
+            sounds->refreshPlayingVolumes();
+        }
+        m_volumeRefreshPending = false;
     }
     m_backend->delay(1);
     // A later start asked this instance to come to the front.

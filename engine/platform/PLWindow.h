@@ -101,6 +101,7 @@ private:
     bool m_wideDesktop = false;
     os::PresentParams m_params;
     bool m_wasForeground = false;
+    bool m_volumeRefreshPending = false;
     bool m_lostPictureShown = false;
     os::GfxStatus m_lastDeviceResult = os::GfxStatus::Ok;
 };

@@ -22,6 +22,7 @@
 #include "play/PlayRegistration.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLImage.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DAnim.h"
@@ -111,11 +112,18 @@ void Game::preloadCommonResources() {
         sounds->acquire(name, true);
     }
     names.clear();
+    // The pictures behind them decode on several cores first.
+    std::vector<std::string> pictures;
+    for (const char* extension : {"png", "jpg", "jpeg"}) {
+        KZFileSystem::instance()->listRecursive(pictures, "/assets/common/", extension);
+    }
+    PLImage::decodeAhead(pictures);
     KZAnimDataMgr* animData = KZAnimDataMgr::instance();
     animData->getResourceNames(names, "/assets/common/");
     for (const std::string& name : names) {
         animData->acquire(name, true);
     }
+    PLImage::forgetDecodedAhead();
 }
 
 void Game::setUpRoot() {

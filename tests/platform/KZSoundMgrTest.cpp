@@ -3,6 +3,9 @@
 #include "core/KZMath.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
+#include "os/test/TestWindowBackend.h"
+#include "platform/PLInputSystem.h"
+#include "platform/PLWindow.h"
 #include "platform/SDSound.h"
 
 #include "SoundTestSupport.h"
@@ -163,6 +166,46 @@ TEST_F(KZSoundMgrTest, VolumeIsGroupVolumeTimesLevelAndReachesPlayingTrackedSoun
     EXPECT_EQ(bufferVolume(music), SDVolumeToHundredthsDb(400));
     music->play(false);
     EXPECT_EQ(bufferVolume(music), SDVolumeToHundredthsDb(80)) << "a play applies it";
+}
+
+// The message pump puts the volumes of playing sounds back every second frame while the window
+// is in its normal state; minimised or maximised, it waits until the window is normal again.
+TEST_F(KZSoundMgrTest, MessagePumpRestoresPlayingVolumesEverySecondNormalFrame) {
+    os::TestWindowState windowState;
+    PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(windowState));
+    PLWindow* window = PLWindow::instance();
+    window->initSettings(PLWindowSettings());
+    ASSERT_TRUE(window->setWindowed(true));
+
+    writeAsset("music.ksn", "groupId=1;\nvolume=800;\nlooping=1;\n");
+    writeAsset("music.ogg", shortLoopOgg());
+    KZSound* music = mgr()->acquire("music", false);
+    music->play(false);
+    const int32_t applied = bufferVolume(music);
+    SDBUFFER* buffer = music->getVariant(0)->getBuffer();
+    const int32_t tampered = -5000;
+    ASSERT_NE(applied, tampered);
+
+    struct Frame {
+        bool minimised, maximised;
+        bool restored; // after this frame's pump
+    } frames[] = {
+        {false, false, false}, {false, false, true},                       // pending, then refresh
+        {false, false, false}, {true, false, false}, {true, false, false}, // minimised: waits
+        {false, false, true},                                              // normal again: at once
+        {false, false, false}, {false, true, false}, {false, false, true}, // maximised likewise
+    };
+    int number = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "frame " << ++number);
+        SDGetMixer()->setVolume(buffer->buffer, tampered);
+        windowState.minimised = f.minimised;
+        windowState.maximised = f.maximised;
+        ASSERT_TRUE(window->processMessages());
+        EXPECT_EQ(bufferVolume(music), f.restored ? applied : tampered);
+    }
+    PLWindow::destroy();
+    PLInputSystem::destroy();
 }
 
 TEST_F(KZSoundMgrTest, PlayWithoutRestartLeavesAPlayingSoundAlone) {

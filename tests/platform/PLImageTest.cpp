@@ -148,6 +148,115 @@ TEST_F(ImageTest, PngVariantsDecodeToEightBitRgba) {
     }
 }
 
+// Interlaced files take another path through the decoder than plain ones; both must give the
+// same pixels. Noise keeps the files larger than one read chunk, and the odd sizes leave the
+// interlace passes partial at the edges.
+TEST_F(ImageTest, InterlacedAndPlainPngsDecodeToTheSamePixels) {
+    uint32_t seed = 12345;
+    auto noise = [&seed](size_t count) {
+        Pixels out(count);
+        for (uint8_t& v : out) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int colourType, bitDepth, samplesPerPixel;
+    } cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, 3},
+        {"RGBA", PNG_COLOR_TYPE_RGBA, 8, 4},
+        {"16-bit RGBA", PNG_COLOR_TYPE_RGBA, 16, 8},
+        {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, 1},
+    };
+    const int width = 211, height = 131;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testimg::PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.colourType = c.colourType;
+        spec.bitDepth = c.bitDepth;
+        spec.samples = noise(size_t(width) * height * c.samplesPerPixel);
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            spec.palette = noise(256 * 3);
+            spec.trns = noise(256);
+        }
+        const std::string plainFile = testimg::encodePng(spec);
+        spec.interlaced = true;
+        const std::string interlacedFile = testimg::encodePng(spec);
+        ASSERT_GT(plainFile.size(), 20480u);
+
+        Pixels plain, interlaced;
+        int w = 0, h = 0;
+        ASSERT_TRUE(decode("plain.png", plainFile, plain, w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        ASSERT_TRUE(decode("interlaced.png", interlacedFile, interlaced, w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        ASSERT_EQ(plain.size(), size_t(width) * height * 4);
+        EXPECT_TRUE(plain == interlaced);
+        if (c.bitDepth == 8 &&
+            (c.colourType == PNG_COLOR_TYPE_RGB || c.colourType == PNG_COLOR_TYPE_RGBA)) {
+            EXPECT_TRUE(plain == toRgba(spec.samples, c.samplesPerPixel));
+        }
+    }
+}
+
+// Pictures decoded ahead are what the next load of their path gets, once; files that fail or
+// were never named load the usual way, with the usual error lines.
+TEST_F(ImageTest, PicturesDecodedAheadServeTheirNextLoadOnce) {
+    const Pixels first = gradient(3, 2, 4), second = gradient(2, 2, 4);
+    const Pixels grey = {10, 200, 90, 40};
+    writeAsset("ahead/a.png", testimg::encodeRgbaPng(3, 2, first));
+    writeAsset("ahead/b.JPG", testimg::encodeJpeg(2, 2, 1, grey));
+    writeAsset("ahead/broken.png", "not a picture");
+    std::vector<std::string> paths = {"/assets/ahead/a.png", "/assets/ahead/b.JPG",
+                                      "/assets/ahead/broken.png", "/assets/ahead/missing.png"};
+    for (int i = 0; i < 20; ++i) { // enough for every worker to have some
+        const std::string name = "ahead/many" + std::to_string(i) + ".png";
+        paths.push_back(writeAsset(name, testimg::encodeRgbaPng(2, 2, second)));
+    }
+    testing::internal::CaptureStderr();
+    PLImage::decodeAhead(paths);
+    testing::internal::GetCapturedStderr();
+
+    // The files change afterwards: a load that takes a result ahead still shows the old pixels.
+    writeAsset("ahead/a.png", testimg::encodeRgbaPng(2, 2, second));
+    PLImage::Ptr image = PLImage::load("/assets/ahead/a.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 24), first);
+    image = PLImage::load("/assets/ahead/a.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 2) << "the result ahead serves one load";
+    image = PLImage::load("/assets/ahead/b.JPG");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getPixels()[4], image->getPixels()[5]) << "grey";
+    for (int i = 0; i < 20; ++i) {
+        image = PLImage::load("/assets/ahead/many" + std::to_string(i) + ".png");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 16), second);
+    }
+
+    LogCapture log;
+    EXPECT_FALSE(PLImage::load("/assets/ahead/broken.png"));
+    EXPECT_FALSE(PLImage::load("/assets/ahead/missing.png"));
+    EXPECT_EQ(countOf(log.text(), "Could not create image buffer from file"), 2);
+    EXPECT_EQ(countOf(log.text(), "RICreateRGBAImageFromPNG: invalid file /assets/ahead/missing"),
+              1);
+
+    // What no load took is dropped.
+    PLImage::decodeAhead({"/assets/ahead/many0.png"});
+    writeAsset("ahead/many0.png", testimg::encodeRgbaPng(3, 2, first));
+    PLImage::forgetDecodedAhead();
+    image = PLImage::load("/assets/ahead/many0.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 3);
+}
+
 TEST_F(ImageTest, ExtensionChoosesTheDecoderInAnyLetterCase) {
     const Pixels grey = {10, 200, 90, 40};
     const std::string png = testimg::encodeRgbaPng(1, 1, {1, 2, 3, 4});

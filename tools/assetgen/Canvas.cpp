@@ -46,7 +46,9 @@ std::string encodePng(const Canvas& canvas) {
     png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+    // Filters that are cheap to undo: with Paeth rows the game spent most of its picture
+    // decoding at start-up on the filter, and these files come out no larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_write_info(png, info);
     for (int y = 0; y < canvas.height; ++y) {
         png_write_row(png, const_cast<png_bytep>(&canvas.rgba[size_t(y) * canvas.width * 4]));

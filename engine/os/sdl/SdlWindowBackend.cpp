@@ -1,11 +1,13 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
 #include "os/OsProcess.h"
 #include "os/WindowBackend.h"
+#include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
 #include "os/sdl/SdlRenderDevice.h"
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -197,6 +199,8 @@ private:
 
 class SdlWindowBackend : public WindowBackend {
 public:
+    explicit SdlWindowBackend(std::unique_ptr<SdlDisplay> display)
+        : m_display(std::move(display)) {}
     ~SdlWindowBackend() override {
         if (m_window) {
             SDL_DestroyWindow(m_window);
@@ -215,39 +219,17 @@ public:
         return true;
     }
 
-    bool desktopMode(DisplayMode& mode) override {
-        SDL_DisplayMode sdl;
-        if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) {
-            return false;
-        }
-        mode = {sdl.w, sdl.h, int32_t(SDL_BITSPERPIXEL(sdl.format))};
-        return true;
-    }
+    bool desktopMode(DisplayMode& mode) override { return m_display->desktopMode(mode); }
 
-    // The desktop's scale (drawable over window size) says whether pixels are 96 to the inch;
-    // the physical DPI that SDL reports does not.
+    // 96 times the display's content scale: pixels are 96 to the inch unless the desktop is
+    // scaled. The physical DPI that SDL reports says nothing about that.
     bool screenDpi(int32_t& dpi) override {
-        if (!m_window) {
-            dpi = 96;
-            return true;
-        }
-        int w = 0, h = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
-        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
-        dpi = (w > 0 && dw > 0) ? 96 * dw / w : 96;
+        dpi = static_cast<int32_t>(std::lround(96.0 * displayContentScale(*m_display)));
         return true;
     }
 
     bool displayMode(int32_t index, DisplayMode& mode) override {
-        if (index < 0 || index >= SDL_GetNumDisplayModes(0)) {
-            return false;
-        }
-        SDL_DisplayMode sdl;
-        if (SDL_GetDisplayMode(0, index, &sdl) != 0) {
-            return false;
-        }
-        mode = {sdl.w, sdl.h, int32_t(SDL_BITSPERPIXEL(sdl.format))};
-        return true;
+        return m_display->displayMode(index, mode);
     }
 
     bool hasWindow() const override { return m_window != nullptr; }
@@ -378,6 +360,7 @@ public:
     }
 
 private:
+    std::unique_ptr<SdlDisplay> m_display;
     SDL_Window* m_window = nullptr;
     bool m_videoInit = false;
     bool m_quitPosted = false;
@@ -387,8 +370,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<WindowBackend> createSdlWindowBackend(std::unique_ptr<SdlDisplay> display) {
+    return std::make_unique<SdlWindowBackend>(std::move(display));
+}
+
 std::unique_ptr<WindowBackend> createSdlWindowBackend() {
-    return std::make_unique<SdlWindowBackend>();
+    return createSdlWindowBackend(createSdlDisplay());
 }
 
 } // namespace os

@@ -1,0 +1,121 @@
+// Shared by the front-end programs: the game started in-process on SDL's headless drivers with
+// temporary per-user folders, driven to its main menu, and the process's memory figures.
+#pragma once
+
+#include "app/Game.h"
+#include "app/KZRegistration.h"
+#include "entity/KZEntity.h"
+#include "entity/KZEntitySystem.h"
+#include "platform/PLInputSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace frontend {
+
+inline Game& game() {
+    static Game instance;
+    return instance;
+}
+
+// Headless, and never the real per-user or runtime folders. SDL's software renderer, with the
+// window's surface kept in memory rather than shown through GL, draws each frame before present
+// returns, so a frame's time includes its drawing; software GL would only queue the work.
+inline void prepareHeadlessRun() {
+    char dataTemplate[] = "/tmp/mercanto-bench-XXXXXX";
+    const char* data = mkdtemp(dataTemplate);
+    if (data) {
+        setenv("XDG_DATA_HOME", data, 1);
+        setenv("XDG_RUNTIME_DIR", data, 1);
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    game();
+    registerEngineClasses(&registerGameClasses);
+}
+
+inline bool mainMenuShown() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (int i = 0; i < root->getNumChildren(); ++i) {
+        if (root->getChildAt(i)->entityTypeName() == "mainMenu") {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void pushMouse(int32_t action, int x, int y) {
+    INEVENTPtr event(new INEVENT);
+    event->device = INEVENT::DEVICE_MOUSE;
+    event->action = action;
+    event->x = event->prevX = x;
+    event->y = event->prevY = y;
+    PLInputSystem::instance()->pushEvent(event);
+}
+
+inline void click(int x, int y) {
+    for (int32_t action : {INEVENT::ACTION_MOVE, INEVENT::ACTION_DOWN, INEVENT::ACTION_UP}) {
+        pushMouse(action, x, y);
+    }
+}
+
+// Starts the game, then clicks every frame (the splash logos and the cinematic's scenes give
+// way to clicks) until the main menu exists and one frame has drawn it; beforeFrame runs before
+// each frame. Returns the frames taken, or -1 when start-up failed or the menu never came.
+inline int startUpToMainMenu(const std::function<void()>& beforeFrame = {}) {
+    KZGameApp::setApplication(&game());
+    if (!game().startUp()) {
+        return -1;
+    }
+    int frames = 0;
+    auto frame = [&beforeFrame] {
+        if (beforeFrame) {
+            beforeFrame();
+        }
+        game().update();
+    };
+    while (!mainMenuShown() && frames < 2000) {
+        click(640, 300);
+        frame();
+        ++frames;
+    }
+    if (!mainMenuShown()) {
+        return -1;
+    }
+    frame();
+    return frames;
+}
+
+inline double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+inline double residentMegabytes() {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) {
+        return 0.0;
+    }
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+        resident = 0;
+    }
+    std::fclose(statm);
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the program holds from malloc right now, large blocks of their own included.
+inline double liveHeapMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+} // namespace frontend
