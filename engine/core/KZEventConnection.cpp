@@ -16,7 +16,8 @@ void KZEventConnectionEndPoint::disconnectAll() {
 
 int32_t KZEventConnectionEndPoint::registerConnection(KZEventConnection* connection) {
     const int32_t id = m_nextId + 1;
-    m_connections.emplace(id, KZEventConnectionRef(connection));
+    // Ids only grow, so every new entry goes at the end of the map.
+    m_connections.emplace_hint(m_connections.end(), id, KZEventConnectionRef(connection));
     m_nextId = id;
     return id;
 }
