@@ -23,6 +23,19 @@ int goodsState(KZEntity*) {
     return 0;
 }
 
+// The static table is shared by every day: a lookup leaves it as it is.
+int price3x3(const std::string& name, const std::string& color) {
+    if (!g_playStageStatic) {
+        return 0;
+    }
+    auto byName = g_playStageStatic->price3x3.find(name);
+    if (byName == g_playStageStatic->price3x3.end()) {
+        return 0;
+    }
+    auto byColor = byName->second.find(color);
+    return byColor == byName->second.end() ? 0 : byColor->second;
+}
+
 } // namespace
 
 void COPlayStage::onChildAdded(KZEntity*, KZEntity* child) {
@@ -36,7 +49,7 @@ void COPlayStage::onChildAdded(KZEntity*, KZEntity* child) {
         d->goodsItems[name][color].push_back(child);
         if (item->getKind() == ITEM_GOODS_3X3) {
             FloorItemInfo& info = d->itemInfo[name][color];
-            info.price = g_playStageStatic ? g_playStageStatic->price3x3[name][color] : 0;
+            info.price = price3x3(name, color);
             info.unused.clear();
             info.banOnDetective = false;
             info.banOnNegative = false;
