@@ -5,7 +5,6 @@
 #include "app/CODebugger.h"
 #include "app/COSplash.h"
 #include "app/FrontEndRegistration.h"
-#include "minigames/MinigamesRegistration.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -16,15 +15,17 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
+#include "items/ItemsRegistration.h"
+#include "minigames/MinigamesRegistration.h"
 #include "os/OsClock.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
-#include "play/PlayRegistration.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
+#include "play/PlayRegistration.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DListContainer.h"
 #include "scene/CO2DNode.h"
@@ -60,6 +61,7 @@ void registerGameClasses() {
     registerFrontEndClasses();
     registerMinigameClasses();
     registerPlayClasses();
+    registerItemClasses();
 }
 
 std::string Game::crashReportPath() {

@@ -266,23 +266,9 @@ void COPlayStage::onUpdate(KZEntity*, float) {
         notBuiltYet("COPlayStage::buildDay");
     } else if (d->handChanged) {
         d->handChanged = false;
-        notBuiltYet("COPlayStage::refreshRequestPads");
+        refreshRequestPads();
     }
     ++d->frameCount;
-}
-
-void COPlayStage::onChildAdded(KZEntity*, KZEntity*) {
-    notBuiltYet("COPlayStage::onChildAdded");
-}
-
-void COPlayStage::arrangeCarriedItems(int, int, int, int) {
-    if (!d->carriedItems.empty()) {
-        notBuiltYet("COPlayStage::arrangeCarriedItems");
-    }
-}
-
-void COPlayStage::serveCustomers(KZEntity*, int, int) {
-    notBuiltYet("COPlayStage::serveCustomers");
 }
 
 void COPlayStage::onKeyUp(KZEntity*, int key) {

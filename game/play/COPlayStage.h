@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct COPlayStagePrivate;
 
@@ -62,6 +64,40 @@ class COPlayStage : public KZComponent {
     void openShop();
     void playTargetEffect(const std::string& effect, float x, float y);
 
+    // The player's hand: at most nine items following the pointer in rows of three.
+    bool pickUpItem(KZEntity* item);
+    void putDownItem(KZEntity* item, bool removeAddition);
+    // (0, 0) lays the hand out at the pointer; the first two arguments are ignored.
+    void arrangeCarriedItems(int, int, int x, int y);
+    void clearHand();
+    void serveCustomers(KZEntity* entity, int x, int y);
+    std::vector<KZEntity*> getCarriedItems() const;
+    std::vector<KZEntity*> getCarriedAndDraggedItems() const;
+    void refreshRequestPads();
+    void useMagicalBox();
+    void returnMagicalBox();
+
+    // Registries of the floor's shop objects, filled as they join the stage entity.
+    int countGoodsOnFloor(const std::string& name, const std::string& color) const;
+    int countRemovedGoods(const std::string& name, const std::string& color) const;
+    void refreshLabelStock(KZEntity* label);
+    void onGoodsRemoved(const std::string& name, const std::string& color);
+    void restockGoods(const std::string& name, const std::string& color);
+    void consumeItem(KZEntity* item, bool countCombo);
+    void destroySpawnedItem(KZEntity* entity);
+    int getGoodsPrice(const std::string& name, const std::string& color);
+    void registerStation(int level, KZEntity* station);
+    // Null for a pair never registered, which is then entered with null.
+    KZEntity* getStation(const std::string& name, int level);
+    void registerNpc(KZEntity* npc);
+    void registerNpcSpot(KZEntity* spot, int index, int npcCount);
+    void onTreatTaken(KZEntity* item);
+    void addFinishedProduct(KZEntity* goods);
+    void removeFinishedProduct(KZEntity* goods);
+    std::vector<KZEntity*> getFinishedProducts() const;
+    std::vector<std::pair<std::string, std::string>> getAssemblyList(const std::string& name,
+                                                                     const std::string& color);
+
     // End of the day.
     void checkDayEnd();
     void endDay();
@@ -85,8 +121,10 @@ private:
     void takeOver();
     void onUpdate(KZEntity* entity, float step);
     void onChildAdded(KZEntity* parent, KZEntity* child);
-    void arrangeCarriedItems(int oldX, int oldY, int x, int y);
-    void serveCustomers(KZEntity* entity, int x, int y);
+    // The goods items registered under a name and colour; null when none (never inserts).
+    const std::vector<KZEntity*>* findGoods(const std::string& name,
+                                            const std::string& color) const;
+    void callAttention(KZEntity* goods);
     void removeFinished(KZEntity* entity);
     void removeEffectHolder(KZEntity* emitter);
     void announce(const std::string& typeName);

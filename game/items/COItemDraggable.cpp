@@ -1,0 +1,137 @@
+#include "items/COItemDraggable.h"
+
+#include "items/COItem.h"
+#include "play/COPlayStage.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DNode.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DDraggable.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kDragDistance = 10.0f;
+constexpr int kDraggedZOrder = 2000;
+
+void cut(KZEventConnectionRef& connection) {
+    if (connection) {
+        connection->disconnect();
+        connection.reset();
+    }
+}
+} // namespace
+
+void COItemDraggable::registerClass() {
+    declareComponentClass<COItemDraggable, KZComponent>("COItemDraggable");
+}
+
+COItemDraggable::COItemDraggable(KZEntity* owner)
+    : KZComponent(owner), d(new COItemDraggablePrivate()) {
+    // Works whether the drag source comes before or after this component.
+    d->setEntity(owner);
+    d->notifier.connect(this, &COItemDraggable::onDraggableReady);
+}
+
+COItemDraggable::~COItemDraggable() {
+    cutConnections();
+}
+
+void COItemDraggable::cutConnections() {
+    cut(d->dragEndConnection);
+    cut(d->mouseMoveConnection);
+    cut(d->dragOverConnection);
+    cut(d->dragOutConnection);
+}
+
+void COItemDraggable::onDraggableReady() {
+    CO2DDraggable* draggable = d->get();
+    if (!draggable) {
+        return;
+    }
+    draggable->returnIfNotDropped = true;
+    draggable->eventDragBegin.connect(this, &COItemDraggable::onDragBegin);
+}
+
+void COItemDraggable::onDragBegin(KZEntity* item, int x, int y) {
+    CO2DDraggable* draggable = d->get();
+    if (!draggable) {
+        return;
+    }
+    // A press whose release was lost leaves no connections behind.
+    cutConnections();
+    d->dragEndConnection = draggable->eventDragEnd.connect(this, &COItemDraggable::onDragEnd);
+    d->mouseMoveConnection =
+        KZCOInputSystem::instance()->eventMouseMove.connect(this, &COItemDraggable::onMouseMove);
+    d->dragOverConnection = draggable->eventDragOver.connect(this, &COItemDraggable::onDragOver);
+    d->dragOutConnection = draggable->eventDragOut.connect(this, &COItemDraggable::onDragOut);
+    d->pressX = static_cast<float>(x);
+    d->pressY = static_cast<float>(y);
+    d->moved = false;
+    if (tutorialLockDrag) {
+        draggable->drop(item, x, y);
+    }
+}
+
+void COItemDraggable::onMouseMove(int, int, int x, int y) {
+    if (d->moved) {
+        return;
+    }
+    CO2DDraggable* draggable = d->get();
+    CO2DNode* node = owner()->getComponent<CO2DNode>();
+    if (!draggable || !node) {
+        return;
+    }
+    const float distance =
+        std::fabs(d->pressX - static_cast<float>(x)) + std::fabs(d->pressY - static_cast<float>(y));
+    if (distance < kDragDistance) {
+        // The item stays put for its first pixels: a shaky click is still a click.
+        draggable->restoreStartPos();
+        return;
+    }
+    owner()->changeZOrder(kDraggedZOrder, false);
+    d->savedRefPosType = node->getRefPosType();
+    node->setRefPosType(CO2D_CENTER);
+    node->setScreenPos(x, y);
+    eventDragBegin.raise(owner());
+    if (!d->movesToPointer) {
+        draggable->restoreStartPos();
+    }
+    d->moved = true;
+}
+
+void COItemDraggable::onDragOver(KZEntity* item, KZEntity* target) {
+    eventDragOver.raise(item, target);
+}
+
+void COItemDraggable::onDragOut(KZEntity* item, KZEntity* target) {
+    eventDragOut.raise(item, target);
+}
+
+void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
+    cutConnections();
+    if (COItem* shopItem = owner()->getComponent<COItem>()) {
+        owner()->changeZOrder(shopItem->priv()->restZOrder, false);
+    }
+    if (d->moved) {
+        if (CO2DNode* node = owner()->getComponent<CO2DNode>()) {
+            node->setRefPosType(static_cast<CO2DPosType>(d->savedRefPosType));
+            d->releaseX = node->getPos().x;
+            d->releaseY = node->getPos().y;
+        }
+        if (tutorialLockDrag) {
+            notBuiltYet("COPlayStage::endDrag");
+        } else {
+            eventDrop.raise(item, target);
+        }
+    } else if (!tutorialLockClick) {
+        eventClick.raise(item);
+    }
+}
+
+void COItemDraggable::dropAtPointer() {
+    d->moved = true;
+    if (CO2DDraggable* draggable = d->get()) {
+        KZCOInputSystem* input = KZCOInputSystem::instance();
+        draggable->drop(owner(), input->getMouseX(), input->getMouseY());
+    }
+}

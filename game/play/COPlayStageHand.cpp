@@ -1,0 +1,239 @@
+// The player's hand: items taken with a click follow the pointer as thumbnails in rows of three
+// until a serve, a drop or a put-down lets them go.
+#include "app/MRK3Save.h"
+#include "items/COItem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCarriedZOrder = 1000;
+constexpr float kCell = 55.0f;
+constexpr float kDragShift = 50.0f;
+
+void setPixelSnap(KZEntity* item, KZPixelSnap mode) {
+    if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {
+        renderable->setPixelSnap(mode);
+    }
+}
+
+void setPickable(KZEntity* item, bool pickable) {
+    if (COMouse* mouse = item->getComponent<COMouse>()) {
+        mouse->pickEnabled = pickable;
+    }
+}
+
+int kindOf(KZEntity* item) {
+    COItem* shopItem = item->getComponent<COItem>();
+    return shopItem ? shopItem->getKind() : -1;
+}
+
+bool contains(const std::vector<KZEntity*>& list, KZEntity* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool isGoodsKind(int kind) {
+    return kind >= ITEM_GOODS && kind <= ITEM_GOODS_3X3;
+}
+
+} // namespace
+
+bool COPlayStage::pickUpItem(KZEntity* item) {
+    if (!item) {
+        return false;
+    }
+    setPixelSnap(item, KZ_PIXEL_SNAP);
+    if (static_cast<int>(d->carriedItems.size()) >= d->maxCarriedItems ||
+        contains(d->carriedItems, item)) {
+        return false;
+    }
+    if (d->tutorial) {
+        notBuiltYet("COTutorial::isDropAllowed");
+    }
+    auto queued = std::find(d->restockQueue.begin(), d->restockQueue.end(), item);
+    if (queued != d->restockQueue.end()) {
+        d->restockQueue.erase(queued);
+    }
+    COItem* shopItem = item->getComponent<COItem>();
+    if (COAnimate* animate = item->getComponent<COAnimate>()) {
+        animate->play(KZAnimationPtr());
+    }
+    if (shopItem && shopItem->priv()->glowPulsing) {
+        shopItem->onGlowFinished(item);
+    }
+    if (!d->dragging) {
+        setPickable(item, false);
+    }
+    item->changeZOrder(kCarriedZOrder + static_cast<int>(d->carriedItems.size()), false);
+    d->carriedItems.push_back(item);
+    if (shopItem) {
+        shopItem->showThumbnail();
+    }
+    recordAction("addToStack");
+    eventItemPickedUp.raise(item);
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    arrangeCarriedItems(0, 0, input->getMouseX(), input->getMouseY());
+    d->handChanged = true;
+    return true;
+}
+
+void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
+    if (!item) {
+        return;
+    }
+    // Held: detaching a magical box may end it while this runs.
+    KZEntityPtr keep(item);
+    setPixelSnap(item, KZ_PIXEL_AUTO);
+    std::vector<KZEntity*>* list = nullptr;
+    if (contains(d->carriedItems, item)) {
+        list = &d->carriedItems;
+    } else if (contains(d->draggedItems, item)) {
+        list = &d->draggedItems;
+    }
+    if (list) {
+        COItem* shopItem = item->getComponent<COItem>();
+        const int kind = kindOf(item);
+        if (kind == ITEM_MAGICAL_BOX) {
+            returnMagicalBox();
+            if (item->getParent()) {
+                KZEntityPtr gone = item->removeFromParent();
+            }
+        }
+        if (shopItem && kind != ITEM_NPC) {
+            shopItem->returnToPlace();
+        }
+        if (removeAddition) {
+            notBuiltYet("COItemAddition::removeAdditionVisuals");
+        }
+        if (shopItem && kind != ITEM_MAGICAL_BOX) {
+            shopItem->showPicture();
+        }
+        if (shopItem) {
+            shopItem->hideGlow();
+        }
+        if (kind == ITEM_NPC) {
+            notBuiltYet("CONpc station");
+            if (shopItem) {
+                item->changeZOrder(shopItem->priv()->restZOrder, false);
+            }
+        }
+        if (isGoodsKind(kind)) {
+            notBuiltYet("COItemGoods show point");
+        }
+        auto at = std::find(list->begin(), list->end(), item);
+        if (at != list->end()) {
+            list->erase(at);
+        }
+        if (kind == ITEM_LABEL) {
+            refreshLabelStock(item);
+        }
+    }
+    setPickable(item, true);
+    d->handChanged = true;
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    arrangeCarriedItems(0, 0, input->getMouseX(), input->getMouseY());
+    eventItemPutDown.raise(item);
+}
+
+void COPlayStage::arrangeCarriedItems(int, int, int x, int y) {
+    if (x == 0 && y == 0) {
+        KZCOInputSystem* input = KZCOInputSystem::instance();
+        x = input->getMouseX();
+        y = input->getMouseY();
+    }
+    const std::vector<KZEntity*>& hand = d->dragging ? d->draggedItems : d->carriedItems;
+    const float shift = d->dragging ? kDragShift : 0.0f;
+    const int count = static_cast<int>(hand.size());
+    for (int k = 0; k < count; ++k) {
+        KZEntity* item = hand[count - 1 - k];
+        CO2DNode* node = item->getComponent<CO2DNode>();
+        if (!node) {
+            continue;
+        }
+        const float screenX = static_cast<float>(x) + shift - 40.0f + 35.0f +
+                              kCell * static_cast<float>(k % 3) - node->getWidth() / 2.0f;
+        const float screenY = static_cast<float>(y) - 60.0f + 35.0f +
+                              kCell * static_cast<float>(k / 3) - node->getHeight() / 2.0f;
+        const KZ2DVec inParent = node->screenToParent(KZ2DVec(screenX, screenY));
+        const KZ2DVec anchor = node->getAnchorOffset();
+        node->setPos(inParent.x + anchor.x, inParent.y + anchor.y);
+    }
+}
+
+void COPlayStage::clearHand() {
+    while (!d->carriedItems.empty()) {
+        KZEntity* item = d->carriedItems.front();
+        if (isGoodsKind(kindOf(item))) {
+            notBuiltYet("COItemGoods::removeFromFloor");
+            putDownItem(item, true);
+            if (d->magicalBoxStation) {
+                notBuiltYet("COItemStation::updateMagicalBox");
+            }
+            destroySpawnedItem(item);
+        } else {
+            putDownItem(item, false);
+        }
+        // An item that did not leave the list would loop here for ever.
+        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
+            d->carriedItems.erase(d->carriedItems.begin());
+        }
+    }
+}
+
+void COPlayStage::serveCustomers(KZEntity*, int, int) {
+    if (d->pauseCount > 0 || (tutorialLockServe && tutorialLockRightClick)) {
+        return;
+    }
+    d->serving = true;
+    if (!d->customerBalloons.empty()) {
+        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+    }
+    // A copy: putting labels down and queueing them changes the hand.
+    const std::vector<KZEntity*> hand = d->carriedItems;
+    for (KZEntity* item : hand) {
+        if (kindOf(item) == ITEM_LABEL) {
+            putDownItem(item, false);
+            notBuiltYet("COPlayStage::queueRestock");
+        }
+    }
+    eventServeDone.raise();
+    d->serving = false;
+}
+
+std::vector<KZEntity*> COPlayStage::getCarriedItems() const {
+    return d->carriedItems;
+}
+
+std::vector<KZEntity*> COPlayStage::getCarriedAndDraggedItems() const {
+    std::vector<KZEntity*> items = d->carriedItems;
+    items.insert(items.end(), d->draggedItems.begin(), d->draggedItems.end());
+    return items;
+}
+
+void COPlayStage::refreshRequestPads() {
+    if (!d->customerBalloons.empty()) {
+        notBuiltYet("COCustomerBalloon request pads");
+    }
+}
+
+void COPlayStage::useMagicalBox() {
+    MRK3Save::setHint(MRK3Save::getHint() - 1);
+    if (d->magicalBoxStation) {
+        notBuiltYet("COItemStation::updateMagicalBox");
+    }
+}
+
+void COPlayStage::returnMagicalBox() {
+    MRK3Save::setHint(MRK3Save::getHint() + 1);
+    if (d->magicalBoxStation) {
+        notBuiltYet("COItemStation::updateMagicalBox");
+    }
+}
