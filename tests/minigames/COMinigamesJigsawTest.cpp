@@ -32,23 +32,27 @@ public:
         writeType("minigameJigsawSlot",
                   "{\"CO2DNode\": {\"width\": 96, \"height\": 96}, \"CO2DAnim\": "
                   "{\"resourceName\": \"jigsawSlot\"}, \"COMouse\": {}, \"children\": "
-                  "[{\"CO2DNode\": {\"pos\": " + at(3, 3) + ", \"width\": 90, \"height\": 90}, "
-                  "\"CO2DRenderable\": {}}]}");
+                  "[{\"CO2DNode\": {\"pos\": " +
+                      at(3, 3) +
+                      ", \"width\": 90, \"height\": 90}, "
+                      "\"CO2DRenderable\": {}}]}");
         writeType("minigameJigsawGlow", "{\"CO2DNode\": {}, \"CO2DAnim\": {\"resourceName\": "
                                         "\"jigsawGlow\"}, \"COAnimate\": {}}");
         writeType("jigsawGame", gameType(600, 300, ""));
         writeType("jigsawFramed",
-                  gameType(600, 300, "\"children\": [{\"CO2DNode\": {\"width\": 10, \"height\": "
-                                     "10}, \"CO2DRenderable\": {}}]"));
+                  gameType(600, 300,
+                           "\"children\": [{\"CO2DNode\": {\"width\": 10, \"height\": "
+                           "10}, \"CO2DRenderable\": {}}]"));
         writeType("jigsawTight", gameType(200, 200, ""));
         gRandomGenerator.seed(4357);
     }
 
     static std::string gameType(float w, float h, const std::string& areaExtra) {
         return "{\"CO2DNode\": {\"width\": 640, \"height\": 400}, \"CO2DAnim\": {\"resourceName\": "
-               "\"bgPic\"}, \"COMouse\": {}, \"COMinigamesJigsaw\": {\"name\": \"minigamesJigsaw\"}, "
-               "\"children\": [{\"key\": \"pad\", \"CO2DNode\": {\"pos\": " + at(20, 20) +
-               "}, \"children\": [{\"CO2DNode\": {\"width\": " + std::to_string(w) +
+               "\"bgPic\"}, \"COMouse\": {}, \"COMinigamesJigsaw\": {\"name\": "
+               "\"minigamesJigsaw\"}, "
+               "\"children\": [{\"key\": \"pad\", \"CO2DNode\": {\"pos\": " +
+               at(20, 20) + "}, \"children\": [{\"CO2DNode\": {\"width\": " + std::to_string(w) +
                ", \"height\": " + std::to_string(h) + "}, \"CO2DRenderable\": {}" +
                (areaExtra.empty() ? "" : ", " + areaExtra) + "}]}]}";
     }

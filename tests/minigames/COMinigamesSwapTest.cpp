@@ -36,8 +36,7 @@ public:
         writeType("minigameSwapPin", "{\"CO2DNode\": {\"pos\": " + at(80, 6) +
                                          "}, \"CO2DAnim\": {\"resourceName\": \"swapPin\"}}");
         writeType("swapGame", gameType("{\"key\": \"pad\", \"CO2DNode\": {\"pos\": " +
-                                       at(kPadX, kPadY) +
-                                       ", \"width\": 417, \"height\": 255}}"));
+                                       at(kPadX, kPadY) + ", \"width\": 417, \"height\": 255}}"));
         writeType("swapGameNoPad", gameType("{\"key\": \"other\", \"CO2DNode\": {}}"));
         gRandomGenerator.seed(4357);
     }
@@ -154,7 +153,8 @@ TEST_F(SwapTest, LiftFollowExchangeAndPutBack) {
     EXPECT_EQ(posOf(b).y, aPos.y);
     int onA = 0;
     for (const auto& entry : swap->getCurrentTiles()) {
-        onA += entry.second == a && posOf(entry.first).x == bPos.x && posOf(entry.first).y == bPos.y;
+        onA +=
+            entry.second == a && posOf(entry.first).x == bPos.x && posOf(entry.first).y == bPos.y;
     }
     EXPECT_EQ(onA, 1);
 

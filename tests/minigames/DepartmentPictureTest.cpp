@@ -63,11 +63,10 @@ TEST_F(DepartmentPictureTest, FilterRules) {
     const struct {
         const char* picture;
         bool kept;
-    } cases[] = {{"shelf", true},          {"mall1_upgrade_1_rack", true},
-                 {"mall1_upgrade_2_rack", false}, {"mall1_upgrade", false},
-                 {"rack_upgrade_10", false}, {"shelf_tmp", false},
-                 {"goods_runOut_2", false}, {"goods_almostRunOut", false},
-                 {"", false}};
+    } cases[] = {
+        {"shelf", true},           {"mall1_upgrade_1_rack", true}, {"mall1_upgrade_2_rack", false},
+        {"mall1_upgrade", false},  {"rack_upgrade_10", false},     {"shelf_tmp", false},
+        {"goods_runOut_2", false}, {"goods_almostRunOut", false},  {"", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(isPictureScenery(c.picture), c.kept) << c.picture;
     }

@@ -22,7 +22,8 @@ inline void gridColour(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) {
 }
 
 // An object of a department: a node with a box and a picture.
-inline std::string object(const std::string& picture, float x, float y, const std::string& extra = "") {
+inline std::string object(const std::string& picture, float x, float y,
+                          const std::string& extra = "") {
     return "{\"CO2DNode\": {\"pos\": " + at(x, y) + "}, \"CO2DAnim\": {\"resourceName\": \"" +
            picture + "\"}" + (extra.empty() ? "" : ", " + extra) + "}";
 }
@@ -36,11 +37,10 @@ public:
         MinigameTest::SetUp();
         writeAsset("floor/stageDB.xml",
                    workbook({{"department", "mall"}, {"Rio_Fruit", "1"}, {"Rio_Sport", "1"}}));
-        writeAsset("miniGames/minigameList.xml",
-                   workbook({{"id", "minigame", "time"},
-                             {"t", "testGame", "60"},
-                             {"s", "minigamesSwap", "120"},
-                             {"j", "minigamesJigsaw", "120"}}));
+        writeAsset("miniGames/minigameList.xml", workbook({{"id", "minigame", "time"},
+                                                           {"t", "testGame", "60"},
+                                                           {"s", "minigamesSwap", "120"},
+                                                           {"j", "minigamesJigsaw", "120"}}));
         writeGrid("deptGrid");
         writePicture("shelfA", 60, 40, 250, 0, 0);
         writePicture("mall1_upgrade_1_rack", 50, 30, 0, 250, 0);
@@ -62,16 +62,19 @@ public:
             object("goods_almostRunOut", 350, 10),
             object("edgeShelf", 68, 10),
             object("farShelf", 700, 400),
-            "{\"CO2DNode\": {\"pos\": " + at(480, 100) + ", \"width\": 40, \"height\": 40}, "
-            "\"CO2DAnim\": {\"resourceName\": \"\"}}",
+            "{\"CO2DNode\": {\"pos\": " + at(480, 100) +
+                ", \"width\": 40, \"height\": 40}, "
+                "\"CO2DAnim\": {\"resourceName\": \"\"}}",
             object("counter", 260, 120,
                    "\"COMouse\": {}, \"children\": [" +
                        object("counterPoint", 10, 10, "\"COMouse\": {}") + "]"),
         });
         writeType("Rio_Fruit", "{\"CO2DNode\": {}, \"CO2DAnim\": {\"resourceName\": \"deptGrid\"}, "
-                               "\"children\": [" + objects + "]}");
+                               "\"children\": [" +
+                                   objects + "]}");
         writeType("Rio_Sport", "{\"CO2DNode\": {}, \"CO2DAnim\": {\"resourceName\": \"deptGrid\"}, "
-                               "\"COPlayStage\": {}, \"children\": [" + objects + "]}");
+                               "\"COPlayStage\": {}, \"children\": [" +
+                                   objects + "]}");
     }
 
     void writeGrid(const std::string& name) {
