@@ -160,7 +160,17 @@ const char* const kEntityTypes[] = {"splash",
                                     "KZParticleEmitter",
                                     "summaryScreen",
                                     "summaryScreenNoItem",
-                                    "summaryScreenFail"};
+                                    "summaryScreenFail",
+                                    // Picture games.
+                                    "minigamesJigsaw",
+                                    "minigameJigsawMark",
+                                    "minigameJigsawSlot",
+                                    "minigameJigsawGlow",
+                                    "minigamesSwap",
+                                    "minigameSwapTarget",
+                                    "minigameSwapSlot",
+                                    "minigameSwapPin",
+                                    "Rio_Sport"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;

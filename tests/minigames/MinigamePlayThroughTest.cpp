@@ -1,7 +1,8 @@
-// The pairs game in the running game on the generated assets, driven through the input queue:
-// a new player made at the main menu, the game opened as the day's summary will (timed, stars)
-// and won, then as the map will (untimed, hints), lost, played again and won. Screens reached
-// are drawn in software and kept as pictures.
+// The minigames in the running game on the generated assets, driven through the input queue:
+// a new player made at the main menu, the pairs game opened as the day's summary will (timed,
+// stars) and won, then as the map will (untimed, hints), lost, played again and won; the picture
+// games won and lost by the clock on two open departments. Screens reached are drawn in software
+// and kept as pictures.
 #include "game/GameTestSupport.h"
 
 #include "app/COMainMenu.h"
@@ -12,7 +13,10 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "minigames/COMinigamesMatch.h"
+#include "minigames/COMinigamesJigsaw.h"
+#include "minigames/COMinigamesSwap.h"
 #include "os/RenderDevice.h"
+#include "platform/KZMusic.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
@@ -40,6 +44,9 @@ class MinigamePlayThroughTest : public GameStartUpTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The start-up fixture frees the sound manager but not the music stack over it: a
+        // track left by an earlier game in this process would point at a freed sound.
+        KZMusic::destroy();
         GameStartUpTest::SetUp();
         registerEngineClasses(&registerGameClasses);
         const std::string folder = PLFileSystem::instance()->getUserDataPath();
@@ -332,6 +339,137 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
     // Only the missing map's line, once.
     EXPECT_EQ(log.count("[error]"), 1) << log.text();
+}
+
+// ---- picture games
+
+class PicturePlayThroughTest : public MinigamePlayThroughTest {
+protected:
+    template <class Game> Game* openGame(const std::string& type) {
+        KZEntity* screen = root()->appendNewChild(type);
+        auto* game = screen ? dynamic_cast<Game*>(screen->getComponent<COMinigames>()) : nullptr;
+        EXPECT_NE(game, nullptr) << type;
+        if (game) {
+            game->setFromSummary(false);
+            game->setStage("Rio_Fruit");
+        }
+        run(0.2);
+        return game;
+    }
+    void startPlay(COMinigames* game) {
+        clickOn(game->getIntroPad(), "pad.play");
+        run(0.2);
+        if (KZEntity* guide = childOfType(game->owner(), "minigameGuide")) {
+            clickOn(guide, "pad.play");
+            run(0.2);
+        }
+        ASSERT_EQ(game->getPauseCount(), 0);
+    }
+    void rightClick(int x, int y) {
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
+        frame(1.0 / 60.0);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
+        frame(1.0 / 60.0);
+    }
+    // Runs the clock out: a second before its end, then past it.
+    void timeOut(COMinigames* game) {
+        ASSERT_NE(game->getClock(), nullptr);
+        auto* clock = game->getClock()->getComponent<COTimer>();
+        clock->elapsed = clock->interval - 1.0f;
+        run(1.5);
+        EXPECT_EQ(game->getResult(), "incomplete");
+    }
+    static KZ2DVec screenCentre(KZEntity* entity) {
+        CO2DNode* node = entity->getComponent<CO2DNode>();
+        return node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+    }
+    static float turnOf(KZEntity* piece) {
+        return COMinigamesJigsaw::artOf(piece)->getComponent<CO2DNode>()->getRotation();
+    }
+    void openBoth() {
+        newPlayer("Pia");
+        MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+        MRK3Save::setDepartmentOpen("Rio_Sport", true);
+        MRK3Save::setMode(true);
+        gRandomGenerator.seed(77);
+    }
+};
+
+TEST_F(PicturePlayThroughTest, SwapPlaysToAWinAndALossByTheClock) {
+    openBoth();
+    auto* swap = openGame<COMinigamesSwap>("minigamesSwap");
+    ASSERT_NE(swap, nullptr);
+    startPlay(swap);
+    const std::string first = swap->getLastDepartment();
+    shoot("swap-play");
+    for (KZEntity* target : swap->getTargets()) {
+        KZEntity* lying = swap->getCurrentTiles().at(target);
+        KZEntity* wanted = swap->getHomeTiles().at(target);
+        if (lying != wanted) {
+            clickOn(lying);
+            clickOn(wanted);
+        }
+    }
+    EXPECT_TRUE(swap->isSolved());
+    EXPECT_EQ(swap->getProgress(), 1);
+    shoot("swap-solved");
+    run(1.2 + 3.2);
+    EXPECT_EQ(swap->getResult(), "completed");
+    ASSERT_NE(childOfType(swap->owner(), "minigameSummary2"), nullptr);
+    // Another attempt takes the other open department, and the clock ends it.
+    clickOn(childOfType(swap->owner(), "minigameSummary2"), "pad.again");
+    run(0.2);
+    EXPECT_NE(swap->getLastDepartment(), first);
+    EXPECT_EQ(swap->getTargets().size(), 16u);
+    timeOut(swap);
+    run(3.2);
+    EXPECT_NE(childOfType(swap->owner(), "minigameSummaryFail2"), nullptr);
+}
+
+TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
+    openBoth();
+    auto* jigsaw = openGame<COMinigamesJigsaw>("minigamesJigsaw");
+    ASSERT_NE(jigsaw, nullptr);
+    startPlay(jigsaw);
+    shoot("jigsaw-play");
+    const std::vector<KZEntity*> marks = jigsaw->getMarks();
+    ASSERT_EQ(marks.size(), 8u);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        KZEntity* piece = jigsaw->getMarkPiece().at(marks[i]);
+        ASSERT_TRUE(COMinigamesJigsaw::artOf(piece)) << "the piece's window and its cut";
+        const KZ2DVec at = screenCentre(piece);
+        // Turned upright in the tray under the pointer.
+        while (turnOf(piece) != 0.0f) {
+            rightClick(int(at.x), int(at.y));
+        }
+        const KZ2DVec window = screenCentre(piece->getChildAt(0));
+        const KZ2DVec hole = screenCentre(marks[i]);
+        if (i == 0) {
+            shoot("jigsaw-upright");
+        }
+        const Rgb cut = this->at(int(window.x), int(window.y));
+        clickOn(piece);
+        EXPECT_EQ(jigsaw->getHeldPiece(), piece);
+        clickOn(marks[i]);
+        EXPECT_EQ(jigsaw->getProgress(), int(i + 1));
+        if (i == 0) {
+            run(1.5);
+            shoot("jigsaw-filled");
+            // The piece showed what the filled hole now shows.
+            EXPECT_LE(distance(cut, this->at(int(hole.x), int(hole.y))), 30);
+        }
+    }
+    run(1.2 + 3.2);
+    EXPECT_EQ(jigsaw->getResult(), "completed");
+    KZEntity* won = childOfType(jigsaw->owner(), "minigameSummary2");
+    ASSERT_NE(won, nullptr);
+    clickOn(won, "pad.again");
+    run(0.2);
+    EXPECT_EQ(jigsaw->getPieces().size(), 16u);
+    timeOut(jigsaw);
+    run(3.2);
+    EXPECT_NE(childOfType(jigsaw->owner(), "minigameSummaryFail2"), nullptr);
 }
 
 } // namespace

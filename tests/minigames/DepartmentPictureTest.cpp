@@ -1,0 +1,142 @@
+// The department picture shared by the jigsaw and the swap game: which objects it keeps, that
+// nothing in it reacts, that the globals a department build touches are put back, and the
+// choice of the department.
+#include "PictureGamesSupport.h"
+
+#include "minigames/DepartmentPicture.h"
+#include "play/COPlayStage.h"
+#include "scene/CO2DAnim.h"
+#include "scene/COMouse.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace minitest;
+
+namespace {
+
+constexpr NodeRect kWindow{128, 0, 545, 255};
+
+class DepartmentPictureTest : public PictureGameTest {};
+
+std::set<std::string> picturesOf(const DepartmentPicture& picture) {
+    std::set<std::string> names;
+    for (const KZEntityPtr& object : picture.scenery) {
+        names.insert(object->getComponent<CO2DAnim>()->getResourceName());
+    }
+    return names;
+}
+
+bool anyMouse(KZEntity* entity) {
+    if (entity->getComponent<COMouse>()) {
+        return true;
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        if (anyMouse(entity->getChildAt(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DepartmentPictureTest, KeepsOnlySceneryInsideTheWindowStrippedOfEverythingButPictures) {
+    for (const char* department : {"Rio_Fruit", "Rio_Sport"}) {
+        DepartmentPicture picture;
+        ASSERT_TRUE(buildDepartmentPicture(department, kWindow, picture)) << department;
+        EXPECT_EQ(picture.background, "deptGrid");
+        // Upgrades other than 1, temporary and running-out pictures, an object touching the
+        // window's edge, one outside and one without picture are left out.
+        EXPECT_EQ(picturesOf(picture),
+                  (std::set<std::string>{"shelfA", "mall1_upgrade_1_rack", "counter"}))
+            << department;
+        for (const KZEntityPtr& object : picture.scenery) {
+            EXPECT_FALSE(object->getParent());
+            EXPECT_FALSE(anyMouse(object.get()));
+            EXPECT_TRUE(object->getComponent<CO2DNode>());
+        }
+    }
+}
+
+TEST_F(DepartmentPictureTest, FilterRules) {
+    const struct {
+        const char* picture;
+        bool kept;
+    } cases[] = {
+        {"shelf", true},           {"mall1_upgrade_1_rack", true}, {"mall1_upgrade_2_rack", false},
+        {"mall1_upgrade", false},  {"rack_upgrade_10", false},     {"shelf_tmp", false},
+        {"goods_runOut_2", false}, {"goods_almostRunOut", false},  {"", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPictureScenery(c.picture), c.kept) << c.picture;
+    }
+    EXPECT_EQ(stringAfter({"a", "upgrade", "1"}, "upgrade"), "1");
+    EXPECT_EQ(stringAfter({"a", "upgrade"}, "upgrade"), "");
+    EXPECT_EQ(stringAfter({"a"}, "upgrade"), "");
+}
+
+TEST_F(DepartmentPictureTest, PlayStagePointerAndPauseAreAsBeforeTheBuild) {
+    // None current, and a live stage that outlives the build.
+    KZEntityPtr live = KZEntitySystem::instance()->createEntity("");
+    live->addComponent<COPlayStage>();
+    for (KZEntity* before : {static_cast<KZEntity*>(nullptr), live.get()}) {
+        for (bool pause : {false, true}) {
+            g_playStageEntity = before;
+            globalPause = pause;
+            DepartmentPicture picture;
+            ASSERT_TRUE(buildDepartmentPicture("Rio_Sport", kWindow, picture));
+            EXPECT_EQ(g_playStageEntity, before);
+            EXPECT_EQ(globalPause, pause);
+        }
+    }
+    g_playStageEntity = nullptr;
+    globalPause = false;
+}
+
+TEST_F(DepartmentPictureTest, NothingOfTheBuildReachesAStageAfterwards) {
+    {
+        DepartmentPicture picture;
+        ASSERT_TRUE(buildDepartmentPicture("Rio_Sport", kWindow, picture));
+        for (const KZEntityPtr& object : picture.scenery) {
+            root->appendChild(object);
+        }
+    }
+    EXPECT_FALSE(currentPlayStage());
+    // Clicks and right clicks over the kept scenery reach nothing and break nothing.
+    click(300, 140);
+    push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, 300, 140, 1);
+    push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, 300, 140, 1);
+    input->update();
+    steps(2);
+    EXPECT_FALSE(currentPlayStage());
+}
+
+TEST_F(DepartmentPictureTest, MissingTypeIsAnErrorAndNoPicture) {
+    LogCapture log;
+    DepartmentPicture picture;
+    EXPECT_FALSE(buildDepartmentPicture("Rio_Nowhere", kWindow, picture));
+    EXPECT_EQ(log.count("Rio_Nowhere"), 1);
+    EXPECT_TRUE(picture.scenery.empty());
+}
+
+TEST_F(DepartmentPictureTest, ChoosingTheDepartment) {
+    gRandomGenerator.seed(99);
+    std::string last;
+    // One open department repeats.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chooseDepartment({"Rio_Fruit"}, last, "x"), "Rio_Fruit");
+    }
+    // Two alternate.
+    std::string previous = chooseDepartment({"Rio_Fruit", "Rio_Sport"}, last, "x");
+    for (int i = 0; i < 6; ++i) {
+        const std::string next = chooseDepartment({"Rio_Fruit", "Rio_Sport"}, last, "x");
+        EXPECT_NE(next, previous);
+        previous = next;
+    }
+    // None open: the opener's department.
+    LogCapture log;
+    EXPECT_EQ(chooseDepartment({}, last, "Rio_Opened"), "Rio_Opened");
+    EXPECT_EQ(log.count("no open department"), 1);
+}
+
+} // namespace
