@@ -85,15 +85,6 @@ std::string chooseDepartment(const std::vector<std::string>& open, std::string& 
     return name;
 }
 
-std::string stringAfter(const std::vector<std::string>& tokens, const std::string& text) {
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i] == text) {
-            return i + 1 < tokens.size() ? tokens[i + 1] : std::string();
-        }
-    }
-    return std::string();
-}
-
 bool isPictureScenery(const std::string& picture) {
     if (picture.empty()) {
         return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "entity/KZEntity.h"
+#include "items/COItem.h"
 #include "minigames/COMinigames.h"
 
 #include <string>
@@ -23,9 +24,6 @@ struct DepartmentPicture {
 // records it. With nothing open, the opener's department stands in.
 std::string chooseDepartment(const std::vector<std::string>& open, std::string& last,
                              const std::string& fallback);
-
-// The element after the first one equal to `text`; empty when none is equal or it is last.
-std::string stringAfter(const std::vector<std::string>& tokens, const std::string& text);
 
 // Whether a shop object's picture belongs in a department picture: not upgraded beyond level
 // "1", not a temporary or running-out picture.
