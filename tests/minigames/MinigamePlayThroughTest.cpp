@@ -14,6 +14,7 @@
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/COMinigamesOddOneOut.h"
 #include "os/RenderDevice.h"
+#include "platform/KZMusic.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
@@ -42,6 +43,8 @@ class MinigamePlayThroughTest : public GameStartUpTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The music of an earlier game holds sounds that the start-up's fresh manager frees.
+        KZMusic::destroy();
         GameStartUpTest::SetUp();
         registerEngineClasses(&registerGameClasses);
         const std::string folder = PLFileSystem::instance()->getUserDataPath();
@@ -439,7 +442,8 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     ASSERT_NE(lost, nullptr);
     shoot("odd-lost");
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
-    EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    // Only the small deal's line (a second game in one process cannot append to its log).
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 1) << log.text();
 }
 
 } // namespace
