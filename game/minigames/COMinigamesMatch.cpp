@@ -1,4 +1,5 @@
 #include "minigames/COMinigamesMatch.h"
+#include "minigames/MinigameThumbnails.h"
 
 #include "app/FrontEnd.h"
 #include "app/MRK3Save.h"
@@ -10,7 +11,6 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
-#include "scene/KZAnimDataMgr.h"
 #include "ui/COTimer.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void removeFeedback(KZEntity* pad) {
 } // namespace
 
 struct COMinigamesMatchPrivate {
-    std::map<std::string, std::map<std::string, std::string>> items;
+    ThumbnailMap items;
     std::vector<KZEntity*> pads;
     std::vector<KZEntity*> pairTimers;
     KZEntity* selectedPad = nullptr;
@@ -133,24 +133,7 @@ std::string COMinigamesMatch::thumbnailOf(KZEntity* pad) {
 
 void COMinigamesMatch::fillItems() {
     for (const std::string& department : MRK3Save::getOpenDepartments()) {
-        std::vector<std::string> names;
-        KZAnimDataMgr::instance()->getResourceNames(
-            names, formatString("/assets/floor/%s/", department.c_str()));
-        for (const std::string& name : names) {
-            if (name.find("goods") == std::string::npos || name.find("tmb") == std::string::npos ||
-                name.find("_negative") != std::string::npos ||
-                name.find("_detective") != std::string::npos) {
-                continue;
-            }
-            std::vector<std::string> tokens;
-            splitString(name, "_", tokens);
-            if (tokens.size() < 5) {
-                KZLOG_ERROR("%s: thumbnail %s names no colour and goods; left out", kWho,
-                            name.c_str());
-                continue;
-            }
-            m->items[tokens[4]][tokens[3]] = name;
-        }
+        scanThumbnails(department, m->items, kWho);
     }
     int thumbnails = 0;
     for (const auto& goods : m->items) {

@@ -1,14 +1,15 @@
 #include "minigames/MinigamesRegistration.h"
 
 #include "minigames/COMinigames.h"
-#include "minigames/COMinigamesMatch.h"
-// Picture games.
 #include "minigames/COMinigamesJigsaw.h"
+#include "minigames/COMinigamesMatch.h"
+#include "minigames/COMinigamesOddOneOut.h"
 #include "minigames/COMinigamesSwap.h"
 
 void registerMinigameClasses() {
     COMinigames::classType();
     COMinigamesMatch::classType();
+    COMinigamesOddOneOut::classType();
     // Picture games.
     COMinigamesSwap::classType();
     COMinigamesJigsaw::classType();

@@ -148,6 +148,7 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigamesMatchTimer",
                                     "minigamesMatchCorrect",
                                     "minigamesMatchIncorrect",
+                                    "minigamesOddOneOut",
                                     "Rio_Fruit",
                                     "guiConsole",
                                     "goalReachedAnnouncement",
@@ -196,7 +197,8 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
     }
     // Keys the minigames set by code.
     for (const char* key :
-         {"minigame.minigamesMatch.header", "minigame.minigamesMatch.text", "minigame.intro.star",
+         {"minigame.minigamesMatch.header", "minigame.minigamesMatch.text",
+          "minigame.minigamesOddOneOut.header", "minigame.minigamesOddOneOut.text", "minigame.intro.star",
           "minigame.intro.hint", "minigame.intro.fromSummary", "minigame.completed.summary",
           "minigame.completed.getHint", "minigame.completed.currentHint", "default.map",
           "minigame.end.completed", "minigame.end.timeup", "minigame.end.fail"}) {
@@ -436,8 +438,25 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
     for (const char* name : {"minigameBg_match", "guiFadeBlack30Percent", "miniGamesSummaryPadStar",
                              "minigamesIconRewardStar_Rio", "minigamesIconIntro_minigamesMatch",
                              "minigamesMarkTrueBigPad", "minigamesMarkTrueBig",
-                             "minigamesCirclePadSelected", "minigamesIconHeartEmpty"}) {
+                             "minigamesCirclePadSelected", "minigamesIconHeartEmpty",
+                             "minigameBg_odd", "minigameOddBox",
+                             "minigamesIconIntro_minigamesOddOneOut"}) {
         EXPECT_TRUE(png.count(name)) << name;
+    }
+    // Every goods row of the two first departments has its thumbnail, so the odd-one-out game
+    // deals four items to a new player and eight once the sport floor is open.
+    for (const auto& [department, dept] : {std::make_pair("Rio_Fruit", 1), {"Rio_Sport", 2}}) {
+        PLDBTable items;
+        ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
+        EXPECT_EQ(items.getRecordCount(), 4) << department;
+        for (int i = 0; i < items.getRecordCount(); ++i) {
+            const std::string thumb = "mall1_dept" + std::to_string(dept) + "_goods_" +
+                                      items.getRecordAt(i)->getString("color") + "_" +
+                                      items.getRecordAt(i)->getString("nameKey") + "_tmb";
+            ASSERT_TRUE(png.count(thumb)) << thumb;
+            EXPECT_EQ(png.at(thumb).rfind(std::string("floor/") + department + "/", 0), 0u)
+                << thumb;
+        }
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }

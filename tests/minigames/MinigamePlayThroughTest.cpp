@@ -15,11 +15,13 @@
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesSwap.h"
+#include "minigames/COMinigamesOddOneOut.h"
 #include "os/RenderDevice.h"
 #include "platform/KZMusic.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
@@ -219,6 +221,41 @@ protected:
             }
             const int cx = int(pos.x) + 45, cy = int(pos.y) + 45;
             showing += distance(at(cx, cy), at(cx + 36, cy)) > 30;
+        }
+        return showing;
+    }
+
+    // The odd-one-out game opened from the map on the player's open departments.
+    COMinigamesOddOneOut* openOdd() {
+        KZEntity* screen = root()->appendNewChild("minigamesOddOneOut");
+        auto* odd = screen ? dynamic_cast<COMinigamesOddOneOut*>(
+                                 screen->getComponent<COMinigames>())
+                           : nullptr;
+        EXPECT_NE(odd, nullptr);
+        if (odd) {
+            odd->setFromSummary(false);
+            odd->setStage("Rio_Fruit");
+        }
+        run(0.2);
+        return odd;
+    }
+    // Clicks the middle of a slot of the odd-one-out board.
+    void clickSlot(int row, int column) { click(528 + 103 * column, 200 + 103 * row); }
+    // Slots of the board's top row (clear of the pads) that show a thumbnail.
+    int slotsShowingAnItem(COMinigamesOddOneOut* odd) {
+        int showing = 0;
+        for (int r = 0; r < 1; ++r) {
+            for (int c = 0; c < 5; ++c) {
+                // A sample of the pad's rim against points where every thumbnail has colour.
+                const int cx = 528 + 103 * c, cy = 200 + 103 * r;
+                int most = 0;
+                for (const auto& [dx, dy] : {std::make_pair(0, 0), std::make_pair(0, -8),
+                                             std::make_pair(0, 8), std::make_pair(-8, 2),
+                                             std::make_pair(8, 2)}) {
+                    most = std::max(most, distance(at(cx + dx, cy + dy), at(cx + 38, cy)));
+                }
+                showing += odd->isSlotUsed(r, c) && most > 60;
+            }
         }
         return showing;
     }
@@ -470,6 +507,78 @@ TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
     timeOut(jigsaw);
     run(3.2);
     EXPECT_NE(childOfType(jigsaw->owner(), "minigameSummaryFail2"), nullptr);
+}
+
+TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
+    newPlayer("Ola");
+    gRandomGenerator.seed(77);
+    LogCapture log;
+    MRK3Save::setMode(true);
+
+    // A new player has the fruit floor alone: four goods on seven slots.
+    COMinigamesOddOneOut* odd = openOdd();
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->getAllItems().size(), 4u);
+    EXPECT_EQ(log.count("only 4 goods"), 1);
+    root()->removeChild(odd->owner());
+    run(0.1);
+
+    // With the sport floor open as well, eight goods fill the fifteen slots.
+    MRK3Save::setDepartmentOpen("Rio_Sport", true);
+    odd = openOdd();
+    ASSERT_NE(odd, nullptr);
+    KZEntity* screen = odd->owner();
+    EXPECT_EQ(odd->getAllItems().size(), 8u);
+    clickOn(odd->getIntroPad(), "pad.play");
+    run(0.2);
+    if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
+        clickOn(guide, "pad.play");
+        run(0.2);
+    }
+    ASSERT_EQ(odd->getPauseCount(), 0);
+    shoot("odd-play");
+    EXPECT_EQ(slotsShowingAnItem(odd), 5) << "every slot shows its thumbnail";
+    clickOn(odd->getConsole(), "map");
+    run(0.2);
+    KZEntity* confirm = childOfType(screen, "minigameExitConfirm");
+    ASSERT_NE(confirm, nullptr);
+    shoot("odd-paused");
+    EXPECT_EQ(slotsShowingAnItem(odd), 0) << "no thumbnail under the pause";
+    clickOn(confirm, "pad.cancel");
+    run(0.2);
+
+    // A pair pressed costs a heart; the odd one five times wins.
+    const int pairRow = odd->getOddRow() == 0 ? 1 : 0;
+    clickSlot(pairRow, odd->getOddColumn());
+    run(1.4);
+    EXPECT_EQ(odd->getHeartsLost(), 1);
+    for (int found = 1; found <= 5; ++found) {
+        clickSlot(odd->getOddRow(), odd->getOddColumn());
+        run(1.4);
+        EXPECT_EQ(odd->getProgress(), found);
+    }
+    run(1.0 + 3.2);
+    KZEntity* won = childOfType(screen, "minigameSummary2");
+    ASSERT_NE(won, nullptr);
+    shoot("odd-won");
+    expectNear(360, 330, Rgb{215, 230, 245}, 30, "the hint result card");
+
+    // Another attempt: five pairs pressed lose it.
+    clickOn(won, "pad.again");
+    run(0.2);
+    EXPECT_EQ(odd->getHeartsLost(), 0);
+    for (int wrong = 0; wrong < 5; ++wrong) {
+        clickSlot(odd->getOddRow() == 0 ? 1 : 0, odd->getOddColumn());
+        run(0.5);
+    }
+    EXPECT_EQ(odd->getResult(), "incomplete");
+    run(3.2);
+    KZEntity* lost = childOfType(screen, "minigameSummaryFail2");
+    ASSERT_NE(lost, nullptr);
+    shoot("odd-lost");
+    expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    // Only the small deal's line (a second game in one process cannot append to its log).
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 1) << log.text();
 }
 
 } // namespace
