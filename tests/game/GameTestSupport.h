@@ -3,19 +3,22 @@
 // a count of the fixed steps the root entity runs.
 #pragma once
 
+#include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
-
-#include "app/Game.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "os/RenderDevice.h"
 #include "os/test/TestWindowBackend.h"
+#include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLGraphics.h"
 #include "platform/PLWindow.h"
 #include "scene/KZAnimDataMgr.h"
+#include "scene/KZCO2DRenderSystem.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class GameStartUpTest : public ::testing::Test, public KZEventListener {
 protected:
@@ -91,4 +95,52 @@ protected:
     double now = 0.0;
     int steps = 0;
     bool started = false;
+};
+
+// The game in-process on the tree the build generated, as it runs beside the executable, with
+// no player from an earlier test of this process; drawn through SDL's software renderer.
+class GeneratedAssetsTest : public GameStartUpTest {
+protected:
+    void SetUp() override {
+        // Whatever starts SDL's video in this process starts it on the driver the software
+        // canvas of the pictures needs.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The music of an earlier game holds sounds that the start-up's fresh manager frees.
+        KZMusic::destroy();
+        GameStartUpTest::SetUp();
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".kpf" || ext == ".kzs") {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
+        std::filesystem::remove_all(work + "/assets");
+        std::filesystem::copy(std::filesystem::path(MERCANTO_BINARY_DIR) / "bin" / "assets",
+                              work + "/assets", std::filesystem::copy_options::recursive);
+    }
+
+    void run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            frame(1.0 / 60.0);
+        }
+    }
+
+    // The whole tree drawn on a canvas of the given size into `pixels` (RGBA rows).
+    void drawTree(int width, int height) {
+        pixels.clear();
+        std::unique_ptr<os::OffscreenCanvas> canvas = os::createOffscreenCanvas(width, height);
+        ASSERT_TRUE(canvas);
+        canvas->clear(0, 0, 0, 255);
+        {
+            // The frame's drawing scales the layout to the canvas it is given.
+            PLGraphics graphics(*canvas);
+            KZCO2DRenderSystem::instance()->drawTree(graphics);
+        }
+        ASSERT_TRUE(canvas->readPixels(pixels));
+    }
+
+    std::vector<uint8_t> pixels;
 };

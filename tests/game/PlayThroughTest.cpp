@@ -31,37 +31,8 @@ struct Rgb {
     int r, g, b;
 };
 
-class PlayThroughTest : public GameStartUpTest {
+class PlayThroughTest : public GeneratedAssetsTest {
 protected:
-    void SetUp() override {
-        // Whatever starts SDL's video in this process starts it on the driver the software
-        // canvas of the pictures needs.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GameStartUpTest::SetUp();
-        // As main does: the entity types name the game's components.
-        registerEngineClasses(&registerGameClasses);
-        // No player from an earlier test of this process; the menu's checks run again.
-        const std::string folder = PLFileSystem::instance()->getUserDataPath();
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".kpf" || ext == ".kzs") {
-                fs::remove(entry.path());
-            }
-        }
-        COMainMenuRunChecks::profileCheckDone = false;
-        COMainMenuRunChecks::soundCheckDone = false;
-        // The game reads the tree the build generated, as it does beside the executable.
-        fs::remove_all(work + "/assets");
-        fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
-                 fs::copy_options::recursive);
-    }
-
-    void run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
-            frame(1.0 / 60.0);
-        }
-    }
-
     void push(int32_t action, int32_t x, int32_t y) {
         INEVENTPtr event(new INEVENT);
         event->device = INEVENT::DEVICE_MOUSE;
@@ -163,18 +134,7 @@ protected:
     }
 
     // Draws the whole tree through SDL's software renderer at the layout's size.
-    void draw() {
-        pixels.clear();
-        std::unique_ptr<os::OffscreenCanvas> canvas =
-            os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
-        ASSERT_TRUE(canvas);
-        canvas->clear(0, 0, 0, 255);
-        {
-            PLGraphics graphics(*canvas);
-            KZCO2DRenderSystem::instance()->drawTree(graphics);
-        }
-        ASSERT_TRUE(canvas->readPixels(pixels));
-    }
+    void draw() { drawTree(kWidth / kScale, kHeight / kScale); }
 
     // Skips the splash and the opening cinematic; the menu opens with the name pad.
     void toTheFirstMenu() {
@@ -233,7 +193,6 @@ protected:
         return count;
     }
 
-    std::vector<uint8_t> pixels;
 };
 
 // Splash (the first logo skipped by a click), the opening cinematic (clicked through scene by

@@ -42,34 +42,8 @@ struct Rgb {
     int r, g, b;
 };
 
-class MinigamePlayThroughTest : public GameStartUpTest {
+class MinigamePlayThroughTest : public GeneratedAssetsTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The start-up fixture frees the sound manager but not the music stack over it: a
-        // track left by an earlier game in this process would point at a freed sound.
-        KZMusic::destroy();
-        GameStartUpTest::SetUp();
-        registerEngineClasses(&registerGameClasses);
-        const std::string folder = PLFileSystem::instance()->getUserDataPath();
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".kpf" || ext == ".kzs") {
-                fs::remove(entry.path());
-            }
-        }
-        COMainMenuRunChecks::profileCheckDone = false;
-        COMainMenuRunChecks::soundCheckDone = false;
-        fs::remove_all(work + "/assets");
-        fs::copy(fs::path(MERCANTO_BINARY_DIR) / "bin" / "assets", work + "/assets",
-                 fs::copy_options::recursive);
-    }
-
-    void run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
-            frame(1.0 / 60.0);
-        }
-    }
     void push(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
         INEVENTPtr event(new INEVENT);
         event->device = device;
@@ -181,18 +155,7 @@ protected:
 
     // The whole tree drawn in software at half size, kept as test-pictures/<name>.png.
     void shoot(const std::string& name) {
-        pixels.clear();
-        {
-            std::unique_ptr<os::OffscreenCanvas> canvas =
-                os::createOffscreenCanvas(kWidth / kScale, kHeight / kScale);
-            ASSERT_TRUE(canvas);
-            canvas->clear(0, 0, 0, 255);
-            {
-                PLGraphics graphics(*canvas);
-                KZCO2DRenderSystem::instance()->drawTree(graphics);
-            }
-            ASSERT_TRUE(canvas->readPixels(pixels));
-        }
+        drawTree(kWidth / kScale, kHeight / kScale);
         EXPECT_TRUE(testimg::saveTestPicture("minigame-" + name + ".png", kWidth / kScale,
                                              kHeight / kScale, pixels));
     }
@@ -260,7 +223,6 @@ protected:
         return showing;
     }
 
-    std::vector<uint8_t> pixels;
 };
 
 TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
