@@ -100,8 +100,9 @@ template <class Game> Game* open(const std::string& type) {
     return game;
 }
 
-void BM_JigsawAnotherBoard(benchmark::State& state) {
-    auto* jigsaw = open<COMinigamesJigsaw>("jigsaw");
+// Another attempt at the jigsaw of the given type, timed without letting go of the last board.
+void jigsawBoards(benchmark::State& state, const char* type) {
+    auto* jigsaw = open<COMinigamesJigsaw>(type);
     for (auto _ : state) {
         jigsaw->restart();
         state.PauseTiming();
@@ -111,18 +112,14 @@ void BM_JigsawAnotherBoard(benchmark::State& state) {
     }
     jigsaw->owner()->removeFromParent();
 }
+
+void BM_JigsawAnotherBoard(benchmark::State& state) {
+    jigsawBoards(state, "jigsaw");
+}
 BENCHMARK(BM_JigsawAnotherBoard)->Unit(benchmark::kMillisecond);
 
 void BM_JigsawTightBoard(benchmark::State& state) {
-    auto* jigsaw = open<COMinigamesJigsaw>("jigsawTight");
-    for (auto _ : state) {
-        jigsaw->restart();
-        state.PauseTiming();
-        // Lets go of the last board's removed entities.
-        jigsaw->owner()->update(0.0f);
-        state.ResumeTiming();
-    }
-    jigsaw->owner()->removeFromParent();
+    jigsawBoards(state, "jigsawTight");
 }
 BENCHMARK(BM_JigsawTightBoard)->Unit(benchmark::kMillisecond);
 

@@ -128,10 +128,17 @@ protected:
         }
     }
 
-    // The whole tree drawn on a canvas of the given size into `pixels` (RGBA rows).
-    void drawTree(int width, int height) {
+    struct Rgb {
+        int r, g, b;
+    };
+
+    // The whole tree drawn into `pixels` (RGBA rows) on a canvas of the layout's size divided
+    // by scale.
+    void drawTree(int scale) {
         pixels.clear();
-        std::unique_ptr<os::OffscreenCanvas> canvas = os::createOffscreenCanvas(width, height);
+        shotScale = scale;
+        std::unique_ptr<os::OffscreenCanvas> canvas =
+            os::createOffscreenCanvas(kLayoutWidth / scale, kLayoutHeight / scale);
         ASSERT_TRUE(canvas);
         canvas->clear(0, 0, 0, 255);
         {
@@ -142,5 +149,20 @@ protected:
         ASSERT_TRUE(canvas->readPixels(pixels));
     }
 
+    // The last picture's colour at a point given in layout coordinates.
+    Rgb at(int x, int y) const {
+        const int width = kLayoutWidth / shotScale;
+        const uint8_t* p = &pixels[(size_t(y / shotScale) * width + x / shotScale) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
+        const Rgb got = at(x, y);
+        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+    }
+
+    static constexpr int kLayoutWidth = 1280, kLayoutHeight = 768;
+    int shotScale = 1;
     std::vector<uint8_t> pixels;
 };

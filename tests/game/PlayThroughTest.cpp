@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 class PlayThroughTest : public GeneratedAssetsTest {
 protected:
     void push(int32_t action, int32_t x, int32_t y) {
@@ -134,7 +130,7 @@ protected:
     }
 
     // Draws the whole tree through SDL's software renderer at the layout's size.
-    void draw() { drawTree(kWidth / kScale, kHeight / kScale); }
+    void draw() { drawTree(kScale); }
 
     // Skips the splash and the opening cinematic; the menu opens with the name pad.
     void toTheFirstMenu() {
@@ -149,17 +145,6 @@ protected:
 
     static constexpr int kWidth = 1280, kHeight = 768, kScale = 1;
 
-    // The picture's colour at a point given in layout coordinates.
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &pixels[(size_t(y / kScale) * (kWidth / kScale) + x / kScale) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
-    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
-        const Rgb got = at(x, y);
-        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
-    }
     // Light pixels of the picture inside a box of the layout: a caption drawn there.
     int lightPixels(int x0, int y0, int x1, int y1, int threshold = 650) const {
         int count = 0;

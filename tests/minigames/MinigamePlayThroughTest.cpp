@@ -38,10 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
 class MinigamePlayThroughTest : public GeneratedAssetsTest {
 protected:
     void push(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
@@ -155,21 +151,11 @@ protected:
 
     // The whole tree drawn in software at half size, kept as test-pictures/<name>.png.
     void shoot(const std::string& name) {
-        drawTree(kWidth / kScale, kHeight / kScale);
+        drawTree(kScale);
         EXPECT_TRUE(testimg::saveTestPicture("minigame-" + name + ".png", kWidth / kScale,
                                              kHeight / kScale, pixels));
     }
     static constexpr int kWidth = 1280, kHeight = 768, kScale = 2;
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &pixels[(size_t(y / kScale) * (kWidth / kScale) + x / kScale) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
-    void expectNear(int x, int y, Rgb want, int tolerance, const std::string& what) {
-        const Rgb got = at(x, y);
-        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
-    }
     static int distance(Rgb a, Rgb b) {
         return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
     }
