@@ -1,6 +1,7 @@
 #include "minigames/MinigamesRegistration.h"
 
 #include "minigames/COMinigames.h"
+#include "minigames/COMinigamesFit.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/COMinigamesOddOneOut.h"
@@ -10,6 +11,7 @@ void registerMinigameClasses() {
     COMinigames::classType();
     COMinigamesMatch::classType();
     COMinigamesOddOneOut::classType();
+    COMinigamesFit::classType();
     // Picture games.
     COMinigamesSwap::classType();
     COMinigamesJigsaw::classType();

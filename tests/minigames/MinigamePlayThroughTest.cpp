@@ -3,6 +3,7 @@
 // stars) and won, then as the map will (untimed, hints), lost, played again and won; the picture
 // games won and lost by the clock on two open departments. Screens reached are drawn in software
 // and kept as pictures.
+#include "FitSupport.h"
 #include "game/GameTestSupport.h"
 
 #include "app/COMainMenu.h"
@@ -12,6 +13,7 @@
 #include "entity/KZEntity.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "minigames/COMinigamesFit.h"
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesSwap.h"
@@ -527,6 +529,137 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
     // Only the small deal's line (a second game in one process cannot append to its log).
     EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 1) << log.text();
+}
+
+// ---- storage fitting
+
+class FitPlayThroughTest : public MinigamePlayThroughTest {
+protected:
+    COMinigamesFit* openFit() {
+        KZEntity* screen = root()->appendNewChild("minigamesFit");
+        auto* fit =
+            screen ? dynamic_cast<COMinigamesFit*>(screen->getComponent<COMinigames>()) : nullptr;
+        EXPECT_NE(fit, nullptr);
+        if (fit) {
+            fit->setFromSummary(false);
+            fit->setStage("Rio_Fruit");
+        }
+        run(0.2);
+        return fit;
+    }
+    void pressKey(uint32_t code) {
+        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
+        frame(1.0 / 60.0);
+        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
+        frame(1.0 / 60.0);
+    }
+    static KZ2DVec posOf(KZEntity* entity) { return entity->getComponent<CO2DNode>()->getPos(); }
+    // Each piece clicked in the tray and on its reserved place, the topmost (last dealt) first.
+    void fillBoard(COMinigamesFit* fit) {
+        std::vector<std::pair<KZ2DVec, KZ2DVec>> moves;
+        for (KZEntity* piece : fit->getPieces()) {
+            moves.emplace_back(posOf(piece), posOf(fittest::placeOf(fit, piece)));
+        }
+        for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+            click(int(move->first.x), int(move->first.y));
+            ASSERT_NE(fit->getHeldPiece(), nullptr);
+            click(int(move->second.x), int(move->second.y));
+            ASSERT_EQ(fit->getHeldPiece(), nullptr);
+        }
+    }
+    // Slots of the top row that show something other than the storage's floor beside them.
+    int topSlotsShowing(COMinigamesFit*) {
+        const Rgb floor = at(470, 150);
+        int showing = 0;
+        for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
+            showing += distance(at(510 + 66 * c, 150), floor) > 30;
+        }
+        return showing;
+    }
+    // Pieces whose middle square shows in the tray, against the ground beside the tray's pieces.
+    int piecesShowing(COMinigamesFit* fit) {
+        int showing = 0;
+        for (KZEntity* piece : fit->getPieces()) {
+            const KZ2DVec pos = posOf(piece);
+            showing += distance(at(int(pos.x), int(pos.y)), at(150, int(pos.y))) > 30;
+        }
+        return showing;
+    }
+};
+
+TEST_F(FitPlayThroughTest, FitPlaysToAWinAndALossByTheClock) {
+    newPlayer("Fia");
+    gRandomGenerator.seed(77);
+    LogCapture log;
+    MRK3Save::setMode(true);
+    COMinigamesFit* fit = openFit();
+    ASSERT_NE(fit, nullptr);
+    KZEntity* screen = fit->owner();
+    clickOn(fit->getIntroPad(), "pad.play");
+    run(0.2);
+    if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
+        clickOn(guide, "pad.play");
+        run(0.2);
+    }
+    ASSERT_EQ(fit->getPauseCount(), 0);
+    shoot("fit-play");
+    int blockedTop = 0;
+    for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
+        blockedTop += !fit->isSlotFree(c, 0);
+    }
+    EXPECT_EQ(topSlotsShowing(fit), blockedTop) << "blocked slots show, free ones are floor";
+    EXPECT_EQ(piecesShowing(fit), 6);
+    const KZ2DVec last = posOf(fit->getPieces().back());
+    expectNear(int(last.x), int(last.y), Rgb{176, 110, 230}, 30, "the sixth piece's colour");
+
+    // The exit confirmation pauses: pieces and slots go while it is up, and come back after.
+    clickOn(fit->getConsole(), "map");
+    run(0.2);
+    KZEntity* confirm = childOfType(screen, "minigameExitConfirm");
+    ASSERT_NE(confirm, nullptr);
+    shoot("fit-paused");
+    EXPECT_EQ(topSlotsShowing(fit), 0) << "no slot under the pause";
+    EXPECT_EQ(piecesShowing(fit), 0) << "no piece under the pause";
+    clickOn(confirm, "pad.cancel");
+    run(0.2);
+
+    // Three boards, each filled by clicking the pieces onto their reserved places.
+    for (int board = 1; board <= 3; ++board) {
+        fillBoard(fit);
+        EXPECT_EQ(fit->getProgress(), board);
+        if (board == 1) {
+            run(0.1);
+            shoot("fit-second-board");
+            EXPECT_EQ(piecesShowing(fit), 6) << "a new board in the tray";
+        }
+    }
+    // The last board stays, full, until the last mark has faded in.
+    shoot("fit-full");
+    EXPECT_EQ(topSlotsShowing(fit), COMinigamesFit::kColumns) << "the full storage";
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_LE(distance(at(280, 190 + 70 * n), at(150, 190 + 70 * n)), 30) << "an empty tray";
+    }
+    run(1.0 + 3.2);
+    KZEntity* won = childOfType(screen, "minigameSummary2");
+    ASSERT_NE(won, nullptr);
+    shoot("fit-won");
+    expectNear(360, 330, Rgb{215, 230, 245}, 30, "the hint result card");
+
+    // Another attempt, lost by the clock that the Delete key hastens by 30 s a press.
+    clickOn(won, "pad.again");
+    run(0.2);
+    EXPECT_EQ(fit->getProgress(), 0);
+    EXPECT_EQ(fit->getPieces().size(), 6u);
+    for (int press = 0; press < 5; ++press) {
+        pressKey(150);
+    }
+    EXPECT_EQ(fit->getResult(), "incomplete");
+    run(3.2);
+    KZEntity* lost = childOfType(screen, "minigameSummaryFail2");
+    ASSERT_NE(lost, nullptr);
+    shoot("fit-lost");
+    expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
 }
 
 } // namespace
