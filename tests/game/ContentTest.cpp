@@ -149,6 +149,7 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigamesMatchCorrect",
                                     "minigamesMatchIncorrect",
                                     "minigamesOddOneOut",
+                                    "minigamesFit",
                                     "Rio_Fruit",
                                     "guiConsole",
                                     "goalReachedAnnouncement",
@@ -396,6 +397,62 @@ TEST_F(ContentTest, TheGameDataTablesHoldTheFirstMall) {
     for (const char* key : {"isNeedThisPieceOnly", "isAffectRandom", "isOnlySpecialCanDrop"}) {
         EXPECT_TRUE(balance.has(key)) << key;
     }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The storage-fitting screen: its list row, texts, storage and pictures; the slot and piece
+// pictures are opaque 66-pixel squares, each of its own colour.
+TEST_F(ContentTest, TheStorageFittingScreenHasItsStorageRowTextsAndPictures) {
+    LogCapture log;
+    PLDBTable list;
+    ASSERT_TRUE(list.load("/assets/miniGames/minigameList.xml"));
+    int row = -1;
+    for (int i = 0; i < list.getRecordCount(); ++i) {
+        row = list.getRecordAt(i)->getString("minigame") == "minigamesFit" ? i : row;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_FLOAT_EQ(list.getRecordAt(row)->getFloat("time", -1.0f), 150.0f);
+    for (const char* key : {"minigame.minigamesFit.header", "minigame.minigamesFit.text"}) {
+        EXPECT_TRUE(PLStringTable::instance()->hasf("%s", key)) << key;
+    }
+    const auto kze = filesWithExtension("kze");
+    ASSERT_TRUE(kze.count("minigamesFit"));
+    const Json::Value type = parseJson(
+        testenv::readFile((builtAssets() / kze.at("minigamesFit")).string()), "minigamesFit");
+    EXPECT_EQ(type["COMinigamesFit"]["name"].asString(), "minigamesFit");
+    EXPECT_EQ(type["CO2DAnim"]["resourceName"].asString(), "minigameBg_fit");
+    const Json::Value& storage = type["children"][0];
+    EXPECT_EQ(storage["key"].asString(), "storage");
+    EXPECT_TRUE(storage["type"].isMember("COMouse"));
+    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["x"].asFloat(), 457.0f);
+    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["y"].asFloat(), 97.0f);
+    EXPECT_EQ(storage["type"]["CO2DAnim"]["resourceName"].asString(), "minigameFitStorage");
+
+    const auto png = filesWithExtension("png");
+    for (const char* name :
+         {"minigameBg_fit", "minigameFitStorage", "minigamesIconIntro_minigamesFit"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    std::set<std::vector<uint8_t>> colours;
+    for (int i = 0; i <= 6; ++i) {
+        const std::string name = "minigameFit_0" + std::to_string(i);
+        ASSERT_TRUE(png.count(name)) << name;
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(decodePng(reader, rgba, width, height)) << name;
+        EXPECT_EQ(width, 66) << name;
+        EXPECT_EQ(height, 66) << name;
+        bool opaque = true;
+        for (std::size_t p = 3; p < rgba.size(); p += 4) {
+            opaque &= rgba[p] == 255;
+        }
+        EXPECT_TRUE(opaque) << name;
+        const std::size_t middle = (std::size_t(33) * 66 + 33) * 4;
+        colours.insert({rgba[middle], rgba[middle + 1], rgba[middle + 2]});
+    }
+    EXPECT_EQ(colours.size(), 7u) << "each slot and piece picture of its own colour";
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
