@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 // Refuses every place of the fourth piece, so no deal ever places all six.
@@ -405,6 +406,31 @@ TEST_F(FitTest, APauseHidesPiecesAndSlotsAndTheLastResumeRestoresEach) {
             EXPECT_EQ(isVisible(fit->getSlot(c, r)), c != 3 || r != 2) << c << "," << r;
         }
     }
+}
+
+TEST_F(FitTest, AFailedDealIsDealtAgainWithoutTheFailedPieces) {
+    COMinigamesFit* fit = play();
+    ASSERT_TRUE(fit);
+    const std::vector<KZEntity*> before = fit->getPieces();
+    // Every slot already taken: no piece of the first deal finds a place.
+    fit->resetBoard();
+    for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
+        for (int r = 0; r < COMinigamesFit::kRows; ++r) {
+            fit->getSlot(c, r)->getComponent<CO2DRenderable>()->setOpacity(0.0f);
+        }
+    }
+    const int children = fit->owner()->getNumChildren();
+    LogCapture log;
+    fit->dealPieces();
+    EXPECT_EQ(fit->getLastDeals(), 2);
+    ASSERT_EQ(fit->getPieces().size(), 6u);
+    for (KZEntity* piece : before) {
+        EXPECT_EQ(std::count(fit->getPieces().begin(), fit->getPieces().end(), piece), 0);
+    }
+    EXPECT_EQ(fit->getCentreSquares().size(), 6u);
+    EXPECT_EQ(fit->owner()->getNumChildren(), children);
+    expectSolvable(fit);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 TEST_F(FitTest, AStorageThatRefusesEveryDealStopsAtTheCapWithASolvableBoard) {
