@@ -90,6 +90,8 @@ struct COMinigamesFitPrivate {
     int savedZOrder = 0;
     // Never emptied: the places of earlier boards steer where later pieces go.
     std::vector<KZEntity*> reservedSlots;
+    // The grid places of reservedSlots, read by every near try of a deal.
+    std::vector<std::pair<int, int>> reservedAt;
     KZEntity* storage = nullptr;
     KZEntity* heldPiece = nullptr;
     // The slots' renderables, read on every try of a deal.
@@ -265,8 +267,8 @@ void COMinigamesFit::dealPieces() {
 
 bool COMinigamesFit::placePiece(int shape) {
     // Near the places already reserved; the list grows while it is read, so by index.
-    for (std::size_t i = 0; i < m->reservedSlots.size(); ++i) {
-        const std::pair<int, int> at = m->slotIndex[m->reservedSlots[i]];
+    for (std::size_t i = 0; i < m->reservedAt.size(); ++i) {
+        const std::pair<int, int> at = m->reservedAt[i];
         const int r1 = randomIndex(3);
         const int r2 = randomIndex(3);
         const int column = std::clamp(at.first + r1 - 1, 1, kColumns - 2);
@@ -362,6 +364,7 @@ bool COMinigamesFit::reserveShape(int shape, int column, int row) {
         const int r = row + (k - 1) / 3 - 1;
         m->slotLook[c][r]->setOpacity(0.0f);
         m->reservedSlots.push_back(m->slots[c][r]);
+        m->reservedAt.emplace_back(c, r);
     }
     return true;
 }
