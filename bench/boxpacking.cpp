@@ -110,8 +110,9 @@ bool filled(KZEntity* bigBox, int n) {
     return cell && cell->getComponent<CO2DRenderable>()->getOwnVisible();
 }
 
-// Takes the box, turns it to the first fit in either big box and places it; bins it otherwise.
-void packOrBin(COMinigamesBox* game, KZEntity* box) {
+// Takes the box, turns it to the first fit in either big box and places it (true); bins it
+// otherwise.
+bool packOrBin(COMinigamesBox* game, KZEntity* box) {
     game->pickUp(box);
     for (int turn = 0; turn < 4; ++turn) {
         const int q = truncateToInt(box->getComponent<CO2DNode>()->getRotation() + 0.01f) / 90;
@@ -128,13 +129,14 @@ void packOrBin(COMinigamesBox* game, KZEntity* box) {
                 }
                 if (fits) {
                     game->onCellClick(COMinigamesBox::cellOf(bigBox, n));
-                    return;
+                    return true;
                 }
             }
         }
         game->onRightMouseUp(nullptr, 0, 0);
     }
     game->onBinClick(nullptr);
+    return false;
 }
 
 void BM_BoxTenMinutesAtSpeedTen(benchmark::State& state) {
@@ -146,7 +148,7 @@ void BM_BoxTenMinutesAtSpeedTen(benchmark::State& state) {
     // The console left the board paused as under the intro pad.
     game->resume();
     std::size_t maxShapes = 0, maxPlacements = 0, maxQueue = 0, maxBelt = 0;
-    int maxEntities = 0, goals = 0, attempts = 1, frame = 0;
+    int maxEntities = 0, goals = 0, attempts = 1, frame = 0, placed = 0, binned = 0;
     for (auto _ : state) {
         if (game->getBeltSpeed() != 10.0f) {
             game->onSpeedDown(nullptr, 0, 0);
@@ -163,7 +165,7 @@ void BM_BoxTenMinutesAtSpeedTen(benchmark::State& state) {
             for (KZEntity* box : game->getBeltBoxes()) {
                 if (box->getComponent<CO2DNode>()->getPos().x > 400) {
                     const int before = game->getProgress();
-                    packOrBin(game, box);
+                    ++(packOrBin(game, box) ? placed : binned);
                     goals += game->getProgress() - before;
                     break;
                 }
@@ -188,6 +190,8 @@ void BM_BoxTenMinutesAtSpeedTen(benchmark::State& state) {
     state.counters["lastShapeRecords"] = double(game->getShapeRecordCount());
     state.counters["lastEntities"] = double(countEntities(screen));
     state.counters["goals"] = double(goals);
+    state.counters["placed"] = double(placed);
+    state.counters["binned"] = double(binned);
     state.counters["attempts"] = double(attempts);
     screen->removeFromParent();
     KZEntitySystem::instance()->getRoot()->update(0.0f);
