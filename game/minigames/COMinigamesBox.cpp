@@ -329,10 +329,12 @@ void COMinigamesBox::buildBoard() {
             clock->eventFinish.connect(this, &COMinigamesBox::onBigBoxTimeUp);
         }
         setVisible(timer, false);
+        int missing = 0;
         for (int n = 1; n <= kCells; ++n) {
             const std::string path = formatString("smallbox.%d", n);
-            KZEntity* cell = findKeyed(bigBox, path, kWho);
+            KZEntity* cell = cellOf(bigBox, n);
             if (!cell) {
+                ++missing;
                 continue;
             }
             cell->addComponent<CO2DDropTarget>();
@@ -341,6 +343,10 @@ void COMinigamesBox::buildBoard() {
                 mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(
                     this, &COMinigamesBox::cellHitTest);
             }
+        }
+        if (missing > 0) {
+            KZLOG_ERROR("%s: a big box lacks %d of its 12 cells \"smallbox.1\" to \"smallbox.12\"",
+                        kWho, missing);
         }
         m->bigBoxes.push_back(bigBox);
     }

@@ -549,4 +549,27 @@ TEST_F(BoxTest, WithoutItsKeyedPartsTheBoardStillPlays) {
     game->resume();
 }
 
+TEST_F(BoxTest, BareTypesLogOnceAndNothingBreaks) {
+    writeType("minigameBoxBigBox", "{\"CO2DNode\": {}}");
+    writeType("minigameBoxBelt", "{}");
+    writeType("minigameBoxLid", "{}");
+    LogCapture log;
+    COMinigamesBox* game = play();
+    ASSERT_TRUE(game);
+    EXPECT_EQ(log.count("lacks 12 of its 12 cells"), 2) << log.text();
+    EXPECT_EQ(log.count("\"timer\""), 2) << log.text();
+    steps(60 * 8);
+    EXPECT_EQ(log.count("\"minigameBoxBelt\" lacks"), 1) << "once, not at every spawn";
+    KZEntity* box = game->getBeltBoxes().front();
+    game->pickUp(box);
+    rightClick(5, 5);
+    EXPECT_FALSE(game->tryPlace(nullptr, 6));
+    game->onCellClick(nullptr);
+    game->onBinClick(nullptr);
+    EXPECT_EQ(game->getHeldBox(), nullptr);
+    game->restart();
+    steps(2);
+    EXPECT_TRUE(game->getBeltBoxes().empty());
+}
+
 } // namespace
