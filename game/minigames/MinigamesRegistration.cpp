@@ -1,6 +1,7 @@
 #include "minigames/MinigamesRegistration.h"
 
 #include "minigames/COMinigames.h"
+#include "minigames/COMinigamesBox.h"
 #include "minigames/COMinigamesFit.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesMatch.h"
@@ -15,4 +16,6 @@ void registerMinigameClasses() {
     // Picture games.
     COMinigamesSwap::classType();
     COMinigamesJigsaw::classType();
+    // Box packing.
+    COMinigamesBox::classType();
 }

@@ -150,6 +150,13 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigamesMatchIncorrect",
                                     "minigamesOddOneOut",
                                     "minigamesFit",
+                                    // Box packing.
+                                    "minigamesBox",
+                                    "minigameBoxBigBox",
+                                    "minigameBoxBelt",
+                                    "minigameBoxLid",
+                                    "minigameBoxCheck",
+                                    "minigameBoxAnnounce",
                                     "Rio_Fruit",
                                     "guiConsole",
                                     "goalReachedAnnouncement",
@@ -203,6 +210,10 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
           "minigame.intro.hint", "minigame.intro.fromSummary", "minigame.completed.summary",
           "minigame.completed.getHint", "minigame.completed.currentHint", "default.map",
           "minigame.end.completed", "minigame.end.timeup", "minigame.end.fail"}) {
+        keys.push_back(key);
+    }
+    // The box-packing game's.
+    for (const char* key : {"minigame.minigamesBox.header", "minigame.minigamesBox.text"}) {
         keys.push_back(key);
     }
     EXPECT_GT(keys.size(), 40u);
@@ -513,6 +524,56 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
             ASSERT_TRUE(png.count(thumb)) << thumb;
             EXPECT_EQ(png.at(thumb).rfind(std::string("floor/") + department + "/", 0), 0u)
                 << thumb;
+        }
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The box-packing game: its list row, the pictures it names by code, the timer's eight frames,
+// and small boxes whose opaque 60-pixel cells are those of their shape.
+TEST_F(ContentTest, TheBoxGameHasItsRowPicturesAndShapes) {
+    LogCapture log;
+    PLDBTable list;
+    ASSERT_TRUE(list.load("/assets/miniGames/minigameList.xml"));
+    bool listed = false;
+    for (int i = 0; i < list.getRecordCount(); ++i) {
+        if (list.getRecordAt(i)->getString("minigame") == "minigamesBox") {
+            listed = true;
+            EXPECT_FLOAT_EQ(list.getRecordAt(i)->getFloat("time", -1.0f), 150.0f);
+        }
+    }
+    EXPECT_TRUE(listed);
+    const auto png = filesWithExtension("png");
+    for (const char* name : {"minigameBg_box", "minigameBoxBin", "minigameBoxBinOver",
+                             "minigameBoxBinDown", "pic_miniGamesMarkFalse", "tutNoClick_Entire",
+                             "minigamesIconIntro_minigamesBox", "minigameBoxTimer"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    KZPropertySet timer;
+    ASSERT_TRUE(timer.load("/assets/miniGames/minigameBoxTimer.kad"));
+    EXPECT_EQ(timer.getInt("frameCount"), 8);
+    const std::vector<std::vector<int>> shapes = {{6},          {2, 6},       {2, 3, 6},
+                                                  {1, 2, 5, 6}, {5, 6, 7},    {2, 3, 6, 10},
+                                                  {1, 2, 6, 10}};
+    for (int shape = 1; shape <= 7; ++shape) {
+        const std::string name = "minigameBox_0" + std::to_string(shape);
+        ASSERT_TRUE(png.count(name)) << name;
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(decodePng(reader, rgba, width, height)) << name;
+        ASSERT_EQ(width, 180);
+        ASSERT_EQ(height, 180);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const int cell = row * 4 + column + 1;
+                const bool inShape = std::count(shapes[shape - 1].begin(),
+                                                shapes[shape - 1].end(), cell) > 0;
+                const uint8_t alpha =
+                    rgba[(size_t(row * 60 + 30) * 180 + size_t(column * 60 + 30)) * 4 + 3];
+                EXPECT_EQ(alpha > 0, inShape) << name << " cell " << cell;
+            }
         }
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
