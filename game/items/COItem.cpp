@@ -3,6 +3,7 @@
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -130,7 +131,7 @@ void COItem::parseName(const std::string& text) {
             d->kind = ITEM_SCENERY;
             setName(text);
         } else if (word == "station") {
-            notBuiltYet("COItemStation");
+            ownOrNew<COItemStation>(owner())->setup(tokens);
         } else if (word == "NPC") {
             d->kind = ITEM_NPC;
             notBuiltYet("CONpc");
