@@ -5,13 +5,14 @@
 #pragma once
 
 #include "core/KZEvent.h"
+#include "core/KZEventConnection.h"
 #include "entity/KZComponent.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class KZEventConnection;
+class COPlayStage;
 
 struct COItemStationPrivate {
     // Magical-box station: the child showing the number of hints.
@@ -19,11 +20,16 @@ struct COItemStationPrivate {
     // Magical-box station: the draggable box item standing on it.
     KZEntity* boxItem = nullptr;
     // While the box item cannot be dragged: its click connection.
-    KZEventConnection* boxClickConnection = nullptr;
+    KZEventConnectionRef boxClickConnection;
     // Put-back bin: the bin's word in its picture names.
     std::string binName;
     // Put-back bin: its garbage animation runs.
     bool gotGarbage = false;
+    // Box item: the running drag took a hint, which goes back unless a customer keeps the box.
+    bool hintSpent = false;
+    // Waits for the entity's parent (the stage's records) or its first update (a detach).
+    KZEventConnectionRef parentConnection;
+    KZEventConnectionRef updateConnection;
 };
 
 class COItemStation : public KZComponent {
@@ -70,8 +76,20 @@ class COItemStation : public KZComponent {
     KZEvent<void()> eventBoxReturned;
 
 private:
+    // The stage this station works for: its own floor's, else the current one.
+    COPlayStage* stage() const;
+    // The magical-box station's component, when the stage has one.
+    COItemStation* boxStation() const;
+    void refreshBoxStation() const;
     std::string binPicture(const char* state) const;
     void showBinPicture(const char* state);
+    KZEntity* lastCarriedMagicalBox() const;
+    void setHandAside(COPlayStage* stage);
+    void onParentSet(KZEntity* child, KZEntity* parent);
+    void onFirstUpdate(KZEntity* entity, float step);
 
     std::unique_ptr<COItemStationPrivate> d;
 };
+
+// Refreshes the box of a magical-box station entity; nothing for null or another entity.
+void updateMagicalBoxOf(KZEntity* station);

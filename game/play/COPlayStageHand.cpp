@@ -2,6 +2,7 @@
 // until a serve, a drop or a put-down lets them go.
 #include "app/MRK3Save.h"
 #include "items/COItem.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -174,9 +175,7 @@ void COPlayStage::clearHand() {
         if (isGoodsKind(kindOf(item))) {
             notBuiltYet("COItemGoods::removeFromFloor");
             putDownItem(item, true);
-            if (d->magicalBoxStation) {
-                notBuiltYet("COItemStation::updateMagicalBox");
-            }
+            updateMagicalBoxOf(d->magicalBoxStation);
             destroySpawnedItem(item);
         } else {
             putDownItem(item, false);
@@ -226,14 +225,10 @@ void COPlayStage::refreshRequestPads() {
 
 void COPlayStage::useMagicalBox() {
     MRK3Save::setHint(MRK3Save::getHint() - 1);
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    updateMagicalBoxOf(d->magicalBoxStation);
 }
 
 void COPlayStage::returnMagicalBox() {
     MRK3Save::setHint(MRK3Save::getHint() + 1);
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    updateMagicalBoxOf(d->magicalBoxStation);
 }

@@ -1,6 +1,7 @@
 // The play stage's registries: goods by name and colour, labels, stations, NPC staff, finished
 // products and items spawned during the day.
 #include "items/COItem.h"
+#include "items/COItemStation.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -160,10 +161,8 @@ void COPlayStage::consumeItem(KZEntity* item, bool countCombo) {
     if (isGoodsKind(shopItem->getKind())) {
         notBuiltYet("COItemGoods::removeFromFloor");
     }
-    notBuiltYet("COPlayStage::putDownItem");
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    putDownItem(item, true);
+    updateMagicalBoxOf(d->magicalBoxStation);
     destroySpawnedItem(item);
     if (countCombo && d->comboCounter) {
         if (COComboCounter* combo = d->comboCounter->getComponent<COComboCounter>()) {
