@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "items/COItemGoods.h"
 #include "items/COItemRevertArea.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -132,7 +133,7 @@ void COItem::parseName(const std::string& text) {
             d->kind = ITEM_SCENERY;
             setName(text);
         } else if (word == "station") {
-            notBuiltYet("COItemStation");
+            ownOrNew<COItemStation>(owner())->setup(tokens);
         } else if (word == "NPC") {
             d->kind = ITEM_NPC;
             notBuiltYet("CONpc");

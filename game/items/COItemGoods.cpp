@@ -6,6 +6,7 @@
 #include "items/COItemAddition.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -284,8 +285,14 @@ void COItemGoods::walkToStation(KZEntity* target, bool over) {
             at = showPoint->getOwnerStation();
             continue;
         }
-        if (kindOf(at) == ITEM_BIN) {
-            notBuiltYet(over ? "COItemStation::onBinHoverIn" : "COItemStation::onBinHoverOut");
+        // Stations with show points answer once they carry their own component; the plain
+        // station shell reacts only as the bin.
+        if (COItemStation* station = at->getComponent<COItemStation>()) {
+            if (over) {
+                station->onBinHoverIn(at);
+            } else {
+                station->onBinHoverOut(at);
+            }
             return;
         }
         if (COItemGoods* goods = at->getComponent<COItemGoods>()) {
@@ -335,7 +342,9 @@ bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
     // they carry their own components; until then they end the drag as anything else does.
     if (kindOf(target) == ITEM_BIN && kindOf(item) != ITEM_GOODS_REPAIR) {
         KZLOG_DEBUG("3.6");
-        notBuiltYet("COItemStation::onBinClick");
+        if (COItemStation* bin = target->getComponent<COItemStation>()) {
+            bin->onBinClick(target);
+        }
         stage->endDrag();
         return true;
     }

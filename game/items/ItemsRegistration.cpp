@@ -6,6 +6,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
 
 void registerItemClasses() {
     COItem::classType();
@@ -14,4 +15,5 @@ void registerItemClasses() {
     COItemAddition::classType();
     COItemRevertArea::classType();
     COItemShowPoint::classType();
+    COItemStation::classType();
 }

@@ -4,6 +4,7 @@
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -182,9 +183,7 @@ void COPlayStage::clearHand() {
         if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
             goods->removeFromFloor();
             putDownItem(item, true);
-            if (d->magicalBoxStation) {
-                notBuiltYet("COItemStation::updateMagicalBox");
-            }
+            updateMagicalBoxOf(d->magicalBoxStation);
             destroySpawnedItem(item);
         } else {
             putDownItem(item, false);
@@ -252,14 +251,10 @@ void COPlayStage::refreshRequestPads() {
 
 void COPlayStage::useMagicalBox() {
     MRK3Save::setHint(MRK3Save::getHint() - 1);
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    updateMagicalBoxOf(d->magicalBoxStation);
 }
 
 void COPlayStage::returnMagicalBox() {
     MRK3Save::setHint(MRK3Save::getHint() + 1);
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    updateMagicalBoxOf(d->magicalBoxStation);
 }

@@ -2,6 +2,7 @@
 // products and items spawned during the day.
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
+#include "items/COItemStation.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -168,9 +169,7 @@ void COPlayStage::consumeItem(KZEntity* item, bool countCombo) {
         goods->removeFromFloor();
     }
     putDownItem(item, true);
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::updateMagicalBox");
-    }
+    updateMagicalBoxOf(d->magicalBoxStation);
     destroySpawnedItem(item);
     if (countCombo && d->comboCounter) {
         if (COComboCounter* combo = d->comboCounter->getComponent<COComboCounter>()) {

@@ -4,6 +4,7 @@
 #include "items/StageItemTestSupport.h"
 
 #include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
 #include "scene/COAnimate.h"
 
 namespace items {
@@ -130,8 +131,9 @@ TEST_F(GoodsTest, EveryDropEndsTheDragOfTheHandOnce) {
     KZEntity* balloon = stageEntity->appendNewChild("balloon");
     d->customerBalloons[1] = balloon;
     KZEntity* repair = goods(kRepair, 160, 40);
-    KZEntity* bin = stageEntity->appendNewChild("bin");
-    bin->getComponent<COItem>()->priv()->kind = ITEM_BIN;
+    KZEntity* bin = goods(kBin, 400, 200);
+    ASSERT_EQ(bin->getComponent<COItem>()->getKind(), ITEM_BIN);
+    KZEntity* binned = goods(kGreenApple, 200, 40);
     goods(kGreenApple, 500, 200); // other goods, on no show point
 
     struct Case {
@@ -148,6 +150,7 @@ TEST_F(GoodsTest, EveryDropEndsTheDragOfTheHandOnce) {
         {"balloon's child", shelf, 345, 105, {"3.2", "3.1"}, 2},
         {"other goods", shelf, 505, 205, {"3.7"}, 1},
         {"repair goods on the bin", repair, 405, 205, {"3.8"}, 1},
+        {"goods on the bin", binned, 405, 205, {"3.6"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,11 +173,36 @@ TEST_F(GoodsTest, EveryDropEndsTheDragOfTheHandOnce) {
         EXPECT_FLOAT_EQ(posOf(c.dragged).y, home.y);
         EXPECT_EQ(c.dragged->zOrder(), 3);
         EXPECT_EQ(shown(c.dragged), c.dragged->getComponent<COItem>()->getPicName());
+        // Only what the bin took left the floor.
+        EXPECT_EQ(goodsOf(c.dragged)->getState() == GOODS_REMOVED, c.dragged == binned);
     }
+    EXPECT_TRUE(bin->getComponent<COItemStation>()->priv()->gotGarbage);
     // The dragged shelf goods themselves travelled: no copy was made for them.
     EXPECT_EQ(goodsOf(shelf)->priv()->shelfGoods, true);
     EXPECT_EQ(goodsOf(red)->getState(), GOODS_REMOVED);
     EXPECT_EQ(goodsOf(green)->getState(), GOODS_REMOVED);
+}
+
+TEST_F(GoodsTest, GoodsDraggedOverTheBinLightItUpUnlessTheyAreRepairGoods) {
+    open();
+    KZEntity* bin = goods(kBin, 400, 200);
+    for (const char* name : {kRedApple, kRepair}) {
+        SCOPED_TRACE(name);
+        const bool binnable = std::string(name) != kRepair;
+        KZEntity* dragged = goods(name, 40, 40);
+        press(45, 45);
+        moveTo(60, 45);
+        moveTo(410, 210);
+        EXPECT_EQ(shown(bin), binnable ? "Rio_binOver_bin" : "Rio_binNormal_bin");
+        KZEntity* glow = dragged->getComponent<COItem>()->priv()->glowEntity;
+        EXPECT_EQ(glow && visible(glow), binnable);
+        moveTo(600, 350);
+        EXPECT_EQ(shown(bin), "Rio_binNormal_bin");
+        EXPECT_FALSE(glow && visible(glow));
+        release(600, 350);
+        EXPECT_FALSE(d->dragging);
+        KZEntityPtr gone = dragged->removeFromParent();
+    }
 }
 
 TEST_F(GoodsTest, ARightClickPicksUpAndServesAtOnce) {

@@ -21,6 +21,7 @@ namespace items {
 constexpr const char* kRedApple = "mall1_dept1_goods_red_apple";
 constexpr const char* kGreenApple = "mall1_dept1_goods_green_apple";
 constexpr const char* kRepair = "mall1_dept1_goods_noColor_repair1_repair";
+constexpr const char* kBin = "mall1_dept1_station_putBack_0_bin";
 
 class StageItemTest : public play::PlayStageTest {
 public:
@@ -36,9 +37,10 @@ protected:
             writePicture(name, 20, 20, 200, 0, 0);
             writePicture(std::string(name) + "_tmb", 10, 10, 200, 0, 0);
         }
-        writePicture("mall1_dept1_noClick_bin", 40, 40, 90, 90, 90);
-        writeType("bin", "{\"COItem\": {\"picName\": \"mall1_dept1_noClick_bin\", \"x\": 400, \"y\": 200}, "
-                         "\"CO2DDropTarget\": {}}");
+        writePicture("Rio_binNormal_bin", 40, 40, 0, 120, 0);
+        writePicture("Rio_binOver_bin", 40, 40, 0, 200, 0);
+        writePicture("Rio_binGotGarbage_bin", 240, 40, 120, 60, 0);
+        writeAsset("Rio_binGotGarbage_bin.kad", "fileType=png;\nframeCount=6;\nframeDelay=50;\n");
         writeType("iconSale", frontend::box("", 0, 0, 30, 10, frontend::rgb(1, 1, 0)));
         // A drop target standing in for a customer's balloon, with a child.
         writeType("balloon",
