@@ -84,6 +84,8 @@ void COItemGoods::setup(const std::vector<std::string>& tokens) {
     mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest);
     mouse->eventMouseIn.connect(this, &COItemGoods::onMouseIn);
     mouse->eventMouseOut.connect(this, &COItemGoods::onMouseOut);
+    owner()->componentNotifier.connect(this, &COItemGoods::onComponentAdded);
+    owner()->eventComponentRemoved.connect(this, &COItemGoods::onComponentRemoved);
 
     ownOrNew<CO2DDraggable>(owner());
     COItemDraggable* drag = ownOrNew<COItemDraggable>(owner());
@@ -236,15 +238,32 @@ void COItemGoods::onMouseOut(KZEntity*) {
     }
 }
 
+void COItemGoods::onComponentAdded(KZEntity*, KZComponent* component) {
+    if (auto* sprite = dynamic_cast<CO2DAnim*>(component)) {
+        m_sprite = sprite;
+    } else if (auto* additions = dynamic_cast<COItemAddition*>(component)) {
+        m_additions = additions;
+    }
+}
+
+void COItemGoods::onComponentRemoved(KZEntity*, KZComponent* component) {
+    if (component == m_sprite) {
+        m_sprite = nullptr;
+    } else if (component == m_additions) {
+        m_additions = nullptr;
+    }
+}
+
 bool COItemGoods::hitTest(KZEntity* entity, float x, float y) {
-    CO2DAnim* sprite = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+    const bool own = entity == owner();
+    CO2DAnim* sprite = own ? m_sprite : entity ? entity->getComponent<CO2DAnim>() : nullptr;
     if (!sprite || !sprite->getVisible()) {
         return false;
     }
     if (sprite->hitTest(truncateToInt(x), truncateToInt(y))) {
         return true;
     }
-    COItemAddition* additions = entity->getComponent<COItemAddition>();
+    COItemAddition* additions = own ? m_additions : entity->getComponent<COItemAddition>();
     if (!additions) {
         return false;
     }

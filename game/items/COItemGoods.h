@@ -33,6 +33,10 @@ struct COItemGoodsPrivate {
     int state = GOODS_ON_FLOOR;
 };
 
+class CO2DAnim;
+class COItemAddition;
+class KZComponent;
+
 class COItemGoods : public KZComponent {
     KZ_REFLECTED_OBJECT(COItemGoods)
 
@@ -74,5 +78,12 @@ private:
     // Returns whether the rule that applied ended the drag itself.
     bool dispatchDrop(KZEntity* item, KZEntity* target);
 
+    // The hit test runs for every goods under every pointer move: it keeps its components at
+    // hand instead of looking them up.
+    void onComponentAdded(KZEntity* entity, KZComponent* component);
+    void onComponentRemoved(KZEntity* entity, KZComponent* component);
+
     std::unique_ptr<COItemGoodsPrivate> d;
+    CO2DAnim* m_sprite = nullptr;
+    COItemAddition* m_additions = nullptr;
 };
