@@ -205,6 +205,30 @@ TEST_F(GoodsTest, GoodsDraggedOverTheBinLightItUpUnlessTheyAreRepairGoods) {
     }
 }
 
+TEST_F(GoodsTest, ADragLockedMidwayEndsWithoutADropAndAnEndWithoutADragDoesNothing) {
+    open();
+    KZEntity* held = goods(kGreenApple, 80, 40);
+    click(90, 50);
+    const std::vector<KZEntity*> hand = d->carriedItems;
+    stage->endDrag();
+    EXPECT_EQ(d->carriedItems, hand);
+    EXPECT_TRUE(putDown.empty());
+
+    KZEntity* shelf = goods(kRedApple, 40, 40);
+    press(45, 45);
+    moveTo(60, 45);
+    ASSERT_TRUE(d->dragging);
+    tutorialLockDrag = true;
+    LogCapture log;
+    moveTo(310, 110);
+    release(310, 110);
+    EXPECT_EQ(log.count("] 3.9"), 0);
+    EXPECT_FALSE(d->dragging);
+    EXPECT_EQ(d->carriedItems, hand);
+    EXPECT_EQ(putDown, std::vector<KZEntity*>{shelf});
+    EXPECT_EQ(goodsOf(held)->getState(), GOODS_REMOVED);
+}
+
 TEST_F(GoodsTest, ARightClickPicksUpAndServesAtOnce) {
     open();
     KZEntity* held = goods(kGreenApple, 80, 40);

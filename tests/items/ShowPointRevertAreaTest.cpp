@@ -61,6 +61,22 @@ TEST_F(ShowPointTest, EitherSideBindsAndUnbindsAndTheRemovalIsAnnouncedOnce) {
     EXPECT_FALSE(goodsOf(a)->priv()->keepShowPoint);
 }
 
+TEST_F(ShowPointTest, GoodsPutDownOnSaleGroupAndDyeShowPointsShowTheirThumbnail) {
+    open();
+    const std::pair<int, bool> kinds[] = {{15, true}, {22, true}, {26, true}, {18, false},
+                                          {0, false}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.first);
+        COItemShowPoint* point = makeShowPoint();
+        point->owner()->addComponent<COItem>()->priv()->kind = kind.first;
+        KZEntity* apple = goods(kRedApple, 10, 10);
+        point->setGoods(apple);
+        ASSERT_TRUE(stage->pickUpItem(apple));
+        stage->putDownItem(apple, false);
+        EXPECT_EQ(shown(apple), std::string(kRedApple) + (kind.second ? "_tmb" : ""));
+    }
+}
+
 class RevertAreaTest : public ShowPointTest {
 protected:
     void SetUp() override {
