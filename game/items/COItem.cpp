@@ -3,6 +3,9 @@
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "items/COItemGoods.h"
+#include "items/COItemRevertArea.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -130,7 +133,7 @@ void COItem::parseName(const std::string& text) {
             d->kind = ITEM_SCENERY;
             setName(text);
         } else if (word == "station") {
-            notBuiltYet("COItemStation");
+            ownOrNew<COItemStation>(owner())->setup(tokens);
         } else if (word == "NPC") {
             d->kind = ITEM_NPC;
             notBuiltYet("CONpc");
@@ -146,7 +149,13 @@ void COItem::parseName(const std::string& text) {
                 d->kind = named.kind;
                 d->color = tokens[3];
                 setName(tokens[4]);
-                notBuiltYet(named.component);
+                if (named.kind == ITEM_GOODS) {
+                    ownOrNew<COItemGoods>(owner())->setup(tokens);
+                } else if (named.kind == ITEM_REVERT_AREA) {
+                    ownOrNew<COItemRevertArea>(owner())->setup();
+                } else {
+                    notBuiltYet(named.component);
+                }
                 break;
             }
         }

@@ -1,0 +1,493 @@
+#include "items/COItemStation.h"
+
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "items/COItem.h"
+#include "items/COItemDraggable.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/COMouse.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DDraggable.h"
+#include "ui/CO2DDropTarget.h"
+#include "ui/CO2DPLText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+int kindOf(KZEntity* item) {
+    COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
+    return shopItem ? shopItem->getKind() : -1;
+}
+
+bool carries(COPlayStage* stage, KZEntity* item) {
+    const std::vector<KZEntity*>& hand = stage->priv()->carriedItems;
+    return std::find(hand.begin(), hand.end(), item) != hand.end();
+}
+
+// The end of a group drag: what is still carried goes down and the items that waited aside
+// come back into the hand. Nothing while no group drag runs.
+void endGroupDrag(COPlayStage* stage) {
+    COPlayStagePrivate* d = stage->priv();
+    if (!d->dragging) {
+        return;
+    }
+    while (!d->carriedItems.empty()) {
+        KZEntity* item = d->carriedItems.front();
+        stage->putDownItem(item, false);
+        // An item that did not leave the hand would loop here for ever.
+        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
+            d->carriedItems.erase(d->carriedItems.begin());
+        }
+    }
+    std::swap(d->carriedItems, d->draggedItems);
+    d->draggedItems.clear();
+    d->dragging = false;
+    stage->arrangeCarriedItems(0, 0, 0, 0);
+}
+
+} // namespace
+
+void updateMagicalBoxOf(KZEntity* station) {
+    if (COItemStation* component = station ? station->getComponent<COItemStation>() : nullptr) {
+        component->updateMagicalBox();
+    }
+}
+
+void COItemStation::registerClass() {
+    declareComponentClass<COItemStation, KZComponent>("COItemStation");
+}
+
+COItemStation::COItemStation(KZEntity* owner) : KZComponent(owner), d(new COItemStationPrivate()) {}
+
+COItemStation::~COItemStation() = default;
+
+COPlayStage* COItemStation::stage() const {
+    COPlayStage* found = findPlayStage(owner());
+    return found ? found : currentPlayStage();
+}
+
+COItemStation* COItemStation::boxStation() const {
+    COPlayStage* playStage = stage();
+    KZEntity* station = playStage ? playStage->priv()->magicalBoxStation : nullptr;
+    return station ? station->getComponent<COItemStation>() : nullptr;
+}
+
+void COItemStation::refreshBoxStation() const {
+    if (COItemStation* station = boxStation()) {
+        station->updateMagicalBox();
+    }
+}
+
+// ---- set-up
+
+void COItemStation::setup(const std::vector<std::string>& tokens) {
+    COItem* item = owner()->getComponent<COItem>();
+    if (!item) {
+        KZLOG_ERROR("COItemStation: %s has no COItem", owner()->name().c_str());
+        return;
+    }
+    if (hasStringAt(tokens, 3, "putBack")) {
+        item->priv()->kind = ITEM_BIN;
+        COMouse* mouse = ownOrNew<COMouse>(owner());
+        mouse->eventLeftMouseClick.connect(this, &COItemStation::onBinClick);
+        mouse->eventMouseIn.connect(this, &COItemStation::onBinHoverIn);
+        mouse->eventMouseOut.connect(this, &COItemStation::onBinHoverOut);
+        owner()->getComponent<CO2DAnim>()->eventFinished.connect(
+            this, &COItemStation::onBinAnimationFinished);
+        ownOrNew<CO2DDropTarget>(owner());
+        if (!hasIndex(tokens, 5)) {
+            KZLOG_ERROR("COItemStation: the bin %s has no name at token 5; it shows no picture",
+                        item->getFirstPicName().c_str());
+            return;
+        }
+        d->binName = tokens[5];
+        showBinPicture("binNormal");
+    } else if (hasStringAt(tokens, 3, "magicalBox")) {
+        const int level = std::atoi(stringAfter(tokens, "upgrade").c_str());
+        if (level != MRK3Save::getStationUpgrade("magicalBox", "Slot", 0)) {
+            // Only the variant of the current upgrade stays. It is still being built into its
+            // parent here, so it leaves at its first update.
+            item->priv()->anim->setVisible(false);
+            d->updateConnection = owner()->eventUpdate.connect(this, &COItemStation::onFirstUpdate);
+            return;
+        }
+        item->setName("magicalBox");
+        if (containsString(tokens, "item")) {
+            item->priv()->kind = ITEM_MAGICAL_BOX_ITEM;
+            COMouse* mouse = ownOrNew<COMouse>(owner());
+            mouse->eventRightMouseClick.connect(this, &COItemStation::onBoxRightClick);
+            mouse->eventMouseIn.connect(this, &COItemStation::onBoxHoverIn);
+            mouse->eventMouseOut.connect(this, &COItemStation::onBoxHoverOut);
+            ownOrNew<CO2DDraggable>(owner());
+            COItemDraggable* draggable = ownOrNew<COItemDraggable>(owner());
+            draggable->eventClick.connect(this, &COItemStation::onBoxClick);
+            draggable->eventDragBegin.connect(this, &COItemStation::onBoxDragBegin);
+            draggable->eventDrop.connect(this, &COItemStation::onBoxDrop);
+            draggable->priv()->movesToPointer = false;
+        } else {
+            d->boxText = owner()->appendNewChild("magicalBoxStationText");
+            COMouse* mouse = ownOrNew<COMouse>(owner());
+            mouse->eventLeftMouseClick.connect(this, &COItemStation::onBoxStationClick);
+            mouse->eventMouseIn.connect(this, &COItemStation::onBoxStationHoverIn);
+            mouse->eventMouseOut.connect(this, &COItemStation::onBoxStationHoverOut);
+        }
+        // The stage's records are reachable once the station hangs under its floor.
+        d->parentConnection = owner()->parentNotifier.connect(this, &COItemStation::onParentSet);
+    } else {
+        notBuiltYet("COItemStationWithShowPoint");
+    }
+}
+
+void COItemStation::onParentSet(KZEntity*, KZEntity* parent) {
+    COPlayStage* playStage = parent ? stage() : nullptr;
+    if (!playStage) {
+        return;
+    }
+    if (d->parentConnection) {
+        d->parentConnection->disconnect();
+        d->parentConnection.reset();
+    }
+    if (kindOf(owner()) == ITEM_MAGICAL_BOX_ITEM) {
+        if (COItemStation* station = boxStation()) {
+            station->setBoxItem(owner());
+        } else {
+            KZLOG_ERROR("COItemStation: the box item %s comes before its station",
+                        owner()->name().c_str());
+        }
+    } else {
+        playStage->priv()->magicalBoxStation = owner();
+    }
+}
+
+void COItemStation::onFirstUpdate(KZEntity*, float) {
+    if (d->updateConnection) {
+        d->updateConnection->disconnect();
+        d->updateConnection.reset();
+    }
+    if (owner()->getParent()) {
+        KZEntityPtr gone = owner()->removeFromParent();
+    }
+}
+
+void COItemStation::setBoxItem(KZEntity* item) {
+    d->boxItem = item;
+    updateMagicalBox();
+}
+
+// ---- put-back bin
+
+std::string COItemStation::binPicture(const char* state) const {
+    COPlayStage* playStage = stage();
+    std::string world = playStage ? playStage->priv()->worldName : std::string();
+    // The floor is built before its stage reads its tables; the stage reads the same world.
+    if (world.empty()) {
+        world = MRK3Save::getWorld();
+    }
+    return formatString("%s_%s_%s", world.c_str(), state, d->binName.c_str());
+}
+
+void COItemStation::showBinPicture(const char* state) {
+    if (d->binName.empty()) {
+        return;
+    }
+    owner()->getComponent<CO2DAnim>()->setResourceName(binPicture(state));
+}
+
+void COItemStation::onBinClick(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (kindOf(owner()) != ITEM_BIN || !playStage || playStage->priv()->carriedItems.empty()) {
+        return;
+    }
+    KZEntity* last = playStage->priv()->carriedItems.back();
+    const int kind = kindOf(last);
+    if (kind == ITEM_GOODS_REPAIR) {
+        return;
+    }
+    if (kind == ITEM_NPC) {
+        playStage->putDownItem(last, false);
+        notBuiltYet("CONpc::returnToStation");
+        return;
+    }
+    playStage->consumeItem(last, false);
+    showBinPicture("binGotGarbage");
+    CO2DAnim* anim = owner()->getComponent<CO2DAnim>();
+    anim->setLoopCount(1);
+    anim->play();
+    d->gotGarbage = true;
+}
+
+void COItemStation::onBinAnimationFinished(KZEntity*) {
+    if (kindOf(owner()) != ITEM_BIN || !d->gotGarbage) {
+        return;
+    }
+    showBinPicture("binNormal");
+    d->gotGarbage = false;
+}
+
+void COItemStation::onBinHoverIn(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (kindOf(owner()) != ITEM_BIN || d->gotGarbage || !playStage ||
+        playStage->priv()->carriedItems.empty()) {
+        return;
+    }
+    KZEntity* last = playStage->priv()->carriedItems.back();
+    if (kindOf(last) == ITEM_GOODS_REPAIR) {
+        return;
+    }
+    if (COItem* item = last->getComponent<COItem>()) {
+        item->setGlowOpacity(0.5f);
+    }
+    showBinPicture("binOver");
+}
+
+void COItemStation::onBinHoverOut(KZEntity*) {
+    if (kindOf(owner()) != ITEM_BIN || d->gotGarbage) {
+        return;
+    }
+    showBinPicture("binNormal");
+    COPlayStage* playStage = stage();
+    if (!playStage || playStage->priv()->carriedItems.empty()) {
+        return;
+    }
+    KZEntity* last = playStage->priv()->carriedItems.back();
+    if (kindOf(last) == ITEM_GOODS_REPAIR) {
+        return;
+    }
+    if (COItem* item = last->getComponent<COItem>()) {
+        item->hideGlow();
+    }
+}
+
+// ---- magical-box station
+
+KZEntity* COItemStation::lastCarriedMagicalBox() const {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return nullptr;
+    }
+    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    for (auto at = hand.rbegin(); at != hand.rend(); ++at) {
+        if (kindOf(*at) == ITEM_MAGICAL_BOX) {
+            return *at;
+        }
+    }
+    return nullptr;
+}
+
+void COItemStation::onBoxStationHoverIn(KZEntity*) {
+    KZEntity* box = lastCarriedMagicalBox();
+    if (!box) {
+        return;
+    }
+    box->getComponent<COItem>()->setGlowOpacity(0.5f);
+    owner()->getComponent<COItem>()->setGlowOpacity(0.5f);
+}
+
+void COItemStation::onBoxStationHoverOut(KZEntity*) {
+    if (KZEntity* box = lastCarriedMagicalBox()) {
+        box->getComponent<COItem>()->hideGlow();
+    }
+    owner()->getComponent<COItem>()->hideGlow();
+}
+
+void COItemStation::onBoxStationClick(KZEntity*) {
+    KZEntity* box = lastCarriedMagicalBox();
+    if (!box) {
+        return;
+    }
+    stage()->putDownItem(box, false);
+    eventBoxReturned.raise();
+    onBoxStationHoverOut(owner());
+    onBoxStationHoverIn(owner());
+}
+
+// ---- the box item
+
+void COItemStation::onBoxHoverIn(KZEntity*) {
+    owner()->getComponent<COItem>()->setGlowOpacity(0.2f);
+}
+
+void COItemStation::onBoxHoverOut(KZEntity*) {
+    owner()->getComponent<COItem>()->hideGlow();
+}
+
+void COItemStation::onBoxClick(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    if (MRK3Save::getHint() > 0) {
+        KZEntity* box = playStage->owner()->appendNewChild("magicalBox");
+        if (playStage->pickUpItem(box)) {
+            playStage->useMagicalBox();
+        } else {
+            KZEntityPtr gone = box->removeFromParent();
+        }
+    }
+    refreshBoxStation();
+}
+
+void COItemStation::setHandAside(COPlayStage* playStage) {
+    COPlayStagePrivate* record = playStage->priv();
+    if (!record->dragging) {
+        std::swap(record->carriedItems, record->draggedItems);
+        record->dragging = true;
+    }
+}
+
+void COItemStation::onBoxDragBegin(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (tutorialLockDrag || !playStage) {
+        return;
+    }
+    if (MRK3Save::getHint() > 0) {
+        playStage->useMagicalBox();
+        d->hintSpent = true;
+        CO2DNode* node = owner()->getComponent<CO2DNode>();
+        node->setRefPosType(CO2D_CENTER);
+        node->setRefPos(KZ2DVec(-30.0f, -20.0f));
+        setHandAside(playStage);
+        playStage->pickUpItem(owner());
+    }
+    refreshBoxStation();
+}
+
+void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    // Only a customer can keep the box; every other end gives back the hint the drag took.
+    bool kept = false;
+    if (target && target->getCO("COCustomerBalloon")) {
+        KZLOG_DEBUG("COItemStation::onBoxDrop 1");
+        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+        kept = !carries(playStage, owner());
+    } else if (target && target->getCO("COCustomer")) {
+        KZLOG_DEBUG("COItemStation::onBoxDrop 2");
+        notBuiltYet("COCustomer::serve");
+        kept = !carries(playStage, owner());
+    } else if (target && target->getCO("COItemGoods")) {
+        KZLOG_DEBUG("COItemStation::onBoxDrop 3");
+        notBuiltYet("COItemGoods::onDrop");
+    } else {
+        KZLOG_DEBUG("COItemStation::onBoxDrop 4");
+    }
+    if (d->hintSpent && !kept) {
+        MRK3Save::setHint(MRK3Save::getHint() + 1);
+    }
+    d->hintSpent = false;
+    CO2DNode* node = owner()->getComponent<CO2DNode>();
+    node->setRefPosType(CO2D_TOPLEFT);
+    node->setRefPos(KZ2DVec(0.0f, 0.0f));
+    endGroupDrag(playStage);
+    refreshBoxStation();
+}
+
+void COItemStation::onBoxRightClick(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (MRK3Save::getHint() < 1 || tutorialLockRightClick || !playStage) {
+        return;
+    }
+    setHandAside(playStage);
+    const bool taken = playStage->pickUpItem(owner());
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    playStage->serveCustomers(owner(), input->getMouseX(), input->getMouseY());
+    // A customer who took the box emptied the hand; a refused pick-up spent nothing.
+    if (taken && playStage->priv()->carriedItems.empty()) {
+        playStage->useMagicalBox();
+    }
+    endGroupDrag(playStage);
+    refreshBoxStation();
+}
+
+// ---- the box's looks
+
+void COItemStation::updateMagicalBox() {
+    if (!d->boxItem) {
+        return;
+    }
+    const int hints = MRK3Save::getHint();
+    COPlayStage* playStage = stage();
+    const bool offered = hints > 0 || (playStage && playStage->priv()->dragging &&
+                                       !playStage->priv()->carriedItems.empty());
+    CO2DRenderable* renderable = d->boxItem->getComponent<CO2DRenderable>();
+    CO2DDraggable* draggable = d->boxItem->getComponent<CO2DDraggable>();
+    if (offered) {
+        if (renderable) {
+            renderable->setOpacity(1.0f);
+        }
+        if (draggable && !d->boxClickConnection) {
+            draggable->enabled = true;
+        }
+    } else {
+        if (renderable) {
+            renderable->setOpacity(0.3f);
+        }
+        if (draggable) {
+            draggable->enabled = false;
+        }
+    }
+    if (CO2DPLText* text = d->boxText ? d->boxText->getComponent<CO2DPLText>() : nullptr) {
+        text->setTextF("%d", hints);
+    }
+}
+
+void COItemStation::setMagicalBoxDraggable(bool draggable) {
+    if (!d->boxItem) {
+        return;
+    }
+    if (CO2DDraggable* source = d->boxItem->getComponent<CO2DDraggable>()) {
+        source->enabled = draggable;
+    }
+    if (draggable) {
+        if (d->boxClickConnection) {
+            d->boxClickConnection->disconnect();
+            d->boxClickConnection.reset();
+        }
+    } else if (!d->boxClickConnection) {
+        COMouse* mouse = d->boxItem->getComponent<COMouse>();
+        COItemStation* boxListener = d->boxItem->getComponent<COItemStation>();
+        if (mouse && boxListener) {
+            d->boxClickConnection =
+                mouse->eventLeftMouseClick.connect(boxListener, &COItemStation::onBoxClick);
+        }
+    }
+}
+
+void COItemStation::disableMagicalBox() {
+    COItem* item = owner()->getComponent<COItem>();
+    if (item) {
+        owner()->getComponent<CO2DAnim>()->setResourceName(item->getPicName() + "_na");
+    }
+    owner()->removeComponent(COMouse::classId());
+    owner()->removeComponent(CO2DDropTarget::classId());
+    if (d->boxItem) {
+        // The click connection would outlive the box item it listens to.
+        if (d->boxClickConnection) {
+            d->boxClickConnection->disconnect();
+            d->boxClickConnection.reset();
+        }
+        if (d->boxItem->getParent()) {
+            KZEntityPtr gone = d->boxItem->removeFromParent();
+        }
+        if (d->boxText && d->boxText->getParent()) {
+            KZEntityPtr gone = d->boxText->removeFromParent();
+        }
+        d->boxItem = nullptr;
+        d->boxText = nullptr;
+    }
+}
