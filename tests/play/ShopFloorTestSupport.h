@@ -26,9 +26,14 @@ protected:
         playStandIns().balloonCustomerName = [this](KZEntity* balloon) {
             return customerNames[balloon];
         };
+        writeType("customerSlot", "{\"CO2DNode\": {}}");
+        writeType("customerShadow", "{\"CO2DNode\": {}}");
+        writeFloorAssets();
         stage = makeStage();
         d = stage->priv();
     }
+    // Pictures and types a test needs, written before the managers' first use.
+    virtual void writeFloorAssets() {}
     void TearDown() override {
         resetPlayStandIns();
         PlayStageTest::TearDown();
