@@ -7,8 +7,8 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
-#include "play/PlayStandIns.h"
 #include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 
 #include <algorithm>
@@ -130,8 +130,7 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
         picked = item;
     }
     if (!picked) {
-        KZLOG_ERROR("COPlayStage: no goods fit a request after %d draws: no request",
-                    kMaxAttempts);
+        KZLOG_ERROR("COPlayStage: no goods fit a request after %d draws: no request", kMaxAttempts);
         return CustomerRequest();
     }
     COItem* shopItem = picked->getComponent<COItem>();
@@ -140,8 +139,7 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
         d->picked3x3 = true;
     }
     CustomerRequest request(shopItem->getName(), shopItem->getColor(),
-                            shopItem->getPicName() + "_tmb", kind,
-                            standin::goodsOnSale(picked));
+                            shopItem->getPicName() + "_tmb", kind, standin::goodsOnSale(picked));
     if (request.onSale) {
         request.pieces = standin::goodsAdditions(picked);
     }
@@ -224,9 +222,8 @@ int COPlayStage::getGoodsPointAllowance() const {
 
 std::string COPlayStage::pickAddOn() {
     const std::string name = AdditionList::instance()->pickAddition();
-    if (name.empty() ||
-        std::find(d->offeredAddOns.begin(), d->offeredAddOns.end(), name) ==
-            d->offeredAddOns.end()) {
+    if (name.empty() || std::find(d->offeredAddOns.begin(), d->offeredAddOns.end(), name) ==
+                            d->offeredAddOns.end()) {
         return "";
     }
     return name;
@@ -251,6 +248,6 @@ CustomerRequest COPlayStage::pickRepairRequest() {
     if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {
         renderable->setVisible(true);
     }
-    return CustomerRequest(shopItem->getName(), shopItem->getColor(),
-                           shopItem->getThumbnailName(), shopItem->getKind(), false);
+    return CustomerRequest(shopItem->getName(), shopItem->getColor(), shopItem->getThumbnailName(),
+                           shopItem->getKind(), false);
 }

@@ -1,13 +1,13 @@
 // The play stage's registries: goods by name and colour, labels, stations, NPC staff, finished
 // products and items spawned during the day.
+#include "app/MRK3Save.h"
 #include "items/COItem.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "app/MRK3Save.h"
 #include "play/PlayHooks.h"
-#include "play/PlayStandIns.h"
 #include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
-#include "play/PlayStandIns.h"
 #include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -293,8 +293,8 @@ int COPlayStage::maxPieceDemand(const std::vector<std::string>& pieces) const {
     for (const std::string& piece : pieces) {
         int count = 0;
         for (const CustomerRequest& request : all) {
-            count += static_cast<int>(
-                std::count(request.pieces.begin(), request.pieces.end(), piece));
+            count +=
+                static_cast<int>(std::count(request.pieces.begin(), request.pieces.end(), piece));
         }
         most = std::max(most, count);
     }
@@ -381,8 +381,8 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
                 result = standin::stationShowPendingItem(d->repairStation);
             }
         } else if (request.kind == ITEM_GOODS_3X3 && d->station3x3) {
-            result = standin::stationCreateResultItem(d->station3x3, request.goodsName,
-                                                      request.color);
+            result =
+                standin::stationCreateResultItem(d->station3x3, request.goodsName, request.color);
         }
     }
     if (result && balloon) {

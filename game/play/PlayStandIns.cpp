@@ -44,8 +44,7 @@ std::string balloonCustomerName(KZEntity* balloon) {
                 std::string(), balloon);
 }
 
-int balloonCountOpenRequests(KZEntity* balloon, const std::string& name,
-                             const std::string& color) {
+int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color) {
     return call(playStandIns().balloonCountOpenRequests, "COCustomerBalloon::countOpenRequests", 0,
                 balloon, name, color);
 }
@@ -134,8 +133,8 @@ KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
 }
 
 bool stationAddNpc(KZEntity* station, KZEntity* npc) {
-    return call(playStandIns().stationAddNpc, "COItemStationWithShowPoint::addNpc", false,
-                station, npc);
+    return call(playStandIns().stationAddNpc, "COItemStationWithShowPoint::addNpc", false, station,
+                npc);
 }
 
 void labelShowTempPicture(KZEntity* label) {

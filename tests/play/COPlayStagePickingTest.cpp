@@ -131,9 +131,7 @@ TEST_F(PickingTest, TheSaleStationGivesOneSaleRequestAtATime) {
     d->requestWeights = {0};
     KZEntity* sale = addStation("sale", 0, 25);
     d->saleStation = sale;
-    playStandIns().stationShownGoods = [shirt](KZEntity*) {
-        return std::vector<KZEntity*>{shirt};
-    };
+    playStandIns().stationShownGoods = [shirt](KZEntity*) { return std::vector<KZEntity*>{shirt}; };
     playStandIns().goodsOnSale = [shirt](KZEntity* goods) { return goods == shirt; };
     playStandIns().goodsAdditions = [](KZEntity*) { return std::vector<std::string>{"bow"}; };
 
@@ -251,9 +249,8 @@ TEST_F(PickingTest, TheGoodsPointAllowanceGrowsWithTheDay) {
         int pool;
         int allowance;
     };
-    const Case cases[] = {{10, 5, 2}, {10, 2, 1}, {14, 5, 2}, {16, 5, 3}, {29, 5, 3},
-                          {31, 5, 4}, {44, 5, 4}, {46, 5, 5}, {100, 5, 5}, {100, 0, 1},
-                          {0, 9, 6}};
+    const Case cases[] = {{10, 5, 2}, {10, 2, 1}, {14, 5, 2},  {16, 5, 3},  {29, 5, 3}, {31, 5, 4},
+                          {44, 5, 4}, {46, 5, 5}, {100, 5, 5}, {100, 0, 1}, {0, 9, 6}};
     COTimer* clock = d->dayTimer.get();
     ASSERT_NE(clock, nullptr);
     ASSERT_FLOAT_EQ(clock->interval, 100.0f);
@@ -306,8 +303,7 @@ TEST_F(PickingTest, ARepairRequestPutsOneItemOutAtATime) {
     EXPECT_EQ(request.kind, ITEM_GOODS_REPAIR);
     EXPECT_FALSE(request.onSale);
     EXPECT_TRUE(d->currentRepairItem->getComponent<CO2DRenderable>()->getOwnVisible());
-    EXPECT_EQ(stage->findRepairItemIndex(request),
-              d->currentRepairItem == items[0] ? 0 : 1);
+    EXPECT_EQ(stage->findRepairItemIndex(request), d->currentRepairItem == items[0] ? 0 : 1);
     // While one is out no other comes.
     EXPECT_TRUE(stage->pickRepairRequest().goodsName.empty());
 }

@@ -195,8 +195,8 @@ TEST_F(RestockTest, PadsAreRefreshedAgainstOneHandForAllCustomers) {
     std::vector<std::string> seen;
     playStandIns().balloonRefreshPads = [&](KZEntity* balloon, std::vector<KZEntity*>& carried,
                                             std::vector<KZEntity*>& reserved) {
-        seen.push_back((balloon == first ? "first " : "second ") +
-                       std::to_string(carried.size()) + " " + std::to_string(reserved.size()));
+        seen.push_back((balloon == first ? "first " : "second ") + std::to_string(carried.size()) +
+                       " " + std::to_string(reserved.size()));
         // Each customer keeps one carried item for itself.
         reserved.push_back(carried.front());
         carried.erase(carried.begin());

@@ -24,6 +24,7 @@ protected:
     static bool shown(KZEntity* entity) {
         return entity->getComponent<CO2DRenderable>()->getOwnVisible();
     }
+
 public:
     void recordPutDown(KZEntity* item) { putDown.push_back(item); }
     void countRepairUse() { ++repairUses; }

@@ -19,9 +19,9 @@ TEST(CustomerRequestTest, WeightIsTheKindBonusPlusThePieces) {
         int weight;
     };
     const Case cases[] = {
-        {1, {}, 0},           {5, {}, 0},          {0, {}, 0},
-        {2, {}, 10},          {2, {"a"}, 11},      {2, {"a", "b", "c"}, 13},
-        {3, {"r", "b"}, 7},   {4, {}, 7},          {6, {}, 3},
+        {1, {}, 0},         {5, {}, 0},     {0, {}, 0},
+        {2, {}, 10},        {2, {"a"}, 11}, {2, {"a", "b", "c"}, 13},
+        {3, {"r", "b"}, 7}, {4, {}, 7},     {6, {}, 3},
         {1, {"x", "y"}, 2},
     };
     for (const Case& c : cases) {
@@ -34,7 +34,7 @@ TEST(CustomerRequestTest, WeightIsTheKindBonusPlusThePieces) {
 }
 
 TEST(CustomerRequestTest, SortingPutsTheHeaviestFirstAndKeepsEqualWeightsInOrder) {
-    std::vector<CustomerRequest> requests = {request(1), request(4), request(1),
+    std::vector<CustomerRequest> requests = {request(1),        request(4), request(1),
                                              request(2, {"a"}), request(5), request(6)};
     requests[0].goodsName = "first";
     requests[2].goodsName = "second";
