@@ -19,6 +19,8 @@ class CO2DDraggable : public KZComponent {
     // Ends a drag at the point (root space); the entity argument is not used.
     void drop(KZEntity* entity, int x, int y);
     void restoreStartPos();
+    // The press that starts a drag; pieces drawn over the entity may forward their own presses.
+    void onMouseDown(KZEntity* entity, int x, int y);
     bool isDragging() const { return moveConnection != nullptr; }
 
     KZCOAutoPtr<COMouse> mouse;
@@ -43,7 +45,6 @@ class CO2DDraggable : public KZComponent {
 
 private:
     void connectMouseEvents();
-    void onMouseDown(KZEntity* entity, int x, int y);
     void onMouseMove(int previousX, int previousY, int x, int y);
     void cut(KZEventConnectionRef& connection);
 };

@@ -3,6 +3,8 @@
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "items/COItemGoods.h"
+#include "items/COItemRevertArea.h"
 #include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -147,7 +149,13 @@ void COItem::parseName(const std::string& text) {
                 d->kind = named.kind;
                 d->color = tokens[3];
                 setName(tokens[4]);
-                notBuiltYet(named.component);
+                if (named.kind == ITEM_GOODS) {
+                    ownOrNew<COItemGoods>(owner())->setup(tokens);
+                } else if (named.kind == ITEM_REVERT_AREA) {
+                    ownOrNew<COItemRevertArea>(owner())->setup();
+                } else {
+                    notBuiltYet(named.component);
+                }
                 break;
             }
         }

@@ -2,7 +2,6 @@
 
 #include "items/COItem.h"
 #include "play/COPlayStage.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DDraggable.h"
@@ -119,7 +118,9 @@ void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
             d->releaseY = node->getPos().y;
         }
         if (tutorialLockDrag) {
-            notBuiltYet("COPlayStage::endDrag");
+            if (COPlayStage* stage = currentPlayStage()) {
+                stage->endDrag();
+            }
         } else {
             eventDrop.raise(item, target);
         }

@@ -1,11 +1,19 @@
 #include "items/ItemsRegistration.h"
 
 #include "items/COItem.h"
+#include "items/COItemAddition.h"
 #include "items/COItemDraggable.h"
+#include "items/COItemGoods.h"
+#include "items/COItemRevertArea.h"
+#include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
 
 void registerItemClasses() {
     COItem::classType();
     COItemDraggable::classType();
+    COItemGoods::classType();
+    COItemAddition::classType();
+    COItemRevertArea::classType();
+    COItemShowPoint::classType();
     COItemStation::classType();
 }

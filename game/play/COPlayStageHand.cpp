@@ -2,6 +2,8 @@
 // until a serve, a drop or a put-down lets them go.
 #include "app/MRK3Save.h"
 #include "items/COItem.h"
+#include "items/COItemAddition.h"
+#include "items/COItemGoods.h"
 #include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -41,8 +43,10 @@ bool contains(const std::vector<KZEntity*>& list, KZEntity* item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool isGoodsKind(int kind) {
-    return kind >= ITEM_GOODS && kind <= ITEM_GOODS_3X3;
+// Show points of group, dye and sale stations show their goods as thumbnails.
+bool showsThumbnails(KZEntity* showPoint) {
+    const int kind = showPoint ? kindOf(showPoint) : -1;
+    return kind == 15 || kind == 22 || kind == 26;
 }
 
 } // namespace
@@ -112,7 +116,10 @@ void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
             shopItem->returnToPlace();
         }
         if (removeAddition) {
-            notBuiltYet("COItemAddition::removeAdditionVisuals");
+            if (COItemAddition* additions = item->getComponent<COItemAddition>()) {
+                additions->removeAdditionVisuals();
+                item->removeComponent(COItemAddition::classId());
+            }
         }
         if (shopItem && kind != ITEM_MAGICAL_BOX) {
             shopItem->showPicture();
@@ -126,8 +133,9 @@ void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
                 item->changeZOrder(shopItem->priv()->restZOrder, false);
             }
         }
-        if (isGoodsKind(kind)) {
-            notBuiltYet("COItemGoods show point");
+        COItemGoods* goods = item->getComponent<COItemGoods>();
+        if (shopItem && goods && showsThumbnails(goods->priv()->showPoint)) {
+            shopItem->showThumbnail();
         }
         auto at = std::find(list->begin(), list->end(), item);
         if (at != list->end()) {
@@ -172,8 +180,8 @@ void COPlayStage::arrangeCarriedItems(int, int, int x, int y) {
 void COPlayStage::clearHand() {
     while (!d->carriedItems.empty()) {
         KZEntity* item = d->carriedItems.front();
-        if (isGoodsKind(kindOf(item))) {
-            notBuiltYet("COItemGoods::removeFromFloor");
+        if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
+            goods->removeFromFloor();
             putDownItem(item, true);
             updateMagicalBoxOf(d->magicalBoxStation);
             destroySpawnedItem(item);
@@ -185,6 +193,24 @@ void COPlayStage::clearHand() {
             d->carriedItems.erase(d->carriedItems.begin());
         }
     }
+}
+
+void COPlayStage::endDrag() {
+    if (!d->dragging) {
+        return;
+    }
+    while (!d->carriedItems.empty()) {
+        KZEntity* item = d->carriedItems.front();
+        putDownItem(item, false);
+        // An item that did not leave the list would loop here for ever.
+        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
+            d->carriedItems.erase(d->carriedItems.begin());
+        }
+    }
+    d->carriedItems.swap(d->draggedItems);
+    d->draggedItems.clear();
+    d->dragging = false;
+    arrangeCarriedItems(0, 0, 0, 0);
 }
 
 void COPlayStage::serveCustomers(KZEntity*, int, int) {

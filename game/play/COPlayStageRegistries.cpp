@@ -1,6 +1,7 @@
 // The play stage's registries: goods by name and colour, labels, stations, NPC staff, finished
 // products and items spawned during the day.
 #include "items/COItem.h"
+#include "items/COItemGoods.h"
 #include "items/COItemStation.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
@@ -12,16 +13,10 @@
 
 namespace {
 
-bool isGoodsKind(int kind) {
-    return kind >= ITEM_GOODS && kind <= ITEM_GOODS_3X3;
-}
-
-// The goods' own state comes with the goods component; until then every goods item counts as
-// on the floor.
-constexpr int kGoodsRemoved = 4;
-int goodsState(KZEntity*) {
-    notBuiltYet("COItemGoods state");
-    return 0;
+constexpr int kGoodsRemoved = GOODS_REMOVED;
+int goodsState(KZEntity* entity) {
+    COItemGoods* goods = entity->getComponent<COItemGoods>();
+    return goods ? goods->getState() : GOODS_ON_FLOOR;
 }
 
 // The static table is shared by every day: a lookup leaves it as it is.
@@ -46,8 +41,17 @@ void COPlayStage::onChildAdded(KZEntity*, KZEntity* child) {
     }
     const std::string name = item->getName();
     const std::string color = item->getColor();
-    if (isGoodsKind(item->getKind())) {
-        d->goodsItems[name][color].push_back(child);
+    if (COItemGoods* goods = child->getComponent<COItemGoods>()) {
+        // A z-order change announces the child again, and copies made for the hand are
+        // announced once they carry their goods: only floor goods count, each once.
+        if (!goods->priv()->shelfGoods) {
+            return;
+        }
+        std::vector<KZEntity*>& registered = d->goodsItems[name][color];
+        if (std::find(registered.begin(), registered.end(), child) != registered.end()) {
+            return;
+        }
+        registered.push_back(child);
         if (item->getKind() == ITEM_GOODS_3X3) {
             FloorItemInfo& info = d->itemInfo[name][color];
             info.price = price3x3(name, color);
@@ -125,7 +129,9 @@ void COPlayStage::onGoodsRemoved(const std::string& name, const std::string& col
 }
 
 void COPlayStage::callAttention(KZEntity* goods) {
-    notBuiltYet("COItemGoods::playBounce");
+    if (COItemGoods* record = goods->getComponent<COItemGoods>()) {
+        record->playBounce();
+    }
     if (COItem* item = goods->getComponent<COItem>()) {
         item->pulseGlow(0.1f, 0.1f, 0.1f, 0.3f, 2, 0.1f);
     }
@@ -141,8 +147,9 @@ void COPlayStage::restockGoods(const std::string& name, const std::string& color
     // A copy: bringing goods back may let other code touch the registry.
     const std::vector<KZEntity*> items = *goods;
     for (KZEntity* entity : items) {
-        if (goodsState(entity) == kGoodsRemoved) {
-            notBuiltYet("COItemGoods::restoreToFloor");
+        COItemGoods* goods = entity->getComponent<COItemGoods>();
+        if (goods && goods->getState() == kGoodsRemoved) {
+            goods->restoreToFloor(false);
         }
     }
     if (wanted > 0 && !d->restarting) {
@@ -158,8 +165,8 @@ void COPlayStage::consumeItem(KZEntity* item, bool countCombo) {
         return;
     }
     KZEntityPtr keep(item);
-    if (isGoodsKind(shopItem->getKind())) {
-        notBuiltYet("COItemGoods::removeFromFloor");
+    if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
+        goods->removeFromFloor();
     }
     putDownItem(item, true);
     updateMagicalBoxOf(d->magicalBoxStation);

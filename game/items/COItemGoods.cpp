@@ -1,0 +1,531 @@
+#include "items/COItemGoods.h"
+
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "items/COItem.h"
+#include "items/COItemAddition.h"
+#include "items/COItemDraggable.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/COAnimate.h"
+#include "scene/COMouse.h"
+#include "scene/KZAnimation.h"
+#include "ui/CO2DDraggable.h"
+#include "ui/CO2DDropTarget.h"
+
+#include <map>
+
+namespace {
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+int kindOf(KZEntity* entity) {
+    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
+    return item ? item->getKind() : -1;
+}
+
+void setVisible(KZEntity* entity, bool visible) {
+    if (CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>()) {
+        renderable->setVisible(visible);
+    }
+}
+
+void stopAnimation(KZEntity* entity) {
+    if (COAnimate* animate = entity->getComponent<COAnimate>()) {
+        animate->play(KZAnimationPtr());
+    }
+}
+
+// The carried list goes aside while the dragged items travel on their own.
+void startGroupDrag(COPlayStagePrivate* stage) {
+    if (!stage->dragging) {
+        stage->carriedItems.swap(stage->draggedItems);
+        stage->dragging = true;
+    }
+}
+
+// Balloons are the stage's customer slots until they carry a component of their own.
+bool isBalloon(COPlayStage* stage, KZEntity* entity) {
+    if (!entity) {
+        return false;
+    }
+    for (const auto& slot : stage->priv()->customerBalloons) {
+        if (slot.second == entity) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void COItemGoods::registerClass() {
+    declareComponentClass<COItemGoods, KZComponent>("COItemGoods");
+}
+
+COItemGoods::COItemGoods(KZEntity* owner) : KZComponent(owner), d(new COItemGoodsPrivate()) {
+    ownOrNew<COAnimate>(owner);
+    ownOrNew<CO2DDropTarget>(owner);
+}
+
+COItemGoods::~COItemGoods() = default;
+
+void COItemGoods::setup(const std::vector<std::string>& tokens) {
+    COMouse* mouse = ownOrNew<COMouse>(owner());
+    mouse->eventRightMouseClick.connect(this, &COItemGoods::onRightClick);
+    mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest);
+    mouse->eventMouseIn.connect(this, &COItemGoods::onMouseIn);
+    mouse->eventMouseOut.connect(this, &COItemGoods::onMouseOut);
+
+    ownOrNew<CO2DDraggable>(owner());
+    COItemDraggable* drag = ownOrNew<COItemDraggable>(owner());
+    drag->eventClick.connect(this, &COItemGoods::onClick);
+    drag->eventDragBegin.connect(this, &COItemGoods::onDragBegin);
+    drag->eventDrop.connect(this, &COItemGoods::onDrop);
+    drag->eventDragOver.connect(this, &COItemGoods::onDragOver);
+    drag->eventDragOut.connect(this, &COItemGoods::onDragOut);
+
+    static const std::pair<const char*, int> kKinds[] = {{"assembled", ITEM_GOODS_ASSEMBLED},
+                                                         {"addOn", ITEM_GOODS_ADDON},
+                                                         {"dye", ITEM_GOODS_DYE},
+                                                         {"repair", ITEM_GOODS_REPAIR},
+                                                         {"3x3", ITEM_GOODS_3X3}};
+    COItem* item = owner()->getComponent<COItem>();
+    for (const auto& kind : kKinds) {
+        if (item && hasStringAt(tokens, 5, kind.first)) {
+            item->priv()->kind = kind.second;
+            break;
+        }
+    }
+}
+
+// ---- picking up
+
+void COItemGoods::onClick(KZEntity* item) {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage || !item) {
+        return;
+    }
+    COPlayStagePrivate* sd = stage->priv();
+    if (sd->dragging || !d->shelfGoods || item == sd->currentRepairItem) {
+        if (d->state != GOODS_REMOVED) {
+            stopAnimation(item);
+            stage->pickUpItem(item);
+            // Also when the hand refused it.
+            d->state = GOODS_CARRIED;
+        }
+        return;
+    }
+    if (d->state == GOODS_REMOVED) {
+        return;
+    }
+    COItem* shelf = item->getComponent<COItem>();
+    KZEntity* copy = g_playStageEntity->appendNewChild("");
+    COItem* copyItem = copy->addComponent<COItem>();
+    copyItem->setPicName(shelf->getPicName());
+    // The copy's home is the shelf's: put back, it lands where its goods stood rather than at
+    // the corner of the floor.
+    COItemPrivate* from = shelf->priv();
+    COItemPrivate* to = copyItem->priv();
+    to->x = from->x;
+    to->y = from->y;
+    to->restX = from->restX;
+    to->restY = from->restY;
+    to->restRefPosType = from->restRefPosType;
+    to->restZOrder = from->restZOrder;
+    COItemGoods* copyGoods = copy->getComponent<COItemGoods>();
+    if (!copyGoods) {
+        // A picture name that does not make goods again: nothing to carry.
+        KZEntityPtr gone = copy->removeFromParent();
+        return;
+    }
+    if (COItemAddition* additions = item->getComponent<COItemAddition>()) {
+        COItemAddition* copied = ownOrNew<COItemAddition>(copy);
+        for (const std::string& name : additions->getAdditions()) {
+            copied->attachAddition(name);
+        }
+    }
+    copyGoods->d->shelfGoods = false;
+    stopAnimation(item);
+    KZEntity* showPoint = d->showPoint;
+    if (showPoint) {
+        leaveShowPoint();
+        copyGoods->placeOnShowPoint(showPoint);
+    }
+    if (stage->pickUpItem(copy)) {
+        removeFromFloor();
+        return;
+    }
+    // Refused: the show point is handed back before the copy goes, so it never names it.
+    if (showPoint) {
+        copyGoods->leaveShowPoint();
+        placeOnShowPoint(showPoint);
+    }
+    KZEntityPtr gone = copy->removeFromParent();
+}
+
+void COItemGoods::onDragBegin(KZEntity* item) {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage) {
+        return;
+    }
+    startGroupDrag(stage->priv());
+    onClick(item);
+    if (COItem* shopItem = item->getComponent<COItem>()) {
+        shopItem->hideGlow();
+    }
+}
+
+bool COItemGoods::pickUpStack() {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage) {
+        return false;
+    }
+    COPlayStagePrivate* sd = stage->priv();
+    const int room = sd->maxCarriedItems - static_cast<int>(sd->carriedItems.size());
+    if (room < static_cast<int>(d->stackedGoods.size())) {
+        return false;
+    }
+    // A copy: picking up may run listeners that restack.
+    const std::vector<KZEntity*> stacked = d->stackedGoods;
+    for (KZEntity* entity : stacked) {
+        setVisible(entity, true);
+        COItemGoods* goods = entity->getComponent<COItemGoods>();
+        if (goods) {
+            goods->leaveShowPoint();
+        }
+        stage->pickUpItem(entity);
+        if (goods) {
+            goods->d->state = GOODS_CARRIED;
+        }
+    }
+    return true;
+}
+
+void COItemGoods::onRightClick(KZEntity* item) {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage || tutorialLockRightClick || stage->priv()->dragging) {
+        return;
+    }
+    startGroupDrag(stage->priv());
+    stage->pickUpItem(item);
+    stage->serveCustomers(item, 0, 0);
+    settleFirstCarried();
+    stage->endDrag();
+}
+
+// ---- pointer
+
+void COItemGoods::onMouseIn(KZEntity*) {
+    if (COItem* item = owner()->getComponent<COItem>()) {
+        item->setGlowOpacity(0.2f);
+    }
+}
+
+void COItemGoods::onMouseOut(KZEntity*) {
+    if (COItem* item = owner()->getComponent<COItem>()) {
+        item->hideGlow();
+    }
+}
+
+bool COItemGoods::hitTest(KZEntity* entity, float x, float y) {
+    CO2DAnim* sprite = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+    if (!sprite || !sprite->getVisible()) {
+        return false;
+    }
+    if (sprite->hitTest(truncateToInt(x), truncateToInt(y))) {
+        return true;
+    }
+    COItemAddition* additions = entity->getComponent<COItemAddition>();
+    if (!additions) {
+        return false;
+    }
+    for (const auto& entry : additions->priv()->visuals) {
+        KZEntity* visual = entry.second;
+        CO2DAnim* picture = visual->getComponent<CO2DAnim>();
+        CO2DNode* node = visual->getComponent<CO2DNode>();
+        if (!picture || !node) {
+            continue;
+        }
+        // In the add-on's own space: on a thumbnail it sits away from the goods' origin.
+        const KZ2DVec local = node->parentToLocal(KZ2DVec(x, y));
+        if (picture->hitTest(truncateToInt(local.x), truncateToInt(local.y))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- drops
+
+void COItemGoods::onDragOver(KZEntity*, KZEntity* target) {
+    walkToStation(target, true);
+}
+
+void COItemGoods::onDragOut(KZEntity*, KZEntity* target) {
+    walkToStation(target, false);
+}
+
+void COItemGoods::walkToStation(KZEntity* target, bool over) {
+    KZEntity* at = target;
+    while (at) {
+        if (kindOf(at) == ITEM_NPC) {
+            notBuiltYet("CONpc station hover");
+            return;
+        }
+        if (COItemShowPoint* showPoint = at->getComponent<COItemShowPoint>()) {
+            at = showPoint->getOwnerStation();
+            continue;
+        }
+        // Stations with show points answer once they carry their own component; the plain
+        // station shell reacts only as the bin.
+        if (COItemStation* station = at->getComponent<COItemStation>()) {
+            if (over) {
+                station->onBinHoverIn(at);
+            } else {
+                station->onBinHoverOut(at);
+            }
+            return;
+        }
+        if (COItemGoods* goods = at->getComponent<COItemGoods>()) {
+            at = goods->d->showPoint;
+            continue;
+        }
+        return;
+    }
+}
+
+void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
+    // The carried items are laid out by the stage; the goods themselves go back to the press.
+    if (CO2DDraggable* draggable = owner()->getComponent<CO2DDraggable>()) {
+        draggable->restoreStartPos();
+    }
+    COPlayStage* stage = currentPlayStage();
+    if (!stage) {
+        return;
+    }
+    // Held: a serve or the bin may let the goods go.
+    KZEntityPtr keep(owner());
+    bool ended = false;
+    if (target) {
+        KZLOG_DEBUG("target : %p", static_cast<void*>(target));
+        ended = dispatchDrop(item, target);
+    }
+    KZLOG_DEBUG("3.9");
+    settleFirstCarried();
+    if (!ended) {
+        stage->endDrag();
+    }
+}
+
+bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
+    COPlayStage* stage = currentPlayStage();
+    if (isBalloon(stage, target)) {
+        KZLOG_DEBUG("3.1");
+        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+        return false;
+    }
+    if (isBalloon(stage, target->getParent())) {
+        KZLOG_DEBUG("3.2");
+        onDrop(item, target->getParent());
+        return false;
+    }
+    // Customers (3.3), NPC staff (3.4) and stations with show points (3.5) are recognised once
+    // they carry their own components; until then they end the drag as anything else does.
+    if (kindOf(target) == ITEM_BIN && kindOf(item) != ITEM_GOODS_REPAIR) {
+        KZLOG_DEBUG("3.6");
+        if (COItemStation* bin = target->getComponent<COItemStation>()) {
+            bin->onBinClick(target);
+        }
+        stage->endDrag();
+        return true;
+    }
+    if (COItemGoods* goods = target->getComponent<COItemGoods>()) {
+        KZLOG_DEBUG("3.7");
+        if (goods->d->showPoint) {
+            notBuiltYet("COItemStationWithShowPoint drop on a show point");
+        }
+        return false;
+    }
+    KZLOG_DEBUG("3.8");
+    settleFirstCarried();
+    stage->endDrag();
+    return true;
+}
+
+void COItemGoods::settleFirstCarried() {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage || stage->priv()->carriedItems.empty()) {
+        return;
+    }
+    KZEntity* first = stage->priv()->carriedItems.front();
+    COItemGoods* goods = first->getComponent<COItemGoods>();
+    if (goods && goods->d->showPoint) {
+        notBuiltYet("COItemStationWithShowPoint::resumeSlot");
+    }
+}
+
+// ---- the floor
+
+void COItemGoods::removeFromFloor() {
+    KZEntity* item = owner();
+    COItem* shopItem = item->getComponent<COItem>();
+    setVisible(item, false);
+    if (shopItem) {
+        shopItem->returnToPlace();
+    }
+    d->state = GOODS_REMOVED;
+    d->repaired = false;
+    COPlayStage* stage = currentPlayStage();
+    if (!d->stackedGoods.empty()) {
+        if (stage) {
+            stage->removeFinishedProduct(item);
+        }
+        while (!d->stackedGoods.empty()) {
+            KZEntity* first = d->stackedGoods.front();
+            if (COItemGoods* goods = first->getComponent<COItemGoods>()) {
+                goods->removeFromFloor();
+            }
+            if (!d->stackedGoods.empty() && d->stackedGoods.front() == first) {
+                d->stackedGoods.erase(d->stackedGoods.begin());
+            }
+        }
+    }
+    leaveShowPoint();
+    d->onSale = false;
+    if (d->saleIcon) {
+        KZEntity* icon = d->saleIcon;
+        d->saleIcon = nullptr;
+        if (icon->getParent()) {
+            KZEntityPtr gone = icon->removeFromParent();
+        }
+    }
+    if (shopItem && shopItem->getKind() == ITEM_GOODS && stage) {
+        stage->onGoodsRemoved(shopItem->getName(), shopItem->getColor());
+    }
+    if (shopItem && !d->shelfGoods) {
+        shopItem->setY(-1000);
+    }
+}
+
+void COItemGoods::restoreToFloor(bool force) {
+    if (d->state != GOODS_REMOVED && !force) {
+        return;
+    }
+    KZEntity* item = owner();
+    setVisible(item, true);
+    COItem* shopItem = item->getComponent<COItem>();
+    if (shopItem) {
+        shopItem->showPicture();
+    }
+    if (COAnimate* animate = item->getComponent<COAnimate>()) {
+        animate->setPaused(true);
+    }
+    if (shopItem) {
+        item->changeZOrder(shopItem->priv()->restZOrder, false);
+        shopItem->returnToPlace();
+    }
+    if (COItemAddition* additions = item->getComponent<COItemAddition>()) {
+        additions->removeAdditionVisuals();
+        item->removeComponent(COItemAddition::classId());
+    }
+    d->lastStation = nullptr;
+    d->lastProgress = 0.0f;
+    d->state = GOODS_ON_FLOOR;
+}
+
+// ---- show points and stacks
+
+void COItemGoods::placeOnShowPoint(KZEntity* showPoint) {
+    if (d->showPoint || !showPoint) {
+        return;
+    }
+    d->showPoint = showPoint;
+    d->keepShowPoint = false;
+    if (COItemShowPoint* point = showPoint->getComponent<COItemShowPoint>()) {
+        point->setGoods(owner());
+    }
+}
+
+void COItemGoods::leaveShowPoint() {
+    if (!d->showPoint) {
+        return;
+    }
+    KZEntity* former = d->showPoint;
+    d->showPoint = nullptr;
+    COItemShowPoint* point = former->getComponent<COItemShowPoint>();
+    if (!point) {
+        return;
+    }
+    if (point->priv()->station) {
+        notBuiltYet("COItemStationWithShowPoint::getSlotOwner");
+    }
+    d->lastStation = nullptr;
+    d->lastProgress = 0.0f;
+    if (!d->keepShowPoint) {
+        point->clearGoods();
+    }
+}
+
+void COItemGoods::stackGoods(KZEntity* other) {
+    if (!other) {
+        return;
+    }
+    d->stackedGoods.push_back(other);
+    setVisible(other, false);
+    if (COItemGoods* goods = other->getComponent<COItemGoods>()) {
+        goods->d->state = GOODS_STACKED;
+    }
+}
+
+// ---- looks
+
+void COItemGoods::playBounce() {
+    CO2DNode* node = owner()->getComponent<CO2DNode>();
+    COAnimate* animate = owner()->getComponent<COAnimate>();
+    if (!node || !animate) {
+        return;
+    }
+    const float y0 = node->getPos().y;
+    KZAnimationPtr bounce(new KZAnimation());
+    const int classId = CO2DNode::classId();
+    const std::pair<float, float> keys[] = {{0.0f, y0},        {0.3f, y0},       {0.5f, y0 - 20.0f},
+                                            {0.7f, y0},        {0.9f, y0 - 15.0f}, {1.1f, y0}};
+    for (const auto& key : keys) {
+        KZAnimation::addKey(classId, "pos.y", bounce.get(), key.first, key.second, 0);
+    }
+    animate->play(bounce);
+}
+
+void COItemGoods::setOnSale(bool on) {
+    d->onSale = on;
+    if (!on) {
+        if (d->saleIcon) {
+            KZEntity* icon = d->saleIcon;
+            d->saleIcon = nullptr;
+            if (icon->getParent()) {
+                KZEntityPtr gone = icon->removeFromParent();
+            }
+        }
+        return;
+    }
+    // One icon: a second one would outlive every way of taking it off.
+    if (d->saleIcon) {
+        return;
+    }
+    d->saleIcon = owner()->appendNewChild("iconSale");
+    CO2DNode* node = owner()->getComponent<CO2DNode>();
+    CO2DNode* icon = d->saleIcon->getComponent<CO2DNode>();
+    if (node && icon) {
+        icon->setPos(node->getWidth() * 0.5f + 35.0f - icon->getWidth(),
+                     node->getHeight() * 0.5f - 45.0f);
+    }
+}
