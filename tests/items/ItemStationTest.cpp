@@ -342,8 +342,11 @@ TEST_F(StationTest, ABoxDraggedAndLetGoGivesItsHintBackOnce) {
         const char* what;
         int x, y;
     };
-    // Nobody takes the box on the floor or on the bin.
-    for (const Case& c : {Case{"floor", 500, 500}, Case{"bin", 430, 140}}) {
+    KZEntity* shelf = goods();
+    const KZ2DVec shelfAt = shelf->getComponent<CO2DNode>()->getPos();
+    // Nobody takes the box on the floor, on the bin or on goods.
+    for (const Case& c :
+         {Case{"floor", 500, 500}, Case{"bin", 430, 140}, Case{"goods", 615, 315}}) {
         SCOPED_TRACE(c.what);
         press(150, 230);
         moveTo(170, 250);
@@ -367,8 +370,11 @@ TEST_F(StationTest, ABoxDraggedAndLetGoGivesItsHintBackOnce) {
         EXPECT_FALSE(glowing(boxItem));
         hover(600, 600);
     }
-    // Nothing went into the bin.
+    // Nothing went into the bin; the goods stand where they stood.
     EXPECT_EQ(shown(binEntity), "Rio_binNormal_bin");
+    EXPECT_FLOAT_EQ(shelf->getComponent<CO2DNode>()->getPos().x, shelfAt.x);
+    EXPECT_FLOAT_EQ(shelf->getComponent<CO2DNode>()->getPos().y, shelfAt.y);
+    EXPECT_EQ(stage->getCarriedItems(), std::vector<KZEntity*>{apple});
 }
 
 TEST_F(StationTest, ADragBegunWithoutHintsGivesNoneBack) {
