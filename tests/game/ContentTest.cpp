@@ -545,9 +545,9 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     const auto kze = filesWithExtension("kze");
     ASSERT_TRUE(kze.count("Rio_Fruit"));
     std::vector<std::string> objects;
-    collect(parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Fruit")).string()),
-                      "Rio_Fruit"),
-            {"picName"}, objects);
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Fruit")).string()), "Rio_Fruit"),
+        {"picName"}, objects);
     auto count = [&objects](const std::string& name) {
         return std::count(objects.begin(), objects.end(), name);
     };
@@ -568,18 +568,17 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     }
     EXPECT_EQ(objects.size(), 4u * items.getRecordCount() + 3u);
     std::vector<std::string> pictures = objects;
-    pictures.insert(pictures.end(), {"mall1_dept1_station_magicalBox_0_upgrade_1_na",
-                                     "magicalBox", "itemMagicalBox_tmb", "Rio_binNormal_bin",
-                                     "Rio_binOver_bin"});
+    pictures.insert(pictures.end(), {"mall1_dept1_station_magicalBox_0_upgrade_1_na", "magicalBox",
+                                     "itemMagicalBox_tmb", "Rio_binNormal_bin", "Rio_binOver_bin"});
     for (const std::string& name : pictures) {
         if (name.find("_putBack_") == std::string::npos) {
             EXPECT_TRUE(png.count(name)) << "no picture " << name;
         }
     }
     std::vector<std::string> boxes;
-    collect(parseJson(testenv::readFile((builtAssets() / kze.at("magicalBox")).string()),
-                      "magicalBox"),
-            {"picName"}, boxes);
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("magicalBox")).string()), "magicalBox"),
+        {"picName"}, boxes);
     EXPECT_EQ(boxes, std::vector<std::string>{"magicalBox"});
     ASSERT_TRUE(kze.count("magicalBoxStationText"));
 

@@ -72,8 +72,8 @@ protected:
 
     void shoot(const std::string& name) {
         drawTree(1);
-        EXPECT_TRUE(testimg::saveTestPicture("floor-" + name + ".png", kLayoutWidth,
-                                             kLayoutHeight, pixels));
+        EXPECT_TRUE(testimg::saveTestPicture("floor-" + name + ".png", kLayoutWidth, kLayoutHeight,
+                                             pixels));
     }
     // Whether the colour at a point is near the one the description paints there.
     void expectColour(int x, int y, Rgb want, const std::string& what) {
