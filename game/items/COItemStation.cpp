@@ -125,7 +125,14 @@ void COItemStation::setup(const std::vector<std::string>& tokens) {
             mouse->eventMouseOut.connect(this, &COItemStation::onBoxStationHoverOut);
         }
         // The stage's records are reachable once the station hangs under its floor.
-        d->parentConnection = owner()->parentNotifier.connect(this, &COItemStation::onParentSet);
+        KZEventConnectionRef connection =
+            owner()->parentNotifier.connect(this, &COItemStation::onParentSet);
+        // Already attached: the notifier called back before the connection existed.
+        if (d->stageLinked) {
+            connection->disconnect();
+        } else {
+            d->parentConnection = connection;
+        }
     } else {
         notBuiltYet("COItemStationWithShowPoint");
     }
@@ -136,6 +143,7 @@ void COItemStation::onParentSet(KZEntity*, KZEntity* parent) {
     if (!playStage) {
         return;
     }
+    d->stageLinked = true;
     if (d->parentConnection) {
         d->parentConnection->disconnect();
         d->parentConnection.reset();
@@ -163,8 +171,23 @@ void COItemStation::onFirstUpdate(KZEntity*, float) {
 }
 
 void COItemStation::setBoxItem(KZEntity* item) {
+    if (d->boxItemWatch) {
+        d->boxItemWatch->disconnect();
+        d->boxItemWatch.reset();
+    }
     d->boxItem = item;
+    if (item) {
+        d->boxItemWatch =
+            item->eventEntityDestroyed.connect(this, &COItemStation::onBoxItemDestroyed);
+    }
     updateMagicalBox();
+}
+
+void COItemStation::onBoxItemDestroyed(KZEntity* entity) {
+    if (entity == d->boxItem) {
+        d->boxItem = nullptr;
+        d->boxClickConnection.reset();
+    }
 }
 
 // ---- put-back bin

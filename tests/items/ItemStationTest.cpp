@@ -448,4 +448,23 @@ TEST_F(StationTest, ADisabledStationShowsItAndLetsGoOfItsBox) {
     EXPECT_EQ(entity->getParent(), stageEntity);
 }
 
+TEST_F(StationTest, AStationNamedOnceAttachedLinksOnceAndForgetsABoxThatIsGone) {
+    KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+    stageEntity->appendChild(entity);
+    entity->addComponent<COItem>()->setPicName(kBoxStation);
+    EXPECT_EQ(d->magicalBoxStation, entity.get());
+    EXPECT_TRUE(stationOf(entity.get())->priv()->stageLinked);
+    EXPECT_FALSE(stationOf(entity.get())->priv()->parentConnection);
+    boxItem = floorItem(kBoxItem, 130, 210);
+    EXPECT_EQ(stationOf(entity.get())->getBoxItem(), boxItem);
+
+    // The box item destroyed on its own leaves no dangling box behind.
+    KZEntityPtr gone = boxItem->removeFromParent();
+    gone.reset();
+    steps(1);
+    EXPECT_EQ(stationOf(entity.get())->getBoxItem(), nullptr);
+    stationOf(entity.get())->updateMagicalBox();
+    stationOf(entity.get())->setMagicalBoxDraggable(false);
+}
+
 } // namespace
