@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
+#include "items/COItemGoods.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -35,27 +36,6 @@ int kindOf(KZEntity* item) {
 bool carries(COPlayStage* stage, KZEntity* item) {
     const std::vector<KZEntity*>& hand = stage->priv()->carriedItems;
     return std::find(hand.begin(), hand.end(), item) != hand.end();
-}
-
-// The end of a group drag: what is still carried goes down and the items that waited aside
-// come back into the hand. Nothing while no group drag runs.
-void endGroupDrag(COPlayStage* stage) {
-    COPlayStagePrivate* d = stage->priv();
-    if (!d->dragging) {
-        return;
-    }
-    while (!d->carriedItems.empty()) {
-        KZEntity* item = d->carriedItems.front();
-        stage->putDownItem(item, false);
-        // An item that did not leave the hand would loop here for ever.
-        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
-            d->carriedItems.erase(d->carriedItems.begin());
-        }
-    }
-    std::swap(d->carriedItems, d->draggedItems);
-    d->draggedItems.clear();
-    d->dragging = false;
-    stage->arrangeCarriedItems(0, 0, 0, 0);
 }
 
 } // namespace
@@ -145,7 +125,14 @@ void COItemStation::setup(const std::vector<std::string>& tokens) {
             mouse->eventMouseOut.connect(this, &COItemStation::onBoxStationHoverOut);
         }
         // The stage's records are reachable once the station hangs under its floor.
-        d->parentConnection = owner()->parentNotifier.connect(this, &COItemStation::onParentSet);
+        KZEventConnectionRef connection =
+            owner()->parentNotifier.connect(this, &COItemStation::onParentSet);
+        // Already attached: the notifier called back before the connection existed.
+        if (d->stageLinked) {
+            connection->disconnect();
+        } else {
+            d->parentConnection = connection;
+        }
     } else {
         notBuiltYet("COItemStationWithShowPoint");
     }
@@ -156,6 +143,7 @@ void COItemStation::onParentSet(KZEntity*, KZEntity* parent) {
     if (!playStage) {
         return;
     }
+    d->stageLinked = true;
     if (d->parentConnection) {
         d->parentConnection->disconnect();
         d->parentConnection.reset();
@@ -183,8 +171,23 @@ void COItemStation::onFirstUpdate(KZEntity*, float) {
 }
 
 void COItemStation::setBoxItem(KZEntity* item) {
+    if (d->boxItemWatch) {
+        d->boxItemWatch->disconnect();
+        d->boxItemWatch.reset();
+    }
     d->boxItem = item;
+    if (item) {
+        d->boxItemWatch =
+            item->eventEntityDestroyed.connect(this, &COItemStation::onBoxItemDestroyed);
+    }
     updateMagicalBox();
+}
+
+void COItemStation::onBoxItemDestroyed(KZEntity* entity) {
+    if (entity == d->boxItem) {
+        d->boxItem = nullptr;
+        d->boxClickConnection.reset();
+    }
 }
 
 // ---- put-back bin
@@ -380,9 +383,16 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 2");
         notBuiltYet("COCustomer::serve");
         kept = !carries(playStage, owner());
-    } else if (target && target->getCO("COItemGoods")) {
+    } else if (COItemGoods* goods = target ? target->getComponent<COItemGoods>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 3");
-        notBuiltYet("COItemGoods::onDrop");
+        // As if those goods had been dropped where they stand: their drop puts them back at
+        // the press's start, which for goods nobody pressed is no place of theirs.
+        CO2DDraggable* source = target->getComponent<CO2DDraggable>();
+        CO2DNode* node = target->getComponent<CO2DNode>();
+        if (source && node) {
+            source->startPos = node->getPos();
+        }
+        goods->onDrop(target, goods->priv()->showPoint);
     } else {
         KZLOG_DEBUG("COItemStation::onBoxDrop 4");
     }
@@ -393,7 +403,7 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
     CO2DNode* node = owner()->getComponent<CO2DNode>();
     node->setRefPosType(CO2D_TOPLEFT);
     node->setRefPos(KZ2DVec(0.0f, 0.0f));
-    endGroupDrag(playStage);
+    playStage->endDrag();
     refreshBoxStation();
 }
 
@@ -410,7 +420,7 @@ void COItemStation::onBoxRightClick(KZEntity*) {
     if (taken && playStage->priv()->carriedItems.empty()) {
         playStage->useMagicalBox();
     }
-    endGroupDrag(playStage);
+    playStage->endDrag();
     refreshBoxStation();
 }
 

@@ -30,6 +30,9 @@ struct COItemStationPrivate {
     // Waits for the entity's parent (the stage's records) or its first update (a detach).
     KZEventConnectionRef parentConnection;
     KZEventConnectionRef updateConnection;
+    bool stageLinked = false;
+    // Clears boxItem should the box item go first.
+    KZEventConnectionRef boxItemWatch;
 };
 
 class COItemStation : public KZComponent {
@@ -87,6 +90,7 @@ private:
     void setHandAside(COPlayStage* stage);
     void onParentSet(KZEntity* child, KZEntity* parent);
     void onFirstUpdate(KZEntity* entity, float step);
+    void onBoxItemDestroyed(KZEntity* entity);
 
     std::unique_ptr<COItemStationPrivate> d;
 };

@@ -158,6 +158,8 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigameBoxCheck",
                                     "minigameBoxAnnounce",
                                     "Rio_Fruit",
+                                    "magicalBox",
+                                    "magicalBoxStationText",
                                     "guiConsole",
                                     "goalReachedAnnouncement",
                                     "expertReachedAnnouncement",
@@ -652,6 +654,72 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     for (int size = 1; size <= 5; ++size) {
         EXPECT_TRUE(kfn.count("txtComboSize" + std::to_string(size))) << size;
     }
+}
+
+// The fruit floor's shop objects: three goods and a revert area for each goods row, the bin and
+// the magical box, every picture they show, and the bin's six-frame garbage strip.
+TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    ASSERT_TRUE(kze.count("Rio_Fruit"));
+    std::vector<std::string> objects;
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Fruit")).string()), "Rio_Fruit"),
+        {"picName"}, objects);
+    auto count = [&objects](const std::string& name) {
+        return std::count(objects.begin(), objects.end(), name);
+    };
+    PLDBTable items;
+    ASSERT_TRUE(items.load("/assets/floor/Rio_Fruit/items.xml"));
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        const std::string key = items.getRecordAt(i)->getString("color") + "_" +
+                                items.getRecordAt(i)->getString("nameKey");
+        EXPECT_EQ(count("mall1_dept1_goods_" + key), 3) << key;
+        EXPECT_EQ(count("mall1_dept1_revertArea_" + key), 1) << key;
+        EXPECT_TRUE(png.count("mall1_dept1_goods_" + key + "_tmb")) << key;
+    }
+    const char* const stations[] = {"mall1_dept1_station_putBack_0_bin",
+                                    "mall1_dept1_station_magicalBox_0_upgrade_1",
+                                    "mall1_dept1_station_magicalBox_item_upgrade_1"};
+    for (const char* station : stations) {
+        EXPECT_EQ(count(station), 1) << station;
+    }
+    EXPECT_EQ(objects.size(), 4u * items.getRecordCount() + 3u);
+    std::vector<std::string> pictures = objects;
+    pictures.insert(pictures.end(), {"mall1_dept1_station_magicalBox_0_upgrade_1_na", "magicalBox",
+                                     "itemMagicalBox_tmb", "Rio_binNormal_bin", "Rio_binOver_bin"});
+    for (const std::string& name : pictures) {
+        if (name.find("_putBack_") == std::string::npos) {
+            EXPECT_TRUE(png.count(name)) << "no picture " << name;
+        }
+    }
+    std::vector<std::string> boxes;
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("magicalBox")).string()), "magicalBox"),
+        {"picName"}, boxes);
+    EXPECT_EQ(boxes, std::vector<std::string>{"magicalBox"});
+    ASSERT_TRUE(kze.count("magicalBoxStationText"));
+
+    // The strip is six frames of the bin's own size.
+    const auto kad = filesWithExtension("kad");
+    ASSERT_TRUE(kad.count("Rio_binGotGarbage_bin"));
+    KZPropertySet strip;
+    ASSERT_TRUE(strip.load("/assets/" + kad.at("Rio_binGotGarbage_bin")));
+    EXPECT_EQ(strip.getInt("frameCount"), 6);
+    auto size = [&png](const std::string& name) {
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(decodePng(reader, rgba, width, height)) << name;
+        return std::make_pair(width, height);
+    };
+    ASSERT_TRUE(png.count("Rio_binGotGarbage_bin"));
+    EXPECT_EQ(fs::path(png.at("Rio_binGotGarbage_bin")).parent_path(),
+              fs::path(kad.at("Rio_binGotGarbage_bin")).parent_path());
+    const auto normal = size("Rio_binNormal_bin");
+    EXPECT_EQ(size("Rio_binGotGarbage_bin"), std::make_pair(normal.first * 6, normal.second));
+    EXPECT_EQ(size("Rio_binOver_bin"), normal);
 }
 
 // The node name a channel addresses, as the cinematic player reads it; "" for the scene root.

@@ -40,9 +40,8 @@ protected:
         writePicture(kApple, 30, 30, 200, 0, 0);
         writePicture(std::string(kApple) + "_tmb", 20, 20, 200, 0, 0);
         writeType("magicalBox", "{\"COItem\": {\"picName\": \"magicalBox\"}}");
-        writeType("magicalBoxStationText",
-                  "{\"CO2DNode\": {\"pos\": {\"x\": 10, \"y\": 40}}, "
-                  "\"CO2DPLText\": {\"font\": \"default\"}}");
+        writeType("magicalBoxStationText", "{\"CO2DNode\": {\"pos\": {\"x\": 10, \"y\": 40}}, "
+                                           "\"CO2DPLText\": {\"font\": \"default\"}}");
         writeType("floorItem", "{\"COItem\": {}, \"COMouse\": {}}");
         MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
         MRK3Save::setHint(3);
@@ -85,9 +84,7 @@ protected:
     COItemStation* stationOf(KZEntity* entity) { return entity->getComponent<COItemStation>(); }
     float boxOpacity() { return boxItem->getComponent<CO2DAnim>()->getOpacity(); }
     bool boxDraggable() { return boxItem->getComponent<CO2DDraggable>()->enabled; }
-    std::string hintText() {
-        return shownText(stationOf(station)->priv()->boxText);
-    }
+    std::string hintText() { return shownText(stationOf(station)->priv()->boxText); }
     static bool glowing(KZEntity* entity) {
         KZEntity* glow = entity->getComponent<COItem>()->priv()->glowEntity;
         return glow && glow->getComponent<CO2DAnim>()->getOwnVisible();
@@ -192,23 +189,29 @@ TEST_F(StationTest, TheBinTakesTheLastCarriedItemAndPlaysItsGarbageOnce) {
 
 TEST_F(StationTest, TheBinRefusesRepairGoodsAndLightsOnlyWhatItWouldTake) {
     KZEntity* entity = bin();
+    // Staff leave the hand for their station; the bin eats nothing then.
     struct Case {
         int kind;
-        bool taken;
+        bool lit, leaves, eaten;
     };
-    for (const Case& c : {Case{ITEM_GOODS_REPAIR, false}, Case{ITEM_GOODS, true}}) {
+    for (const Case& c : {Case{ITEM_GOODS_REPAIR, false, false, false},
+                          Case{ITEM_GOODS, true, true, true}, Case{ITEM_NPC, true, true, false}}) {
         SCOPED_TRACE(c.kind);
         KZEntity* item = goods(c.kind);
         ASSERT_TRUE(stage->pickUpItem(item));
         hover(430, 140);
-        EXPECT_EQ(shown(entity), c.taken ? "Rio_binOver_bin" : "Rio_binNormal_bin");
-        EXPECT_EQ(glowing(item), c.taken);
+        EXPECT_EQ(shown(entity), c.lit ? "Rio_binOver_bin" : "Rio_binNormal_bin");
+        EXPECT_EQ(glowing(item), c.lit);
         hover(600, 600);
         EXPECT_EQ(shown(entity), "Rio_binNormal_bin");
         EXPECT_FALSE(glowing(item));
         click(430, 140);
-        EXPECT_EQ(stage->getCarriedItems().empty(), c.taken);
-        EXPECT_EQ(shown(entity), c.taken ? "Rio_binGotGarbage_bin" : "Rio_binNormal_bin");
+        EXPECT_EQ(stage->getCarriedItems().empty(), c.leaves);
+        // Lit as the pointer came in; it stays so until the pointer leaves.
+        EXPECT_EQ(shown(entity), c.eaten ? "Rio_binGotGarbage_bin"
+                                 : c.lit ? "Rio_binOver_bin"
+                                         : "Rio_binNormal_bin");
+        EXPECT_EQ(stationOf(entity)->priv()->gotGarbage, c.eaten);
         stage->clearHand();
         hover(600, 600);
         steps(40);
@@ -342,8 +345,11 @@ TEST_F(StationTest, ABoxDraggedAndLetGoGivesItsHintBackOnce) {
         const char* what;
         int x, y;
     };
-    // Nobody takes the box on the floor or on the bin.
-    for (const Case& c : {Case{"floor", 500, 500}, Case{"bin", 430, 140}}) {
+    KZEntity* shelf = goods();
+    const KZ2DVec shelfAt = shelf->getComponent<CO2DNode>()->getPos();
+    // Nobody takes the box on the floor, on the bin or on goods.
+    for (const Case& c :
+         {Case{"floor", 500, 500}, Case{"bin", 430, 140}, Case{"goods", 615, 315}}) {
         SCOPED_TRACE(c.what);
         press(150, 230);
         moveTo(170, 250);
@@ -367,8 +373,11 @@ TEST_F(StationTest, ABoxDraggedAndLetGoGivesItsHintBackOnce) {
         EXPECT_FALSE(glowing(boxItem));
         hover(600, 600);
     }
-    // Nothing went into the bin.
+    // Nothing went into the bin; the goods stand where they stood.
     EXPECT_EQ(shown(binEntity), "Rio_binNormal_bin");
+    EXPECT_FLOAT_EQ(shelf->getComponent<CO2DNode>()->getPos().x, shelfAt.x);
+    EXPECT_FLOAT_EQ(shelf->getComponent<CO2DNode>()->getPos().y, shelfAt.y);
+    EXPECT_EQ(stage->getCarriedItems(), std::vector<KZEntity*>{apple});
 }
 
 TEST_F(StationTest, ADragBegunWithoutHintsGivesNoneBack) {
@@ -437,6 +446,25 @@ TEST_F(StationTest, ADisabledStationShowsItAndLetsGoOfItsBox) {
     EXPECT_EQ(entity->getComponent<COMouse>(), nullptr);
     EXPECT_EQ(entity->getComponent<CO2DDropTarget>(), nullptr);
     EXPECT_EQ(entity->getParent(), stageEntity);
+}
+
+TEST_F(StationTest, AStationNamedOnceAttachedLinksOnceAndForgetsABoxThatIsGone) {
+    KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+    stageEntity->appendChild(entity);
+    entity->addComponent<COItem>()->setPicName(kBoxStation);
+    EXPECT_EQ(d->magicalBoxStation, entity.get());
+    EXPECT_TRUE(stationOf(entity.get())->priv()->stageLinked);
+    EXPECT_FALSE(stationOf(entity.get())->priv()->parentConnection);
+    boxItem = floorItem(kBoxItem, 130, 210);
+    EXPECT_EQ(stationOf(entity.get())->getBoxItem(), boxItem);
+
+    // The box item destroyed on its own leaves no dangling box behind.
+    KZEntityPtr gone = boxItem->removeFromParent();
+    gone.reset();
+    steps(1);
+    EXPECT_EQ(stationOf(entity.get())->getBoxItem(), nullptr);
+    stationOf(entity.get())->updateMagicalBox();
+    stationOf(entity.get())->setMagicalBoxDraggable(false);
 }
 
 } // namespace

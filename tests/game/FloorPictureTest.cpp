@@ -1,0 +1,137 @@
+// The fruit department's floor on the generated assets for a new player: its goods, crates,
+// put-back bin and magical box where the department puts them, drawn in software and kept as
+// test-pictures/floor-*.png; a box taken from the station and thrown into the bin.
+#include "GameTestSupport.h"
+
+#include "app/MRK3Save.h"
+#include "entity/KZEntity.h"
+#include "files/PLProfileSystem.h"
+#include "items/COItem.h"
+#include "items/COItemStation.h"
+#include "platform/PLInputSystem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "support/ImageFiles.h"
+
+#include <string>
+
+namespace {
+
+class FloorPictureTest : public GeneratedAssetsTest {
+protected:
+    void push(int32_t action, int32_t x, int32_t y) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_MOUSE;
+        event->action = action;
+        event->x = x;
+        event->y = y;
+        event->prevX = x;
+        event->prevY = y;
+        event->code = 0;
+        PLInputSystem::instance()->pushEvent(event);
+    }
+    void click(int x, int y) {
+        push(INEVENT::ACTION_MOVE, x, y);
+        push(INEVENT::ACTION_DOWN, x, y);
+        frame(1.0 / 60.0);
+        push(INEVENT::ACTION_UP, x, y);
+        frame(1.0 / 60.0);
+    }
+    void type(const std::string& text) {
+        INEVENTPtr event;
+        for (char c : text) {
+            event = new INEVENT;
+            event->device = INEVENT::DEVICE_KEYBOARD;
+            event->action = INEVENT::ACTION_CHAR;
+            event->code = static_cast<uint8_t>(c);
+            PLInputSystem::instance()->pushEvent(event);
+            frame(1.0 / 60.0);
+        }
+    }
+    static KZEntity* root() { return KZEntitySystem::instance()->getRoot(); }
+
+    // A new player named at the main menu, which gives the starting hints and the box slot;
+    // then the screens leave the root to the floor.
+    void newPlayer(const std::string& name) {
+        start();
+        click(640, 300);
+        click(640, 300);
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+        type(name);
+        click(640, 462);
+        run(1.0);
+        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
+        while (root()->getNumChildren() > 0) {
+            root()->removeChildAt(0);
+        }
+        run(0.1);
+    }
+
+    void shoot(const std::string& name) {
+        drawTree(1);
+        EXPECT_TRUE(testimg::saveTestPicture("floor-" + name + ".png", kLayoutWidth, kLayoutHeight,
+                                             pixels));
+    }
+    // Whether the colour at a point is near the one the description paints there.
+    void expectColour(int x, int y, Rgb want, const std::string& what) {
+        expectNear(x, y, want, 12, what);
+    }
+    int lightPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b > 650;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
+    newPlayer("Flo");
+    const int hints = MRK3Save::getHint();
+    ASSERT_GT(hints, 0);
+    KZEntity* floor = root()->appendNewChild("Rio_Fruit");
+    ASSERT_NE(floor, nullptr);
+    run(0.2);
+    COPlayStage* stage = floor->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    // Only the variant of the player's slot level stands there, and it is the stage's.
+    ASSERT_NE(stage->priv()->magicalBoxStation, nullptr);
+    KZEntity* boxStation = stage->priv()->magicalBoxStation;
+    ASSERT_NE(boxStation->getComponent<COItemStation>()->getBoxItem(), nullptr);
+    shoot("fruit");
+
+    // The apples stand in their crate; the bin, the box station and its box stand apart.
+    expectColour(360 + 6 + 22, 548 + 25, {0xd6, 0x28, 0x28}, "a red apple");
+    expectColour(640 + 80 + 22, 548 + 28, {0xf7, 0xd7, 0x16}, "a banana");
+    expectColour(360 + 20, 580 + 50, {0x80, 0x56, 0x3b}, "the red apples' crate");
+    expectColour(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin");
+    expectColour(125 + 12, 536 + 45, {0xf1, 0x5b, 0xb5}, "the box on its station");
+    const Rgb station = at(90 + 20, 560 + 90);
+    EXPECT_TRUE(station.r > station.g + 40 && station.b > station.g + 40) << "the station";
+    // The number of hints is written on the station's panel.
+    EXPECT_GT(lightPixels(90 + 36, 560 + 50, 90 + 94, 560 + 80), 10);
+
+    // A box taken from the station costs a hint; thrown into the bin it gives it back.
+    click(125 + 30, 536 + 30);
+    ASSERT_EQ(stage->getCarriedItems().size(), 1u);
+    EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_MAGICAL_BOX);
+    EXPECT_EQ(MRK3Save::getHint(), hints - 1);
+    click(1120 + 45, 540 + 70);
+    EXPECT_TRUE(stage->getCarriedItems().empty());
+    EXPECT_EQ(MRK3Save::getHint(), hints);
+    shoot("fruit-binned");
+    // The bin plays its garbage strip: the lid is up, an item falls in.
+    const Rgb bin = at(1120 + 45, 540 + 100);
+    EXPECT_GT(bin.g, 0xa0) << "the bin lit while it takes the item";
+    run(1.0);
+    drawTree(1);
+    expectColour(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin back to normal");
+}
+
+} // namespace
