@@ -1,5 +1,7 @@
 #include "play/PlayStandIns.h"
 
+#include "items/COItemAddition.h"
+#include "items/COItemGoods.h"
 #include "play/PlayHooks.h"
 
 PlayStandIns& playStandIns() {
@@ -77,12 +79,19 @@ void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
 }
 
 bool goodsOnSale(KZEntity* goods) {
-    return call(playStandIns().goodsOnSale, "COItemGoods onSale", false, goods);
+    if (playStandIns().goodsOnSale) {
+        return playStandIns().goodsOnSale(goods);
+    }
+    COItemGoods* item = goods ? goods->getComponent<COItemGoods>() : nullptr;
+    return item && item->priv()->onSale;
 }
 
 std::vector<std::string> goodsAdditions(KZEntity* goods) {
-    return call(playStandIns().goodsAdditions, "COItemAddition::getAdditions",
-                std::vector<std::string>(), goods);
+    if (playStandIns().goodsAdditions) {
+        return playStandIns().goodsAdditions(goods);
+    }
+    COItemAddition* additions = goods ? goods->getComponent<COItemAddition>() : nullptr;
+    return additions ? additions->getAdditions() : std::vector<std::string>();
 }
 
 std::vector<KZEntity*> stationShownGoods(KZEntity* station) {

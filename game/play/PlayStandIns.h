@@ -1,4 +1,4 @@
-// What the stage asks of the customer balloons, the goods and the stations, which come with
+// What the stage asks of the customer balloons and the stations, which come with
 // later work: each call logs once that it is not built yet and answers nothing. Tests may put
 // a stand-in in place of a call to see the stage's side of it.
 #pragma once
