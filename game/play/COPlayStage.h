@@ -9,7 +9,11 @@
 #pragma once
 
 #include "core/KZEvent.h"
+#include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
+#include "entity/KZEntity.h"
+#include "play/CustomerRequest.h"
+#include "play/PlayStageTables.h"
 #include "scene/KZAnimation.h"
 
 #include <memory>
@@ -120,6 +124,62 @@ class COPlayStage : public KZComponent {
     void goToMap(KZEntity* button);
     void restart();
 
+    // Picking the next customer and what it asks for; every draw takes the shared generator.
+    // An empty request or row means the floor allows none (logged).
+    CustomerRequest pickRequest(bool plainOnly, bool specialOnly, bool saleAllowed);
+    CustomerData pickCustomer();
+    int getGoodsPointAllowance() const;
+    std::string pickAddOn();
+    CustomerRequest pickRepairRequest();
+
+    // Services to items, stations and NPC staff. Lookups into the goods never add entries.
+    std::string getGoodsPicName(const std::string& name, const std::string& color) const;
+    std::string getStationPicName(const std::string& name) const;
+    std::vector<KZEntity*> getGoodsItems(const std::string& name, const std::string& color) const;
+    bool isRegisteredGoods(KZEntity* goods) const;
+    void unregisterGoods(const std::string& name, const std::string& color);
+    // The label's place from the floor's goods table; (0, 0) for goods it does not list.
+    KZ2DVec getLabelEntry(const std::string& name, const std::string& color);
+    std::vector<KZEntity*> getAssemblyStations() const;
+    KZEntity* findDyeStation() const;
+    KZEntity* get3x3Station() const;
+    void setMagicalBoxItem(KZEntity* item);
+    void assignNpcToStation(KZEntity* npc);
+    void checkNpcLinks();
+    void endDrag();
+    void chooseTagItems();
+    std::string getWorldName() const;
+    std::string getStageName() const;
+
+    // Figures over the waiting customers' requests, fulfilled ones included unless "open".
+    int countOpenRequests(const std::string& name, const std::string& color) const;
+    int countOpenAssemblyRequests(const std::string& name, const std::string& color,
+                                  const std::vector<std::string>& pieces) const;
+    std::vector<CustomerRequest> getAllRequests() const;
+    int maxRequestsForGoods(int kind, const std::string& name, const std::string& color) const;
+    int maxPieceDemand(const std::vector<std::string>& pieces) const;
+    int countAllPieces() const;
+    int countAssembledRequestsWithPieces() const;
+    bool isBannedOnDetective(const std::string& name, const std::string& color);
+    bool isBannedOnNegative(const std::string& name, const std::string& color);
+    // The share of the day left in percent; 0 without a clock or with a day of no length.
+    float getRemainingTimePercent() const;
+    KZEntity* createCustomerSlot();
+    KZEntity* createCustomerShadow();
+    void showRequestMarker(const CustomerRequest& request, KZEntity* balloon, KZEntity* pad);
+    void removeAllCustomerMarkers();
+    void removeCustomerMarker(KZEntityPtr marker);
+
+    // Repair items: made for the repair station, put out one at a time for repair customers.
+    void setupRepairItems(KZEntity* repairStation);
+    int findRepairItemIndex(const CustomerRequest& request) const;
+    void removeRepairItem();
+    bool repairItemHitTest(KZEntity* item, float x, float y);
+    void onRepairStationItem(KZEntity* station, KZEntity* item);
+
+    // Restocking: a label waits here until the restock station has a free slot.
+    bool queueRestock(KZEntity* label);
+
     // End of the day.
     void checkDayEnd();
     void endDay();
@@ -147,6 +207,8 @@ private:
     const std::vector<KZEntity*>* findGoods(const std::string& name,
                                             const std::string& color) const;
     void callAttention(KZEntity* goods);
+    // The restock station: the lowest registered level under "restock"; null when none.
+    KZEntity* restockStation();
     void removeFinished(KZEntity* entity);
     void removeEffectHolder(KZEntity* emitter);
     void announce(const std::string& typeName);
@@ -199,6 +261,10 @@ extern bool tutorialLockRightClick;
 COPlayStage* currentPlayStage();
 // The stage an entity belongs to: its own or its nearest ancestor's.
 COPlayStage* findPlayStage(KZEntity* entity);
+
+// The key under which the stage holds a balloon's request marker: the balloon entity's id in
+// lower-case hexadecimal.
+std::string requestMarkerKey(const KZEntity* balloon);
 
 // The tutorial number and the department name of a stage entity's name:
 // "Rio_Fruit_tutorial_2" gives 2 and "Rio_Fruit".

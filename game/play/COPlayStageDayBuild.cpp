@@ -99,7 +99,7 @@ void COPlayStage::buildDay() {
     takeAveragePrice();
     buildConsole();
     addTakings(0);
-    notBuiltYet("COPlayStage::chooseTagItems");
+    chooseTagItems();
     // From here on, children are the stage's own furniture, not shop objects.
     owner()->childNotifier.disconnectAll();
     connectFocusHandlers();
@@ -308,12 +308,8 @@ void COPlayStage::setUpMagicalBoxAndRepair() {
 void COPlayStage::setupRequestWeights() {
     d->requestWeights.clear();
     std::vector<std::string> dyeProducts;
-    for (const auto& byName : d->stations) {
-        for (const auto& byLevel : byName.second) {
-            if (kindOf(byLevel.second) == ITEM_DYE_STATION) {
-                notBuiltYet("COItemStationWithShowPoint::getProductNames");
-            }
-        }
+    if (findDyeStation()) {
+        notBuiltYet("COItemStationWithShowPoint::getProductNames");
     }
     int best = 0;
     int featuredIndex = 0;

@@ -5,6 +5,7 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
+#include "play/PlayStandIns.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -201,7 +202,7 @@ void COPlayStage::serveCustomers(KZEntity*, int, int) {
     for (KZEntity* item : hand) {
         if (kindOf(item) == ITEM_LABEL) {
             putDownItem(item, false);
-            notBuiltYet("COPlayStage::queueRestock");
+            queueRestock(item);
         }
     }
     eventServeDone.raise();
@@ -219,8 +220,19 @@ std::vector<KZEntity*> COPlayStage::getCarriedAndDraggedItems() const {
 }
 
 void COPlayStage::refreshRequestPads() {
-    if (!d->customerBalloons.empty()) {
-        notBuiltYet("COCustomerBalloon request pads");
+    std::vector<KZEntity*> balloons;
+    for (const auto& slot : d->customerBalloons) {
+        if (slot.second) {
+            balloons.push_back(slot.second);
+        }
+    }
+    std::stable_sort(balloons.begin(), balloons.end(), compareServeOrder);
+    // One pass over one copy of the hand: an item a customer earlier in the order can take
+    // is not shown as kept for a later one.
+    std::vector<KZEntity*> carried = d->carriedItems;
+    std::vector<KZEntity*> reserved;
+    for (KZEntity* balloon : balloons) {
+        standin::balloonRefreshPads(balloon, carried, reserved);
     }
 }
 

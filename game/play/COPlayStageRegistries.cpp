@@ -1,11 +1,13 @@
 // The play stage's registries: goods by name and colour, labels, stations, NPC staff, finished
 // products and items spawned during the day.
+#include "app/MRK3Save.h"
 #include "items/COItem.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
 
 #include <algorithm>
 
@@ -102,9 +104,11 @@ void COPlayStage::refreshLabelStock(KZEntity* label) {
         const auto& hand = d->carriedItems;
         if (std::find(queue.begin(), queue.end(), label) == queue.end() &&
             std::find(hand.begin(), hand.end(), label) == hand.end()) {
-            notBuiltYet("COPlayStage::queueRestock");
+            queueRestock(label);
         }
-        notBuiltYet("COItemStationWithShowPoint::processRestockQueue");
+        if (KZEntity* station = restockStation()) {
+            standin::stationProcessRestockQueue(station);
+        }
     } else if (n == 1) {
         notBuiltYet("COItemLabel::showAlmostRunOut");
     } else {
@@ -131,8 +135,7 @@ void COPlayStage::callAttention(KZEntity* goods) {
 }
 
 void COPlayStage::restockGoods(const std::string& name, const std::string& color) {
-    notBuiltYet("COPlayStage::countOpenRequests");
-    const int wanted = 0;
+    const int wanted = countOpenRequests(name, color);
     const std::vector<KZEntity*>* goods = findGoods(name, color);
     if (!goods) {
         return;
@@ -160,7 +163,7 @@ void COPlayStage::consumeItem(KZEntity* item, bool countCombo) {
     if (isGoodsKind(shopItem->getKind())) {
         notBuiltYet("COItemGoods::removeFromFloor");
     }
-    notBuiltYet("COPlayStage::putDownItem");
+    putDownItem(item, true);
     if (d->magicalBoxStation) {
         notBuiltYet("COItemStation::updateMagicalBox");
     }
@@ -210,9 +213,22 @@ void COPlayStage::registerNpcSpot(KZEntity* spot, int index, int npcCount) {
     }
 }
 
-void COPlayStage::onTreatTaken(KZEntity*) {
-    notBuiltYet("COPlayStage::putDownItem");
-    notBuiltYet("COItemStationWithShowPoint::onTreatTaken");
+void COPlayStage::onTreatTaken(KZEntity* item) {
+    COItem* treat = item ? item->getComponent<COItem>() : nullptr;
+    if (!treat) {
+        return;
+    }
+    putDownItem(item, false);
+    // Searched only: a treat of a floor without its station must not enter one.
+    const auto levels = d->stations.find(treat->getName());
+    if (levels == d->stations.end()) {
+        return;
+    }
+    const auto level =
+        levels->second.find(MRK3Save::getStationUpgrade("treat", "Slot", MRK3Save::getMall()));
+    if (level != levels->second.end() && level->second) {
+        notBuiltYet("COItemStationWithShowPoint::onTreatTaken");
+    }
 }
 
 void COPlayStage::addFinishedProduct(KZEntity* goods) {
@@ -220,7 +236,11 @@ void COPlayStage::addFinishedProduct(KZEntity* goods) {
         return;
     }
     d->finishedProducts.push_back(goods);
-    notBuiltYet("COPlayStage::countOpenRequests");
+    if (COItem* item = goods->getComponent<COItem>()) {
+        if (countOpenRequests(item->getName(), item->getColor()) > 0) {
+            callAttention(goods);
+        }
+    }
 }
 
 void COPlayStage::removeFinishedProduct(KZEntity* goods) {
@@ -234,8 +254,8 @@ std::vector<KZEntity*> COPlayStage::getFinishedProducts() const {
     return d->finishedProducts;
 }
 
-std::vector<std::pair<std::string, std::string>> COPlayStage::getAssemblyList(const std::string&,
-                                                                              const std::string&) {
+std::vector<std::pair<std::string, std::string>>
+COPlayStage::getAssemblyList(const std::string& name, const std::string& color) {
     std::vector<std::pair<std::string, std::string>> pieces;
     for (const auto& station : d->stations) {
         // The lowest registered level that holds a station; empty level maps and nulls skipped.
@@ -248,7 +268,8 @@ std::vector<std::pair<std::string, std::string>> COPlayStage::getAssemblyList(co
         }
         COItem* item = lowest ? lowest->getComponent<COItem>() : nullptr;
         if (item && item->getKind() == 17) {
-            notBuiltYet("COItemStationWithShowPoint::getAssemblyList");
+            const auto more = standin::stationAssemblyList(lowest, name, color);
+            pieces.insert(pieces.end(), more.begin(), more.end());
         }
     }
     return pieces;

@@ -1,0 +1,253 @@
+// Picking the next customer and the goods each request names. Every draw comes from the
+// engine's one generator, so the order of draws is part of a day's balance.
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "items/COItem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
+#include "scene/CO2DRenderable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Give up after this many refused draws: the floor's data allow no answer.
+constexpr int kMaxAttempts = 100;
+
+// One of 0 .. n - 1: the draw as a signed number, its remainder by n, made positive.
+int pickAmong(int n) {
+    const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
+    if (n <= 0) {
+        return 0;
+    }
+    return std::abs(draw % n);
+}
+
+bool hasSpecialRequest(const std::vector<CustomerRequest>& requests) {
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const CustomerRequest& request) { return request.kind != ITEM_GOODS; });
+}
+
+bool hasSaleRequest(const std::vector<CustomerRequest>& requests) {
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const CustomerRequest& request) { return request.onSale; });
+}
+
+} // namespace
+
+CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool saleAllowed) {
+    KZLOG_DEBUG("%s", "");
+    int specialCustomers = 0;
+    for (const auto& slot : d->customerBalloons) {
+        if (slot.second && hasSpecialRequest(standin::balloonRequests(slot.second))) {
+            ++specialCustomers;
+        }
+    }
+    // No third customer gets a special request this way.
+    if (specialCustomers == 2) {
+        plainOnly = true;
+    }
+    if (d->requestWeights.empty()) {
+        KZLOG_ERROR("COPlayStage: no request weights: no request");
+        return CustomerRequest();
+    }
+    bool saleFlag = true;
+    KZEntity* picked = nullptr;
+    for (int attempt = 0; attempt < kMaxAttempts && !picked; ++attempt) {
+        if (saleFlag && saleAllowed && d->saleStation) {
+            pickAmong(101);
+            const std::vector<KZEntity*> shown = standin::stationShownGoods(d->saleStation);
+            if (!shown.empty()) {
+                // One sale request at a time.
+                for (const auto& slot : d->customerBalloons) {
+                    if (slot.second && hasSaleRequest(standin::balloonRequests(slot.second))) {
+                        saleFlag = false;
+                    }
+                }
+                if (saleFlag) {
+                    saleFlag = false;
+                    KZEntity* onSale = shown[pickAmong(static_cast<int>(shown.size()))];
+                    if (onSale && onSale->getComponent<COItem>()) {
+                        picked = onSale;
+                        break;
+                    }
+                }
+            }
+        }
+        const int v = d->requestWeights[pickAmong(static_cast<int>(d->requestWeights.size()))];
+        if (v < 0 || v >= static_cast<int>(d->goodsItems.size())) {
+            KZLOG_ERROR("COPlayStage: request weight %d names no goods: no request", v);
+            return CustomerRequest();
+        }
+        const auto byName = std::next(d->goodsItems.begin(), v);
+        const auto& colors = byName->second;
+        const int c = static_cast<int>(colors.size());
+        if (c == 0) {
+            KZLOG_ERROR("COPlayStage: \"%s\" has no colours: no request", byName->first.c_str());
+            return CustomerRequest();
+        }
+        int n = 0;
+        const auto featured = colors.find(d->featuredGoodsColor);
+        if (byName->first == d->featuredGoodsName && featured != colors.end()) {
+            const int i = static_cast<int>(std::distance(colors.begin(), featured));
+            n = pickAmong(3 * c - 2);
+            if (n > c - 1) {
+                n = i;
+            }
+        } else {
+            // A featured colour the floor lacks gets no favour: a plain pick.
+            n = pickAmong(c);
+        }
+        const auto byColor = std::next(colors.begin(), n);
+        const std::vector<KZEntity*>& items = byColor->second;
+        if (items.empty()) {
+            KZLOG_ERROR("COPlayStage: no \"%s\" \"%s\" goods: no request", byName->first.c_str(),
+                        byColor->first.c_str());
+            return CustomerRequest();
+        }
+        KZEntity* item = items[pickAmong(static_cast<int>(items.size()))];
+        COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
+        if (!shopItem) {
+            continue;
+        }
+        const int kind = shopItem->getKind();
+        if (plainOnly && kind != ITEM_GOODS) {
+            continue;
+        }
+        if (specialOnly && kind != ITEM_GOODS_ASSEMBLED && kind != ITEM_GOODS_ADDON &&
+            kind != ITEM_GOODS_DYE) {
+            continue;
+        }
+        if (kind == ITEM_GOODS_3X3 && d->picked3x3) {
+            continue;
+        }
+        picked = item;
+    }
+    if (!picked) {
+        KZLOG_ERROR("COPlayStage: no goods fit a request after %d draws: no request", kMaxAttempts);
+        return CustomerRequest();
+    }
+    COItem* shopItem = picked->getComponent<COItem>();
+    const int kind = shopItem->getKind();
+    if (kind == ITEM_GOODS_3X3) {
+        d->picked3x3 = true;
+    }
+    CustomerRequest request(shopItem->getName(), shopItem->getColor(),
+                            shopItem->getPicName() + "_tmb", kind, standin::goodsOnSale(picked));
+    if (request.onSale) {
+        request.pieces = standin::goodsAdditions(picked);
+    }
+    return request;
+}
+
+CustomerData COPlayStage::pickCustomer() {
+    static const std::map<std::string, CustomerData> kNoRows;
+    const auto& rows = g_playStageStatic ? g_playStageStatic->customerData : kNoRows;
+    if (d->firstCustomerPending && !d->unlockedCustomer.empty() &&
+        !(d->unlockedCustomer == "repairGirl" && d->currentRepairItem)) {
+        d->firstCustomerPending = false;
+        const auto row = rows.find(d->unlockedCustomer);
+        if (row != rows.end()) {
+            return row->second;
+        }
+        KZLOG_ERROR("COPlayStage: the unlocked customer \"%s\" has no row",
+                    d->unlockedCustomer.c_str());
+    }
+    const std::map<std::string, int>* weights = nullptr;
+    if (g_playStageStatic) {
+        const auto& availability = g_playStageStatic->customerAvailability;
+        const auto row = availability.find(d->stageName);
+        if (row != availability.end()) {
+            weights = &row->second;
+        }
+    }
+    if (!weights || weights->empty()) {
+        KZLOG_ERROR("COPlayStage: \"%s\" has no customers: the slot stays empty",
+                    d->stageName.c_str());
+        return CustomerData();
+    }
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        int x = pickAmong(d->availabilityTotal + 1);
+        std::string name;
+        for (const auto& entry : *weights) {
+            x -= entry.second;
+            if (x < 1) {
+                name = entry.first;
+                break;
+            }
+        }
+        if (name.empty()) {
+            continue;
+        }
+        const auto row = rows.find(name);
+        if (row == rows.end() || !row->second.available || !MRK3Save::isCustomerUnlocked(name) ||
+            (name == "repairGirl" && d->currentRepairItem)) {
+            continue;
+        }
+        bool waiting = false;
+        for (const auto& slot : d->customerBalloons) {
+            if (slot.second && standin::balloonCustomerName(slot.second) == name) {
+                waiting = true;
+                break;
+            }
+        }
+        if (waiting && pickAmong(101) > 30) {
+            continue;
+        }
+        return row->second;
+    }
+    KZLOG_ERROR("COPlayStage: no customer accepted after %d draws: the slot stays empty",
+                kMaxAttempts);
+    return CustomerData();
+}
+
+int COPlayStage::getGoodsPointAllowance() const {
+    const float left = getRemainingTimePercent();
+    int allowance = d->goodsPoint;
+    if (left > 85.0f) {
+        allowance -= 3;
+    } else if (left > 70.0f) {
+        allowance -= 2;
+    } else if (left > 55.0f) {
+        allowance -= 1;
+    }
+    return std::max(allowance, 1);
+}
+
+std::string COPlayStage::pickAddOn() {
+    const std::string name = AdditionList::instance()->pickAddition();
+    if (name.empty() || std::find(d->offeredAddOns.begin(), d->offeredAddOns.end(), name) ==
+                            d->offeredAddOns.end()) {
+        return "";
+    }
+    return name;
+}
+
+CustomerRequest COPlayStage::pickRepairRequest() {
+    if (d->currentRepairItem) {
+        return CustomerRequest();
+    }
+    if (d->repairItems.empty()) {
+        KZLOG_ERROR("COPlayStage: no repair items: no repair request");
+        return CustomerRequest();
+    }
+    KZEntity* item = d->repairItems[pickAmong(static_cast<int>(d->repairItems.size()))];
+    COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
+    if (!shopItem) {
+        KZLOG_ERROR("COPlayStage: a repair item without its item: no repair request");
+        return CustomerRequest();
+    }
+    notBuiltYet("COItemGoods repaired flag");
+    d->currentRepairItem = item;
+    if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {
+        renderable->setVisible(true);
+    }
+    return CustomerRequest(shopItem->getName(), shopItem->getColor(), shopItem->getThumbnailName(),
+                           shopItem->getKind(), false);
+}

@@ -1,0 +1,47 @@
+// The restock queue: labels waiting for a free slot of the restock station, oldest first.
+#include "items/COItem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayStandIns.h"
+
+#include <algorithm>
+
+namespace {
+// With this many goods of its kind still on the floor a label is not queued.
+constexpr int kEnoughOnFloor = 6;
+} // namespace
+
+KZEntity* COPlayStage::restockStation() {
+    for (const auto& level : d->stations["restock"]) {
+        if (level.second) {
+            return level.second;
+        }
+    }
+    return nullptr;
+}
+
+bool COPlayStage::queueRestock(KZEntity* label) {
+    COItem* item = label ? label->getComponent<COItem>() : nullptr;
+    if (!item) {
+        return false;
+    }
+    const std::string name = item->getName();
+    const std::string color = item->getColor();
+    const bool fewOnFloor = countGoodsOnFloor(name, color) < kEnoughOnFloor;
+    const bool notQueued =
+        std::find(d->restockQueue.begin(), d->restockQueue.end(), label) == d->restockQueue.end();
+    // Without a restock station the label still waits; nothing else takes it.
+    KZEntity* station = restockStation();
+    const bool busy = station && standin::stationShowsGoods(station, name, color);
+    if (fewOnFloor && notQueued && !busy) {
+        d->restockQueue.push_back(label);
+        standin::labelShowTempPicture(label);
+        eventRestockQueued.raise(label);
+        if (station) {
+            standin::stationProcessRestockQueue(station);
+        }
+        return true;
+    }
+    standin::labelHighlightMatchingStations(label);
+    return false;
+}

@@ -1,0 +1,149 @@
+#include "play/PlayStandIns.h"
+
+#include "play/PlayHooks.h"
+
+PlayStandIns& playStandIns() {
+    static PlayStandIns standIns;
+    return standIns;
+}
+
+void resetPlayStandIns() {
+    playStandIns() = PlayStandIns();
+}
+
+namespace standin {
+
+namespace {
+// The stand-in when one is set, else the logged "not built yet" and the given answer.
+template <class Result, class Function, class... Args>
+Result call(const Function& function, const char* what, Result fallback, Args&&... args) {
+    if (function) {
+        return function(std::forward<Args>(args)...);
+    }
+    notBuiltYet(what);
+    return fallback;
+}
+
+template <class Function, class... Args>
+void callVoid(const Function& function, const char* what, Args&&... args) {
+    if (function) {
+        function(std::forward<Args>(args)...);
+    } else {
+        notBuiltYet(what);
+    }
+}
+} // namespace
+
+std::vector<CustomerRequest> balloonRequests(KZEntity* balloon) {
+    return call(playStandIns().balloonRequests, "COCustomerBalloon::getRequests",
+                std::vector<CustomerRequest>(), balloon);
+}
+
+std::string balloonCustomerName(KZEntity* balloon) {
+    return call(playStandIns().balloonCustomerName, "COCustomerBalloon::getCustomerName",
+                std::string(), balloon);
+}
+
+int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color) {
+    return call(playStandIns().balloonCountOpenRequests, "COCustomerBalloon::countOpenRequests", 0,
+                balloon, name, color);
+}
+
+int balloonCountOpenAssemblyRequests(KZEntity* balloon, const std::string& name,
+                                     const std::string& color,
+                                     const std::vector<std::string>& pieces) {
+    return call(playStandIns().balloonCountOpenAssemblyRequests,
+                "COCustomerBalloon::countOpenAssemblyRequests", 0, balloon, name, color, pieces);
+}
+
+KZEntity* balloonMarker(KZEntity* balloon) {
+    return call(playStandIns().balloonMarker, "COCustomerBalloon::getMarker",
+                static_cast<KZEntity*>(nullptr), balloon);
+}
+
+void balloonRemoveMarker(KZEntity* balloon) {
+    callVoid(playStandIns().balloonRemoveMarker, "COCustomerBalloon::removeMarker", balloon);
+}
+
+void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad) {
+    callVoid(playStandIns().balloonShowMarker, "COCustomerBalloon::showMarker", balloon, marker,
+             pad);
+}
+
+void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
+                        std::vector<KZEntity*>& reserved) {
+    callVoid(playStandIns().balloonRefreshPads, "COCustomerBalloon::updatePadLooks", balloon,
+             carried, reserved);
+}
+
+bool goodsOnSale(KZEntity* goods) {
+    return call(playStandIns().goodsOnSale, "COItemGoods onSale", false, goods);
+}
+
+std::vector<std::string> goodsAdditions(KZEntity* goods) {
+    return call(playStandIns().goodsAdditions, "COItemAddition::getAdditions",
+                std::vector<std::string>(), goods);
+}
+
+std::vector<KZEntity*> stationShownGoods(KZEntity* station) {
+    return call(playStandIns().stationShownGoods, "COItemStationWithShowPoint::getShownGoods",
+                std::vector<KZEntity*>(), station);
+}
+
+bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {
+    return call(playStandIns().stationShowsGoods, "COItemStationWithShowPoint::showsGoods", false,
+                station, name, color);
+}
+
+void stationProcessRestockQueue(KZEntity* station) {
+    callVoid(playStandIns().stationProcessRestockQueue,
+             "COItemStationWithShowPoint::processRestockQueue", station);
+}
+
+std::vector<std::pair<std::string, std::string>>
+stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color) {
+    return call(playStandIns().stationAssemblyList, "COItemStationWithShowPoint::getAssemblyList",
+                std::vector<std::pair<std::string, std::string>>(), station, name, color);
+}
+
+KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
+                                       const std::string& color) {
+    return call(playStandIns().stationFindAssembledResult,
+                "COItemStationWithShowPoint::findAssembledResult", KZEntityPtr(), station, name,
+                color);
+}
+
+KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
+                                         const std::string& color) {
+    return call(playStandIns().stationLookupAssembledResult,
+                "COItemStationWithShowPoint::lookupAssembledResult", KZEntityPtr(), station, name,
+                color);
+}
+
+KZEntityPtr stationShowPendingItem(KZEntity* station) {
+    return call(playStandIns().stationShowPendingItem,
+                "COItemStationWithShowPoint::showPendingItem", KZEntityPtr(), station);
+}
+
+KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
+                                    const std::string& color) {
+    return call(playStandIns().stationCreateResultItem,
+                "COItemStationWithShowPoint::createResultItem", KZEntityPtr(), station, name,
+                color);
+}
+
+bool stationAddNpc(KZEntity* station, KZEntity* npc) {
+    return call(playStandIns().stationAddNpc, "COItemStationWithShowPoint::addNpc", false, station,
+                npc);
+}
+
+void labelShowTempPicture(KZEntity* label) {
+    callVoid(playStandIns().labelShowTempPicture, "COItemLabel::showTempPicture", label);
+}
+
+void labelHighlightMatchingStations(KZEntity* label) {
+    callVoid(playStandIns().labelHighlightMatchingStations,
+             "COItemLabel::highlightMatchingStations", label);
+}
+
+} // namespace standin

@@ -1,0 +1,94 @@
+// What the stage asks of the customer balloons, the goods and the stations, which come with
+// later work: each call logs once that it is not built yet and answers nothing. Tests may put
+// a stand-in in place of a call to see the stage's side of it.
+#pragma once
+
+#include "entity/KZEntity.h"
+#include "play/CustomerRequest.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct PlayStandIns {
+    // Customer balloons.
+    std::function<std::vector<CustomerRequest>(KZEntity* balloon)> balloonRequests;
+    std::function<std::string(KZEntity* balloon)> balloonCustomerName;
+    std::function<int(KZEntity* balloon, const std::string& name, const std::string& color)>
+        balloonCountOpenRequests;
+    std::function<int(KZEntity* balloon, const std::string& name, const std::string& color,
+                      const std::vector<std::string>& pieces)>
+        balloonCountOpenAssemblyRequests;
+    std::function<KZEntity*(KZEntity* balloon)> balloonMarker;
+    std::function<void(KZEntity* balloon)> balloonRemoveMarker;
+    std::function<void(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad)>
+        balloonShowMarker;
+    std::function<void(KZEntity* balloon, std::vector<KZEntity*>& carried,
+                       std::vector<KZEntity*>& reserved)>
+        balloonRefreshPads;
+
+    // Goods.
+    std::function<bool(KZEntity* goods)> goodsOnSale;
+    std::function<std::vector<std::string>(KZEntity* goods)> goodsAdditions;
+
+    // Stations.
+    std::function<std::vector<KZEntity*>(KZEntity* station)> stationShownGoods;
+    std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
+        stationShowsGoods;
+    std::function<void(KZEntity* station)> stationProcessRestockQueue;
+    std::function<std::vector<std::pair<std::string, std::string>>(
+        KZEntity* station, const std::string& name, const std::string& color)>
+        stationAssemblyList;
+    std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
+        stationFindAssembledResult;
+    std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
+        stationLookupAssembledResult;
+    std::function<KZEntityPtr(KZEntity* station)> stationShowPendingItem;
+    std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
+        stationCreateResultItem;
+    std::function<bool(KZEntity* station, KZEntity* npc)> stationAddNpc;
+
+    // Labels.
+    std::function<void(KZEntity* label)> labelShowTempPicture;
+    std::function<void(KZEntity* label)> labelHighlightMatchingStations;
+};
+
+// The stand-ins in use; empty members log and answer nothing.
+PlayStandIns& playStandIns();
+// Back to nothing but the logging answers (tests).
+void resetPlayStandIns();
+
+namespace standin {
+std::vector<CustomerRequest> balloonRequests(KZEntity* balloon);
+std::string balloonCustomerName(KZEntity* balloon);
+int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color);
+int balloonCountOpenAssemblyRequests(KZEntity* balloon, const std::string& name,
+                                     const std::string& color,
+                                     const std::vector<std::string>& pieces);
+KZEntity* balloonMarker(KZEntity* balloon);
+void balloonRemoveMarker(KZEntity* balloon);
+void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad);
+void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
+                        std::vector<KZEntity*>& reserved);
+
+bool goodsOnSale(KZEntity* goods);
+std::vector<std::string> goodsAdditions(KZEntity* goods);
+
+std::vector<KZEntity*> stationShownGoods(KZEntity* station);
+bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
+void stationProcessRestockQueue(KZEntity* station);
+std::vector<std::pair<std::string, std::string>>
+stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color);
+// The products a station would show for goods; null when none.
+KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
+                                       const std::string& color);
+KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
+                                         const std::string& color);
+KZEntityPtr stationShowPendingItem(KZEntity* station);
+KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
+                                    const std::string& color);
+bool stationAddNpc(KZEntity* station, KZEntity* npc);
+
+void labelShowTempPicture(KZEntity* label);
+void labelHighlightMatchingStations(KZEntity* label);
+} // namespace standin

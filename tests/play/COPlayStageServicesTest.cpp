@@ -1,0 +1,384 @@
+// The stage's services to the floor: goods lookups that never grow the goods registry, station
+// searches and levels, NPC placement, the group drag's end, the x2 tags, figures over the
+// waiting customers' requests, request markers and repair items.
+#include "ShopFloorTestSupport.h"
+
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
+
+using play::ShopFloorTest;
+
+namespace {
+
+constexpr int kAssembly = 17;
+constexpr int kAddOn = 19;
+
+class ServicesTest : public ShopFloorTest {
+protected:
+    void writeFloorAssets() override {
+        writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
+        writePicture("mall1_dept0_goods_noColor_repair2_repair", 8, 8, 90, 90, 90);
+        writePicture("iconRepair", 32, 32, 200, 0, 0);
+    }
+    static bool shown(KZEntity* entity) {
+        return entity->getComponent<CO2DRenderable>()->getOwnVisible();
+    }
+
+public:
+    void recordPutDown(KZEntity* item) { putDown.push_back(item); }
+    void countRepairUse() { ++repairUses; }
+
+    std::vector<KZEntity*> putDown;
+    int repairUses = 0;
+};
+
+TEST_F(ServicesTest, GoodsLookupsNeverGrowTheGoodsRegistry) {
+    KZEntity* red = addGoods("red", "apple");
+    addGoods("red", "apple");
+    KZEntity* yellow = addGoods("yellow", "banana");
+    const auto before = d->goodsItems;
+    KZEntity* stray = stageEntity->appendNewChild("");
+    stray->addComponent<COItem>()->setPicName("mall1_dept1_goods_blue_pear");
+
+    EXPECT_TRUE(stage->getGoodsItems("pear", "red").empty());
+    EXPECT_TRUE(stage->getGoodsItems("apple", "blue").empty());
+    EXPECT_EQ(stage->getGoodsPicName("pear", "red"), "");
+    EXPECT_FALSE(stage->isRegisteredGoods(stray));
+    EXPECT_FALSE(stage->isRegisteredGoods(nullptr));
+    EXPECT_EQ(stage->countOpenRequests("pear", "red"), 0);
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_ASSEMBLED, "pear", "red"), 0);
+    EXPECT_EQ(d->goodsItems, before);
+
+    EXPECT_EQ(stage->getGoodsItems("apple", "red").size(), 2u);
+    EXPECT_EQ(stage->getGoodsItems("apple", "red").front(), red);
+    EXPECT_EQ(stage->getGoodsPicName("apple", "red"), "mall1_dept1_goods_red_apple");
+    EXPECT_TRUE(stage->isRegisteredGoods(yellow));
+
+    // The colour goes, then the name with its last colour.
+    stage->unregisterGoods("apple", "red");
+    EXPECT_EQ(d->goodsItems.count("apple"), 0u);
+    stage->unregisterGoods("pear", "red");
+    EXPECT_EQ(d->goodsItems.size(), 1u);
+    EXPECT_FALSE(stage->isRegisteredGoods(red));
+}
+
+TEST_F(ServicesTest, LabelPlacesAndBansComeFromTheGoodsTable) {
+    const KZ2DVec known = stage->getLabelEntry("apple", "red");
+    EXPECT_FLOAT_EQ(known.x, 10.0f);
+    EXPECT_FLOAT_EQ(known.y, 20.0f);
+    const KZ2DVec unknown = stage->getLabelEntry("pear", "red");
+    EXPECT_FLOAT_EQ(unknown.x, 0.0f);
+    EXPECT_FLOAT_EQ(unknown.y, 0.0f);
+    EXPECT_TRUE(stage->isBannedOnDetective("apple", "red"));
+    EXPECT_FALSE(stage->isBannedOnDetective("apple", "green"));
+    EXPECT_FALSE(stage->isBannedOnNegative("apple", "red"));
+    EXPECT_FALSE(stage->isBannedOnNegative("pear", "red"));
+}
+
+TEST_F(ServicesTest, StationSearchesWalkNamesAndLevelsAndSkipNulls) {
+    EXPECT_EQ(stage->findDyeStation(), nullptr);
+    stage->getStation("aaa", 0);
+    d->stations["bbb"];
+    KZEntity* assemblyLow = addStation("assembly", 0, kAssembly);
+    KZEntity* assemblyHigh = addStation("assembly", 2, kAssembly);
+    KZEntity* other = addStation("cake", 1, kAssembly);
+    // Only a name's lowest level is looked at for the dye station.
+    addStation("dyeA", 0, 0);
+    addStation("dyeA", 1, ITEM_DYE_STATION);
+    KZEntity* dyeB = addStation("dyeB", 3, ITEM_DYE_STATION);
+    EXPECT_EQ(stage->getAssemblyStations(),
+              (std::vector<KZEntity*>{assemblyLow, assemblyHigh, other}));
+    EXPECT_EQ(stage->findDyeStation(), dyeB);
+    d->station3x3 = other;
+    EXPECT_EQ(stage->get3x3Station(), other);
+    EXPECT_EQ(stage->getWorldName(), "Rio");
+    EXPECT_EQ(stage->getStageName(), "Rio_Fruit");
+}
+
+TEST_F(ServicesTest, StationPicturesFollowTheSavedLevel) {
+    addStation("restock", 0, 0);
+    addStation("restock", 1, 0);
+    // Nothing saved: level -1, which no station has.
+    EXPECT_EQ(stage->getStationPicName("restock"), "");
+    EXPECT_EQ(stage->getStationPicName("sale"), "");
+    EXPECT_EQ(d->stations.count("sale"), 0u);
+    MRK3Save::setStationUpgrade("restock", "Slot", 1, 1);
+    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_1");
+    MRK3Save::setStationUpgrade("restock", "Slot", 0, 1);
+    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_0");
+    MRK3Save::setStationUpgrade("restock", "Slot", 2, 1);
+    EXPECT_EQ(stage->getStationPicName("restock"), "");
+}
+
+TEST_F(ServicesTest, StaffGoToTheFirstStationThatTakesThem) {
+    KZEntity* a = addStation("a", 0, 0);
+    KZEntity* b = addStation("b", 1, 0);
+    addStation("b", 0, 0);
+    KZEntity* c = addStation("c", 0, 0);
+    d->stations["nothing"];
+    for (const char* name : {"a", "c"}) {
+        MRK3Save::setStationUpgrade(name, "Slot", 0, 1);
+    }
+    MRK3Save::setStationUpgrade("b", "Slot", 1, 1);
+    KZEntity* npc = stageEntity->appendNewChild("");
+    std::vector<KZEntity*> offered;
+    std::set<KZEntity*> accepting = {b, c};
+    playStandIns().stationAddNpc = [&](KZEntity* station, KZEntity* who) {
+        EXPECT_EQ(who, npc);
+        offered.push_back(station);
+        return accepting.count(station) > 0;
+    };
+    stage->assignNpcToStation(npc);
+    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b}));
+    offered.clear();
+    accepting.clear();
+    stage->assignNpcToStation(npc);
+    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b, c}));
+}
+
+TEST_F(ServicesTest, XTwoTagsShownPerDay) {
+    struct Case {
+        int mall;
+        int numPlay;
+        int tags;
+        int visible;
+    };
+    const Case cases[] = {{1, 2, 4, 0}, {1, 7, 2, 0}, {1, 8, 5, 3},
+                          {2, 0, 5, 3}, {2, 0, 3, 3}, {2, 1, 2, 2}};
+    for (const Case& c : cases) {
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setNumPlay(c.numPlay);
+        d->tagItems.clear();
+        for (int i = 0; i < c.tags; ++i) {
+            KZEntity* tag = stageEntity->appendNewChild("");
+            tag->addComponent<CO2DNode>();
+            tag->addComponent<CO2DAnim>()->setVisible(i % 2 == 0);
+            d->tagItems.push_back(tag);
+        }
+        stage->chooseTagItems();
+        int visible = 0;
+        for (KZEntity* tag : d->tagItems) {
+            visible += shown(tag) ? 1 : 0;
+        }
+        EXPECT_EQ(visible, c.visible) << "mall " << c.mall << ", play " << c.numPlay;
+        EXPECT_EQ(d->tagItems.size(), static_cast<size_t>(c.tags));
+    }
+}
+
+TEST_F(ServicesTest, TheGroupDragEndsBySwappingTheHandBack) {
+    KZEntity* held = addGoods("red", "apple");
+    KZEntity* picked = addGoods("green", "apple");
+    ASSERT_TRUE(stage->pickUpItem(held));
+    // No drag running: nothing happens.
+    stage->endDrag();
+    EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{held});
+
+    d->dragging = true;
+    std::swap(d->carriedItems, d->draggedItems);
+    ASSERT_TRUE(stage->pickUpItem(picked));
+    stage->eventItemPutDown.connect(this, &ServicesTest::recordPutDown);
+    stage->endDrag();
+    EXPECT_EQ(putDown, std::vector<KZEntity*>{picked});
+    EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{held});
+    EXPECT_TRUE(d->draggedItems.empty());
+    EXPECT_FALSE(d->dragging);
+}
+
+TEST_F(ServicesTest, FiguresOverTheWaitingCustomersRequests) {
+    EXPECT_TRUE(stage->getAllRequests().empty());
+    EXPECT_EQ(stage->countAllPieces(), 0);
+    EXPECT_EQ(stage->maxPieceDemand({"bow"}), 0);
+    EXPECT_EQ(stage->maxPieceDemand({}), 0);
+
+    CustomerRequest servedCake = wish("cake", "white", ITEM_GOODS_ASSEMBLED, {"egg", "egg"});
+    servedCake.fulfilled = true;
+    addBalloon(2, {wish("apple", "red"), servedCake, wish("egg", "white")});
+    addBalloon(1, {wish("cake", "white", ITEM_GOODS_ASSEMBLED), wish("egg", "white"),
+                   wish("shirt", "red", ITEM_GOODS_ADDON, {"bow", "egg"})});
+    addBalloon(3, {wish("cake", "white", ITEM_GOODS_ASSEMBLED, {"flour"}), wish("egg", "white"),
+                   wish("flour", "white")});
+
+    const std::vector<CustomerRequest> all = stage->getAllRequests();
+    ASSERT_EQ(all.size(), 9u);
+    // Slot order, then each balloon's own order.
+    EXPECT_EQ(all[0].goodsName, "cake");
+    EXPECT_EQ(all[3].goodsName, "apple");
+    EXPECT_EQ(all[8].goodsName, "flour");
+    EXPECT_EQ(stage->countAllPieces(), 5);
+    EXPECT_EQ(stage->countAssembledRequestsWithPieces(), 2);
+    // Each occurrence counts, fulfilled requests too; the largest, not the sum.
+    EXPECT_EQ(stage->maxPieceDemand({"egg", "bow", "flour"}), 3);
+    EXPECT_EQ(stage->maxPieceDemand({"bow"}), 1);
+
+    // Plain goods count only their own pair.
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "cake", "white"), 3);
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
+    // Crafted goods add the pairs of the first assembly station.
+    KZEntity* assembly = addStation("bakery", 0, kAssembly);
+    addStation("oven", 0, kAssembly);
+    std::vector<KZEntity*> asked;
+    playStandIns().stationAssemblyList = [&](KZEntity* station, const std::string&,
+                                             const std::string&) {
+        asked.push_back(station);
+        return std::vector<std::pair<std::string, std::string>>{{"egg", "white"},
+                                                                {"flour", "white"}};
+    };
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_DYE, "apple", "red"), 3);
+    EXPECT_EQ(asked, std::vector<KZEntity*>{assembly});
+
+    // The open counts are the balloons' own, summed.
+    playStandIns().balloonCountOpenRequests = [this](KZEntity* balloon, const std::string& name,
+                                                     const std::string&) {
+        return name == "egg" && balloon == d->customerBalloons[1] ? 2 : 1;
+    };
+    EXPECT_EQ(stage->countOpenRequests("egg", "white"), 4);
+    playStandIns().balloonCountOpenAssemblyRequests =
+        [](KZEntity*, const std::string&, const std::string&,
+           const std::vector<std::string>& pieces) { return static_cast<int>(pieces.size()); };
+    EXPECT_EQ(stage->countOpenAssemblyRequests("cake", "white", {"egg", "flour"}), 6);
+}
+
+TEST_F(ServicesTest, CustomerSlotsAndShadowsGoToTheirLayers) {
+    LogCapture log;
+    EXPECT_EQ(stage->createCustomerSlot(), nullptr);
+    EXPECT_EQ(log.count("no customer slot layer"), 1);
+    d->customerSlotLayer = stageEntity->appendNewChild("");
+    d->customerShadowLayer = stageEntity->appendNewChild("");
+    KZEntity* slot = stage->createCustomerSlot();
+    KZEntity* shadow = stage->createCustomerShadow();
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(slot->getParent(), d->customerSlotLayer);
+    EXPECT_EQ(slot->entityTypeName(), "customerSlot");
+    EXPECT_EQ(shadow->getParent(), d->customerShadowLayer);
+    EXPECT_EQ(shadow->entityTypeName(), "customerShadow");
+}
+
+TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
+    KZEntity* balloon = addBalloon(1);
+    KZEntity* second = addBalloon(2);
+    KZEntity* pad = stageEntity->appendNewChild("");
+    EXPECT_EQ(requestMarkerKey(balloon), formatString("%x", balloon->id()));
+    EXPECT_NE(requestMarkerKey(balloon), requestMarkerKey(second));
+
+    KZEntity* addOn = addStation("addOn", 0, kAddOn);
+    KZEntity* dye = addStation("dye", 0, ITEM_DYE_STATION);
+    d->repairStation = addStation("repair", 0, 0);
+    d->station3x3 = addStation("zz3x3", 0, 0);
+    KZEntityPtr product = KZEntitySystem::instance()->createEntity("");
+    KZEntityPtr dyed = KZEntitySystem::instance()->createEntity("");
+    KZEntityPtr pending = KZEntitySystem::instance()->createEntity("");
+    KZEntityPtr cube = KZEntitySystem::instance()->createEntity("");
+    std::vector<std::string> calls;
+    auto& standIns = playStandIns();
+    standIns.stationFindAssembledResult = [&](KZEntity* station, const std::string& name,
+                                              const std::string&) {
+        EXPECT_EQ(station, addOn);
+        return name == "shirt" ? product : KZEntityPtr();
+    };
+    standIns.stationLookupAssembledResult = [&](KZEntity* station, const std::string& name,
+                                                const std::string&) {
+        EXPECT_EQ(station, dye);
+        return name == "shirt" || name == "scarf" ? dyed : KZEntityPtr();
+    };
+    standIns.stationShowPendingItem = [&](KZEntity*) { return pending; };
+    standIns.stationCreateResultItem = [&](KZEntity*, const std::string&, const std::string&) {
+        return cube;
+    };
+    standIns.balloonRemoveMarker = [&](KZEntity* who) {
+        calls.push_back("remove " + std::to_string(who == balloon ? 1 : 2));
+    };
+    KZEntity* shownMarker = nullptr;
+    standIns.balloonShowMarker = [&](KZEntity* who, const KZEntityPtr& marker, KZEntity* at) {
+        EXPECT_EQ(who, balloon);
+        EXPECT_EQ(at, pad);
+        shownMarker = marker.get();
+        calls.push_back("show");
+    };
+
+    struct Case {
+        CustomerRequest request;
+        KZEntity* marker;
+    };
+    CustomerRequest repair = wish("repair1", "noColor", ITEM_GOODS_REPAIR);
+    repair.repair = true;
+    const Case cases[] = {
+        {wish("shirt", "red", ITEM_GOODS_ADDON), product.get()},
+        {wish("scarf", "blue", ITEM_GOODS_DYE), dyed.get()},
+        {repair, pending.get()},
+        {wish("cube", "blue", ITEM_GOODS_3X3), cube.get()},
+        {wish("apple", "red"), nullptr},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        shownMarker = nullptr;
+        stage->showRequestMarker(c.request, balloon, pad);
+        EXPECT_EQ(shownMarker, c.marker) << c.request.goodsName;
+        // Old markers go first, the new one after.
+        std::vector<std::string> expected = {"remove 1", "remove 2"};
+        if (c.marker) {
+            expected.push_back("show");
+        }
+        EXPECT_EQ(calls, expected) << c.request.goodsName;
+    }
+
+    // A marker taken away by its station leaves only the balloon that shows it.
+    standIns.balloonMarker = [&](KZEntity* who) { return who == second ? cube.get() : nullptr; };
+    calls.clear();
+    stage->removeCustomerMarker(cube);
+    EXPECT_EQ(calls, std::vector<std::string>{"remove 2"});
+}
+
+TEST_F(ServicesTest, RepairItemsWaitOffScreenUntilAskedFor) {
+    g_playStageStatic->repairPrice["repair1"][1] = 25;
+    g_playStageStatic->repairPrice["repair2"][2] = 40;
+    KZEntity* station = addStation("repair", 0, 0);
+    const auto goodsBefore = d->goodsItems;
+    stage->setupRepairItems(station);
+    EXPECT_EQ(d->repairStation, station);
+    ASSERT_EQ(d->repairItems.size(), 2u);
+    EXPECT_EQ(d->goodsItems, goodsBefore);
+    for (int n = 1; n <= 2; ++n) {
+        COItem* item = d->repairItems[n - 1]->getComponent<COItem>();
+        EXPECT_EQ(item->getName(), "repair" + std::to_string(n));
+        EXPECT_EQ(item->getColor(), "noColor");
+        EXPECT_EQ(item->getY(), -1000);
+        EXPECT_EQ(d->repairItems[n - 1]->getParent(), stageEntity);
+    }
+    EXPECT_EQ(stage->getGoodsPrice("repair1", "noColor"), 25);
+    EXPECT_EQ(stage->getGoodsPrice("repair2", "noColor"), 0);
+    EXPECT_EQ(stage->findRepairItemIndex(wish("repair2", "noColor")), 1);
+    EXPECT_EQ(stage->findRepairItemIndex(wish("repair2", "red")), -1);
+
+    // Hit on its own picture, else on its repair icon.
+    KZEntity* first = d->repairItems[0];
+    COMouse* mouse = first->getComponent<COMouse>();
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_TRUE(mouse->hitTestDelegate(first, 3.7f, 3.2f));
+    EXPECT_FALSE(mouse->hitTestDelegate(first, 20.0f, 20.0f));
+    KZEntity* icon = first->appendNewChild("");
+    icon->addComponent<CO2DNode>();
+    icon->addComponent<CO2DAnim>()->setResourceName("iconRepair");
+    first->setKeyToChild("iconRepair", icon);
+    EXPECT_TRUE(mouse->hitTestDelegate(first, 20.0f, 20.0f));
+
+    // Taken back: off-screen again, and the next repair customer may come.
+    stage->eventRepairStationUsed.connect(this, &ServicesTest::countRepairUse);
+    stage->onRepairStationItem(station, first);
+    EXPECT_EQ(repairUses, 1);
+    stage->removeRepairItem();
+    LogCapture log;
+    stage->pickRepairRequest();
+    ASSERT_NE(d->currentRepairItem, nullptr);
+    stage->removeRepairItem();
+    EXPECT_EQ(d->currentRepairItem, nullptr);
+    EXPECT_EQ(log.count("remove repair item"), 1);
+    for (KZEntity* item : d->repairItems) {
+        EXPECT_EQ(item->getComponent<COItem>()->getY(), -1000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// A shop floor for the stage's services: goods, labels, stations and balloons made one by one
+// under the stage, and stand-ins for the balloons, goods and stations that are not built yet.
+#pragma once
+
+#include "PlayTestSupport.h"
+
+#include "core/KZMath.h"
+#include "items/COItem.h"
+#include "play/PlayStandIns.h"
+#include "support/LogCapture.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace play {
+
+class ShopFloorTest : public PlayStageTest {
+protected:
+    void SetUp() override {
+        PlayStageTest::SetUp();
+        resetPlayStandIns();
+        playStandIns().balloonRequests = [this](KZEntity* balloon) { return requests[balloon]; };
+        playStandIns().balloonCustomerName = [this](KZEntity* balloon) {
+            return customerNames[balloon];
+        };
+        writeType("customerSlot", "{\"CO2DNode\": {}}");
+        writeType("customerShadow", "{\"CO2DNode\": {}}");
+        writeFloorAssets();
+        stage = makeStage();
+        d = stage->priv();
+    }
+    // Pictures and types a test needs, written before the managers' first use.
+    virtual void writeFloorAssets() {}
+    void TearDown() override {
+        resetPlayStandIns();
+        PlayStageTest::TearDown();
+    }
+
+    // A shop object of the floor: named before it joins the stage, as an entity type's items
+    // are, then given the kind asked for (the goods set-up that gives the other kinds comes
+    // later).
+    KZEntity* addItem(const std::string& word, const std::string& color, const std::string& name,
+                      int kind = -1) {
+        KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+        COItem* item = entity->addComponent<COItem>();
+        item->setPicName("mall1_dept1_" + word + "_" + color + "_" + name);
+        if (kind >= 0) {
+            item->priv()->kind = kind;
+        }
+        stageEntity->appendChild(entity);
+        return entity.get();
+    }
+    KZEntity* addGoods(const std::string& color, const std::string& name, int kind = ITEM_GOODS) {
+        return addItem("goods", color, name, kind);
+    }
+    // A station under a name at a level, of a station kind.
+    KZEntity* addStation(const std::string& name, int level, int kind) {
+        KZEntity* entity = stageEntity->appendNewChild("");
+        COItem* item = entity->addComponent<COItem>();
+        item->setName(name);
+        item->priv()->picName = "station_" + name + "_" + std::to_string(level);
+        item->priv()->kind = kind;
+        stage->registerStation(level, entity);
+        return entity;
+    }
+    // A waiting customer in a slot with its requests.
+    KZEntity* addBalloon(int slot, std::vector<CustomerRequest> wishes = {},
+                         const std::string& customer = "girl") {
+        KZEntity* balloon = stageEntity->appendNewChild("");
+        d->customerBalloons[slot] = balloon;
+        requests[balloon] = std::move(wishes);
+        customerNames[balloon] = customer;
+        return balloon;
+    }
+    static CustomerRequest wish(const std::string& name, const std::string& color, int kind = 1,
+                                std::vector<std::string> pieces = {}) {
+        CustomerRequest made(name, color, name + "_tmb", kind, false);
+        made.pieces = std::move(pieces);
+        return made;
+    }
+    static int pickAmong(MersenneTwister& generator, int n) {
+        return std::abs(static_cast<std::int32_t>(generator.next()) % n);
+    }
+
+    COPlayStage* stage = nullptr;
+    COPlayStagePrivate* d = nullptr;
+    std::map<KZEntity*, std::vector<CustomerRequest>> requests;
+    std::map<KZEntity*, std::string> customerNames;
+};
+
+} // namespace play
