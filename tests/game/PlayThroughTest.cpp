@@ -5,6 +5,7 @@
 #include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
+#include "app/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
@@ -605,6 +606,76 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     EXPECT_FALSE(globalPause);
 
     // Parts of the day still to come say so; nothing else is an error.
+    int errors = 0;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        errors += line.find("[error]") != std::string::npos &&
+                  line.find("not built yet") == std::string::npos;
+    }
+    EXPECT_EQ(errors, 0) << log.text();
+}
+
+// The fruit department's second day, opened as the map will open it: the plain intro pad with
+// the basket of a day that features no goods, the pause pad with the map, whose confirmation
+// stays put while there is no map, and the way back to the main menu.
+TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
+    LogCapture log;
+    toTheFirstMenu();
+    type("Flo");
+    click(640, 462);
+    run(1.0);
+    ASSERT_EQ(players(), std::vector<std::string>{"Flo"});
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(2);
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    screenOfType("mainMenu")->removeFromParent();
+    KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
+    run(0.5);
+    COPlayStagePrivate* d = stageEntity->getComponent<COPlayStage>()->priv();
+    ASSERT_NE(d->introPad, nullptr);
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
+    shoot("day2-intro");
+    expectNear(640, 250, Rgb{255, 255, 255}, 12, "the basket's round ground");
+    expectNear(640, 296, Rgb{198, 139, 89}, 30, "the basket");
+    EXPECT_GT(darkPixels(380, 360, 720, 500), 150) << "the targets";
+    EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
+
+    click(640, 612);
+    run(3.5);
+    EXPECT_FALSE(globalPause);
+    key(INEVENT::ACTION_DOWN, 128);
+    key(INEVENT::ACTION_UP, 128);
+    run(0.3);
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenu");
+    shoot("day2-pause");
+    // The buttons' glossy tops, above their captions.
+    for (int y : {230, 312, 394, 476}) {
+        expectNear(560, y, Rgb{100, 180, 165}, 30, "a button of the pause pad");
+    }
+    expectNear(560, 558, Rgb{189, 196, 204}, 30, "the main-menu button, set apart");
+
+    click(640, 408); // World map
+    run(0.3);
+    shoot("day2-confirm-map");
+    expectNear(640, 300, Rgb{253, 248, 236}, 12, "the confirmation card");
+    click(520, 502); // Yes: there is no map yet
+    run(0.3);
+    EXPECT_EQ(stageEntity->getParent(), root);
+    EXPECT_FALSE(d->optionPadShown);
+    EXPECT_EQ(log.count("the world map is not built yet"), 1);
+
+    click(640, 572); // Main menu
+    run(0.3);
+    shoot("day2-confirm-menu");
+    click(520, 502); // Yes
+    run(1.0);
+    EXPECT_EQ(screenOfType("Rio_Fruit"), nullptr);
+    ASSERT_NE(screenOfType("mainMenu"), nullptr);
+    EXPECT_EQ(g_playStageEntity, nullptr);
+    EXPECT_FALSE(globalPause);
+    shoot("day2-back-in-menu");
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+
     int errors = 0;
     std::istringstream lines(log.text());
     for (std::string line; std::getline(lines, line);) {
