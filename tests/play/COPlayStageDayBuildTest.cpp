@@ -307,3 +307,47 @@ TEST_F(DayTest, TheRestockStationsItemIsPassedOn) {
     stage->forwardRestockStationItem(stageEntity);
     EXPECT_EQ(heard.items, std::vector<KZEntity*>{stageEntity});
 }
+
+TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
+    writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
+                                                       {"a", "1", "2", "giftStation"},
+                                                       {"b", "1", "3", "dyeStation"}}));
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_EQ(d->unlockedStation, "giftStation");
+    EXPECT_TRUE(MRK3Save::getMallFlag("giftStation"));
+    EXPECT_FALSE(MRK3Save::getMallFlag("dyeStation"));
+}
+
+TEST_F(DayTest, AnAssemblyStationIntroducesItselfOnceTheFeatureIsOpen) {
+    const struct {
+        int plays;
+        bool shownBefore;
+        const char* intro;
+    } cases[] = {{2, false, ""}, {3, false, "cakeStand"}, {3, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plays);
+        MRK3Save::setNumPlayOf("Rio_Fruit", c.plays);
+        MRK3Save::setMallFlag("cakeStand", true);
+        MRK3Save::setStationUpgrade("cakeStand", "Slot", 1);
+        MRK3Save::setAssemblyShown("Rio_Fruit", "cakeStand", c.shownBefore);
+        stage = makeStage();
+        stage->registerStation(1, addItem("mall1_dept1_noClick_stand", 17, "cakeStand"));
+        COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(d->assemblyIntroName, c.intro);
+        EXPECT_EQ(d->assemblyIntroShown, *c.intro != '\0');
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(DayTest, ATutorialDayStartsWithoutTheOpeningBanner) {
+    writeType("Rio_Fruit_tutorial_1", "{\"COPlayStage\": {}, \"COTimer\": {\"interval\": 100}}");
+    stage = makeStage("Rio_Fruit_tutorial_1");
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_TRUE(d->levelTutorialShown);
+    clickButton(d->introPad, "pad.ok");
+    EXPECT_TRUE(d->dayStarted);
+    EXPECT_FALSE(isVisible(d->introPad));
+    EXPECT_EQ(childOfType("openDepartmentAnnouncement"), nullptr);
+}
