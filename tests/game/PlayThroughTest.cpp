@@ -667,6 +667,8 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     click(640, 572); // Main menu
     run(0.3);
     shoot("day2-confirm-menu");
+    expectNear(640, 420, Rgb{246, 238, 218}, 15, "the confirmation card");
+    EXPECT_GT(darkPixels(400, 320, 880, 395), 150) << "the question";
     click(520, 502); // Yes
     run(1.0);
     EXPECT_EQ(screenOfType("Rio_Fruit"), nullptr);
