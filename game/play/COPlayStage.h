@@ -74,6 +74,8 @@ class COPlayStage : public KZComponent {
     // (0, 0) lays the hand out at the pointer; the first two arguments are ignored.
     void arrangeCarriedItems(int, int, int x, int y);
     void clearHand();
+    // Ends a drag of the hand: what the drag picked up is put down and the hand comes back.
+    void endDrag();
     void serveCustomers(KZEntity* entity, int x, int y);
     std::vector<KZEntity*> getCarriedItems() const;
     std::vector<KZEntity*> getCarriedAndDraggedItems() const;
@@ -146,7 +148,6 @@ class COPlayStage : public KZComponent {
     void setMagicalBoxItem(KZEntity* item);
     void assignNpcToStation(KZEntity* npc);
     void checkNpcLinks();
-    void endDrag();
     void chooseTagItems();
     std::string getWorldName() const;
     std::string getStageName() const;

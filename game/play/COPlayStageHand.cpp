@@ -189,6 +189,24 @@ void COPlayStage::clearHand() {
     }
 }
 
+void COPlayStage::endDrag() {
+    if (!d->dragging) {
+        return;
+    }
+    while (!d->carriedItems.empty()) {
+        KZEntity* item = d->carriedItems.front();
+        putDownItem(item, false);
+        // An item that did not leave the list would loop here for ever.
+        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
+            d->carriedItems.erase(d->carriedItems.begin());
+        }
+    }
+    d->carriedItems.swap(d->draggedItems);
+    d->draggedItems.clear();
+    d->dragging = false;
+    arrangeCarriedItems(0, 0, 0, 0);
+}
+
 void COPlayStage::serveCustomers(KZEntity*, int, int) {
     if (d->pauseCount > 0 || (tutorialLockServe && tutorialLockRightClick)) {
         return;

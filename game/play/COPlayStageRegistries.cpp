@@ -163,7 +163,7 @@ void COPlayStage::consumeItem(KZEntity* item, bool countCombo) {
     if (isGoodsKind(shopItem->getKind())) {
         notBuiltYet("COItemGoods::removeFromFloor");
     }
-    putDownItem(item, true);
+    notBuiltYet("COPlayStage::putDownItem");
     if (d->magicalBoxStation) {
         notBuiltYet("COItemStation::updateMagicalBox");
     }

@@ -180,24 +180,6 @@ void COPlayStage::checkNpcLinks() {
     }
 }
 
-void COPlayStage::endDrag() {
-    if (!d->dragging) {
-        return;
-    }
-    while (!d->carriedItems.empty()) {
-        KZEntity* item = d->carriedItems.front();
-        putDownItem(item, false);
-        // An item that did not leave the list would loop here for ever.
-        if (!d->carriedItems.empty() && d->carriedItems.front() == item) {
-            d->carriedItems.erase(d->carriedItems.begin());
-        }
-    }
-    std::swap(d->carriedItems, d->draggedItems);
-    d->draggedItems.clear();
-    d->dragging = false;
-    arrangeCarriedItems(0, 0, 0, 0);
-}
-
 void COPlayStage::chooseTagItems() {
     std::size_t limit = 3;
     if (MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) < 8) {
