@@ -6,6 +6,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "platform/PLWindow.h"
+#include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -468,8 +469,8 @@ void COCinematic::openNextScreen() {
     switch (MRK3Save::getReachedMall()) {
     case 1:
         root->appendNewChild("Rio_Fruit");
-        // The play stage's tutorial selection comes with the play stage.
-        KZLOG_ERROR("COCinematic: no play stage yet to start tutorial 1 on");
+        // The stage's level tutorials come with the tutorial.
+        notBuiltYet("COPlayStage::setTutorial");
         break;
     case 6:
         root->appendNewChild("creditsPad");

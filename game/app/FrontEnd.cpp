@@ -1,6 +1,7 @@
 #include "app/FrontEnd.h"
 
 #include "core/KZLog.h"
+#include "play/COPlayStage.h"
 
 void closePadOfButton(KZEntity* button) {
     KZEntity* holder = button ? button->getParent() : nullptr;
@@ -29,7 +30,7 @@ bool enterWorldMap() {
 }
 
 bool isPlayStageRunning() {
-    return false;
+    return g_playStageEntity != nullptr;
 }
 
 KZEntity* findKeyed(KZEntity* root, const std::string& path, const char* who) {

@@ -17,7 +17,7 @@ bool enterWorldMap();
 // Puts an entry in the missing map's place (tests); null restores the stub.
 void setWorldMapEntry(bool (*entry)());
 
-// Whether a play stage (a shop day) runs; none exists yet.
+// Whether a play stage (a shop day) runs.
 bool isPlayStageRunning();
 
 // The entity at a key path below root; null with an error line naming the caller.

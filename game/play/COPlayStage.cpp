@@ -261,16 +261,6 @@ COPlayStage* findPlayStage(KZEntity* entity) {
     return nullptr;
 }
 
-void COPlayStage::onUpdate(KZEntity*, float) {
-    if (!d->dayBuilt) {
-        notBuiltYet("COPlayStage::buildDay");
-    } else if (d->handChanged) {
-        d->handChanged = false;
-        refreshRequestPads();
-    }
-    ++d->frameCount;
-}
-
 void COPlayStage::onKeyUp(KZEntity*, int key) {
     if (key != kEscape || !d->subMenu) {
         return;

@@ -104,6 +104,28 @@ class COPlayStage : public KZComponent {
     std::vector<std::pair<std::string, std::string>> getAssemblyList(const std::string& name,
                                                                      const std::string& color);
 
+    // The day's build on the first frame and its start behind the intro pad.
+    void buildDay();
+    void setupRequestWeights();
+    void onIntroOk(KZEntity* button);
+    void startTutorial();
+    void onOpenAnnouncementEnd(KZEntity* animated);
+    void forwardRestockStationItem(KZEntity* item);
+
+    // The pads the pause pad opens.
+    void resumeFromSubMenu(KZEntity* button);
+    void showOptionPad(KZEntity* button);
+    void showHelpPad(KZEntity* button);
+    void confirmMainMenu(KZEntity* button);
+    void confirmRestart(KZEntity* button);
+    void confirmMap(KZEntity* button);
+    void closePad(KZEntity* button);
+    void closeConfirmPad(KZEntity* button);
+    void restartFromPad(KZEntity* button);
+    void goToMainMenu(KZEntity* button);
+    void goToMap(KZEntity* button);
+    void restart();
+
     // Picking the next customer and what it asks for; every draw takes the shared generator.
     // An empty request or row means the floor allows none (logged).
     CustomerRequest pickRequest(bool plainOnly, bool specialOnly, bool saleAllowed);
@@ -194,6 +216,23 @@ private:
     void setPadScales(float goal, float expert, float master);
     void showGoldPicture(const std::string& picture);
     KZEntity* consoleChild(const std::string& key);
+    // Day build pieces.
+    void applyTodaysUnlockAndTargets();
+    void makeBalloons();
+    void takeAveragePrice();
+    void buildConsole();
+    void setUpStations();
+    void setUpStation(const std::string& name, KZEntity* station);
+    void setUpMagicalBoxAndRepair();
+    void chooseLevelTutorial();
+    void makeIntroPad();
+    void makePausePad();
+    void giveHintBonus();
+    // Pads: made under the stage and held until they have left it.
+    KZEntity* openPad(const std::string& typeName);
+    void wireButton(KZEntity* pad, const std::string& key, void (COPlayStage::*handler)(KZEntity*));
+    void closePadOf(KZEntity* button);
+    void releaseClosedPads();
 
     std::unique_ptr<COPlayStagePrivate> d;
     bool m_attached = false;
@@ -202,6 +241,11 @@ private:
     KZEntity* m_menu = nullptr;
     KZEntity* m_salesText = nullptr;
     KZEntity* m_clockNeedle = nullptr;
+    // Pads opened over the pause pad; a pad removed inside its own button's click stays alive.
+    std::vector<KZEntityPtr> m_openPads;
+    // Goods names of the assembly and add-on stations kept today, for their introductions.
+    std::string m_assemblyCandidate;
+    std::string m_addOnCandidate;
     int m_lastRating = -1;
     float m_lastSatisfaction = 0.0f;
 };

@@ -11,8 +11,13 @@
 #include "files/PLStringTable.h"
 #include "platform/PLImageDecoders.h"
 #include "play/PlayStageTables.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -181,7 +186,22 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigameSwapTarget",
                                     "minigameSwapSlot",
                                     "minigameSwapPin",
-                                    "Rio_Sport"};
+                                    "Rio_Sport",
+                                    // The day's pads and banners.
+                                    "beforePlayIntro",
+                                    "beforePlayIntroNewCustomer",
+                                    "openDepartmentAnnouncement",
+                                    "hintAnnouncement",
+                                    "subMenu",
+                                    "subMenuFirstTime",
+                                    "subMenuConfirmMainMenu",
+                                    "subMenuConfirmRestart",
+                                    "subMenuConfirmMap",
+                                    "customerSlot",
+                                    "customerShadow",
+                                    "customerBalloon1",
+                                    "customerBalloon2",
+                                    "customerBalloon3"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -208,10 +228,11 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
     // Keys the minigames set by code.
     for (const char* key :
          {"minigame.minigamesMatch.header", "minigame.minigamesMatch.text",
-          "minigame.minigamesOddOneOut.header", "minigame.minigamesOddOneOut.text", "minigame.intro.star",
-          "minigame.intro.hint", "minigame.intro.fromSummary", "minigame.completed.summary",
-          "minigame.completed.getHint", "minigame.completed.currentHint", "default.map",
-          "minigame.end.completed", "minigame.end.timeup", "minigame.end.fail"}) {
+          "minigame.minigamesOddOneOut.header", "minigame.minigamesOddOneOut.text",
+          "minigame.intro.star", "minigame.intro.hint", "minigame.intro.fromSummary",
+          "minigame.completed.summary", "minigame.completed.getHint",
+          "minigame.completed.currentHint", "default.map", "minigame.end.completed",
+          "minigame.end.timeup", "minigame.end.fail"}) {
         keys.push_back(key);
     }
     // The box-packing game's.
@@ -361,9 +382,9 @@ TEST_F(ContentTest, EverySoundNamedExistsDecodesAndKeepsItsGroup) {
         EXPECT_LT(seconds, 30.0) << path;
     }
     std::vector<std::string> named = fromEntityTypes({"soundName"});
-    named.insert(named.end(), {"correct_object", "richMan_thank_you1", "bgm_5_1", "gotTrueMark",
-                               "minigameWin", "level_fail", "minigameLoseHeart", "bgm_1_1",
-                               "bgm_1_2"});
+    named.insert(named.end(),
+                 {"correct_object", "richMan_thank_you1", "bgm_5_1", "gotTrueMark", "minigameWin",
+                  "level_fail", "minigameLoseHeart", "bgm_1_1", "bgm_1_2"});
     for (const std::string& name : named) {
         EXPECT_TRUE(ogg.count(name)) << "no sound " << name;
     }
@@ -498,19 +519,19 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
         }
     }
     EXPECT_EQ(thumbnails, 20);
-    for (const char* name : {"mall1_dept1_goods_red_apple_tmb", "mall1_dept1_goods_green_apple_tmb",
-                             "mall1_dept1_goods_yellow_banana_tmb",
-                             "mall1_dept1_goods_orange_orange_tmb",
-                             "mall1_dept1_goods_red_apple_tmb_negative",
-                             "mall1_dept1_goods_red_apple_tmb_detective"}) {
+    for (const char* name :
+         {"mall1_dept1_goods_red_apple_tmb", "mall1_dept1_goods_green_apple_tmb",
+          "mall1_dept1_goods_yellow_banana_tmb", "mall1_dept1_goods_orange_orange_tmb",
+          "mall1_dept1_goods_red_apple_tmb_negative",
+          "mall1_dept1_goods_red_apple_tmb_detective"}) {
         EXPECT_TRUE(png.count(name)) << name;
     }
-    for (const char* name : {"minigameBg_match", "guiFadeBlack30Percent", "miniGamesSummaryPadStar",
-                             "minigamesIconRewardStar_Rio", "minigamesIconIntro_minigamesMatch",
-                             "minigamesMarkTrueBigPad", "minigamesMarkTrueBig",
-                             "minigamesCirclePadSelected", "minigamesIconHeartEmpty",
-                             "minigameBg_odd", "minigameOddBox",
-                             "minigamesIconIntro_minigamesOddOneOut"}) {
+    for (const char* name :
+         {"minigameBg_match", "guiFadeBlack30Percent", "miniGamesSummaryPadStar",
+          "minigamesIconRewardStar_Rio", "minigamesIconIntro_minigamesMatch",
+          "minigamesMarkTrueBigPad", "minigamesMarkTrueBig", "minigamesCirclePadSelected",
+          "minigamesIconHeartEmpty", "minigameBg_odd", "minigameOddBox",
+          "minigamesIconIntro_minigamesOddOneOut"}) {
         EXPECT_TRUE(png.count(name)) << name;
     }
     // Every goods row of the two first departments has its thumbnail, so the odd-one-out game
@@ -720,6 +741,97 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     const auto normal = size("Rio_binNormal_bin");
     EXPECT_EQ(size("Rio_binGotGarbage_bin"), std::make_pair(normal.first * 6, normal.second));
     EXPECT_EQ(size("Rio_binOver_bin"), normal);
+}
+
+// The day's pads carry every key the stage wires, the banner plays on its first child, the
+// goods table has the columns the stage reads, and the customers, faces and music it names exist.
+TEST_F(ContentTest, TheFirstDaysPadsHaveWhatTheStageWires) {
+    LogCapture log;
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    const std::vector<std::string> targets = {"pad.department", "pad.goal",     "pad.expert",
+                                              "pad.master",     "pad.goalStar", "pad.expertStar",
+                                              "pad.masterStar"};
+    const auto texts = [](std::vector<std::string> keys, std::vector<std::string> more) {
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    };
+    const struct {
+        const char* type;
+        std::vector<std::string> buttons, texts, pictures;
+    } pads[] = {
+        {"beforePlayIntro", {"pad.ok"}, targets, {"pad.pic"}},
+        {"beforePlayIntroNewCustomer",
+         {"pad.ok"},
+         texts(targets, {"pad.customerName"}),
+         {"pad.pic", "pad.customerPic"}},
+        {"subMenu", {"pad.resume", "pad.restart", "pad.map", "pad.option", "pad.mainmenu"}, {}, {}},
+        {"subMenuFirstTime", {"pad.resume", "pad.restart", "pad.option", "pad.mainmenu"}, {}, {}},
+        {"subMenuConfirmMainMenu", {"pad.ok", "pad.cancel"}, {}, {}},
+        {"subMenuConfirmRestart", {"pad.ok", "pad.cancel"}, {}, {}},
+        {"subMenuConfirmMap", {"pad.ok", "pad.cancel"}, {}, {}},
+    };
+    for (const auto& pad : pads) {
+        KZEntity* entity = root->appendNewChild(pad.type);
+        EXPECT_NE(entity->getComponent<CO2DRenderable>(), nullptr) << pad.type << " can be hidden";
+        for (const std::string& key : pad.buttons) {
+            KZEntity* button = entity->getByKey(key);
+            EXPECT_TRUE(button && button->getComponent<CO2DButton>()) << pad.type << " " << key;
+        }
+        for (const std::string& key : pad.texts) {
+            KZEntity* text = entity->getByKey(key);
+            EXPECT_TRUE(text && text->getComponent<CO2DPLText>()) << pad.type << " " << key;
+        }
+        for (const std::string& key : pad.pictures) {
+            KZEntity* picture = entity->getByKey(key);
+            EXPECT_TRUE(picture && picture->getComponent<CO2DAnim>()) << pad.type << " " << key;
+        }
+        entity->removeFromParent();
+    }
+    EXPECT_EQ(root->appendNewChild("subMenuFirstTime")->getByKey("pad.map"), nullptr);
+    EXPECT_TRUE(root->appendNewChild("beforePlayIntroNewCustomer")
+                    ->getByKey("pad.customerDesc")
+                    ->getComponent<CO2DPLWordWrappedText>());
+    KZEntity* banner = root->appendNewChild("openDepartmentAnnouncement");
+    ASSERT_GT(banner->getNumChildren(), 0);
+    EXPECT_NE(banner->getChildAt(0)->getComponent<COAnimate>(), nullptr);
+    KZEntity* hint = root->appendNewChild("hintAnnouncement");
+    EXPECT_TRUE(hint->getComponent<CO2DPLText>() && hint->getComponent<COAnimate>());
+
+    PLDBTable items;
+    ASSERT_TRUE(items.load("/assets/floor/Rio_Fruit/items.xml"));
+    const struct {
+        const char* name;
+        const char* color;
+        int price;
+    } goods[] = {{"apple", "red", 100},
+                 {"apple", "green", 100},
+                 {"banana", "yellow", 120},
+                 {"orange", "orange", 150}};
+    ASSERT_EQ(items.getRecordCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        KZPropertySet* row = items.getRecordAt(i);
+        EXPECT_EQ(row->getString("nameKey"), goods[i].name);
+        EXPECT_EQ(row->getString("color"), goods[i].color);
+        EXPECT_EQ(row->getInt("price"), goods[i].price);
+        for (const char* column : {"banOnDetective", "banOnNegative", "label.x", "label.y"}) {
+            EXPECT_TRUE(row->has(column)) << goods[i].name << " " << column;
+        }
+    }
+    for (const char* customer : {"girl", "richMan"}) {
+        for (const char* what : {"name", "desc"}) {
+            EXPECT_TRUE(PLStringTable::instance()->hasf("customer.%s.%s", customer, what))
+                << customer << " " << what;
+        }
+    }
+    const auto png = filesWithExtension("png");
+    for (const char* picture : {"girlBlink", "richManBlink", "pic_introFeatured"}) {
+        EXPECT_TRUE(png.count(picture)) << picture;
+    }
+    const auto ogg = filesWithExtension("ogg");
+    for (const char* music : {"bgm_1_1", "bgm_1_2"}) {
+        EXPECT_TRUE(ogg.count(music)) << music;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 // The node name a channel addresses, as the cinematic player reads it; "" for the scene root.

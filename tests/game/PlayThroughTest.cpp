@@ -5,6 +5,7 @@
 #include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
+#include "app/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
@@ -13,6 +14,8 @@
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
@@ -20,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,7 +181,6 @@ protected:
         }
         return count;
     }
-
 };
 
 // Splash (the first logo skipped by a click), the opening cinematic (clicked through scene by
@@ -494,6 +497,194 @@ TEST_F(PlayThroughTest, TheCreditsEndAboveTheirButton) {
                                << " s";
     EXPECT_GT(framesWithText, 40) << "the credits are drawn above the band";
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// A new player's intro cinematic leads into the fruit department's first day: the intro pad
+// that introduces today's new customer, the opening banner, the console's running clock, and
+// the pause pad on Escape.
+TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
+    LogCapture log;
+    toTheFirstMenu();
+    type("Eve");
+    click(640, 462);
+    run(1.0);
+    click(640, 330); // Play
+    run(0.3);
+    click(460, 284); // Timed
+    run(0.5);
+    ASSERT_NE(screenWith("COCinematic"), nullptr);
+    // Clicked through the intro's scenes.
+    for (int i = 0; i < 12 && !screenOfType("Rio_Fruit"); ++i) {
+        run(2.5);
+        click(640, 600);
+    }
+    KZEntity* stageEntity = screenOfType("Rio_Fruit");
+    ASSERT_NE(stageEntity, nullptr);
+    EXPECT_EQ(screenWith("COCinematic"), nullptr);
+    run(0.5);
+    COPlayStagePrivate* d = stageEntity->getComponent<COPlayStage>()->priv();
+    ASSERT_TRUE(d->dayBuilt);
+    ASSERT_NE(d->introPad, nullptr);
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntroNewCustomer");
+    EXPECT_TRUE(globalPause);
+    shoot("day-intro");
+    expectNear(640, 250, Rgb{253, 248, 236}, 12, "the intro card");
+    expectNear(20, 20, Rgb{96, 116, 112}, 40, "the floor dimmed behind the card");
+    EXPECT_GT(darkPixels(420, 130, 860, 170), 60) << "the department's name";
+    EXPECT_GT(darkPixels(330, 360, 620, 520), 150) << "the targets";
+    expectNear(850, 270, Rgb{246, 205, 166}, 20, "the new customer's face");
+    EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
+
+    click(640, 612); // Open shop
+    run(1.2);
+    EXPECT_FALSE(d->introPad->getComponent<CO2DRenderable>()->getOwnVisible());
+    shoot("day-banner");
+    expectNear(640, 272, Rgb{225, 108, 79}, 25, "the opening banner, at rest in the middle");
+    EXPECT_GT(lightPixels(480, 280, 800, 320), 80) << "the banner's caption";
+    EXPECT_TRUE(globalPause) << "the shop opens when the banner has gone";
+
+    run(2.5);
+    EXPECT_FALSE(globalPause);
+    ASSERT_NE(d->dayTimer.get(), nullptr);
+    const float opened = d->dayTimer->elapsed;
+    draw();
+    const std::vector<uint8_t> early = pixels;
+    run(30.0);
+    EXPECT_NEAR(d->dayTimer->elapsed - opened, 30.0f, 0.5f);
+    shoot("day-clock");
+    expectNear(60, 700, Rgb{253, 246, 227}, 20, "the clock face");
+    int moved = 0;
+    for (int y = 680; y < 760; ++y) {
+        for (int x = 20; x < 100; ++x) {
+            const size_t i = (size_t(y) * kWidth + x) * 4;
+            moved += std::abs(pixels[i] - early[i]) + std::abs(pixels[i + 1] - early[i + 1]) > 60;
+        }
+    }
+    EXPECT_GT(moved, 20) << "the needle turned";
+    EXPECT_GT(lightPixels(420, 700, 560, 750), 30) << "the takings";
+
+    key(INEVENT::ACTION_DOWN, 128);
+    key(INEVENT::ACTION_UP, 128);
+    run(0.3);
+    ASSERT_NE(d->subMenu, nullptr);
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenuFirstTime");
+    EXPECT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
+    EXPECT_TRUE(globalPause);
+    const float paused = d->dayTimer->elapsed;
+    shoot("day-pause");
+    expectNear(640, 215, Rgb{253, 248, 236}, 12, "the pause card");
+    expectNear(20, 20, Rgb{96, 116, 112}, 40, "the floor dimmed around the card");
+    for (int y : {262, 344, 426}) {
+        expectNear(560, y, Rgb{100, 180, 165}, 30, "a button of the pause pad");
+        EXPECT_GT(lightPixels(570, y - 12, 710, y + 16), 60) << "its caption at " << y;
+    }
+    expectNear(560, 508, Rgb{189, 196, 204}, 30, "the main-menu button, set apart");
+    run(2.0);
+    EXPECT_FLOAT_EQ(d->dayTimer->elapsed, paused) << "the clock waits under the pause pad";
+    click(640, 262); // Resume
+    run(0.5);
+    EXPECT_FALSE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
+    EXPECT_FALSE(globalPause);
+
+    // The console's menu button opens the same pad; restarting asks first.
+    click(360, 741);
+    run(0.3);
+    EXPECT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
+    click(640, 344); // Restart day
+    run(0.3);
+    EXPECT_TRUE(d->optionPadShown);
+    shoot("day-confirm-restart");
+    expectNear(640, 300, Rgb{253, 248, 236}, 12, "the confirmation card");
+    expectNear(640, 130, Rgb{119, 117, 118}, 15, "the pause card darkened under it");
+    EXPECT_GT(darkPixels(380, 300, 900, 380), 100) << "the question";
+    click(760, 512); // No
+    run(0.3);
+    EXPECT_FALSE(d->optionPadShown);
+    EXPECT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
+    click(640, 262);
+    run(0.3);
+    EXPECT_FALSE(globalPause);
+
+    // Parts of the day still to come say so; nothing else is an error.
+    int errors = 0;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        errors += line.find("[error]") != std::string::npos &&
+                  line.find("not built yet") == std::string::npos;
+    }
+    EXPECT_EQ(errors, 0) << log.text();
+}
+
+// The fruit department's second day, opened as the map will open it: the plain intro pad with
+// the basket of a day that features no goods, the pause pad with the map, whose confirmation
+// stays put while there is no map, and the way back to the main menu.
+TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
+    LogCapture log;
+    toTheFirstMenu();
+    type("Flo");
+    click(640, 462);
+    run(1.0);
+    ASSERT_EQ(players(), std::vector<std::string>{"Flo"});
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(2);
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    screenOfType("mainMenu")->removeFromParent();
+    KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
+    run(0.5);
+    COPlayStagePrivate* d = stageEntity->getComponent<COPlayStage>()->priv();
+    ASSERT_NE(d->introPad, nullptr);
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
+    shoot("day2-intro");
+    expectNear(640, 250, Rgb{255, 255, 255}, 12, "the basket's round ground");
+    expectNear(640, 296, Rgb{198, 139, 89}, 30, "the basket");
+    EXPECT_GT(darkPixels(380, 360, 720, 500), 150) << "the targets";
+    EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
+
+    click(640, 612);
+    run(3.5);
+    EXPECT_FALSE(globalPause);
+    key(INEVENT::ACTION_DOWN, 128);
+    key(INEVENT::ACTION_UP, 128);
+    run(0.3);
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenu");
+    shoot("day2-pause");
+    // The buttons' glossy tops, above their captions.
+    for (int y : {230, 312, 394, 476}) {
+        expectNear(560, y, Rgb{100, 180, 165}, 30, "a button of the pause pad");
+    }
+    expectNear(560, 558, Rgb{189, 196, 204}, 30, "the main-menu button, set apart");
+
+    click(640, 408); // World map
+    run(0.3);
+    shoot("day2-confirm-map");
+    expectNear(640, 300, Rgb{253, 248, 236}, 12, "the confirmation card");
+    click(520, 502); // Yes: there is no map yet
+    run(0.3);
+    EXPECT_EQ(stageEntity->getParent(), root);
+    EXPECT_FALSE(d->optionPadShown);
+    EXPECT_EQ(log.count("the world map is not built yet"), 1);
+
+    click(640, 572); // Main menu
+    run(0.3);
+    shoot("day2-confirm-menu");
+    expectNear(640, 420, Rgb{246, 238, 218}, 15, "the confirmation card");
+    EXPECT_GT(darkPixels(400, 320, 880, 395), 150) << "the question";
+    click(520, 502); // Yes
+    run(1.0);
+    EXPECT_EQ(screenOfType("Rio_Fruit"), nullptr);
+    ASSERT_NE(screenOfType("mainMenu"), nullptr);
+    EXPECT_EQ(g_playStageEntity, nullptr);
+    EXPECT_FALSE(globalPause);
+    shoot("day2-back-in-menu");
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+
+    int errors = 0;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        errors += line.find("[error]") != std::string::npos &&
+                  line.find("not built yet") == std::string::npos;
+    }
+    EXPECT_EQ(errors, 0) << log.text();
 }
 
 } // namespace

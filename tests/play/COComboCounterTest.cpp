@@ -19,7 +19,7 @@ protected:
             writeAsset("fonts/txtComboSize" + std::to_string(i) + ".kfn",
                        "fontFile=sans.ttf;\nfontSize=" + std::to_string(12 + 4 * i) + ";\n");
         }
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         d = stage->priv();
         d->averagePrice = 10;
         d->goal = 1000;

@@ -8,7 +8,7 @@ class DayEndTest : public PlayStageTest {
 protected:
     void SetUp() override {
         PlayStageTest::SetUp();
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         d = stage->priv();
     }
     COPlayStage* stage = nullptr;

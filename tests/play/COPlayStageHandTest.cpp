@@ -25,7 +25,7 @@ protected:
             writePicture(std::string(name) + "_tmb", 10, 10, 200, 0, 0);
         }
         writePicture("itemMagicalBox_tmb", 10, 10, 0, 0, 200);
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         stage->eventItemPickedUp.connect(this, &HandTest::onPickedUp);
         stage->eventItemPutDown.connect(this, &HandTest::onPutDown);
         stage->eventServeDone.connect(this, &HandTest::onServeDone);

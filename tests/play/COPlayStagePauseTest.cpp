@@ -23,7 +23,7 @@ protected:
         PlayStageTest::SetUp();
         writePicture("frames", 8, 8, 255, 0, 0);
         writeAsset("slow.vfx", play::burst().replace(0, 10, "life=5;\n"));
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         stage->eventPaused.connect(&counter, &EventCounter::paused);
         stage->eventResumed.connect(&counter, &EventCounter::resumed);
     }

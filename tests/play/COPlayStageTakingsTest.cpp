@@ -8,7 +8,7 @@ class PlayTakingsTest : public PlayStageTest {
 protected:
     void SetUp() override {
         PlayStageTest::SetUp();
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         console = attachConsole(stage);
         d = stage->priv();
         stage->showTargets();

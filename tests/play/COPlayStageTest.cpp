@@ -166,13 +166,3 @@ TEST_F(PlayStageTest, EscapeOpensAndClosesThePausePadButNotUnderAnOptionPad) {
     pressKey(27);
     EXPECT_FALSE(isVisible(d->subMenu));
 }
-
-TEST_F(PlayStageTest, LaterPartsOfTheDaySayOnceThatTheyAreNotBuilt) {
-    makeStage();
-    captureLog();
-    steps(3);
-    const std::string log = capturedLog();
-    const size_t first = log.find("COPlayStage::buildDay: not built yet");
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("COPlayStage::buildDay", first + 1), std::string::npos) << log;
-}

@@ -59,7 +59,7 @@ TEST_F(ProgressBarTest, TheBarSlidesFromWhereItWasLastSent) {
 }
 
 TEST_F(ProgressBarTest, DuringARestartTheBarJumpsToZero) {
-    COPlayStage* stage = makeStage();
+    COPlayStage* stage = makeStageWithoutDay();
     COProgressBar* bar = makeBar(100, 200, 400);
     bar->setValue(400);
     steps(31);

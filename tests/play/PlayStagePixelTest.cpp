@@ -5,7 +5,7 @@
 using play::PlayStageTest;
 
 TEST_F(PlayStageTest, TheConsoleShowsTheTakingsBarAndTheComboGauge) {
-    COPlayStage* stage = makeStage();
+    COPlayStage* stage = makeStageWithoutDay();
     COPlayStagePrivate* d = stage->priv();
     attachConsole(stage);
     d->comboCounter = stageEntity->appendNewChild("");
@@ -46,7 +46,7 @@ TEST_F(PlayStageTest, TheFloorPictureIsDrawnWholeAcrossTheScreen) {
         }
     }
     writeAsset("BG_Wide.png", testimg::encodeRgbaPng(w, h, rgba));
-    COPlayStage* stage = makeStage();
+    COPlayStage* stage = makeStageWithoutDay();
     stage->priv()->background->setResourceName("BG_Wide");
     steps(1);
 

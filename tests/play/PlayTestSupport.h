@@ -204,6 +204,13 @@ protected:
         return stageEntity->getComponent<COPlayStage>();
     }
 
+    // A stage whose first frame builds no day: for tests of one piece of the day, made by hand.
+    COPlayStage* makeStageWithoutDay(const std::string& type = "Rio_Fruit") {
+        COPlayStage* stage = makeStage(type);
+        stage->priv()->dayBuilt = true;
+        return stage;
+    }
+
     // What the day's set-up does with the console: made, wired, its pads and gauges found.
     KZEntity* attachConsole(COPlayStage* stage) {
         COPlayStagePrivate* d = stage->priv();

@@ -1,0 +1,543 @@
+// The day's build on the stage's first frame: today's unlocks and targets, balloons, console,
+// stations of the saved level, request weights and the featured goods, the intro and pause pads,
+// the music; then the start of the day when the intro pad is closed.
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "files/PLStringTable.h"
+#include "items/COItem.h"
+#include "platform/KZMusic.h"
+#include "play/COComboCounter.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/COProgressBar.h"
+#include "play/COTimerNeedle.h"
+#include "play/PlayHooks.h"
+#include "play/PlayStageTables.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/COAnimate.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr const char* kWho = "COPlayStage";
+constexpr int kOpenAnnouncementZ = 900;
+constexpr int kPausePadZ = 2000;
+// Station kinds the build treats apart.
+constexpr int kRestockStation = 12;
+constexpr int kGroupedStation = 14;
+constexpr int kAssemblyStation = 17;
+constexpr int kAddOnStation = 19;
+constexpr int kTreatStation = 23;
+// Untimed days: a clock that never runs out in practice.
+constexpr float kUntimedInterval = 1e11f;
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+int kindOf(KZEntity* entity) {
+    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
+    return item ? item->getKind() : -1;
+}
+
+std::string nameOf(KZEntity* entity) {
+    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
+    return item ? item->getName() : std::string();
+}
+
+void setShown(KZEntity* entity, bool shown) {
+    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        renderable->setVisible(shown);
+    }
+}
+
+void showText(KZEntity* pad, const std::string& key, const std::string& shown) {
+    if (CO2DPLText* text = findKeyedComponent<CO2DPLText>(pad, key, kWho)) {
+        text->setText(shown);
+    }
+}
+
+// One draw of the shared generator, as the day's picks take it: |v mod n| of the signed output.
+int drawBelow(int n) {
+    const auto v = static_cast<std::int32_t>(gRandomGenerator.next());
+    return std::abs(v % n);
+}
+
+} // namespace
+
+void COPlayStage::onUpdate(KZEntity*, float) {
+    releaseClosedPads();
+    if (!d->dayBuilt) {
+        buildDay();
+    } else if (d->handChanged) {
+        d->handChanged = false;
+        refreshRequestPads();
+    }
+    ++d->frameCount;
+}
+
+void COPlayStage::buildDay() {
+    d->dayStarted = false;
+    pause(false);
+    applyTodaysUnlockAndTargets();
+    d->dayBuilt = true;
+    d->alertLayer = owner()->appendNewChild("");
+    d->customerShadowLayer = owner()->appendNewChild("");
+    d->customerSlotLayer = owner()->appendNewChild("");
+    d->balloonZOrder = d->customerSlotLayer->zOrder() + 10;
+    makeBalloons();
+    takeAveragePrice();
+    buildConsole();
+    addTakings(0);
+    chooseTagItems();
+    // From here on, children are the stage's own furniture, not shop objects.
+    owner()->childNotifier.disconnectAll();
+    connectFocusHandlers();
+    KZMusic::instance()->pushTrack(
+        formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant()), 2.0f, false);
+    if (MRK3Save::isUntimedMode()) {
+        if (COTimer* clock = d->dayTimer.get()) {
+            clock->interval = kUntimedInterval;
+        }
+        for (const char* key : {"clockNeedle", "clockCap", "clockPad", "clockPadAlmostRunOut"}) {
+            setShown(consoleChild(key), false);
+        }
+    }
+    setUpStations();
+    setUpMagicalBoxAndRepair();
+    setupRequestWeights();
+    d->comboCounter = owner()->appendNewChild("");
+    CO2DNode* comboNode = d->comboCounter->addComponent<CO2DNode>();
+    comboNode->setWidth(1280.0f);
+    comboNode->setHeight(768.0f);
+    d->comboCounter->addComponent<COComboCounter>();
+    chooseLevelTutorial();
+    makeIntroPad();
+    makePausePad();
+    const bool secondPlayOfFirstMall = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) == 2;
+    g_additionStepFactor = secondPlayOfFirstMall ? 0.8f : 1.0f;
+}
+
+void COPlayStage::applyTodaysUnlockAndTargets() {
+    const int mall = MRK3Save::getMall();
+    const int play = MRK3Save::getNumPlay(0);
+    auto unlockMall = g_playStageStatic->stationUnlock.find(mall);
+    if (unlockMall != g_playStageStatic->stationUnlock.end()) {
+        auto unlock = unlockMall->second.find(play);
+        if (unlock != unlockMall->second.end()) {
+            d->unlockedStation = unlock->second;
+            MRK3Save::setMallFlag(unlock->second, true);
+        }
+    }
+    auto targetsMall = g_playStageStatic->numPlayTargets.find(mall);
+    if (targetsMall == g_playStageStatic->numPlayTargets.end()) {
+        return;
+    }
+    auto targets = targetsMall->second.find(play);
+    if (targets == targetsMall->second.end()) {
+        return;
+    }
+    if (COTimer* clock = d->dayTimer.get()) {
+        clock->interval = targets->second.timer;
+    }
+    if (targets->second.goal != 0) {
+        d->goal = targets->second.goal;
+    }
+    if (targets->second.expert != 0) {
+        d->expert = targets->second.expert;
+    }
+    if (targets->second.master != 0) {
+        d->master = targets->second.master;
+    }
+}
+
+void COPlayStage::makeBalloons() {
+    for (int slot = 1; slot <= 3; ++slot) {
+        KZEntity* balloon = owner()->appendNewChild(formatString("customerBalloon%d", slot));
+        d->customerBalloons[slot] = balloon;
+        if (CO2DRenderable* sprite = balloon->getComponent<CO2DRenderable>()) {
+            sprite->setOpacity(0.0f);
+        }
+        notBuiltYet("COCustomerBalloon::setSlot");
+    }
+}
+
+void COPlayStage::takeAveragePrice() {
+    long long sum = 0;
+    int entries = 0;
+    for (const auto& byName : d->itemInfo) {
+        for (const auto& byColor : byName.second) {
+            sum += byColor.second.price;
+            ++entries;
+        }
+    }
+    // A table without rows prices the day in plain units, as a floor without a table does.
+    d->averagePrice = d->hasItemsTable && entries > 0 ? static_cast<int>(sum / entries) : 1;
+    d->goal *= d->averagePrice;
+    d->expert *= d->averagePrice;
+    d->master *= d->averagePrice;
+}
+
+void COPlayStage::buildConsole() {
+    setConsole(owner()->appendNewChild("guiConsole"));
+    d->padGoal = consoleChild("padGoal");
+    d->goalValueText = consoleChild("padGoal.goalValue");
+    d->padExpert = consoleChild("padExpert");
+    d->expertValueText = consoleChild("padExpert.expertValue");
+    d->padMaster = consoleChild("padMaster");
+    d->masterValueText = consoleChild("padMaster.masterValue");
+    d->goldPic = consoleChild("goldPic");
+    d->hintsAtStart = MRK3Save::getHint();
+    showTargets();
+    if (CO2DNode* sales = requireComponent<CO2DNode>(m_salesText, "todaysalesValue", kWho)) {
+        sales->anchorCenter();
+    }
+    if (m_clockNeedle) {
+        ownOrNew<COTimerNeedle>(m_clockNeedle)->setMaxRotation(360.0f);
+    }
+    d->gaugeEnergy = consoleChild("gaugeEnergy");
+    if (d->gaugeEnergy) {
+        ownOrNew<COProgressBar>(d->gaugeEnergy)->setThresholds(d->goal, d->expert, d->master);
+    }
+}
+
+void COPlayStage::setUpStations() {
+    // A copy: stations of other levels leave the registry while it is walked.
+    const auto stations = d->stations;
+    for (const auto& byName : stations) {
+        const std::string& name = byName.first;
+        const int level = MRK3Save::getStationUpgrade(name, "Slot");
+        if (level == -1) {
+            KZLOG_DEBUG("Station Upgrade level incompatible\nStation : %s", name.c_str());
+        }
+        for (const auto& byLevel : byName.second) {
+            KZEntity* other = byLevel.second;
+            if (byLevel.first == level || !other) {
+                continue;
+            }
+            notBuiltYet("COItemStationWithShowPoint::flushQueues");
+            setShown(other, false);
+            if (other->getParent()) {
+                other->removeFromParent();
+            }
+            d->stations[name].erase(byLevel.first);
+        }
+        auto kept = byName.second.find(level);
+        if (kept != byName.second.end() && kept->second) {
+            setUpStation(name, kept->second);
+        }
+    }
+}
+
+void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
+    const int kind = kindOf(station);
+    const std::string goods = nameOf(station);
+    if (kind == kAssemblyStation) {
+        m_assemblyCandidate = goods;
+    } else if (kind == kAddOnStation) {
+        m_addOnCandidate = goods;
+    }
+    notBuiltYet("COItemStationWithShowPoint::createTimers");
+    auto npcEntry = d->npcs.find(name);
+    KZEntity* npc = npcEntry == d->npcs.end() ? nullptr : npcEntry->second;
+    if (kind == kTreatStation) {
+        notBuiltYet("COItemStationWithShowPoint::finishTreats");
+    }
+    const bool flag = MRK3Save::getMallFlag(goods);
+    const bool enabled =
+        kind == kRestockStation || (flag && kind != kAddOnStation) ||
+        (kind == kAddOnStation && flag && MRK3Save::getNumPlayOf(d->stageName) != 0);
+    if (!enabled) {
+        notBuiltYet("COItemStationWithShowPoint::destroyContents");
+        if (npc) {
+            d->npcs.erase(name);
+            if (npc->getParent()) {
+                npc->removeFromParent();
+            }
+        }
+        return;
+    }
+    if (!npc) {
+        notBuiltYet("COItemStationWithShowPoint::applyNpcSpeed");
+        return;
+    }
+    notBuiltYet("CONpc::setLevel");
+    auto spots = d->npcSpots.find(nameOf(npc));
+    if (spots != d->npcSpots.end() && !spots->second.empty()) {
+        notBuiltYet("COItemStationWithShowPoint::setNpcSpot");
+    }
+    notBuiltYet("CONpc::tryAssignToStation");
+    if (kind == kRestockStation) {
+        notBuiltYet("COItemStationWithShowPoint::eventLabelPlaced");
+    } else if (kind == kGroupedStation) {
+        notBuiltYet("COItemStationWithShowPoint::collectGroupNames");
+    }
+}
+
+void COPlayStage::forwardRestockStationItem(KZEntity* item) {
+    eventRestockStationItem.raise(item);
+}
+
+void COPlayStage::setUpMagicalBoxAndRepair() {
+    // A floor without a magical box has no box to update.
+    if (d->magicalBoxStation) {
+        if (MRK3Save::getMallFlag(nameOf(d->magicalBoxStation))) {
+            notBuiltYet("COItemStation::updateMagicalBox");
+        } else {
+            notBuiltYet("COItemStation::disableMagicalBox");
+        }
+    }
+    if (d->repairStation) {
+        notBuiltYet("COItemStationWithShowPoint::createTimers");
+        if (d->npcs.count("repair")) {
+            notBuiltYet("CONpc::setLevel");
+        }
+    }
+}
+
+void COPlayStage::setupRequestWeights() {
+    d->requestWeights.clear();
+    std::vector<std::string> dyeProducts;
+    if (findDyeStation()) {
+        notBuiltYet("COItemStationWithShowPoint::getProductNames");
+    }
+    int best = 0;
+    int featuredIndex = 0;
+    std::string featuredColor;
+    std::vector<int> special;
+    std::map<std::string, int> dyeIndex;
+    int index = 0;
+    for (const auto& byName : d->goodsItems) {
+        const std::string& name = byName.first;
+        KZEntity* first = nullptr;
+        if (!byName.second.empty() && !byName.second.begin()->second.empty()) {
+            first = byName.second.begin()->second.front();
+        }
+        const int kind = kindOf(first);
+        if (kind != ITEM_GOODS && kind != ITEM_GOODS_DYE) {
+            special.push_back(index);
+        } else if (containsString(dyeProducts, name)) {
+            dyeIndex[name] = index;
+        } else {
+            const int r = drawBelow(100) + 1;
+            if (r > best) {
+                best = r;
+                d->featuredGoodsName = name;
+                const int n = static_cast<int>(byName.second.size());
+                auto color = byName.second.begin();
+                std::advance(color, drawBelow(n));
+                featuredColor = color->first;
+                featuredIndex = index;
+            }
+            const int copies = 1 + (r > 20) + (r > 40) + (r > 60) + (r > 80);
+            d->requestWeights.insert(d->requestWeights.end(), copies, index);
+        }
+        ++index;
+    }
+    const double plainCount = static_cast<double>(d->requestWeights.size());
+    const int specialCopies =
+        1 - truncateToInt(g_playStageStatic->assemblyItemRate * plainCount / -100.0);
+    for (int at : special) {
+        if (specialCopies > 0) {
+            d->requestWeights.insert(d->requestWeights.end(), specialCopies, at);
+        }
+    }
+    const int dyeCopies = 1 - truncateToInt(g_playStageStatic->dyeItemRate * plainCount / -100.0);
+    for (const std::string& name : dyeProducts) {
+        auto found = dyeIndex.find(name);
+        if (dyeCopies > 0 && found != dyeIndex.end()) {
+            d->requestWeights.insert(d->requestWeights.end(), dyeCopies, found->second);
+        }
+    }
+    d->featuredGoodsColor = featuredColor;
+    d->requestWeights.insert(d->requestWeights.end(), 6, featuredIndex);
+    for (const auto& weight : g_playStageStatic->customerAvailability[d->stageName]) {
+        d->availabilityTotal += weight.second;
+    }
+    std::string message;
+    index = 0;
+    for (const auto& byName : d->goodsItems) {
+        const auto copies = std::count(d->requestWeights.begin(), d->requestWeights.end(), index);
+        message += formatString("\nWeight %s : %.2f", byName.first.c_str(),
+                                100.0 * static_cast<double>(copies) /
+                                    static_cast<double>(d->requestWeights.size()));
+        ++index;
+    }
+    KZLOG_DEBUG("%s", message.c_str());
+}
+
+void COPlayStage::chooseLevelTutorial() {
+    d->assemblyIntroName = MRK3Save::isRioFeatureAvailable(d->stageName, m_assemblyCandidate) &&
+                                   !MRK3Save::isAssemblyShown(d->stageName, m_assemblyCandidate)
+                               ? m_assemblyCandidate
+                               : "";
+    d->addOnIntroName = MRK3Save::isChinaFeatureAvailable(d->stageName, m_addOnCandidate) &&
+                                !MRK3Save::isAddOnShown(d->stageName, m_addOnCandidate)
+                            ? m_addOnCandidate
+                            : "";
+    if (!d->assemblyIntroName.empty() && !d->assemblyIntroShown) {
+        notBuiltYet("COPlayStage::runTutorial");
+        d->assemblyIntroShown = true;
+    } else if (!d->addOnIntroName.empty() && !d->addOnIntroShown) {
+        notBuiltYet("COPlayStage::runTutorial");
+        d->addOnIntroShown = true;
+    } else if (d->tutorialNumber != 0 && !d->levelTutorialShown) {
+        notBuiltYet("COPlayStage::runTutorial");
+        d->levelTutorialShown = true;
+    }
+}
+
+void COPlayStage::makeIntroPad() {
+    PLStringTable* strings = PLStringTable::instance();
+    const std::string& customer = d->unlockedCustomer;
+    if (!customer.empty()) {
+        d->introPad = owner()->appendNewChild("beforePlayIntroNewCustomer");
+        if (auto* name = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerName", kWho)) {
+            name->setTextSTF("customer.%s.name", customer.c_str());
+        }
+        if (auto* desc = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerDesc", kWho)) {
+            desc->setTextSTF("customer.%s.desc", customer.c_str());
+        }
+        if (auto* picture = findKeyedComponent<CO2DAnim>(d->introPad, "pad.customerPic", kWho)) {
+            picture->setResourceName(formatString("%sBlink", customer.c_str()));
+        }
+    } else {
+        d->introPad = owner()->appendNewChild("beforePlayIntro");
+    }
+    KZEntity* pad = d->introPad;
+    showText(pad, "pad.department", strings->getString(d->stageName));
+    if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
+        ok->eventClick.connect(this, &COPlayStage::onIntroOk);
+    }
+    const std::string unit = strings->getString("currency.unit");
+    showText(pad, "pad.goal", formatString("%s%d", unit.c_str(), d->goal));
+    showText(pad, "pad.expert", formatString("%s%d", unit.c_str(), d->expert));
+    showText(pad, "pad.master", formatString("%s%d", unit.c_str(), d->master));
+    const char* stars[] = {"pad.goalStar", "pad.expertStar", "pad.masterStar"};
+    for (int i = 0; i < 3; ++i) {
+        auto reward = g_playStageStatic->reward.find(i + 1);
+        const int count = reward == g_playStageStatic->reward.end() ? 0 : reward->second;
+        showText(pad, stars[i], formatString("+%d", count));
+    }
+    // Without featured goods the pad keeps the picture its type gives.
+    auto byName = d->goodsItems.find(d->featuredGoodsName);
+    if (byName == d->goodsItems.end()) {
+        return;
+    }
+    auto byColor = byName->second.find(d->featuredGoodsColor);
+    if (byColor == byName->second.end() || byColor->second.empty()) {
+        return;
+    }
+    COItem* featured = byColor->second.front()->getComponent<COItem>();
+    if (auto* picture = findKeyedComponent<CO2DAnim>(pad, "pad.pic", kWho)) {
+        picture->setResourceName(featured->getPicName() + "_tmb");
+    }
+}
+
+void COPlayStage::makePausePad() {
+    if (d->subMenu) {
+        return;
+    }
+    const bool firstTime = MRK3Save::getNumPlay(1) == 1;
+    d->subMenu = owner()->appendNewChild(firstTime ? "subMenuFirstTime" : "subMenu");
+    d->subMenu->changeZOrder(kPausePadZ, false);
+    KZEntity* pad = d->subMenu;
+    wireButton(pad, "pad.resume", &COPlayStage::resumeFromSubMenu);
+    wireButton(pad, "pad.restart", &COPlayStage::confirmRestart);
+    if (pad->getByKey("pad.map")) {
+        wireButton(pad, "pad.map", &COPlayStage::confirmMap);
+    }
+    wireButton(pad, "pad.option", &COPlayStage::showOptionPad);
+    wireButton(pad, "pad.mainmenu", &COPlayStage::confirmMainMenu);
+    setShown(pad, false);
+}
+
+// ---- the start of the day
+
+void COPlayStage::onIntroOk(KZEntity*) {
+    setShown(d->introPad, false);
+    d->dayStarted = true;
+    if (d->tutorialPending) {
+        startTutorial();
+        return;
+    }
+    KZEntity* announcement = owner()->addNewChild(kOpenAnnouncementZ, "openDepartmentAnnouncement");
+    KZEntity* slide = announcement->getNumChildren() > 0 ? announcement->getChildAt(0) : nullptr;
+    if (COAnimate* animate =
+            requireComponent<COAnimate>(slide, "openDepartmentAnnouncement's first child", kWho)) {
+        animate->eventFinished.connect(this, &COPlayStage::onOpenAnnouncementEnd);
+        animate->play(makeShortAnnouncementSlide());
+    } else {
+        KZLOG_ERROR("%s: the opening banner has nothing to play; the shop opens at once", kWho);
+        announcement->removeFromParent();
+        openShop();
+        resume(true);
+    }
+    notBuiltYet("COPlayStage::setComboConst");
+    giveHintBonus();
+}
+
+void COPlayStage::giveHintBonus() {
+    // Without a magical box there is nothing to hand hints out from.
+    if (!MRK3Save::getMallFlag("magicalBox") || !d->magicalBoxStation) {
+        return;
+    }
+    CO2DNode* box = d->magicalBoxStation->getComponent<CO2DNode>();
+    if (!box) {
+        return;
+    }
+    const float cx = box->getPos().x + box->getWidth() * 0.5f;
+    const float cy = box->getPos().y + box->getHeight() * 0.5f;
+    KZAnimationPtr rise = new KZAnimation();
+    const int nodeClass = CO2DNode::classId();
+    KZAnimation::addKey(nodeClass, "pos.y", rise.get(), 0.0f, cy - 50.0f, 0);
+    KZAnimation::addKey(nodeClass, "pos.y", rise.get(), 0.5f, cy - 100.0f, 0);
+    KZAnimation::addKey(nodeClass, "pos.y", rise.get(), 1.0f, cy - 100.0f, 0);
+    const int before = MRK3Save::getHint();
+    MRK3Save::setHint(before + 2);
+    const int gained = MRK3Save::getHint() - before;
+    if (gained <= 0) {
+        return;
+    }
+    KZEntity* bonus = owner()->appendNewChild("hintAnnouncement");
+    ownOrNew<CO2DNode>(bonus)->setPos(cx, cy - 50.0f);
+    if (CO2DPLText* text = bonus->getComponent<CO2DPLText>()) {
+        text->setText(formatString("+%d", gained));
+    }
+    if (COAnimate* animate = requireComponent<COAnimate>(bonus, "hintAnnouncement", kWho)) {
+        animate->eventFinished.connect(this, &COPlayStage::removeFinished);
+        animate->play(rise);
+    }
+    notBuiltYet("COItemStation::updateMagicalBox");
+}
+
+void COPlayStage::startTutorial() {
+    if (!d->tutorialPending || !d->tutorial) {
+        return;
+    }
+    resume(false);
+    notBuiltYet("COTutorial display");
+    if (COTimer* clock = d->dayTimer.get()) {
+        clock->pause();
+    }
+}
+
+void COPlayStage::onOpenAnnouncementEnd(KZEntity* animated) {
+    if (KZEntity* announcement = animated ? animated->getParent() : nullptr) {
+        if (announcement->getParent()) {
+            announcement->removeFromParent();
+        }
+    }
+    openShop();
+    resume(true);
+}

@@ -1,0 +1,139 @@
+// The pads the pause pad opens: options, and the confirmations before restarting the day, going
+// to the world map or to the main menu.
+#include "app/FrontEnd.h"
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "entity/KZEntitySystem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DRenderable.h"
+#include "ui/CO2DButton.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kWho = "COPlayStage";
+} // namespace
+
+KZEntity* COPlayStage::openPad(const std::string& typeName) {
+    KZEntity* pad = owner()->appendNewChild(typeName);
+    m_openPads.push_back(pad->selfRef());
+    return pad;
+}
+
+void COPlayStage::wireButton(KZEntity* pad, const std::string& key,
+                             void (COPlayStage::*handler)(KZEntity*)) {
+    if (CO2DButton* button = findKeyedComponent<CO2DButton>(pad, key, kWho)) {
+        button->eventClick.connect(this, handler);
+    }
+}
+
+void COPlayStage::closePadOf(KZEntity* button) {
+    KZEntity* holder = button ? button->getParent() : nullptr;
+    KZEntity* pad = holder ? holder->getParent() : nullptr;
+    if (!pad) {
+        KZLOG_ERROR("%s: the button is not inside a pad", kWho);
+        return;
+    }
+    // The option pad's own OK may have removed it already.
+    if (pad->getParent()) {
+        pad->removeFromParent();
+    }
+}
+
+void COPlayStage::releaseClosedPads() {
+    m_openPads.erase(std::remove_if(m_openPads.begin(), m_openPads.end(),
+                                    [](const KZEntityPtr& pad) { return !pad->getParent(); }),
+                     m_openPads.end());
+}
+
+void COPlayStage::resumeFromSubMenu(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    hideSubMenu();
+}
+
+void COPlayStage::showOptionPad(KZEntity*) {
+    KZEntity* pad = openPad("optionPad");
+    wireButton(pad, "pad.ok", &COPlayStage::closePad);
+    wireButton(pad, "pad.help", &COPlayStage::showHelpPad);
+    if (CO2DRenderable* credit = findKeyedComponent<CO2DRenderable>(pad, "pad.credit", kWho)) {
+        credit->setVisible(false);
+    }
+    d->optionPadShown = true;
+}
+
+void COPlayStage::showHelpPad(KZEntity*) {
+    KZEntitySystem::instance()->getRoot()->appendNewChild("helpPad");
+}
+
+void COPlayStage::confirmMainMenu(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    KZEntity* pad = openPad("subMenuConfirmMainMenu");
+    wireButton(pad, "pad.ok", &COPlayStage::goToMainMenu);
+    wireButton(pad, "pad.cancel", &COPlayStage::closeConfirmPad);
+    d->optionPadShown = true;
+}
+
+void COPlayStage::confirmRestart(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    KZEntity* pad = openPad("subMenuConfirmRestart");
+    wireButton(pad, "pad.ok", &COPlayStage::restartFromPad);
+    wireButton(pad, "pad.cancel", &COPlayStage::closePad);
+    d->optionPadShown = true;
+}
+
+void COPlayStage::confirmMap(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    KZEntity* pad = openPad("subMenuConfirmMap");
+    wireButton(pad, "pad.ok", &COPlayStage::goToMap);
+    wireButton(pad, "pad.cancel", &COPlayStage::closePad);
+    d->optionPadShown = true;
+}
+
+void COPlayStage::closePad(KZEntity* button) {
+    closePadOf(button);
+    d->optionPadShown = false;
+}
+
+void COPlayStage::closeConfirmPad(KZEntity* button) {
+    closePadOf(button);
+    d->optionPadShown = false;
+}
+
+void COPlayStage::restartFromPad(KZEntity* button) {
+    KZLOG_DEBUG("%s", "");
+    closePadOf(button);
+    hideSubMenu();
+    restart();
+    d->optionPadShown = false;
+}
+
+void COPlayStage::restart() {
+    notBuiltYet("COPlayStage::restart");
+}
+
+void COPlayStage::goToMainMenu(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    // Today's unlock is not kept when the day is left unfinished.
+    if (!d->unlockedStation.empty()) {
+        MRK3Save::setMallFlag(d->unlockedStation, false);
+    }
+    hideSubMenu();
+    KZEntityPtr self = owner()->removeFromParent();
+    KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+}
+
+void COPlayStage::goToMap(KZEntity* button) {
+    KZLOG_DEBUG("%s", "");
+    if (!d->unlockedStation.empty()) {
+        MRK3Save::setMallFlag(d->unlockedStation, false);
+    }
+    MRK3Save::setHint(d->hintsAtStart);
+    if (!enterWorldMap()) {
+        // No map to go to: the day stays, under its pause pad.
+        closeConfirmPad(button);
+        return;
+    }
+    KZEntityPtr self = owner()->removeFromParent();
+}

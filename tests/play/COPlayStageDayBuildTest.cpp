@@ -1,0 +1,353 @@
+// The day's build on the first frame: targets in units of the floor's mean price, the untimed
+// clock, stations of the saved level, the request weights and the featured goods, the intro pads
+// and the start of the day behind them.
+#include "DayTestSupport.h"
+
+#include "play/COProgressBar.h"
+
+using play::DayTest;
+using play::queueDraws;
+
+namespace {
+
+std::string itemsTable(const std::vector<std::string>& prices) {
+    std::vector<std::vector<std::string>> rows = {{"id", "nameKey", "color", "price"}};
+    const char* colors[] = {"red", "green", "blue", "white"};
+    for (size_t i = 0; i < prices.size(); ++i) {
+        rows.push_back({std::to_string(i + 1), "apple", colors[i], prices[i]});
+    }
+    return play::table(rows);
+}
+
+} // namespace
+
+TEST_F(DayTest, TargetsAreCountedInTheFloorsMeanPrice) {
+    const struct {
+        const char* what;
+        int numPlay;
+        std::vector<std::string> prices; // empty: no items table at all
+        bool table;
+        int average, goal, expert, master;
+        float clock;
+    } cases[] = {
+        // stageDB 10 / 20 / 40, clock 100 s from the type.
+        {"mean of 100, 200, 300", 2, {"100", "200", "300"}, true, 200, 2000, 4000, 8000, 100},
+        // numPlayDB mall 1 play 1: 90 s, 3 / 6 / 9.
+        {"today's row", 1, {"4", "6"}, true, 5, 15, 30, 45, 90},
+        {"a table without rows", 2, {}, true, 1, 10, 20, 40, 100},
+        {"no table", 2, {}, false, 1, 10, 20, 40, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeAsset("floor/Rio_Fruit/items.xml");
+        if (c.table) {
+            writeAsset("floor/Rio_Fruit/items.xml", itemsTable(c.prices));
+        }
+        MRK3Save::setNumPlay(c.numPlay);
+        stage = makeStage();
+        COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(d->averagePrice, c.average);
+        EXPECT_EQ(d->goal, c.goal);
+        EXPECT_EQ(d->expert, c.expert);
+        EXPECT_EQ(d->master, c.master);
+        EXPECT_FLOAT_EQ(d->dayTimer->interval, c.clock);
+        EXPECT_EQ(shownText(d->goalValueText), "$" + std::to_string(c.goal));
+        EXPECT_EQ(shownText(d->masterValueText), "$" + std::to_string(c.master));
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(DayTest, TheBuildLaysOutTheDayAndWaitsBehindTheIntroPad) {
+    captureLog();
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_TRUE(d->dayBuilt);
+    EXPECT_FALSE(d->dayStarted);
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_EQ(d->animationPauseCount, 0);
+    EXPECT_TRUE(globalPause);
+    ASSERT_EQ(d->customerBalloons.size(), 3u);
+    for (const auto& slot : d->customerBalloons) {
+        EXPECT_EQ(slot.second->entityTypeName(), "customerBalloon" + std::to_string(slot.first));
+        EXPECT_FLOAT_EQ(slot.second->getComponent<CO2DRenderable>()->getOpacity(), 0.0f);
+    }
+    EXPECT_EQ(d->balloonZOrder, d->customerSlotLayer->zOrder() + 10);
+    EXPECT_LT(d->alertLayer->zOrder(), d->customerShadowLayer->zOrder());
+    ASSERT_NE(d->console, nullptr);
+    EXPECT_EQ(d->console->entityTypeName(), "guiConsole");
+    EXPECT_NE(d->gaugeEnergy->getComponent<COProgressBar>(), nullptr);
+    EXPECT_NE(d->console->getByKey("clockNeedle")->getComponent<COTimerNeedle>(), nullptr);
+    ASSERT_NE(d->comboCounter, nullptr);
+    EXPECT_NE(d->comboCounter->getComponent<COComboCounter>(), nullptr);
+    ASSERT_NE(d->introPad, nullptr);
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
+    EXPECT_TRUE(isVisible(d->introPad));
+    ASSERT_NE(d->subMenu, nullptr);
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenu");
+    EXPECT_EQ(d->subMenu->zOrder(), 2000);
+    EXPECT_FALSE(isVisible(d->subMenu));
+    EXPECT_FLOAT_EQ(g_additionStepFactor, 0.8f) << "second play of mall 1";
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.back(), "bgm_1_" + std::to_string(MRK3Save::getMusicVariant()));
+    // Children arriving now are furniture, not shop objects.
+    addItem("mall1_dept1_goods_red_cherry");
+    EXPECT_EQ(d->goodsItems.count("cherry"), 0u);
+    EXPECT_EQ(unexpectedErrors(capturedLog()), "");
+    const int frames = d->frameCount;
+    steps(2);
+    EXPECT_EQ(d->frameCount, frames + 2);
+    EXPECT_EQ(countChildrenOfType(stageEntity, "guiConsole"), 1) << "built once";
+}
+
+TEST_F(DayTest, AnUntimedDayHidesTheClockThatNeverRunsOut) {
+    MRK3Save::setMode(false);
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_EQ(d->dayTimer->interval, 99999997952.0f);
+    for (const char* key : {"clockNeedle", "clockCap", "clockPad", "clockPadAlmostRunOut"}) {
+        EXPECT_FALSE(isVisible(d->console->getByKey(key))) << key;
+    }
+    MRK3Save::setMode(true);
+    removeAsset("floor/Rio_Fruit/items.xml");
+    stageEntity->removeFromParent();
+    steps(1);
+    d = (stage = makeStage(), buildDay());
+    EXPECT_TRUE(isVisible(d->console->getByKey("clockPad")));
+}
+
+TEST_F(DayTest, OnlyStationsOfTheSavedLevelStay) {
+    stage = makeStage();
+    COPlayStagePrivate* d = stage->priv();
+    KZEntity* restock1 = addItem("mall1_dept1_noClick_restock1", 12, "restock");
+    KZEntity* restock2 = addItem("mall1_dept1_noClick_restock2", 12, "restock");
+    KZEntity* unsaved = addItem("mall1_dept1_noClick_unsaved", 12, "dyeStation");
+    KZEntity* addOn = addItem("mall1_dept1_noClick_addOn", 19, "giftStation");
+    KZEntity* helper = addItem("mall1_dept1_noClick_helper", 30, "giftStation");
+    stage->registerStation(1, restock1);
+    stage->registerStation(2, restock2);
+    stage->registerStation(1, unsaved);
+    stage->registerStation(1, addOn);
+    stage->registerNpc(helper);
+    // A lookup that enters a null level: skipped by the build.
+    EXPECT_EQ(stage->getStation("restock", 3), nullptr);
+    MRK3Save::setStationUpgrade("restock", "Slot", 2);
+    MRK3Save::setStationUpgrade("giftStation", "Slot", 1);
+    // The add-on flag is set, but the department has never been played.
+    MRK3Save::setMallFlag("giftStation", true);
+    captureLog();
+    buildDay();
+    EXPECT_EQ(restock1->getParent(), nullptr);
+    EXPECT_EQ(restock2->getParent(), stageEntity);
+    EXPECT_EQ(d->stations["restock"].count(1), 0u);
+    EXPECT_EQ(d->stations["restock"][2], restock2);
+    EXPECT_EQ(unsaved->getParent(), nullptr) << "no saved level: every level goes";
+    EXPECT_TRUE(d->stations["dyeStation"].empty());
+    const std::string log = capturedLog();
+    EXPECT_NE(log.find("Station Upgrade level incompatible\nStation : dyeStation"),
+              std::string::npos);
+    // The add-on station stays on the floor with its contents gone, and its helper leaves.
+    EXPECT_EQ(addOn->getParent(), stageEntity);
+    EXPECT_EQ(d->npcs.count("giftStation"), 0u);
+    EXPECT_EQ(helper->getParent(), nullptr);
+    EXPECT_NE(log.find("COItemStationWithShowPoint::destroyContents: not built yet"),
+              std::string::npos);
+}
+
+TEST_F(DayTest, RequestWeightsFollowTheDrawsAndFeatureTheBestGoods) {
+    stage = makeStage();
+    COPlayStagePrivate* d = stage->priv();
+    addItem("mall1_dept1_goods_red_apple");
+    addItem("mall1_dept1_goods_yellow_banana");
+    addItem("mall1_dept1_goods_orange_orange");
+    addItem("mall1_dept1_goods_green_orange");
+    // Special goods: an assembled kind among the goods.
+    KZEntity* cake = addItem("mall1_dept1_goods_white_cake");
+    cake->getComponent<COItem>()->priv()->kind = ITEM_GOODS_ASSEMBLED;
+    // Indices: apple 0, banana 1, cake 2, orange 3.
+    const struct {
+        float rate;
+        int cakeCopies;
+    } rates[] = {{12.5f, 2}, {50.0f, 5}, {10.0f, 1}, {0.0f, 1}, {-20.0f, 0}};
+    for (const auto& rate : rates) {
+        SCOPED_TRACE(rate.rate);
+        g_playStageStatic->assemblyItemRate = rate.rate;
+        d->availabilityTotal = 0;
+        // r = 15, 55 and 90; after each new best, the colour draw (1: the second colour).
+        queueDraws({14, 0, 54, 0, 89, 1});
+        captureLog();
+        stage->setupRequestWeights();
+        const auto copies = [&](int index) {
+            return std::count(d->requestWeights.begin(), d->requestWeights.end(), index);
+        };
+        EXPECT_EQ(copies(0), 1);
+        EXPECT_EQ(copies(1), 3);
+        EXPECT_EQ(copies(2), rate.cakeCopies);
+        EXPECT_EQ(copies(3), 11);
+        EXPECT_EQ(d->featuredGoodsName, "orange");
+        EXPECT_EQ(d->featuredGoodsColor, "orange");
+        EXPECT_EQ(d->availabilityTotal, 5);
+        const std::string log = capturedLog();
+        EXPECT_NE(
+            log.find("\nWeight apple : " + formatString("%.2f", 100.0 / (15 + rate.cakeCopies))),
+            std::string::npos)
+            << log;
+    }
+    // The colour draw picks among the colours of the best goods: "green" sorts first.
+    queueDraws({14, 0, 54, 0, 89, 0});
+    stage->setupRequestWeights();
+    EXPECT_EQ(d->featuredGoodsColor, "green");
+}
+
+TEST_F(DayTest, TheIntroPadShowsTargetsStarsAndTheFeaturedGoods) {
+    stage = makeStage();
+    addItem("mall1_dept1_goods_red_apple");
+    addItem("mall1_dept1_goods_green_apple");
+    COPlayStagePrivate* d = buildDay();
+    KZEntity* pad = d->introPad;
+    EXPECT_EQ(pad->entityTypeName(), "beforePlayIntro");
+    EXPECT_EQ(shownText(pad->getByKey("pad.department")), "Fruit");
+    EXPECT_EQ(shownText(pad->getByKey("pad.goal")), "$50");
+    EXPECT_EQ(shownText(pad->getByKey("pad.expert")), "$100");
+    EXPECT_EQ(shownText(pad->getByKey("pad.master")), "$200");
+    EXPECT_EQ(shownText(pad->getByKey("pad.goalStar")), "+3");
+    EXPECT_EQ(shownText(pad->getByKey("pad.expertStar")), "+5");
+    EXPECT_EQ(shownText(pad->getByKey("pad.masterStar")), "+8");
+    ASSERT_EQ(d->featuredGoodsName, "apple");
+    EXPECT_EQ(pad->getByKey("pad.pic")->getComponent<CO2DAnim>()->getResourceName(),
+              "mall1_dept1_goods_" + d->featuredGoodsColor + "_apple_tmb");
+}
+
+TEST_F(DayTest, ADayWithoutGoodsKeepsThePadsPictureAndANewCustomerIsIntroduced) {
+    MRK3Save::setNumPlay(1);
+    captureLog();
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    KZEntity* pad = d->introPad;
+    EXPECT_EQ(pad->entityTypeName(), "beforePlayIntroNewCustomer");
+    EXPECT_EQ(shownText(pad->getByKey("pad.customerName")), "Lina");
+    EXPECT_EQ(shownText(pad->getByKey("pad.customerDesc")), "A student");
+    EXPECT_EQ(pad->getByKey("pad.customerPic")->getComponent<CO2DAnim>()->getResourceName(),
+              "girlBlink");
+    EXPECT_EQ(d->featuredGoodsName, "");
+    EXPECT_EQ(pad->getByKey("pad.pic")->getComponent<CO2DAnim>()->getResourceName(), "btn");
+    // The first play of mall 1: the pause pad without the map.
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenuFirstTime");
+    EXPECT_FLOAT_EQ(g_additionStepFactor, 1.0f);
+    EXPECT_EQ(unexpectedErrors(capturedLog()), "");
+}
+
+TEST_F(DayTest, OkOnTheIntroPadPlaysTheOpeningBannerThenOpensTheShop) {
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    clickButton(d->introPad, "pad.ok");
+    EXPECT_TRUE(d->dayStarted);
+    EXPECT_FALSE(isVisible(d->introPad));
+    KZEntity* banner = childOfType("openDepartmentAnnouncement");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->zOrder(), 900);
+    EXPECT_TRUE(globalPause) << "still paused while the banner slides";
+    // The short slide: 1 s in, 1 s still, 1 s out.
+    steps(60);
+    ASSERT_NE(childOfType("openDepartmentAnnouncement"), nullptr);
+    EXPECT_NEAR(banner->getChildAt(0)->getComponent<CO2DNode>()->getPos().x, 640.0f, 15.0f);
+    steps(130);
+    EXPECT_EQ(childOfType("openDepartmentAnnouncement"), nullptr);
+    EXPECT_EQ(d->pauseCount, 0);
+    EXPECT_FALSE(globalPause);
+    // The clock runs now.
+    const float before = d->dayTimer->elapsed;
+    steps(30);
+    EXPECT_NEAR(d->dayTimer->elapsed - before, 0.5f, 0.02f);
+}
+
+TEST_F(DayTest, TheMagicalBoxGivesTwoHintsUpToTheLimit) {
+    const struct {
+        int before, after;
+        const char* shown; // "" when no pop-up
+    } cases[] = {{10, 12, "+2"}, {11, 12, "+1"}, {12, 12, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        MRK3Save::setHint(c.before);
+        MRK3Save::setMallFlag("magicalBox", true);
+        stage = makeStage();
+        KZEntity* box = addItem("magicalBox", ITEM_MAGICAL_BOX, "magicalBox");
+        box->getComponent<CO2DNode>()->setPos(100, 200);
+        box->getComponent<CO2DNode>()->setWidth(40);
+        box->getComponent<CO2DNode>()->setHeight(40);
+        stage->priv()->magicalBoxStation = box;
+        COPlayStagePrivate* d = buildDay();
+        stage->onIntroOk(nullptr);
+        EXPECT_EQ(MRK3Save::getHint(), c.after);
+        KZEntity* popUp = childOfType("hintAnnouncement");
+        if (*c.shown) {
+            ASSERT_NE(popUp, nullptr);
+            EXPECT_EQ(shownText(popUp), c.shown);
+            EXPECT_FLOAT_EQ(popUp->getComponent<CO2DNode>()->getPos().x, 120.0f);
+            steps(70);
+            EXPECT_EQ(childOfType("hintAnnouncement"), nullptr) << "gone after its rise";
+        } else {
+            EXPECT_EQ(popUp, nullptr);
+        }
+        EXPECT_EQ(d->hintsAtStart, c.before);
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(DayTest, TheRestockStationsItemIsPassedOn) {
+    stage = makeStage();
+    struct Heard : KZEventListener {
+        void on(KZEntity* item) { items.push_back(item); }
+        std::vector<KZEntity*> items;
+    } heard;
+    stage->eventRestockStationItem.connect(&heard, &Heard::on);
+    stage->forwardRestockStationItem(stageEntity);
+    EXPECT_EQ(heard.items, std::vector<KZEntity*>{stageEntity});
+}
+
+TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
+    writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
+                                                       {"a", "1", "2", "giftStation"},
+                                                       {"b", "1", "3", "dyeStation"}}));
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_EQ(d->unlockedStation, "giftStation");
+    EXPECT_TRUE(MRK3Save::getMallFlag("giftStation"));
+    EXPECT_FALSE(MRK3Save::getMallFlag("dyeStation"));
+}
+
+TEST_F(DayTest, AnAssemblyStationIntroducesItselfOnceTheFeatureIsOpen) {
+    const struct {
+        int plays;
+        bool shownBefore;
+        const char* intro;
+    } cases[] = {{2, false, ""}, {3, false, "cakeStand"}, {3, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plays);
+        MRK3Save::setNumPlayOf("Rio_Fruit", c.plays);
+        MRK3Save::setMallFlag("cakeStand", true);
+        MRK3Save::setStationUpgrade("cakeStand", "Slot", 1);
+        MRK3Save::setAssemblyShown("Rio_Fruit", "cakeStand", c.shownBefore);
+        stage = makeStage();
+        stage->registerStation(1, addItem("mall1_dept1_noClick_stand", 17, "cakeStand"));
+        COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(d->assemblyIntroName, c.intro);
+        EXPECT_EQ(d->assemblyIntroShown, *c.intro != '\0');
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(DayTest, ATutorialDayStartsWithoutTheOpeningBanner) {
+    writeType("Rio_Fruit_tutorial_1", "{\"COPlayStage\": {}, \"COTimer\": {\"interval\": 100}}");
+    stage = makeStage("Rio_Fruit_tutorial_1");
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_TRUE(d->levelTutorialShown);
+    clickButton(d->introPad, "pad.ok");
+    EXPECT_TRUE(d->dayStarted);
+    EXPECT_FALSE(isVisible(d->introPad));
+    EXPECT_EQ(childOfType("openDepartmentAnnouncement"), nullptr);
+}

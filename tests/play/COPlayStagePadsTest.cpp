@@ -1,0 +1,170 @@
+// The pause pad and the pads it opens, driven by clicks, Escape and the window's focus: options,
+// and the confirmations before restarting, leaving for the map or for the main menu.
+#include "DayTestSupport.h"
+
+#include "app/FrontEnd.h"
+
+using play::DayTest;
+
+namespace {
+
+int mapEntries = 0;
+bool enterTestMap() {
+    ++mapEntries;
+    return true;
+}
+
+} // namespace
+
+class PadsTest : public DayTest {
+protected:
+    void SetUp() override {
+        DayTest::SetUp();
+        mapEntries = 0;
+        stage = makeStage();
+        d = buildDay();
+        clickButton(d->introPad, "pad.ok");
+        steps(200); // the opening banner
+        ASSERT_TRUE(d->dayStarted);
+        ASSERT_EQ(d->pauseCount, 0);
+    }
+    void TearDown() override {
+        setWorldMapEntry(nullptr);
+        DayTest::TearDown();
+    }
+
+    COPlayStagePrivate* d = nullptr;
+};
+
+TEST_F(PadsTest, EscapeAndTheFocusOpenThePausePad) {
+    pressKey(128);
+    EXPECT_TRUE(isVisible(d->subMenu));
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_EQ(d->animationPauseCount, 1);
+    pressKey(128);
+    EXPECT_FALSE(isVisible(d->subMenu));
+    EXPECT_FALSE(globalPause);
+
+    PLWindow* window = openWindow(true);
+    // The build connected the stage to the window's focus; this window is the test's own, so
+    // connect it to the one made here.
+    stage->connectFocusHandlers();
+    window->eventDeactivated.raise();
+    EXPECT_TRUE(isVisible(d->subMenu));
+    window->eventActivated.raise();
+    EXPECT_TRUE(isVisible(d->subMenu)) << "the pad waits for the player";
+    EXPECT_TRUE(globalPause);
+    clickButton(d->subMenu, "pad.resume");
+    EXPECT_FALSE(isVisible(d->subMenu));
+    EXPECT_EQ(d->pauseCount, 0);
+    EXPECT_FALSE(globalPause);
+}
+
+TEST_F(PadsTest, TheOptionPadClosesWithItsOwnOkAndEscapeWaitsForIt) {
+    captureLog();
+    pressKey(128);
+    clickButton(d->subMenu, "pad.option");
+    KZEntity* options = childOfType("optionPad");
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(d->optionPadShown);
+    EXPECT_FALSE(isVisible(options->getByKey("pad.credit")));
+    EXPECT_GT(options->zOrder(), d->subMenu->zOrder());
+    pressKey(128);
+    EXPECT_TRUE(isVisible(d->subMenu)) << "Escape does nothing under the option pad";
+    clickButton(options, "pad.help");
+    EXPECT_EQ(countChildrenOfType(root, "helpPad"), 1);
+    // OK: the option pad removes itself, the stage only notes that it is gone.
+    clickButton(options, "pad.ok");
+    EXPECT_EQ(childOfType("optionPad"), nullptr);
+    EXPECT_FALSE(d->optionPadShown);
+    steps(2);
+    EXPECT_EQ(d->pauseCount, 1);
+    pressKey(128);
+    EXPECT_FALSE(isVisible(d->subMenu)) << "a second Escape closes the pause pad";
+    EXPECT_EQ(unexpectedErrors(capturedLog()), "");
+}
+
+TEST_F(PadsTest, CancellingAConfirmationLeavesThePausePadOpen) {
+    pressKey(128);
+    for (const char* button : {"pad.restart", "pad.map", "pad.mainmenu"}) {
+        SCOPED_TRACE(button);
+        clickButton(d->subMenu, button);
+        EXPECT_TRUE(d->optionPadShown);
+        KZEntity* pad = stageEntity->getChildAt(stageEntity->getNumChildren() - 1);
+        clickButton(pad, "pad.cancel");
+        EXPECT_EQ(pad->getParent(), nullptr);
+        EXPECT_FALSE(d->optionPadShown);
+        EXPECT_TRUE(isVisible(d->subMenu));
+        EXPECT_EQ(d->pauseCount, 1);
+        EXPECT_TRUE(globalPause);
+    }
+}
+
+TEST_F(PadsTest, RestartingFromThePadResumesAndRestarts) {
+    pressKey(128);
+    clickButton(d->subMenu, "pad.restart");
+    KZEntity* pad = childOfType("subMenuConfirmRestart");
+    ASSERT_NE(pad, nullptr);
+    captureLog();
+    clickButton(pad, "pad.ok");
+    const std::string log = capturedLog();
+    EXPECT_NE(log.find("COPlayStage::restart: not built yet"), std::string::npos) << log;
+    EXPECT_EQ(childOfType("subMenuConfirmRestart"), nullptr);
+    EXPECT_FALSE(isVisible(d->subMenu));
+    EXPECT_FALSE(d->optionPadShown);
+    EXPECT_EQ(d->pauseCount, 0);
+}
+
+TEST_F(PadsTest, LeavingForTheMainMenuEndsTheDayAndDropsTodaysUnlock) {
+    d->unlockedStation = "giftStation";
+    MRK3Save::setMallFlag("giftStation", true);
+    MRK3Save::setHint(3);
+    pressKey(128);
+    clickButton(d->subMenu, "pad.mainmenu");
+    clickButton(childOfType("subMenuConfirmMainMenu"), "pad.ok");
+    EXPECT_EQ(stageEntity->getParent(), nullptr);
+    EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
+    EXPECT_FALSE(MRK3Save::getMallFlag("giftStation"));
+    EXPECT_EQ(MRK3Save::getHint(), 3) << "the main menu keeps the hints used";
+    steps(1);
+    EXPECT_EQ(g_playStageEntity, nullptr);
+    EXPECT_FALSE(globalPause);
+}
+
+TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
+    const int atStart = d->hintsAtStart;
+    MRK3Save::setHint(atStart - 1);
+    pressKey(128);
+    // No map yet: the day stays under its pause pad.
+    captureLog();
+    clickButton(d->subMenu, "pad.map");
+    clickButton(childOfType("subMenuConfirmMap"), "pad.ok");
+    EXPECT_NE(capturedLog().find("the world map is not built yet"), std::string::npos);
+    EXPECT_EQ(stageEntity->getParent(), root);
+    EXPECT_EQ(childOfType("subMenuConfirmMap"), nullptr);
+    EXPECT_TRUE(isVisible(d->subMenu));
+
+    setWorldMapEntry(&enterTestMap);
+    MRK3Save::setHint(atStart - 1);
+    clickButton(d->subMenu, "pad.map");
+    clickButton(childOfType("subMenuConfirmMap"), "pad.ok");
+    EXPECT_EQ(mapEntries, 1);
+    EXPECT_EQ(MRK3Save::getHint(), atStart);
+    EXPECT_EQ(stageEntity->getParent(), nullptr);
+}
+
+TEST_F(PadsTest, AnActionStreakCountsRepeatsOfTheSameAction) {
+    const struct {
+        const char* action;
+        int streak;
+    } steps[] = {{"addToStack", 1},
+                 {"addToStack", 2},
+                 {"addToStack", 3},
+                 {"lClick.collectMoney", 1},
+                 {"lClick.collectMoney", 2}};
+    for (const auto& step : steps) {
+        stage->recordAction(step.action);
+        EXPECT_EQ(stage->getLastAction(), step.action);
+        EXPECT_EQ(d->actionStreak, step.streak) << step.action;
+    }
+}
