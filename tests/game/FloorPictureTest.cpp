@@ -12,6 +12,7 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "support/ImageFiles.h"
+#include "ui/COTimer.h"
 
 #include <string>
 
@@ -93,13 +94,17 @@ protected:
 
 TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     newPlayer("Flo");
-    const int hints = MRK3Save::getHint();
-    ASSERT_GT(hints, 0);
     KZEntity* floor = root()->appendNewChild("Rio_Fruit");
     ASSERT_NE(floor, nullptr);
     run(0.2);
     COPlayStage* stage = floor->getComponent<COPlayStage>();
     ASSERT_NE(stage, nullptr);
+    // The day opens behind its intro pad; the floor is seen once the banner has gone.
+    click(640, 612);
+    run(3.5);
+    ASSERT_FALSE(globalPause);
+    const int hints = MRK3Save::getHint();
+    ASSERT_GT(hints, 0);
     // Only the variant of the player's slot level stands there, and it is the stage's.
     ASSERT_NE(stage->priv()->magicalBoxStation, nullptr);
     KZEntity* boxStation = stage->priv()->magicalBoxStation;

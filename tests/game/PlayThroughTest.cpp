@@ -21,6 +21,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -616,7 +617,7 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
 }
 
 // The fruit department's second day, opened as the map will open it: the plain intro pad with
-// the basket of a day that features no goods, the pause pad with the map, whose confirmation
+// the day's featured goods, the pause pad with the map, whose confirmation
 // stays put while there is no map, and the way back to the main menu.
 TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     LogCapture log;
@@ -635,8 +636,13 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     ASSERT_NE(d->introPad, nullptr);
     EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
     shoot("day2-intro");
-    expectNear(640, 250, Rgb{255, 255, 255}, 12, "the basket's round ground");
-    expectNear(640, 296, Rgb{198, 139, 89}, 30, "the basket");
+    // Today's featured goods in place of the basket.
+    EXPECT_FALSE(d->featuredGoodsName.empty());
+    const Rgb featured = at(640, 286);
+    EXPECT_GT(std::max({featured.r, featured.g, featured.b}) -
+                  std::min({featured.r, featured.g, featured.b}),
+              100)
+        << "the featured goods' thumbnail";
     EXPECT_GT(darkPixels(380, 360, 720, 500), 150) << "the targets";
     EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
 

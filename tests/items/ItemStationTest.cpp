@@ -45,7 +45,7 @@ protected:
         writeType("floorItem", "{\"COItem\": {}, \"COMouse\": {}}");
         MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
         MRK3Save::setHint(3);
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         d = stage->priv();
     }
     void TearDown() override {

@@ -56,7 +56,7 @@ protected:
     }
 
     COPlayStage* open() {
-        stage = makeStage();
+        stage = makeStageWithoutDay();
         stage->eventItemPickedUp.connect(this, &StageItemTest::onPickedUp);
         stage->eventItemPutDown.connect(this, &StageItemTest::onPutDown);
         stage->eventServeDone.connect(this, &StageItemTest::onServeDone);
