@@ -11,6 +11,7 @@
 #include "platform/PLInputSystem.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DNode.h"
 #include "support/ImageFiles.h"
 #include "ui/COTimer.h"
 
@@ -137,6 +138,26 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     run(1.0);
     drawTree(1);
     expectColour(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin back to normal");
+
+    // An apple clicked on the shelf goes into the hand as a copy and leaves its place empty
+    // until restocked; one dragged from the shelf onto the bin is thrown away.
+    click(388, 572);
+    ASSERT_EQ(stage->getCarriedItems().size(), 1u);
+    EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_GOODS);
+    EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 2);
+    push(INEVENT::ACTION_MOVE, 462, 572);
+    push(INEVENT::ACTION_DOWN, 462, 572);
+    frame(1.0 / 60.0);
+    for (int step = 1; step <= 10; ++step) {
+        push(INEVENT::ACTION_MOVE, 462 + (1165 - 462) * step / 10, 572 + (610 - 572) * step / 10);
+        frame(1.0 / 60.0);
+    }
+    push(INEVENT::ACTION_UP, 1165, 610);
+    frame(1.0 / 60.0);
+    EXPECT_EQ(stage->getCarriedItems().size(), 1u) << "the binned copy left the hand";
+    EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 1);
+    run(0.2);
+    shoot("fruit-apple-binned");
 }
 
 } // namespace

@@ -638,11 +638,14 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     shoot("day2-intro");
     // Today's featured goods in place of the basket.
     EXPECT_FALSE(d->featuredGoodsName.empty());
-    const Rgb featured = at(640, 286);
-    EXPECT_GT(std::max({featured.r, featured.g, featured.b}) -
-                  std::min({featured.r, featured.g, featured.b}),
-              100)
-        << "the featured goods' thumbnail";
+    int coloured = 0;
+    for (int y = 256; y < 316; ++y) {
+        for (int x = 610; x < 670; ++x) {
+            const Rgb c = at(x, y);
+            coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 100;
+        }
+    }
+    EXPECT_GT(coloured, 150) << "the featured goods' thumbnail";
     EXPECT_GT(darkPixels(380, 360, 720, 500), 150) << "the targets";
     EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
 
