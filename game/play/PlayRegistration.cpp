@@ -1,6 +1,8 @@
 #include "play/PlayRegistration.h"
 
 #include "play/COComboCounter.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerHeart.h"
 #include "play/COPlayStage.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
@@ -11,4 +13,6 @@ void registerPlayClasses() {
     COTimerNeedle::classType();
     COMenuBar::classType();
     COComboCounter::classType();
+    COCustomerHeart::classType();
+    COCustomer::classType();
 }

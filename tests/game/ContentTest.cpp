@@ -177,6 +177,10 @@ const char* const kEntityTypes[] = {"splash",
                                     "summaryScreen",
                                     "summaryScreenNoItem",
                                     "summaryScreenFail",
+                                    "customerHeart1",
+                                    "customerHeart2",
+                                    "customerHeart3",
+                                    "customerHeart4",
                                     // Picture games.
                                     "minigamesJigsaw",
                                     "minigameJigsawMark",
@@ -675,6 +679,27 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     for (int size = 1; size <= 5; ++size) {
         EXPECT_TRUE(kfn.count("txtComboSize" + std::to_string(size))) << size;
     }
+}
+
+// A customer's hearts: four types in a row, each with the full, half and empty picture of its
+// base.
+TEST_F(ContentTest, TheCustomerHeartsHaveTheirThreeLooks) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    std::set<float> places;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string type = "customerHeart" + std::to_string(i);
+        ASSERT_TRUE(kze.count(type)) << type;
+        const Json::Value heart = parseJson(
+            testenv::readFile((builtAssets() / kze.at(type)).string()), type)["COCustomerHeart"];
+        const std::string base = heart["basePic"].asString();
+        EXPECT_EQ(base, "guiHeart") << type;
+        for (const char* look : {"", "Half", "Empty"}) {
+            EXPECT_TRUE(png.count(base + look)) << type << " " << look;
+        }
+        places.insert(heart["x"].asFloat());
+    }
+    EXPECT_EQ(places.size(), 4u) << "hearts side by side";
 }
 
 // The fruit floor's shop objects: three goods and a revert area for each goods row, the bin and

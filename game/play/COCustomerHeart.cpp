@@ -1,0 +1,83 @@
+#include "play/COCustomerHeart.h"
+
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "scene/CO2DAnim.h"
+#include "scene/COAnimate.h"
+
+namespace {
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+} // namespace
+
+std::string heartPictureFor(const std::string& basePic, float fill) {
+    if (fill > 0.5f) {
+        return basePic;
+    }
+    return fill >= 0.001f ? basePic + "Half" : basePic + "Empty";
+}
+
+void COCustomerHeart::registerClass() {
+    declareComponentClass<COCustomerHeart, KZComponent>("COCustomerHeart")
+        .addProperty("basePic", &COCustomerHeart::getBasePic, &COCustomerHeart::setBasePic)
+        .addProperty("x", &COCustomerHeart::getX, &COCustomerHeart::setX)
+        .addProperty("y", &COCustomerHeart::getY, &COCustomerHeart::setY);
+}
+
+COCustomerHeart::COCustomerHeart(KZEntity* owner)
+    : KZComponent(owner), d(new COCustomerHeartPrivate()) {
+    d->anim = ownOrNew<CO2DAnim>(owner);
+    d->node.setEntity(owner);
+    d->animate = ownOrNew<COAnimate>(owner);
+}
+
+COCustomerHeart::~COCustomerHeart() = default;
+
+void COCustomerHeart::setX(float x) {
+    d->x = x;
+    if (CO2DNode* node = d->node.operator->()) {
+        node->setPosX(x);
+    }
+}
+
+void COCustomerHeart::setY(float y) {
+    d->y = y;
+    if (CO2DNode* node = d->node.operator->()) {
+        node->setPosY(y);
+    }
+}
+
+void COCustomerHeart::setFill(float fill) {
+    const std::string picture = heartPictureFor(d->basePic, fill);
+    const std::string shown = d->anim ? d->anim->getResourceName() : std::string();
+    d->changed = picture != shown;
+    if (!d->changed) {
+        return;
+    }
+    if (d->anim) {
+        d->anim->setResourceName(picture);
+    }
+    // The pads and hover looks are worked out again on the next frame.
+    if (COPlayStage* stage = currentPlayStage()) {
+        stage->priv()->handChanged = true;
+    }
+}
+
+void COCustomerHeart::pop(bool force) {
+    if (!d->changed && !force) {
+        return;
+    }
+    if (!d->popAnimation) {
+        d->popAnimation = new KZAnimation();
+        const int node = CO2DNode::classId();
+        const std::pair<float, float> keys[] = {{0.0f, 1.0f}, {0.2f, 2.0f}, {0.4f, 1.0f}};
+        for (const auto& key : keys) {
+            KZAnimation::addKey(node, "scaling", d->popAnimation.get(), key.first, key.second, 0);
+        }
+    }
+    if (d->animate) {
+        d->animate->play(d->popAnimation);
+    }
+}
