@@ -1,6 +1,7 @@
 #include "play/PlayRegistration.h"
 
 #include "play/COComboCounter.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
@@ -11,4 +12,5 @@ void registerPlayClasses() {
     COTimerNeedle::classType();
     COMenuBar::classType();
     COComboCounter::classType();
+    COCustomerBalloon::classType();
 }
