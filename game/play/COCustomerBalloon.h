@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/KZEvent.h"
+#include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
 #include "play/CustomerRequest.h"
@@ -86,6 +87,15 @@ class COCustomerBalloon : public KZComponent {
     void showRequests(int maxHeart, KZEntity* balloon, float decreaseRate,
                       const std::string& speciality);
 
+    // Patience, in hearts: drained by the day clock's step, given back by serves and treats.
+    // Force redraws the hearts even when the patience stands still.
+    void updatePatience(KZEntity* balloon, float dt, bool force);
+    void updateRedAlert(float previous, float patience);
+    void addHearts(KZEntity* balloon, float amount);
+    bool canTakeHeartFiller(KZEntity* balloon) const;
+    // The customer gives up: the served part is billed.
+    void loseCustomer();
+
     // Serving, the request markers and the repair customer come with later work.
     void serveCarriedItems(KZEntity* entity);
     void onPadMouseIn(KZEntity* pad);
@@ -102,9 +112,17 @@ class COCustomerBalloon : public KZComponent {
 private:
     void onParentSet(KZEntity* entity, KZEntity* parent);
     void handRepairItem(KZEntity* pad);
+    // Where the balloon stands when it is not shaking; taken at the first shake.
+    KZ2DVec restingPos();
+    KZEntity* waitingRepairItem();
+    void shakeWithRepairItem(bool loop);
 
     std::unique_ptr<COCustomerBalloonPrivate> d;
     bool m_joinedStage = false;
+    bool m_restPosKnown = false;
+    KZ2DVec m_restPos;
+    // Whether the last redraw changed a heart's look.
+    bool m_heartsChanged = false;
 };
 
 // x rounded up to the next half: 2.3 gives 2.5, 2.5 gives 3; a fraction under 0.0001 is none.

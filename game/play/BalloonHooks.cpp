@@ -1,0 +1,48 @@
+#include "play/BalloonHooks.h"
+
+#include "play/PlayHooks.h"
+
+BalloonHooks& balloonHooks() {
+    static BalloonHooks hooks;
+    return hooks;
+}
+
+void resetBalloonHooks() {
+    balloonHooks() = BalloonHooks();
+}
+
+namespace balloonhook {
+
+bool heartSetFill(KZEntity* heart, float fill) {
+    if (balloonHooks().heartSetFill) {
+        return balloonHooks().heartSetFill(heart, fill);
+    }
+    notBuiltYet("COCustomerHeart::setFill");
+    return false;
+}
+
+void heartPop(KZEntity* heart, bool force) {
+    if (balloonHooks().heartPop) {
+        balloonHooks().heartPop(heart, force);
+    } else {
+        notBuiltYet("COCustomerHeart::pop");
+    }
+}
+
+void customerPlayAnimation(KZEntity* customer, int group) {
+    if (balloonHooks().customerPlayAnimation) {
+        balloonHooks().customerPlayAnimation(customer, group);
+    } else {
+        notBuiltYet("COCustomer::playAnimation");
+    }
+}
+
+void customerSetAngry(KZEntity* customer, bool angry) {
+    if (balloonHooks().customerSetAngry) {
+        balloonHooks().customerSetAngry(customer, angry);
+    } else {
+        notBuiltYet("COCustomer::setAngry");
+    }
+}
+
+} // namespace balloonhook
