@@ -29,7 +29,11 @@ void heartPop(KZEntity* heart, bool force) {
     }
 }
 
+// An empty slot has no figure to tell.
 void customerPlayAnimation(KZEntity* customer, int group) {
+    if (!customer) {
+        return;
+    }
     if (balloonHooks().customerPlayAnimation) {
         balloonHooks().customerPlayAnimation(customer, group);
     } else {
@@ -38,6 +42,9 @@ void customerPlayAnimation(KZEntity* customer, int group) {
 }
 
 void customerSetAngry(KZEntity* customer, bool angry) {
+    if (!customer) {
+        return;
+    }
     if (balloonHooks().customerSetAngry) {
         balloonHooks().customerSetAngry(customer, angry);
     } else {
