@@ -12,6 +12,7 @@
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
@@ -616,9 +617,10 @@ void COPlayStage::onClockTick(KZEntity* entity, float elapsed) {
     if (COTimerNeedle* needle = getComponentOf<COTimerNeedle>(m_clockNeedle)) {
         needle->turn(left);
     }
+    const float step = clock ? clock->step : 0.0f;
     for (auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            notBuiltYet("COCustomerBalloon::updatePatience");
+        if (COCustomerBalloon* balloon = getComponentOf<COCustomerBalloon>(slot.second)) {
+            balloon->updatePatience(slot.second, step, false);
         }
     }
 }

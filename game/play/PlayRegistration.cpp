@@ -2,6 +2,7 @@
 
 #include "play/COComboCounter.h"
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
 #include "play/COPlayStage.h"
 #include "play/COProgressBar.h"
@@ -15,4 +16,5 @@ void registerPlayClasses() {
     COComboCounter::classType();
     COCustomerHeart::classType();
     COCustomer::classType();
+    COCustomerBalloon::classType();
 }

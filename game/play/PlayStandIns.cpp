@@ -2,6 +2,7 @@
 
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
+#include "play/COCustomerBalloon.h"
 #include "play/PlayHooks.h"
 
 PlayStandIns& playStandIns() {
@@ -37,13 +38,19 @@ void callVoid(const Function& function, const char* what, Args&&... args) {
 } // namespace
 
 std::vector<CustomerRequest> balloonRequests(KZEntity* balloon) {
-    return call(playStandIns().balloonRequests, "COCustomerBalloon::getRequests",
-                std::vector<CustomerRequest>(), balloon);
+    if (playStandIns().balloonRequests) {
+        return playStandIns().balloonRequests(balloon);
+    }
+    COCustomerBalloon* shown = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
+    return shown ? shown->getRequests() : std::vector<CustomerRequest>();
 }
 
 std::string balloonCustomerName(KZEntity* balloon) {
-    return call(playStandIns().balloonCustomerName, "COCustomerBalloon::getCustomerName",
-                std::string(), balloon);
+    if (playStandIns().balloonCustomerName) {
+        return playStandIns().balloonCustomerName(balloon);
+    }
+    COCustomerBalloon* shown = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
+    return shown ? shown->getCustomerName() : std::string();
 }
 
 int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color) {

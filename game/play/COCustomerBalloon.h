@@ -1,0 +1,129 @@
+// The request balloon of one customer slot. It lives for the whole shop day and outlives its
+// customers: each arriving customer's requests become pads with product pictures, prices and
+// piece icons, and a row of hearts shows the customer's patience.
+//
+// Constructing it adds only its own entity's mouse, drop target and animator; the stage's
+// pause events and the customer's shadow are taken up once the balloon joins a tree that has a
+// play stage.
+#pragma once
+
+#include "core/KZEvent.h"
+#include "core/KZValueTypes.h"
+#include "entity/KZComponent.h"
+#include "entity/KZEntity.h"
+#include "play/CustomerRequest.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A serve waiting for its short timer: the flying pictures and the requests they fulfil.
+struct PendingServe {
+    KZEntity* timer = nullptr;
+    std::vector<std::pair<KZEntity*, int>> items;
+};
+
+struct COCustomerBalloonPrivate {
+    std::vector<std::string> requestNames;
+    std::vector<KZEntity*> productIcons;
+    std::vector<KZEntity*> pads;
+    std::vector<CustomerRequest> requests;
+    // A heart whose flag is set has already shaken the balloon.
+    std::vector<bool> heartFlags;
+    std::vector<PendingServe> pendingServes;
+    std::vector<KZEntity*> pieceIcons;
+    std::vector<KZEntity*> soldChecks;
+    // 0 waiting, 1 satisfied, 2 patience ran out, 3 done.
+    int state = 0;
+    int slotIndex = 0;
+    int comboUnit = 0;
+    int maxHeart = 0;
+    int bill = 0;
+    int goodsPointShare = 0;
+    int arrivalFrame = 0;
+    KZEntity* customerEntity = nullptr;
+    KZEntity* billingEntity = nullptr;
+    KZEntity* scoreDisplay = nullptr;
+    KZEntity* billingTimer = nullptr;
+    KZEntity* tagX2 = nullptr;
+    KZEntity* saleIcon = nullptr;
+    KZEntity* shadowEntity = nullptr;
+    KZEntity* hoveredPad = nullptr;
+    KZEntity* repairIcon = nullptr;
+    // The customer's name; prefixes its sounds. Empty while the slot is empty.
+    std::string voicePrefix;
+    std::string speciality;
+    // Remaining patience in hearts.
+    float patience = 0.0f;
+    // Seconds per heart.
+    float decreaseRate = 0.0f;
+    bool alarm = false;
+    bool served = false;
+    bool fastServe = false;
+    bool busy = false;
+    KZEventConnection* fadeConnection = nullptr;
+    KZEventConnection* repairConnections[3] = {nullptr, nullptr, nullptr};
+};
+
+class COCustomerBalloon : public KZComponent {
+    KZ_REFLECTED_OBJECT(COCustomerBalloon)
+
+    explicit COCustomerBalloon(KZEntity* owner);
+    ~COCustomerBalloon() override;
+
+    COCustomerBalloonPrivate* priv() const { return d.get(); }
+
+    void setSlotIndex(int index) { d->slotIndex = index; }
+    int getSlotIndex() const { return d->slotIndex; }
+    const std::vector<CustomerRequest>& getRequests() const { return d->requests; }
+    const std::string& getCustomerName() const { return d->voicePrefix; }
+
+    void onPaused();
+    void onResumed();
+
+    // Builds the pads, icons and hearts of an arriving customer whose requests are set and
+    // sorted; the values come from the customer's data row.
+    void showRequests(int maxHeart, KZEntity* balloon, float decreaseRate,
+                      const std::string& speciality);
+
+    // Patience, in hearts: drained by the day clock's step, given back by serves and treats.
+    // Force redraws the hearts even when the patience stands still.
+    void updatePatience(KZEntity* balloon, float dt, bool force);
+    void updateRedAlert(float previous, float patience);
+    void addHearts(KZEntity* balloon, float amount);
+    bool canTakeHeartFiller(KZEntity* balloon) const;
+    // The customer gives up: the served part is billed.
+    void loseCustomer();
+
+    // Serving, the request markers and the repair customer come with later work.
+    void serveCarriedItems(KZEntity* entity);
+    void onPadMouseIn(KZEntity* pad);
+    void onPadMouseOut(KZEntity* pad);
+    void onRepairStationUsed();
+    void onRepairItemPickedUp(KZEntity* item);
+
+    KZEvent<void()> eventCustomerLeft;
+    KZEvent<void(KZEntity*, int)> eventServed;
+    KZEvent<void(KZEntity*, KZEntity*)> eventPadHovered;
+    KZEvent<void(KZEntity*)> eventHeartFillerUsed;
+    KZEvent<void(KZEntity*)> eventTagX2Used;
+
+private:
+    void onParentSet(KZEntity* entity, KZEntity* parent);
+    void handRepairItem(KZEntity* pad);
+    // Where the balloon stands when it is not shaking; taken at the first shake.
+    KZ2DVec restingPos();
+    KZEntity* waitingRepairItem();
+    void shakeWithRepairItem(bool loop);
+
+    std::unique_ptr<COCustomerBalloonPrivate> d;
+    bool m_joinedStage = false;
+    bool m_restPosKnown = false;
+    KZ2DVec m_restPos;
+    // Whether the last redraw changed a heart's look.
+    bool m_heartsChanged = false;
+};
+
+// x rounded up to the next half: 2.3 gives 2.5, 2.5 gives 3; a fraction under 0.0001 is none.
+float roundUpToHalf(float x);
