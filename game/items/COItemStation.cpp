@@ -483,8 +483,13 @@ void COItemStation::disableMagicalBox() {
     if (item) {
         owner()->getComponent<CO2DAnim>()->setResourceName(item->getPicName() + "_na");
     }
-    owner()->removeComponent(COMouse::classId());
-    owner()->removeComponent(CO2DDropTarget::classId());
+    // Only what the station still has is taken off.
+    if (owner()->getComponent<COMouse>()) {
+        owner()->removeComponent(COMouse::classId());
+    }
+    if (owner()->getComponent<CO2DDropTarget>()) {
+        owner()->removeComponent(CO2DDropTarget::classId());
+    }
     if (d->boxItem) {
         // The click connection would outlive the box item it listens to.
         if (d->boxClickConnection) {

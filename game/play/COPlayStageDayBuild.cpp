@@ -8,6 +8,7 @@
 #include "core/KZStringUtil.h"
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
+#include "items/COItemStation.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
@@ -291,10 +292,13 @@ void COPlayStage::forwardRestockStationItem(KZEntity* item) {
 void COPlayStage::setUpMagicalBoxAndRepair() {
     // A floor without a magical box has no box to update.
     if (d->magicalBoxStation) {
-        if (MRK3Save::getMallFlag(nameOf(d->magicalBoxStation))) {
-            notBuiltYet("COItemStation::updateMagicalBox");
+        COItemStation* station = d->magicalBoxStation->getComponent<COItemStation>();
+        if (!station) {
+            KZLOG_ERROR("COPlayStage: the magical box station has no COItemStation");
+        } else if (MRK3Save::getMallFlag(nameOf(d->magicalBoxStation))) {
+            station->updateMagicalBox();
         } else {
-            notBuiltYet("COItemStation::disableMagicalBox");
+            station->disableMagicalBox();
         }
     }
     if (d->repairStation) {
@@ -518,7 +522,7 @@ void COPlayStage::giveHintBonus() {
         animate->eventFinished.connect(this, &COPlayStage::removeFinished);
         animate->play(rise);
     }
-    notBuiltYet("COItemStation::updateMagicalBox");
+    updateMagicalBoxOf(d->magicalBoxStation);
 }
 
 void COPlayStage::startTutorial() {

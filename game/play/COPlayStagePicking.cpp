@@ -4,6 +4,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
+#include "items/COItemGoods.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -243,7 +244,9 @@ CustomerRequest COPlayStage::pickRepairRequest() {
         KZLOG_ERROR("COPlayStage: a repair item without its item: no repair request");
         return CustomerRequest();
     }
-    notBuiltYet("COItemGoods repaired flag");
+    if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
+        goods->priv()->repaired = false;
+    }
     d->currentRepairItem = item;
     if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {
         renderable->setVisible(true);

@@ -6,6 +6,8 @@
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
+#include "items/COItemGoods.h"
+#include "items/COItemStation.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -150,9 +152,10 @@ KZEntity* COPlayStage::get3x3Station() const {
     return d->station3x3;
 }
 
-void COPlayStage::setMagicalBoxItem(KZEntity*) {
-    if (d->magicalBoxStation) {
-        notBuiltYet("COItemStation::setMagicalBoxItem");
+void COPlayStage::setMagicalBoxItem(KZEntity* item) {
+    if (COItemStation* station =
+            d->magicalBoxStation ? d->magicalBoxStation->getComponent<COItemStation>() : nullptr) {
+        station->setBoxItem(item);
     }
 }
 
@@ -447,7 +450,9 @@ void COPlayStage::removeRepairItem() {
         notBuiltYet("COItemStationWithShowPoint::finishRepair");
     }
     putDownItem(item, false);
-    notBuiltYet("COItemGoods::removeFromFloor");
+    if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
+        goods->removeFromFloor();
+    }
     KZLOG_DEBUG("remove repair item");
     if (COItem* shopItem = item->getComponent<COItem>()) {
         shopItem->setY(kOffScreenY);

@@ -95,6 +95,8 @@ protected:
 
 TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     newPlayer("Flo");
+    // A player who has the magical box already (a first day shows it not yet available).
+    MRK3Save::setMallFlag("magicalBox", true);
     KZEntity* floor = root()->appendNewChild("Rio_Fruit");
     ASSERT_NE(floor, nullptr);
     run(0.2);
