@@ -10,6 +10,7 @@
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "minigames/MinigameSteps.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
@@ -59,11 +60,7 @@ void setLabel(KZEntity* root, const std::string& path, const std::string& shown)
     }
 }
 
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using minigames::setVisible;
 
 void playSound(const char* name) {
     KZSoundMgr::instance()->play(name, true);

@@ -5,6 +5,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "minigames/MinigameSteps.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -50,26 +51,13 @@ constexpr float kFlight = 0.5f;
 constexpr float kFinishStep = 30000.0f;
 constexpr const char* kBin = "minigameBoxBin";
 
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using minigames::randomIndex;
+using minigames::setMouse;
+using minigames::setVisible;
 
 bool isShown(KZEntity* entity) {
     auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
     return renderable && renderable->getOwnVisible();
-}
-
-void setMouse(KZEntity* entity, bool on) {
-    if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
 }
 
 void setPicture(KZEntity* entity, const char* picture) {

@@ -3,6 +3,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "minigames/MinigameSteps.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -31,22 +32,9 @@ constexpr float kSlotX = 510.0f;
 constexpr float kSlotY = 150.0f;
 constexpr int kHeldZ = 1000;
 
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
-
-void setMouse(KZEntity* entity, bool on) {
-    if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using minigames::randomIndex;
+using minigames::setMouse;
+using minigames::setVisible;
 
 bool hasOpacity(KZEntity* entity, float opacity) {
     auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;

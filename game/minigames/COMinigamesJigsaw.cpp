@@ -5,6 +5,7 @@
 #include "core/KZMath.h"
 #include "entity/KZEntitySystem.h"
 #include "minigames/DepartmentPicture.h"
+#include "minigames/MinigameSteps.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -51,17 +52,8 @@ KZEntity* firstChild(KZEntity* entity) {
     return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
 }
 
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
-
-void setMouse(KZEntity* entity, bool on) {
-    if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
+using minigames::setMouse;
+using minigames::setVisible;
 
 void setClip(KZEntity* entity) {
     if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {

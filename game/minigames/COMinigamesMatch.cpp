@@ -6,6 +6,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "minigames/MinigameSteps.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -34,10 +35,8 @@ constexpr const char* kPadSelected = "minigamesCirclePadSelected";
 using Pair = std::pair<KZEntity*, KZEntity*>;
 
 // |r mod n| with r the generator's next output read as a signed number.
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using minigames::randomIndex;
+using minigames::setVisible;
 
 KZEntity* firstChild(KZEntity* entity) {
     return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
@@ -45,12 +44,6 @@ KZEntity* firstChild(KZEntity* entity) {
 KZEntity* lastChild(KZEntity* entity) {
     const int count = entity ? entity->getNumChildren() : 0;
     return count > 0 ? entity->getChildAt(count - 1) : nullptr;
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
 }
 
 void setPicture(KZEntity* entity, const char* picture) {

@@ -6,12 +6,13 @@
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "files/PLDBTable.h"
+#include "minigames/MinigameSteps.h"
 #include "minigames/MinigameThumbnails.h"
 #include "platform/KZSoundMgr.h"
-#include "scene/COAnimate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
 
@@ -30,20 +31,12 @@ constexpr float kFirstX = 528.0f;
 constexpr float kFirstY = 200.0f;
 constexpr float kPitch = 103.0f;
 
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using minigames::randomIndex;
+using minigames::setVisible;
 
 void setPicture(KZEntity* entity, const std::string& picture) {
     if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
         anim->setResourceName(picture);
-    }
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/KZMath.h"
 #include "entity/KZEntitySystem.h"
 #include "minigames/DepartmentPicture.h"
+#include "minigames/MinigameSteps.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -30,22 +31,9 @@ constexpr int kLiftedZ = 100;
 constexpr float kLiftedDX = 112.0f;
 constexpr float kLiftedDY = 62.0f;
 
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
-
-void setMouse(KZEntity* entity, bool on) {
-    if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using minigames::randomIndex;
+using minigames::setMouse;
+using minigames::setVisible;
 
 template <class Map> KZEntity* lookup(const Map& map, KZEntity* key) {
     auto found = map.find(key);

@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "minigames/MinigameSteps.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
@@ -21,10 +22,7 @@ constexpr const char* kWho = "DepartmentPicture";
 constexpr int kDraws = 100;
 constexpr const char* k3x3Mock = "miniGames3x3Mock";
 
-int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using minigames::randomIndex;
 
 void removeFirstChild(KZEntity* entity) {
     if (entity && entity->getNumChildren() > 0) {

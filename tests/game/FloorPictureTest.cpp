@@ -21,51 +21,9 @@ namespace {
 
 class FloorPictureTest : public GeneratedAssetsTest {
 protected:
-    void push(int32_t action, int32_t x, int32_t y) {
-        INEVENTPtr event(new INEVENT);
-        event->device = INEVENT::DEVICE_MOUSE;
-        event->action = action;
-        event->x = x;
-        event->y = y;
-        event->prevX = x;
-        event->prevY = y;
-        event->code = 0;
-        PLInputSystem::instance()->pushEvent(event);
-    }
-    void click(int x, int y) {
-        push(INEVENT::ACTION_MOVE, x, y);
-        push(INEVENT::ACTION_DOWN, x, y);
-        frame(1.0 / 60.0);
-        push(INEVENT::ACTION_UP, x, y);
-        frame(1.0 / 60.0);
-    }
-    void type(const std::string& text) {
-        INEVENTPtr event;
-        for (char c : text) {
-            event = new INEVENT;
-            event->device = INEVENT::DEVICE_KEYBOARD;
-            event->action = INEVENT::ACTION_CHAR;
-            event->code = static_cast<uint8_t>(c);
-            PLInputSystem::instance()->pushEvent(event);
-            frame(1.0 / 60.0);
-        }
-    }
-    static KZEntity* root() { return KZEntitySystem::instance()->getRoot(); }
-
-    // A new player named at the main menu, which gives the starting hints and the box slot;
-    // then the screens leave the root to the floor.
-    void newPlayer(const std::string& name) {
-        start();
-        click(640, 300);
-        click(640, 300);
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
-        type(name);
-        click(640, 462);
-        run(1.0);
-        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
+    // A new player; then the screens leave the root to the floor.
+    void newPlayerAlone(const std::string& name) {
+        newPlayer(name);
         while (root()->getNumChildren() > 0) {
             root()->removeChildAt(0);
         }
@@ -94,7 +52,7 @@ protected:
 };
 
 TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
-    newPlayer("Flo");
+    newPlayerAlone("Flo");
     // A player who has the magical box already (a first day shows it not yet available).
     MRK3Save::setMallFlag("magicalBox", true);
     KZEntity* floor = root()->appendNewChild("Rio_Fruit");
@@ -147,14 +105,16 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     ASSERT_EQ(stage->getCarriedItems().size(), 1u);
     EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_GOODS);
     EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 2);
-    push(INEVENT::ACTION_MOVE, 462, 572);
-    push(INEVENT::ACTION_DOWN, 462, 572);
+    const int fromX = 462, fromY = 572, toX = 1165, toY = 610;
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, fromX, fromY, 0);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, fromX, fromY, 0);
     frame(1.0 / 60.0);
     for (int step = 1; step <= 10; ++step) {
-        push(INEVENT::ACTION_MOVE, 462 + (1165 - 462) * step / 10, 572 + (610 - 572) * step / 10);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, fromX + (toX - fromX) * step / 10,
+                  fromY + (toY - fromY) * step / 10, 0);
         frame(1.0 / 60.0);
     }
-    push(INEVENT::ACTION_UP, 1165, 610);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, toX, toY, 0);
     frame(1.0 / 60.0);
     EXPECT_EQ(stage->getCarriedItems().size(), 1u) << "the binned copy left the hand";
     EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 1);

@@ -53,12 +53,6 @@ protected:
         event->code = code;
         PLInputSystem::instance()->pushEvent(event);
     }
-    void type(const std::string& text) {
-        for (char c : text) {
-            key(INEVENT::ACTION_CHAR, static_cast<uint8_t>(c));
-            frame(1.0 / 60.0);
-        }
-    }
     void backspaces(int n) {
         for (int i = 0; i < n; ++i) {
             key(INEVENT::ACTION_DOWN, 113);
@@ -96,14 +90,6 @@ protected:
         return names;
     }
 
-    // A left click in layout coordinates, routed by the next frames.
-    void click(int x, int y) {
-        push(INEVENT::ACTION_MOVE, x, y);
-        push(INEVENT::ACTION_DOWN, x, y);
-        frame(1.0 / 60.0);
-        push(INEVENT::ACTION_UP, x, y);
-        frame(1.0 / 60.0);
-    }
 
     // The root's child that carries the named component, or null.
     KZEntity* screenWith(const std::string& component) {

@@ -42,74 +42,6 @@ namespace {
 
 class MinigamePlayThroughTest : public GeneratedAssetsTest {
 protected:
-    void push(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
-        INEVENTPtr event(new INEVENT);
-        event->device = device;
-        event->action = action;
-        event->x = x;
-        event->y = y;
-        event->prevX = x;
-        event->prevY = y;
-        event->code = code;
-        PLInputSystem::instance()->pushEvent(event);
-    }
-    void click(int x, int y) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
-        frame(1.0 / 60.0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
-        frame(1.0 / 60.0);
-    }
-    void type(const std::string& text) {
-        for (char c : text) {
-            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_CHAR, 0, 0, static_cast<uint8_t>(c));
-            frame(1.0 / 60.0);
-        }
-    }
-    // A click on the middle of an entity's node.
-    void clickOn(KZEntity* entity) {
-        ASSERT_NE(entity, nullptr);
-        CO2DNode* node = entity->getComponent<CO2DNode>();
-        ASSERT_NE(node, nullptr);
-        const KZ2DVec centre =
-            node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
-        click(static_cast<int>(centre.x), static_cast<int>(centre.y));
-    }
-    void clickOn(KZEntity* from, const std::string& path) {
-        ASSERT_NE(from, nullptr) << path;
-        clickOn(from->getByKey(path));
-    }
-
-    static KZEntity* root() { return KZEntitySystem::instance()->getRoot(); }
-    static KZEntity* childOfType(KZEntity* parent, const std::string& type) {
-        for (int i = parent ? parent->getNumChildren() - 1 : -1; i >= 0; --i) {
-            if (parent->getChildAt(i)->entityTypeName() == type) {
-                return parent->getChildAt(i);
-            }
-        }
-        return nullptr;
-    }
-
-    // A new player named at the main menu, as a first start asks for one.
-    void newPlayer(const std::string& name) {
-        start();
-        click(640, 300); // first logo
-        click(640, 300); // second logo: the opening cinematic
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
-        KZEntity* menu = childOfType(root(), "mainMenu");
-        ASSERT_NE(menu, nullptr);
-        type(name);
-        click(640, 462);
-        run(1.0);
-        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
-        // Play leaves the menu; the day and its summary come between.
-        root()->removeChild(menu);
-        run(0.1);
-    }
-
     // The pairs game opened as an opener does: its type under the root, where it came from,
     // then a department.
     COMinigamesMatch* openMatch(bool fromSummary) {
@@ -353,10 +285,10 @@ protected:
         ASSERT_EQ(game->getPauseCount(), 0);
     }
     void rightClick(int x, int y) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
         frame(1.0 / 60.0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
         frame(1.0 / 60.0);
     }
     // Runs the clock out: a second before its end, then past it.
@@ -548,9 +480,9 @@ protected:
         return fit;
     }
     void pressKey(uint32_t code) {
-        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
         frame(1.0 / 60.0);
-        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
         frame(1.0 / 60.0);
     }
     static KZ2DVec posOf(KZEntity* entity) { return entity->getComponent<CO2DNode>()->getPos(); }

@@ -23,74 +23,10 @@ namespace {
 
 class BoxPlayThroughTest : public GeneratedAssetsTest {
 protected:
-    void push(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
-        INEVENTPtr event(new INEVENT);
-        event->device = device;
-        event->action = action;
-        event->x = x;
-        event->y = y;
-        event->prevX = x;
-        event->prevY = y;
-        event->code = code;
-        PLInputSystem::instance()->pushEvent(event);
-    }
-    // A press and release of the left (code 0) or right (code 1) button, a frame each.
-    void click(int x, int y, uint32_t button = 0) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, button);
-        frame(1.0 / 60.0);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, button);
-        frame(1.0 / 60.0);
-    }
-    void type(const std::string& text) {
-        for (char c : text) {
-            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_CHAR, 0, 0, static_cast<uint8_t>(c));
-            frame(1.0 / 60.0);
-        }
-    }
     void pressKey(uint32_t code) {
-        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
-        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
         frame(1.0 / 60.0);
-    }
-    static KZ2DVec centreOf(KZEntity* entity) {
-        CO2DNode* node = entity->getComponent<CO2DNode>();
-        return node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
-    }
-    void clickOn(KZEntity* entity, uint32_t button = 0) {
-        ASSERT_NE(entity, nullptr);
-        const KZ2DVec centre = centreOf(entity);
-        click(static_cast<int>(centre.x), static_cast<int>(centre.y), button);
-    }
-    void clickOn(KZEntity* from, const std::string& path) {
-        ASSERT_NE(from, nullptr) << path;
-        clickOn(from->getByKey(path));
-    }
-    static KZEntity* root() { return KZEntitySystem::instance()->getRoot(); }
-    static KZEntity* childOfType(KZEntity* parent, const std::string& type) {
-        for (int i = parent ? parent->getNumChildren() - 1 : -1; i >= 0; --i) {
-            if (parent->getChildAt(i)->entityTypeName() == type) {
-                return parent->getChildAt(i);
-            }
-        }
-        return nullptr;
-    }
-    void newPlayer(const std::string& name) {
-        start();
-        click(640, 300);
-        click(640, 300);
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
-        KZEntity* menu = childOfType(root(), "mainMenu");
-        ASSERT_NE(menu, nullptr);
-        type(name);
-        click(640, 462);
-        run(1.0);
-        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
-        root()->removeChild(menu);
-        run(0.1);
     }
     void shoot(const std::string& name) {
         drawTree(2);
