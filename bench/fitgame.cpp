@@ -3,6 +3,8 @@
 // slots are all taken, so every near try and every widening try of the first deal fails and the
 // deal is made again; a third on a storage that refuses one piece of every deal, so dealing
 // stops at its cap. The counters give the reserved slots and the deals a call made.
+#include "FitSupport.h"
+
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "entity/KZEntity.h"
@@ -17,26 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-// Refuses every place of the fourth piece: no deal places all six.
-class RefusingFit : public COMinigamesFit {
-    KZ_REFLECTED_OBJECT(RefusingFit)
-
-    explicit RefusingFit(KZEntity* owner) : COMinigamesFit(owner) {}
-    bool reserveShape(int shape, int column, int row) override {
-        KZEntity* piece = owner()->getChildAt(owner()->getNumChildren() - 1);
-        KZEntity* square = piece->getNumChildren() > 0 ? piece->getChildAt(0) : nullptr;
-        auto* anim = square ? square->getComponent<CO2DAnim>() : nullptr;
-        if (anim && anim->getResourceName() == "minigameFit_04") {
-            return false;
-        }
-        return COMinigamesFit::reserveShape(shape, column, row);
-    }
-};
-
-void RefusingFit::registerClass() {
-    declareComponentClass<RefusingFit, COMinigamesFit>("RefusingFit");
-}
 
 namespace {
 

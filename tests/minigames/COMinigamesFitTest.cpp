@@ -17,27 +17,6 @@
 #include <algorithm>
 #include <set>
 
-// Refuses every place of the fourth piece, so no deal ever places all six.
-class RefusingFit : public COMinigamesFit {
-    KZ_REFLECTED_OBJECT(RefusingFit)
-
-    explicit RefusingFit(KZEntity* owner) : COMinigamesFit(owner) {}
-    bool reserveShape(int shape, int column, int row) override {
-        // The piece being made is the screen's last child.
-        KZEntity* piece = owner()->getChildAt(owner()->getNumChildren() - 1);
-        KZEntity* square = piece->getNumChildren() > 0 ? piece->getChildAt(0) : nullptr;
-        auto* anim = square ? square->getComponent<CO2DAnim>() : nullptr;
-        if (anim && anim->getResourceName() == "minigameFit_04") {
-            return false;
-        }
-        return COMinigamesFit::reserveShape(shape, column, row);
-    }
-};
-
-void RefusingFit::registerClass() {
-    declareComponentClass<RefusingFit, COMinigamesFit>("RefusingFit");
-}
-
 using namespace minitest;
 using namespace fittest;
 

@@ -5,10 +5,32 @@
 #include "minigames/COMinigamesFit.h"
 
 #include "entity/KZEntity.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 
 #include <set>
 #include <vector>
+
+// Refuses every place of the fourth piece, so no deal ever places all six.
+class RefusingFit : public COMinigamesFit {
+    KZ_REFLECTED_OBJECT(RefusingFit)
+
+    explicit RefusingFit(KZEntity* owner) : COMinigamesFit(owner) {}
+    bool reserveShape(int shape, int column, int row) override {
+        // The piece being made is the screen's last child.
+        KZEntity* piece = owner()->getChildAt(owner()->getNumChildren() - 1);
+        KZEntity* square = piece->getNumChildren() > 0 ? piece->getChildAt(0) : nullptr;
+        auto* anim = square ? square->getComponent<CO2DAnim>() : nullptr;
+        if (anim && anim->getResourceName() == "minigameFit_04") {
+            return false;
+        }
+        return COMinigamesFit::reserveShape(shape, column, row);
+    }
+};
+
+inline void RefusingFit::registerClass() {
+    declareComponentClass<RefusingFit, COMinigamesFit>("RefusingFit");
+}
 
 namespace fittest {
 
