@@ -174,6 +174,23 @@ public:
         move(x, y);
         input->update();
     }
+    // The left button's press, pointer moves and release, each routed at once.
+    void press(int x, int y) {
+        move(x, y);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
+        input->update();
+    }
+    void moveTo(int x, int y) { hover(x, y); }
+    void release(int x, int y) {
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
+        input->update();
+    }
+    void rightClick(int x, int y) {
+        move(x, y);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
+        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
+        input->update();
+    }
     // Key down and up of an engine key code, routed at once.
     void pressKey(uint32_t code) {
         push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);

@@ -49,20 +49,6 @@ protected:
     }
     void onClick(KZEntity*) { ++clicks; }
 
-    void press(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
-        input->update();
-    }
-    void moveTo(int x, int y) {
-        move(x, y);
-        input->update();
-    }
-    void release(int x, int y) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
-        input->update();
-    }
-
     int begins = 0;
     int drops = 0;
     int clicks = 0;

@@ -90,30 +90,11 @@ protected:
         return glow && glow->getComponent<CO2DAnim>()->getOwnVisible();
     }
 
-    void press(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
-        input->update();
-    }
-    void moveTo(int x, int y) {
-        move(x, y);
-        input->update();
-    }
-    void release(int x, int y) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
-        input->update();
-    }
     void drag(int fromX, int fromY, int toX, int toY) {
         press(fromX, fromY);
         moveTo(fromX + 20, fromY + 20);
         moveTo(toX, toY);
         release(toX, toY);
-    }
-    void rightClick(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
-        input->update();
     }
     int magicalBoxesOnStage() {
         int n = 0;

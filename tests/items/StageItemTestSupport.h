@@ -85,28 +85,12 @@ protected:
         return entity->getComponent<CO2DRenderable>()->getOwnVisible();
     }
 
-    void press(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 0);
-        input->update();
-    }
-    void moveTo(int x, int y) { hover(x, y); }
-    void release(int x, int y) {
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 0);
-        input->update();
-    }
     // A drag from one point to another in steps the drag notices.
     void drag(int fromX, int fromY, int toX, int toY) {
         press(fromX, fromY);
         moveTo(fromX + 12, fromY);
         moveTo(toX, toY);
         release(toX, toY);
-    }
-    void rightClick(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
-        input->update();
     }
 
     COPlayStage* stage = nullptr;

@@ -104,13 +104,6 @@ public:
         return box;
     }
 
-    void rightClick(int x, int y) {
-        move(x, y);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
-        push(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, 1);
-        input->update();
-    }
-
     // A new belt box of the shape (the seeded generator's next boxes until one has it).
     static KZEntity* boxOfShape(COMinigamesBox* game, int shape) {
         for (int tries = 0; tries < 200; ++tries) {
