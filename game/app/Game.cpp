@@ -16,6 +16,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
 #include "items/ItemsRegistration.h"
+#include "map/MapRegistration.h"
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsClock.h"
 #include "os/OsCrashHandler.h"
@@ -62,6 +63,7 @@ void registerGameClasses() {
     registerMinigameClasses();
     registerPlayClasses();
     registerItemClasses();
+    registerMapClasses();
 }
 
 std::string Game::crashReportPath() {

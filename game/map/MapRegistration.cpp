@@ -1,0 +1,6 @@
+#include "map/MapRegistration.h"
+
+void registerMapClasses() {
+    // Each class registers itself on first use of its classType(); listing them here makes the
+    // names known before any entity type is read.
+}
