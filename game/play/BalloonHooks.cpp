@@ -1,7 +1,9 @@
 #include "play/BalloonHooks.h"
 
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
+#include "play/PlayHooks.h"
 
 BalloonHooks& balloonHooks() {
     static BalloonHooks hooks;
@@ -54,6 +56,34 @@ void customerSetAngry(KZEntity* customer, bool angry) {
         balloonHooks().customerSetAngry(customer, angry);
     } else if (COCustomer* figure = customer->getComponent<COCustomer>()) {
         figure->setAngry(angry);
+    }
+}
+
+// Until billing is here the balloon still leaves, so its slot is cleared.
+void removeHearts(KZEntity* balloon) {
+    if (balloonHooks().removeHearts) {
+        balloonHooks().removeHearts(balloon);
+        return;
+    }
+    notBuiltYet("COCustomerBalloon::removeHearts");
+    if (COCustomerBalloon* component = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->leave();
+    }
+}
+
+void clearRequestDisplay(KZEntity* balloon) {
+    if (balloonHooks().clearRequestDisplay) {
+        balloonHooks().clearRequestDisplay(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::clearRequestDisplay");
+    }
+}
+
+void completeOldestServe(KZEntity* balloon) {
+    if (balloonHooks().completeOldestServe) {
+        balloonHooks().completeOldestServe(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::onServeTimer");
     }
 }
 
