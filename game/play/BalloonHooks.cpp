@@ -2,6 +2,7 @@
 
 #include "play/COCustomer.h"
 #include "play/COCustomerHeart.h"
+#include "play/PlayHooks.h"
 
 BalloonHooks& balloonHooks() {
     static BalloonHooks hooks;
@@ -54,6 +55,14 @@ void customerSetAngry(KZEntity* customer, bool angry) {
         balloonHooks().customerSetAngry(customer, angry);
     } else if (COCustomer* figure = customer->getComponent<COCustomer>()) {
         figure->setAngry(angry);
+    }
+}
+
+void leave(KZEntity* balloon) {
+    if (balloonHooks().leave) {
+        balloonHooks().leave(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::leave");
     }
 }
 

@@ -12,6 +12,8 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
+    // The balloon's leave routine, which comes with the customers' arrival.
+    std::function<void(KZEntity* balloon)> leave;
 };
 
 BalloonHooks& balloonHooks();
@@ -23,4 +25,5 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
+void leave(KZEntity* balloon);
 } // namespace balloonhook
