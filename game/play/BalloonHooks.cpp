@@ -59,23 +59,12 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
-// Until billing is here the balloon still leaves, so its slot is cleared.
-void removeHearts(KZEntity* balloon) {
-    if (balloonHooks().removeHearts) {
-        balloonHooks().removeHearts(balloon);
-        return;
-    }
-    notBuiltYet("COCustomerBalloon::removeHearts");
-    if (COCustomerBalloon* component = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+void leave(KZEntity* balloon) {
+    if (balloonHooks().leave) {
+        balloonHooks().leave(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
         component->leave();
-    }
-}
-
-void clearRequestDisplay(KZEntity* balloon) {
-    if (balloonHooks().clearRequestDisplay) {
-        balloonHooks().clearRequestDisplay(balloon);
-    } else {
-        notBuiltYet("COCustomerBalloon::clearRequestDisplay");
     }
 }
 

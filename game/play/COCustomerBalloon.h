@@ -97,6 +97,24 @@ class COCustomerBalloon : public KZComponent {
     // The customer gives up: the served part is billed.
     void loseCustomer();
 
+    // Billing and money
+    // The last open request was fulfilled: patience stops and the day's satisfaction counts it.
+    void markSatisfied();
+    // A serve of two or more items: a pop-up over the balloon and its bonus to the takings.
+    void showServeAtOnceBonus(int delivered, int streak, int requestsLeft);
+    // The bill shows 0.3 s later (showBill).
+    void scheduleBilling();
+    void showBill(KZEntity* timer);
+    // Takes the pads, icons, checks and marks of the current customer away.
+    void clearRequestDisplay();
+    // Turns the bill into takings, with its bonuses; the balloon then fades and the customer
+    // leaves (removeHearts).
+    void collectMoney();
+    void onBillAppeared(KZEntity* bill);
+    void onScoreDisplayFinished(KZEntity* popup);
+    // The end of the fade after collecting: the bill and hearts go and the customer leaves.
+    void removeHearts(KZEntity* balloon);
+
     // Serving, the request markers and the repair customer come with later work.
     void serveCarriedItems(KZEntity* entity);
     void onPadMouseIn(KZEntity* pad);
