@@ -1,6 +1,7 @@
 #include "play/BalloonHooks.h"
 
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
 #include "play/PlayHooks.h"
 
@@ -58,11 +59,29 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
-void leave(KZEntity* balloon) {
-    if (balloonHooks().leave) {
-        balloonHooks().leave(balloon);
+void removeHearts(KZEntity* balloon) {
+    if (balloonHooks().removeHearts) {
+        balloonHooks().removeHearts(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->removeHearts(balloon);
+    }
+}
+
+void clearRequestDisplay(KZEntity* balloon) {
+    if (balloonHooks().clearRequestDisplay) {
+        balloonHooks().clearRequestDisplay(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->clearRequestDisplay();
+    }
+}
+
+void completeOldestServe(KZEntity* balloon) {
+    if (balloonHooks().completeOldestServe) {
+        balloonHooks().completeOldestServe(balloon);
     } else {
-        notBuiltYet("COCustomerBalloon::leave");
+        notBuiltYet("COCustomerBalloon::onServeTimer");
     }
 }
 

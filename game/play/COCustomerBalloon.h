@@ -12,6 +12,7 @@
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
 #include "play/CustomerRequest.h"
+#include "play/PlayStageTables.h"
 
 #include <memory>
 #include <string>
@@ -120,6 +121,35 @@ class COCustomerBalloon : public KZComponent {
     void onPadMouseOut(KZEntity* pad);
     void onRepairStationUsed();
     void onRepairItemPickedUp(KZEntity* item);
+
+    // Arrival and leaving
+    // The next customer steps into this slot, unless a tutorial brings its own.
+    void callNextCustomer();
+    // Makes the request list by the customer's speciality, then shows the customer.
+    void arrive(const CustomerData& row);
+    // An ordinary customer's requests within a budget of goods points; returns the points
+    // spent, which may pass the budget by the last request's cost.
+    int generateRequests(std::vector<CustomerRequest>& out, int count, int budget);
+    void makeRichManRequests(std::vector<CustomerRequest>& out);
+    void makeDetectiveRequests(std::vector<CustomerRequest>& out);
+    void makeNegativeRequests(std::vector<CustomerRequest>& out);
+    void makeRepairRequest(std::vector<CustomerRequest>& out);
+    void showCustomer(const CustomerData& row, const std::vector<CustomerRequest>& list);
+    void setRequests(const std::vector<CustomerRequest>& list);
+    bool hasCustomer() const { return d->customerEntity != nullptr; }
+    // Clears the slot, gives the goods points back, calls the next customer and tells so.
+    void leave();
+    // Completes every serve still flying at once.
+    void flushPendingServes();
+    // Sends the current customer away at once; nothing on an empty slot.
+    void dismissCustomer();
+    // How many requests an ordinary customer asks for: roll is 0..100, allowance the goods
+    // points the stage allows.
+    static int arrivalRequestCount(int roll, int allowance);
+    // What a request costs in goods points.
+    static int requestCost(const CustomerRequest& request);
+    // Set while a new customer replaces one still standing here: no third is called.
+    bool m_noNextCustomer = false;
 
     KZEvent<void()> eventCustomerLeft;
     KZEvent<void(KZEntity*, int)> eventServed;

@@ -78,10 +78,11 @@ protected:
         d->averagePrice = 20;
         resetBalloonHooks();
         balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
-        balloonHooks().leave = [this](KZEntity* balloon) { left.push_back(balloon); };
         playStandIns().balloonRemoveMarker = [this](KZEntity* balloon) {
             markersRemoved.push_back(balloon);
         };
+        // Nobody new comes after a customer leaves.
+        d->departmentClosed = true;
         addBalloon();
     }
     void TearDown() override {
@@ -98,6 +99,7 @@ protected:
         balloon = balloonEntity->getComponent<COCustomerBalloon>();
         b = balloon->priv();
         balloons.push_back(balloonEntity);
+        balloon->eventCustomerLeft.connect(this, &BillingTest::onLeft);
         b->requests = std::move(requests);
         balloon->showRequests(3, balloonEntity, 10.0f, "normal");
         b->customerEntity = stageEntity->appendNewChild("");
@@ -125,13 +127,17 @@ protected:
     CO2DAnim* billSprite() { return b->billingEntity->getComponent<CO2DAnim>(); }
     bool hasChild(KZEntity* child) { return child && child->getParent() == balloonEntity; }
 
+public:
+    void onLeft() { ++left; }
+
+protected:
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
     KZEntity* balloonEntity = nullptr;
     COCustomerBalloon* balloon = nullptr;
     COCustomerBalloonPrivate* b = nullptr;
     std::vector<KZEntity*> balloons;
-    std::vector<KZEntity*> left;
+    int left = 0;
     std::vector<KZEntity*> markersRemoved;
 };
 
@@ -246,9 +252,10 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     COAnimate* fade = balloonEntity->getComponent<COAnimate>();
     KZAnimation::applyAt(fade->animation(), balloonEntity, 0.55f);
     EXPECT_FLOAT_EQ(opacityOf(balloonEntity), 0.5f);
-    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(left, 0);
     run(0.85f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(b->customerEntity, nullptr);
     EXPECT_FALSE(hasChild(bill));
     EXPECT_EQ(b->billingEntity, nullptr);
     for (const char* key : {"1", "2", "3"}) {
@@ -327,7 +334,7 @@ TEST_F(BillingTest, ACustomerWhoGivesUpPaysForWhatWasServedAtOnce) {
         // Collected once only, however the bill comes.
         run(0.6f);
         EXPECT_EQ(d->takings - before, c.bill);
-        EXPECT_EQ(left.back(), balloonEntity);
+        EXPECT_EQ(b->customerEntity, nullptr);
     }
 }
 
@@ -417,7 +424,7 @@ TEST_F(BillingTest, ASatisfiedCustomerWhoOwesNothingPaysAtOnce) {
     EXPECT_EQ(b->state, 3);
     EXPECT_EQ(d->lastAction, "collectMoney");
     run(1.0f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(BillingTest, ClearingTheRequestDisplay) {
@@ -472,10 +479,10 @@ TEST_F(BillingTest, APauseHoldsTheBillAndTheMoney) {
     // The fade waits too.
     stage->pause(true);
     run(2.0f);
-    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(left, 0);
     stage->resume(true);
     run(0.85f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
@@ -483,7 +490,8 @@ TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
     b->bill = 45;
     balloon->markSatisfied();
     balloon->scheduleBilling();
-    balloon->removeHearts(balloonEntity);
+    balloon->dismissCustomer();
+    EXPECT_EQ(left, 1);
     run(0.5f);
     EXPECT_EQ(b->billingEntity, nullptr);
     EXPECT_EQ(b->billingTimer, nullptr);
