@@ -12,10 +12,8 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
-    // The balloon's own billing side of a departure (tests watch it here): the hearts and the
-    // bill go, then the balloon's leave; the pads, icons and checks of the request display go.
-    std::function<void(KZEntity* balloon)> removeHearts;
-    std::function<void(KZEntity* balloon)> clearRequestDisplay;
+    // The balloon's leave routine.
+    std::function<void(KZEntity* balloon)> leave;
     // Serving's side: the oldest serve still flying completes at once.
     std::function<void(KZEntity* balloon)> completeOldestServe;
 };
@@ -29,7 +27,6 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
-void removeHearts(KZEntity* balloon);
-void clearRequestDisplay(KZEntity* balloon);
+void leave(KZEntity* balloon);
 void completeOldestServe(KZEntity* balloon);
 } // namespace balloonhook
