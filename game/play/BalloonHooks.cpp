@@ -1,7 +1,6 @@
 #include "play/BalloonHooks.h"
 
 #include "play/COCustomer.h"
-#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
 #include "play/PlayHooks.h"
 
@@ -56,15 +55,6 @@ void customerSetAngry(KZEntity* customer, bool angry) {
         balloonHooks().customerSetAngry(customer, angry);
     } else if (COCustomer* figure = customer->getComponent<COCustomer>()) {
         figure->setAngry(angry);
-    }
-}
-
-void leave(KZEntity* balloon) {
-    if (balloonHooks().leave) {
-        balloonHooks().leave(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->leave();
     }
 }
 

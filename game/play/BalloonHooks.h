@@ -12,8 +12,6 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
-    // The balloon's leave routine.
-    std::function<void(KZEntity* balloon)> leave;
     // Serving's side: the oldest serve still flying completes at once.
     std::function<void(KZEntity* balloon)> completeOldestServe;
 };
@@ -27,6 +25,5 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
-void leave(KZEntity* balloon);
 void completeOldestServe(KZEntity* balloon);
 } // namespace balloonhook

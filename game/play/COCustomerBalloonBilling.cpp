@@ -7,7 +7,6 @@
 #include "core/KZStringUtil.h"
 #include "files/PLStringTable.h"
 #include "platform/KZSoundMgr.h"
-#include "play/BalloonHooks.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
@@ -368,7 +367,7 @@ void COCustomerBalloon::removeHearts(KZEntity*) {
         KZEntity* heart = owner()->getByKey(formatString("%d", i));
         detach(heart);
     }
-    balloonhook::leave(owner());
+    leave();
     if (CO2DAnim* picture = owner()->getComponent<CO2DAnim>()) {
         picture->setResourceName("guiBalloon");
     }

@@ -1,8 +1,9 @@
 // The end of a customer's visit: the satisfied state, the serve-at-once pop-up and its bonus,
 // the bill after everything was served or after giving up, the money with its fast-serve and
 // streak bonuses, the fade that ends the visit, and pauses holding all of it.
-#include "PlayTestSupport.h"
+#include "ShopFloorTestSupport.h"
 
+#include "app/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "play/PlayStandIns.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using play::PlayStageTest;
+using play::ShopFloorTest;
 
 namespace {
 
@@ -78,10 +80,11 @@ protected:
         d->averagePrice = 20;
         resetBalloonHooks();
         balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
-        balloonHooks().leave = [this](KZEntity* balloon) { left.push_back(balloon); };
         playStandIns().balloonRemoveMarker = [this](KZEntity* balloon) {
             markersRemoved.push_back(balloon);
         };
+        // Nobody new comes after a customer leaves.
+        d->departmentClosed = true;
         addBalloon();
     }
     void TearDown() override {
@@ -98,6 +101,7 @@ protected:
         balloon = balloonEntity->getComponent<COCustomerBalloon>();
         b = balloon->priv();
         balloons.push_back(balloonEntity);
+        balloon->eventCustomerLeft.connect(this, &BillingTest::onLeft);
         b->requests = std::move(requests);
         balloon->showRequests(3, balloonEntity, 10.0f, "normal");
         b->customerEntity = stageEntity->appendNewChild("");
@@ -125,13 +129,17 @@ protected:
     CO2DAnim* billSprite() { return b->billingEntity->getComponent<CO2DAnim>(); }
     bool hasChild(KZEntity* child) { return child && child->getParent() == balloonEntity; }
 
+public:
+    void onLeft() { ++left; }
+
+protected:
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
     KZEntity* balloonEntity = nullptr;
     COCustomerBalloon* balloon = nullptr;
     COCustomerBalloonPrivate* b = nullptr;
     std::vector<KZEntity*> balloons;
-    std::vector<KZEntity*> left;
+    int left = 0;
     std::vector<KZEntity*> markersRemoved;
 };
 
@@ -246,9 +254,10 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     COAnimate* fade = balloonEntity->getComponent<COAnimate>();
     KZAnimation::applyAt(fade->animation(), balloonEntity, 0.55f);
     EXPECT_FLOAT_EQ(opacityOf(balloonEntity), 0.5f);
-    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(left, 0);
     run(0.85f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(b->customerEntity, nullptr);
     EXPECT_FALSE(hasChild(bill));
     EXPECT_EQ(b->billingEntity, nullptr);
     for (const char* key : {"1", "2", "3"}) {
@@ -327,7 +336,7 @@ TEST_F(BillingTest, ACustomerWhoGivesUpPaysForWhatWasServedAtOnce) {
         // Collected once only, however the bill comes.
         run(0.6f);
         EXPECT_EQ(d->takings - before, c.bill);
-        EXPECT_EQ(left.back(), balloonEntity);
+        EXPECT_EQ(b->customerEntity, nullptr);
     }
 }
 
@@ -417,7 +426,7 @@ TEST_F(BillingTest, ASatisfiedCustomerWhoOwesNothingPaysAtOnce) {
     EXPECT_EQ(b->state, 3);
     EXPECT_EQ(d->lastAction, "collectMoney");
     run(1.0f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(BillingTest, ClearingTheRequestDisplay) {
@@ -472,10 +481,10 @@ TEST_F(BillingTest, APauseHoldsTheBillAndTheMoney) {
     // The fade waits too.
     stage->pause(true);
     run(2.0f);
-    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(left, 0);
     stage->resume(true);
     run(0.85f);
-    EXPECT_EQ(left, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
@@ -483,10 +492,115 @@ TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
     b->bill = 45;
     balloon->markSatisfied();
     balloon->scheduleBilling();
-    balloon->removeHearts(balloonEntity);
+    balloon->dismissCustomer();
+    EXPECT_EQ(left, 1);
     run(0.5f);
     EXPECT_EQ(b->billingEntity, nullptr);
     EXPECT_EQ(b->billingTimer, nullptr);
+}
+
+
+// Whole visits on a floor where the next customer really comes.
+class VisitTest : public ShopFloorTest {
+protected:
+    void writeFloorAssets() override {
+        writeType("customerBalloon1", "{" + node(300, 90, 200, 120) +
+                                          ", \"CO2DAnim\": {}, \"COCustomerBalloon\": {}}");
+        writeType("customerBalloonPad1", "{" + node(40, 50, 30, 20) + "}");
+        writeType("customerHeart1", "{\"CO2DNode\": {}}");
+        writeType("emptyRequest", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
+        writeType("collectMoney", "{" + node(150, 10) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
+        writeType("scoreDisplay", "{\"CO2DNode\": {}, \"COAnimate\": {}}");
+    }
+    void SetUp() override {
+        ShopFloorTest::SetUp();
+        d->dayBuilt = true;
+        playStandIns().balloonRequests = nullptr;
+        playStandIns().balloonCustomerName = nullptr;
+        resetBalloonHooks();
+        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
+            groups.push_back(group);
+        };
+        d->customerShadowLayer = stageEntity->appendNewChild("");
+        d->customerSlotLayer = stageEntity->appendNewChild("");
+        balloonEntity = stageEntity->appendNewChild("customerBalloon1");
+        balloon = balloonEntity->getComponent<COCustomerBalloon>();
+        d->customerBalloons[1] = balloonEntity;
+        b = balloon->priv();
+        balloon->eventCustomerLeft.connect(this, &VisitTest::onLeft);
+        addGoods("red", "apple");
+        d->requestWeights = {0};
+        MRK3Save::setCustomerUnlocked("girl");
+        d->goodsPoint = d->baseGoodsPoint = 30;
+        CustomerData row;
+        row.name = "housewife";
+        row.speciality = "normal";
+        row.maxHeart = 1;
+        row.decreaseRate = 10.0f;
+        balloon->showCustomer(row, {wish("apple", "red")});
+    }
+    void TearDown() override {
+        resetBalloonHooks();
+        ShopFloorTest::TearDown();
+    }
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) {
+            root->update(1.0f / 60.0f);
+        }
+    }
+
+public:
+    void onLeft() { occupiedWhenTold.push_back(balloon->hasCustomer()); }
+
+protected:
+    KZEntity* balloonEntity = nullptr;
+    COCustomerBalloon* balloon = nullptr;
+    COCustomerBalloonPrivate* b = nullptr;
+    std::vector<int> groups;
+    std::vector<bool> occupiedWhenTold;
+};
+
+TEST_F(VisitTest, ACustomerWhoGivesUpIsFollowedByTheNext) {
+    KZEntity* first = b->customerEntity;
+    ASSERT_NE(first, nullptr);
+    b->patience = 0.01f;
+    balloon->updatePatience(balloonEntity, 1.0f, false);
+    EXPECT_EQ(groups.back(), 3);
+    run(0.32f);
+    // Nothing was served: the empty bill floats off.
+    KZEntity* bill = b->billingEntity;
+    ASSERT_NE(bill, nullptr);
+    EXPECT_NE(bill->getComponent<COAnimate>()->animation(), nullptr);
+    EXPECT_TRUE(occupiedWhenTold.empty());
+    run(0.55f);
+    // After the fade the next customer stands here before listeners are told.
+    EXPECT_EQ(occupiedWhenTold, std::vector<bool>{true});
+    EXPECT_NE(b->customerEntity, first);
+    EXPECT_EQ(b->state, 0);
+    EXPECT_EQ(b->billingEntity, nullptr);
+    EXPECT_FALSE(b->pads.empty());
+}
+
+// A customer sent away before its bill showed takes the bill with it: the bill still on its way
+// must not clear the next customer's requests.
+TEST_F(VisitTest, TheNextCustomerKeepsItsPadsWhenTheLastBillWasStillOnItsWay) {
+    b->requests.front().fulfilled = true;
+    b->bill = 12;
+    balloon->markSatisfied();
+    balloon->scheduleBilling();
+    CustomerData row;
+    row.name = "girl";
+    row.speciality = "normal";
+    row.maxHeart = 1;
+    row.decreaseRate = 10.0f;
+    balloon->showCustomer(row, {wish("apple", "red")});
+    ASSERT_EQ(b->pads.size(), 1u);
+    KZEntity* pad = b->pads.front();
+    run(0.5f);
+    EXPECT_EQ(b->billingEntity, nullptr);
+    ASSERT_EQ(b->pads.size(), 1u);
+    EXPECT_EQ(pad->getParent(), balloonEntity);
+    EXPECT_EQ(b->state, 0);
 }
 
 } // namespace
