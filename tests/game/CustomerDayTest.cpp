@@ -132,7 +132,15 @@ TEST_F(CustomerDayTest, TheShopOpensWithACustomerAtEachBalloon) {
     for (int slot = 0; slot < 3; ++slot) {
         const int x = 150 + 410 * slot;
         expectNear(x + 190, 92 + 10, Rgb{254, 253, 251}, 12, "the balloon above its last pad");
-        expectNear(x + 24 + 12, 92 + 96 + 12, Rgb{230, 57, 70}, 25, "the first heart");
+        expectNear(x + 24 + 12, 92 + 112 + 12, Rgb{230, 57, 70}, 25, "the first heart");
+        int dark = 0;
+        for (int y = 92 + 81; y < 92 + 96; ++y) {
+            for (int px = x + 46 - 28; px < x + 46 + 28; ++px) {
+                const Rgb c = at(px, y);
+                dark += c.r + c.g + c.b < 450;
+            }
+        }
+        EXPECT_GT(dark, 40) << "the first request's price under its pad at slot " << slot + 1;
         // The portrait to the balloon's left: its circle's edge colour and its shirt.
         const Rgb shirt = at(x - 104 + 48, 92 + 8 + 86);
         // (The girl's red, the grandma's purple, the housewife's teal.)
