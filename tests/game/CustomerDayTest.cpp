@@ -222,10 +222,18 @@ TEST_F(CustomerDayTest, AWaitingCustomerGivesUpAndTheNextStepsIn) {
     shoot("next");
 }
 
-// When the clock runs out the department closes: customers who leave are not replaced, and
-// the slots stay empty for the rest of the day.
+// With the floor-tile upgrade a heart lasts 12.5 s instead of 10. When the clock runs out the
+// department closes: customers who leave are not replaced, and the slots stay empty for the
+// rest of the day.
 TEST_F(CustomerDayTest, AClosedDepartmentStaysEmpty) {
     openFirstDay(7);
+    MRK3Save::setFloorTile();
+    COCustomerBalloonPrivate* girl = balloons[0]->priv();
+    ASSERT_EQ(balloons[0]->getCustomerName(), "girl");
+    const float start = girl->patience;
+    run(5.0);
+    EXPECT_NEAR(girl->patience, start - 5.0f / 12.5f, 0.005f);
+
     ASSERT_NE(d->dayTimer.get(), nullptr);
     d->dayTimer->elapsed = d->dayTimer->interval - 0.5f;
     ASSERT_TRUE(runUntil(2.0, [&] { return d->departmentClosed; }));
