@@ -62,9 +62,10 @@ protected:
                                        ", \"CO2DPLText\": {\"font\": \"default\", \"text\": "
                                        "\"as made\"}, \"COAnimate\": {}}");
         // Six frames of 90 ms: the bill appears in a little over half a second.
-        writePicture("BTBillingAppear", 60, 10, 250, 220, 90);
+        writePicture("BTBillingAppear", 240, 20, 250, 220, 90);
         writeAsset("BTBillingAppear.kad", "fileType=png;\nframeCount=6;\nframeDelay=90;\n");
-        writePicture("BTBillingIdle", 10, 10, 250, 220, 90);
+        writePicture("BTBillingIdle", 40, 20, 250, 220, 90);
+        writePicture("guiBalloon", 200, 120, 240, 240, 240);
         writeAsset("floor/fastServeBonus.xml",
                    play::table({{"hearts", "multiplier"}, {"2", "0.5"}, {"3", "1"}, {"5", "2.5"}}));
         writeAsset("strings.xml", play::table({{"id", "text"},
@@ -265,6 +266,27 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     }
     EXPECT_EQ(b->fadeConnection, nullptr);
     EXPECT_EQ(balloonEntity->getComponent<CO2DAnim>()->getResourceName(), "guiBalloon");
+}
+
+// Drawn: the bill with its amount over the balloon while the money comes in, then nothing once
+// the balloon has faded and the customer left.
+TEST_F(BillingTest, TheBillIsDrawnOverTheBalloonUntilItFades) {
+    b->bill = 45;
+    balloon->markSatisfied();
+    balloon->scheduleBilling();
+    run(1.0f);
+    ASSERT_EQ(b->state, 3);
+    ASSERT_EQ(left, 0);
+    render("play-bill");
+    // The balloon, and the bill at (150 - 30, 10) within it, its amount written over it.
+    expectPixel(105, 215, 240, 240, 240);
+    expectPixel(221, 111, 250, 220, 90);
+    EXPECT_TRUE(boxHasOtherThan(220, 110, 260, 130, 250, 220, 90)) << "the amount";
+    run(1.0f);
+    ASSERT_EQ(left, 1);
+    render("play-bill-gone");
+    expectPixel(105, 215, 0, 0, 0);
+    expectPixel(221, 111, 0, 0, 0);
 }
 
 TEST_F(BillingTest, AnXTwoTagDoublesTheBillAndPulses) {
