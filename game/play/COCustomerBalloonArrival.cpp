@@ -133,12 +133,8 @@ int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int c
             stage->maxRequestsForGoods(request.kind, request.goodsName, request.color) >= 2) {
             continue;
         }
-        remaining -= 1;
-        if (request.kind == ITEM_GOODS_ASSEMBLED) {
-            remaining -= 2;
-        } else if (request.kind >= ITEM_GOODS_ADDON && request.kind <= ITEM_GOODS_3X3) {
-            remaining -= 1;
-        }
+        // The request by its kind now; its pieces, with an add-on taken below, after.
+        remaining -= requestCost(request) - static_cast<int>(request.pieces.size());
         saleTaken = saleTaken || request.onSale;
 
         const int mall = MRK3Save::getMall();
