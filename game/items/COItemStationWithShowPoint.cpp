@@ -248,6 +248,7 @@ void COItemStationWithShowPoint::joinAsNpc(const std::string& stationWord,
     item->setName(stationWord);
     item->priv()->kind = ITEM_NPC;
     CONpc* npc = ownOrNew<CONpc>(owner());
+    npc->setup();
     npc->setAppearance(tokens.front(), stationWord, tokens.back());
     stage()->registerNpc(owner());
 }
