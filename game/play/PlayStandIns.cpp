@@ -142,9 +142,11 @@ KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& nam
 
 KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
                                          const std::string& color) {
-    return call(playStandIns().stationLookupAssembledResult,
-                "COItemStationWithShowPoint::lookupAssembledResult", KZEntityPtr(), station, name,
-                color);
+    if (playStandIns().stationLookupAssembledResult) {
+        return playStandIns().stationLookupAssembledResult(station, name, color);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->lookupAssembledResult(name, color) : KZEntityPtr();
 }
 
 KZEntityPtr stationShowPendingItem(KZEntity* station) {

@@ -291,6 +291,19 @@ TEST_F(RestockTest, ALabelTakenBackKeepsItsProgressAtItsOwnStation) {
     EXPECT_EQ(missing(), 0);
 }
 
+TEST_F(RestockTest, ALabelDraggedOntoTheStationIsPlaced) {
+    takeApple();
+    const KZ2DVec from = centre(label);
+    const KZ2DVec to = centre(station->owner());
+    drag(static_cast<int>(from.x), static_cast<int>(from.y), static_cast<int>(to.x),
+         static_cast<int>(to.y));
+    EXPECT_EQ(heldBy(slotOf(station, 0)), label);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_FALSE(d->dragging);
+    EXPECT_EQ(placed, std::vector<KZEntity*>{label});
+    EXPECT_EQ(d->lastAction, "restock");
+}
+
 TEST_F(RestockTest, ProgressDoesNotTravelToAnotherStation) {
     COItemStationWithShowPoint* other = restockStation(2, 900);
     takeApple();
