@@ -7,6 +7,8 @@
 #include "items/COItemDraggable.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -52,17 +54,8 @@ void startGroupDrag(COPlayStagePrivate* stage) {
     }
 }
 
-// Balloons are the stage's customer slots until they carry a component of their own.
-bool isBalloon(COPlayStage* stage, KZEntity* entity) {
-    if (!entity) {
-        return false;
-    }
-    for (const auto& slot : stage->priv()->customerBalloons) {
-        if (slot.second == entity) {
-            return true;
-        }
-    }
-    return false;
+COCustomerBalloon* balloonOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
 }
 
 } // namespace
@@ -347,18 +340,26 @@ void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
 
 bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
     COPlayStage* stage = currentPlayStage();
-    if (isBalloon(stage, target)) {
+    if (COCustomerBalloon* balloon = balloonOf(target)) {
         KZLOG_DEBUG("3.1");
-        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+        balloon->serveCarriedItems(target);
         return false;
     }
-    if (isBalloon(stage, target->getParent())) {
+    if (balloonOf(target->getParent())) {
         KZLOG_DEBUG("3.2");
         onDrop(item, target->getParent());
         return false;
     }
-    // Customers (3.3), NPC staff (3.4) and stations with show points (3.5) are recognised once
-    // they carry their own components; until then they end the drag as anything else does.
+    if (COCustomer* customer = target->getComponent<COCustomer>()) {
+        KZLOG_DEBUG("3.3");
+        if (COCustomerBalloon* balloon = balloonOf(customer->priv()->balloonEntity)) {
+            balloon->serveCarriedItems(target);
+        }
+        stage->endDrag();
+        return true;
+    }
+    // NPC staff (3.4) and stations with show points (3.5) are recognised once they carry their
+    // own components; until then they end the drag as anything else does.
     if (kindOf(target) == ITEM_BIN && kindOf(item) != ITEM_GOODS_REPAIR) {
         KZLOG_DEBUG("3.6");
         if (COItemStation* bin = target->getComponent<COItemStation>()) {

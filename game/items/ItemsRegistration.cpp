@@ -4,9 +4,11 @@
 #include "items/COItemAddition.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
+#include "items/COItemHeartFiller.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
+#include "items/COItemTag.h"
 
 void registerItemClasses() {
     COItem::classType();
@@ -16,4 +18,6 @@ void registerItemClasses() {
     COItemRevertArea::classType();
     COItemShowPoint::classType();
     COItemStation::classType();
+    COItemTag::classType();
+    COItemHeartFiller::classType();
 }

@@ -2,6 +2,7 @@
 
 #include "play/COCustomer.h"
 #include "play/COCustomerHeart.h"
+#include "play/PlayHooks.h"
 
 BalloonHooks& balloonHooks() {
     static BalloonHooks hooks;
@@ -55,6 +56,46 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     } else if (COCustomer* figure = customer->getComponent<COCustomer>()) {
         figure->setAngry(angry);
     }
+}
+
+void markSatisfied(KZEntity* balloon) {
+    if (balloonHooks().markSatisfied) {
+        balloonHooks().markSatisfied(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::markSatisfied");
+    }
+}
+
+void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft) {
+    if (balloonHooks().showServeAtOnceBonus) {
+        balloonHooks().showServeAtOnceBonus(balloon, delivered, streak, requestsLeft);
+    } else {
+        notBuiltYet("COCustomerBalloon::showServeAtOnceBonus");
+    }
+}
+
+void scheduleBilling(KZEntity* balloon) {
+    if (balloonHooks().scheduleBilling) {
+        balloonHooks().scheduleBilling(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::scheduleBilling");
+    }
+}
+
+void collectMoney(KZEntity* balloon) {
+    if (balloonHooks().collectMoney) {
+        balloonHooks().collectMoney(balloon);
+    } else {
+        notBuiltYet("COCustomerBalloon::collectMoney");
+    }
+}
+
+KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint) {
+    if (balloonHooks().stationRunningSlotTimer) {
+        return balloonHooks().stationRunningSlotTimer(station, showPoint);
+    }
+    notBuiltYet("COItemStationWithShowPoint::getRunningSlotTimer");
+    return nullptr;
 }
 
 } // namespace balloonhook

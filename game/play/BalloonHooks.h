@@ -12,6 +12,15 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
+
+    // Serving, treats and markers: billing and money come with their own work.
+    std::function<void(KZEntity* balloon)> markSatisfied;
+    std::function<void(KZEntity* balloon, int delivered, int streak, int requestsLeft)>
+        showServeAtOnceBonus;
+    std::function<void(KZEntity* balloon)> scheduleBilling;
+    std::function<void(KZEntity* balloon)> collectMoney;
+    // The running slot timer a station keeps on a show point; null when none runs.
+    std::function<KZEntity*(KZEntity* station, KZEntity* showPoint)> stationRunningSlotTimer;
 };
 
 BalloonHooks& balloonHooks();
@@ -23,4 +32,9 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
+void markSatisfied(KZEntity* balloon);
+void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
+void scheduleBilling(KZEntity* balloon);
+void collectMoney(KZEntity* balloon);
+KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint);
 } // namespace balloonhook
