@@ -1,6 +1,7 @@
 #include "play/BalloonHooks.h"
 
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
 #include "play/PlayHooks.h"
 
@@ -58,35 +59,69 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
+void removeHearts(KZEntity* balloon) {
+    if (balloonHooks().removeHearts) {
+        balloonHooks().removeHearts(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->removeHearts(balloon);
+    }
+}
+
+void clearRequestDisplay(KZEntity* balloon) {
+    if (balloonHooks().clearRequestDisplay) {
+        balloonHooks().clearRequestDisplay(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->clearRequestDisplay();
+    }
+}
+
+void completeOldestServe(KZEntity* balloon) {
+    if (balloonHooks().completeOldestServe) {
+        balloonHooks().completeOldestServe(balloon);
+    } else {
+        COCustomerBalloon* component =
+            balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
+        if (component && !component->priv()->pendingServes.empty()) {
+            component->onServeTimer(component->priv()->pendingServes.front().timer);
+        }
+    }
+}
+
 void markSatisfied(KZEntity* balloon) {
     if (balloonHooks().markSatisfied) {
         balloonHooks().markSatisfied(balloon);
-    } else {
-        notBuiltYet("COCustomerBalloon::markSatisfied");
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->markSatisfied();
     }
 }
 
 void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft) {
     if (balloonHooks().showServeAtOnceBonus) {
         balloonHooks().showServeAtOnceBonus(balloon, delivered, streak, requestsLeft);
-    } else {
-        notBuiltYet("COCustomerBalloon::showServeAtOnceBonus");
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->showServeAtOnceBonus(delivered, streak, requestsLeft);
     }
 }
 
 void scheduleBilling(KZEntity* balloon) {
     if (balloonHooks().scheduleBilling) {
         balloonHooks().scheduleBilling(balloon);
-    } else {
-        notBuiltYet("COCustomerBalloon::scheduleBilling");
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->scheduleBilling();
     }
 }
 
 void collectMoney(KZEntity* balloon) {
     if (balloonHooks().collectMoney) {
         balloonHooks().collectMoney(balloon);
-    } else {
-        notBuiltYet("COCustomerBalloon::collectMoney");
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->collectMoney();
     }
 }
 

@@ -12,8 +12,14 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
+    // The balloon's own billing side of a departure (tests watch it here): the hearts and the
+    // bill go, then the balloon's leave; the pads, icons and checks of the request display go.
+    std::function<void(KZEntity* balloon)> removeHearts;
+    std::function<void(KZEntity* balloon)> clearRequestDisplay;
+    // Serving's side: the oldest serve still flying completes at once.
+    std::function<void(KZEntity* balloon)> completeOldestServe;
 
-    // Serving, treats and markers: billing and money come with their own work.
+    // Serving's calls into billing and money, and into the stations (tests watch them here).
     std::function<void(KZEntity* balloon)> markSatisfied;
     std::function<void(KZEntity* balloon, int delivered, int streak, int requestsLeft)>
         showServeAtOnceBonus;
@@ -32,6 +38,9 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
+void removeHearts(KZEntity* balloon);
+void clearRequestDisplay(KZEntity* balloon);
+void completeOldestServe(KZEntity* balloon);
 void markSatisfied(KZEntity* balloon);
 void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
 void scheduleBilling(KZEntity* balloon);

@@ -13,6 +13,7 @@
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
 #include "play/CustomerRequest.h"
+#include "play/PlayStageTables.h"
 
 #include <memory>
 #include <string>
@@ -111,6 +112,24 @@ class COCustomerBalloon : public KZComponent {
     // The customer gives up: the served part is billed.
     void loseCustomer();
 
+    // Billing and money
+    // The last open request was fulfilled: patience stops and the day's satisfaction counts it.
+    void markSatisfied();
+    // A serve of two or more items: a pop-up over the balloon and its bonus to the takings.
+    void showServeAtOnceBonus(int delivered, int streak, int requestsLeft);
+    // The bill shows 0.3 s later (showBill).
+    void scheduleBilling();
+    void showBill(KZEntity* timer);
+    // Takes the pads, icons, checks and marks of the current customer away.
+    void clearRequestDisplay();
+    // Turns the bill into takings, with its bonuses; the balloon then fades and the customer
+    // leaves (removeHearts).
+    void collectMoney();
+    void onBillAppeared(KZEntity* bill);
+    void onScoreDisplayFinished(KZEntity* popup);
+    // The end of the fade after collecting: the bill and hearts go and the customer leaves.
+    void removeHearts(KZEntity* balloon);
+
     // Serving, treats and markers
     // Which carried items fill which open requests: ordinary goods first, in the hand's order,
     // then magical boxes taking what is left. Null takes the stage's hand.
@@ -144,6 +163,35 @@ class COCustomerBalloon : public KZComponent {
     KZEntity* getMarker() const;
     void removeMarker();
     void onMarkerDone(KZEntity* entity);
+
+    // Arrival and leaving
+    // The next customer steps into this slot, unless a tutorial brings its own.
+    void callNextCustomer();
+    // Makes the request list by the customer's speciality, then shows the customer.
+    void arrive(const CustomerData& row);
+    // An ordinary customer's requests within a budget of goods points; returns the points
+    // spent, which may pass the budget by the last request's cost.
+    int generateRequests(std::vector<CustomerRequest>& out, int count, int budget);
+    void makeRichManRequests(std::vector<CustomerRequest>& out);
+    void makeDetectiveRequests(std::vector<CustomerRequest>& out);
+    void makeNegativeRequests(std::vector<CustomerRequest>& out);
+    void makeRepairRequest(std::vector<CustomerRequest>& out);
+    void showCustomer(const CustomerData& row, const std::vector<CustomerRequest>& list);
+    void setRequests(const std::vector<CustomerRequest>& list);
+    bool hasCustomer() const { return d->customerEntity != nullptr; }
+    // Clears the slot, gives the goods points back, calls the next customer and tells so.
+    void leave();
+    // Completes every serve still flying at once.
+    void flushPendingServes();
+    // Sends the current customer away at once; nothing on an empty slot.
+    void dismissCustomer();
+    // How many requests an ordinary customer asks for: roll is 0..100, allowance the goods
+    // points the stage allows.
+    static int arrivalRequestCount(int roll, int allowance);
+    // What a request costs in goods points.
+    static int requestCost(const CustomerRequest& request);
+    // Set while a new customer replaces one still standing here: no third is called.
+    bool m_noNextCustomer = false;
 
     KZEvent<void()> eventCustomerLeft;
     KZEvent<void(KZEntity*, int)> eventServed;

@@ -12,7 +12,6 @@
 #include "play/BalloonHooks.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -160,7 +159,8 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
             }
         }
         loseCustomer();
-        notBuiltYet("COCustomerBalloon::collectMoney");
+        // The served part is billed at once.
+        collectMoney();
     }
 }
 
@@ -218,7 +218,7 @@ void COCustomerBalloon::loseCustomer() {
         return;
     }
     KZSoundMgr::instance()->play("loseCustomer", true);
-    notBuiltYet("COCustomerBalloon::scheduleBilling");
+    scheduleBilling();
     d->state = 2;
     d->served = false;
     if (COAnimate* animate = owner()->getComponent<COAnimate>()) {

@@ -80,10 +80,9 @@ void setGlobalPause(bool paused) {
     eventGlobalPauseChanged.raise();
 }
 
-// Balloons come with the customers; until then no slot holds anyone.
-bool balloonHasCustomer(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::customerEntity");
-    return false;
+bool balloonHasCustomer(KZEntity* entity) {
+    COCustomerBalloon* balloon = entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
+    return balloon && balloon->hasCustomer();
 }
 
 } // namespace
@@ -682,13 +681,17 @@ void COPlayStage::onCloseShopClicked(KZEntity*) {
 
 void COPlayStage::openShop() {
     for (auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            notBuiltYet("COCustomerBalloon::eventCustomerLeft");
+        if (COCustomerBalloon* balloon = getComponentOf<COCustomerBalloon>(slot.second)) {
+            balloon->eventCustomerLeft.applyChanges();
+            if (balloon->eventCustomerLeft.listenerCount() == 0) {
+                balloon->eventCustomerLeft.connect(this, &COPlayStage::checkDayEnd);
+            }
         }
     }
     for (auto& slot : d->customerBalloons) {
-        if (slot.second && !d->tutorialPending) {
-            notBuiltYet("COCustomerBalloon::callNextCustomer");
+        COCustomerBalloon* balloon = getComponentOf<COCustomerBalloon>(slot.second);
+        if (balloon && !balloon->hasCustomer() && !d->tutorialPending) {
+            balloon->callNextCustomer();
         }
     }
     checkDayEnd();

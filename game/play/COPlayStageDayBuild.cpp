@@ -11,6 +11,7 @@
 #include "items/COItemStation.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
@@ -169,7 +170,10 @@ void COPlayStage::makeBalloons() {
         if (CO2DRenderable* sprite = balloon->getComponent<CO2DRenderable>()) {
             sprite->setOpacity(0.0f);
         }
-        notBuiltYet("COCustomerBalloon::setSlot");
+        // A slot without a balloon component takes no customers.
+        if (COCustomerBalloon* component = balloon->getComponent<COCustomerBalloon>()) {
+            component->setSlotIndex(slot);
+        }
     }
 }
 

@@ -205,7 +205,11 @@ const char* const kEntityTypes[] = {"splash",
                                     "customerShadow",
                                     "customerBalloon1",
                                     "customerBalloon2",
-                                    "customerBalloon3"};
+                                    "customerBalloon3",
+                                    // The bill and the money pop-ups.
+                                    "collectMoney",
+                                    "scoreDisplay",
+                                    "scoreDisplay2"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -700,6 +704,52 @@ TEST_F(ContentTest, TheCustomerHeartsHaveTheirThreeLooks) {
         places.insert(heart["x"].asFloat());
     }
     EXPECT_EQ(places.size(), 4u) << "hearts side by side";
+}
+
+// The bill and the pop-ups carry what the balloon writes to, the bill's appearance is a strip
+// of six frames, and the fonts, strings and sounds they use exist.
+TEST_F(ContentTest, TheBillAndTheMoneyPopUpsHaveWhatTheBalloonWires) {
+    LogCapture log;
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    KZEntity* bill = root->appendNewChild("collectMoney");
+    EXPECT_TRUE(bill->getComponent<CO2DAnim>() && bill->getComponent<COAnimate>());
+    ASSERT_NE(bill->getByKey("text"), nullptr);
+    EXPECT_NE(bill->getByKey("text")->getComponent<CO2DPLText>(), nullptr);
+    for (const char* type : {"scoreDisplay", "scoreDisplay2"}) {
+        KZEntity* popup = root->appendNewChild(type);
+        EXPECT_TRUE(popup->getComponent<CO2DPLText>() && popup->getComponent<COAnimate>())
+            << type;
+    }
+    KZEntity* money = root->appendNewChild("scoreDisplay");
+    KZEntity* pic = money->getByKey("pic");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_FALSE(pic->getComponent<CO2DRenderable>()->getOwnVisible());
+    ASSERT_NE(money->getByKey("pic.text"), nullptr);
+    EXPECT_NE(money->getByKey("pic.text")->getComponent<CO2DPLText>(), nullptr);
+    EXPECT_EQ(root->appendNewChild("scoreDisplay2")->getByKey("pic"), nullptr);
+
+    const auto png = filesWithExtension("png");
+    const auto kad = filesWithExtension("kad");
+    ASSERT_TRUE(kad.count("BTBillingAppear"));
+    KZPropertySet strip;
+    ASSERT_TRUE(strip.load("/assets/" + kad.at("BTBillingAppear")));
+    EXPECT_EQ(strip.getInt("frameCount"), 6);
+    EXPECT_TRUE(png.count("BTBillingAppear") && png.count("BTBillingIdle"));
+
+    const auto kfn = filesWithExtension("kfn");
+    for (const char* font : {"txtBill", "txtScoreDisplay", "txtScoreDisplay_AmountDelivery",
+                             "txtScoreDisplay_AllInOneDelivery_1"}) {
+        EXPECT_TRUE(kfn.count(font)) << font;
+    }
+    for (const char* key : {"currency.unit", "gameplay.serveAtOnce", "gameplay.bonus",
+                            "gameplay.comboCollect"}) {
+        EXPECT_TRUE(PLStringTable::instance()->hasf("%s", key)) << key;
+    }
+    const auto ogg = filesWithExtension("ogg");
+    for (const char* sound : {"noticeToBilling", "getMoney"}) {
+        EXPECT_TRUE(ogg.count(sound)) << sound;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 // The fruit floor's shop objects: three goods and a revert area for each goods row, the bin and

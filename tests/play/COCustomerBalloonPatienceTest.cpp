@@ -213,10 +213,15 @@ TEST_F(PatienceTest, AtZeroTheCustomerGivesUp) {
         balloon->updatePatience(balloonEntity, 1.0f, false);
         EXPECT_FLOAT_EQ(b->patience, 0.0f);
         EXPECT_EQ(groups.back(), c.group);
-        EXPECT_EQ(b->state, 2);
+        // Given up and paid for at once.
+        EXPECT_EQ(b->state, 3);
         EXPECT_FALSE(b->fastServe);
         EXPECT_FALSE(b->served);
-        EXPECT_EQ(balloonEntity->getComponent<COAnimate>()->animation(), nullptr);
+        // The shake is dropped for the fade-out.
+        COAnimate* animate = balloonEntity->getComponent<COAnimate>();
+        ASSERT_NE(animate->animation(), nullptr);
+        EXPECT_FALSE(animate->isLooping());
+        EXPECT_FLOAT_EQ(animate->length(), 0.8f);
         EXPECT_FLOAT_EQ(x(), 100.0f);
         for (const char* key : {"1", "2", "3"}) {
             KZEntity* heart = balloonEntity->getByKey(key);
@@ -302,7 +307,7 @@ TEST_F(PatienceTest, TheRepairItemShakesWithItsBalloonAndGoesBackWhenTheCustomer
 
     b->patience = 0.01f;
     balloon->updatePatience(balloonEntity, 1.0f, false);
-    EXPECT_EQ(b->state, 2);
+    EXPECT_EQ(b->state, 3);
     EXPECT_EQ(stage->priv()->currentRepairItem, nullptr);
 }
 
