@@ -77,6 +77,15 @@ void clearRequestDisplay(KZEntity* balloon) {
     }
 }
 
+void leave(KZEntity* balloon) {
+    if (balloonHooks().leave) {
+        balloonHooks().leave(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->leave();
+    }
+}
+
 void completeOldestServe(KZEntity* balloon) {
     if (balloonHooks().completeOldestServe) {
         balloonHooks().completeOldestServe(balloon);

@@ -27,6 +27,8 @@ struct BalloonHooks {
     std::function<void(KZEntity* balloon)> collectMoney;
     // The running slot timer a station keeps on a show point; null when none runs.
     std::function<KZEntity*(KZEntity* station, KZEntity* showPoint)> stationRunningSlotTimer;
+    // The balloon's leave routine.
+    std::function<void(KZEntity* balloon)> leave;
 };
 
 BalloonHooks& balloonHooks();
@@ -46,4 +48,5 @@ void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requ
 void scheduleBilling(KZEntity* balloon);
 void collectMoney(KZEntity* balloon);
 KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint);
+void leave(KZEntity* balloon);
 } // namespace balloonhook

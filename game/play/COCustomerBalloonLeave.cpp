@@ -45,7 +45,7 @@ void COCustomerBalloon::leave() {
     }
     d->goodsPointShare = 0;
     detach(d->tagX2);
-    balloonhook::clearRequestDisplay(owner());
+    clearRequestDisplay();
     d->bill = 0;
     if (s && !s->departmentClosed && !restarting && !m_noNextCustomer) {
         callNextCustomer();
@@ -63,7 +63,7 @@ void COCustomerBalloon::flushPendingServes() {
         }
     }
     detach(d->scoreDisplay);
-    balloonhook::clearRequestDisplay(owner());
+    clearRequestDisplay();
     if (CO2DRenderable* renderable = owner()->getComponent<CO2DRenderable>()) {
         renderable->setOpacity(0.0f);
     }
@@ -81,5 +81,5 @@ void COCustomerBalloon::dismissCustomer() {
         animate->setPaused(true);
     }
     detach(d->scoreDisplay);
-    balloonhook::removeHearts(owner());
+    removeHearts(owner());
 }

@@ -615,16 +615,33 @@ TEST_F(ContentTest, TheBoxGameHasItsRowPicturesAndShapes) {
 TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     LogCapture log;
     auto* tables = new COPlayStagePrivateStatic();
-    EXPECT_EQ(tables->customerData.size(), 4u);
+    EXPECT_EQ(tables->customerData.size(), 6u);
     EXPECT_EQ(tables->customerData.at("richMan").speciality, "richMan");
     EXPECT_EQ(tables->customerData.at("housewife").speciality, "normal");
-    const std::map<std::string, int> weights = {
-        {"girl", 4}, {"grandma", 3}, {"housewife", 3}, {"richMan", 1}};
+    const std::map<std::string, int> weights = {{"girl", 4},    {"grandma", 3},   {"housewife", 3},
+                                                {"richMan", 1}, {"detective", 1}, {"negative", 1}};
     for (const auto& [name, weight] : weights) {
         EXPECT_EQ(tables->customerAvailability.at("Rio_Fruit").at(name), weight) << name;
+        const CustomerData& row = tables->customerData.at(name);
+        EXPECT_TRUE(row.available) << name;
+        EXPECT_GE(row.maxHeart, 3) << name;
+        EXPECT_LE(row.maxHeart, 4) << name;
+        EXPECT_GE(row.decreaseRate, 8.0f) << name;
+        EXPECT_LE(row.decreaseRate, 12.0f) << name;
+        if (name == "detective" || name == "negative") {
+            EXPECT_EQ(row.speciality, name);
+        }
+        if (name == "richMan") {
+            EXPECT_EQ(row.goodsPoint, 0);
+        } else {
+            EXPECT_GE(row.goodsPoint, 3) << name;
+            EXPECT_LE(row.goodsPoint, 5) << name;
+        }
     }
     EXPECT_EQ(tables->customerUnlock.at(1).at(1), "girl");
     EXPECT_EQ(tables->customerUnlock.at(1).at(3), "richMan");
+    EXPECT_EQ(tables->customerUnlock.at(1).at(5), "detective");
+    EXPECT_EQ(tables->customerUnlock.at(1).at(6), "negative");
     for (int play = 1; play <= 3; ++play) {
         EXPECT_GT(tables->numPlayTargets.at(1).at(play).timer, 0.0f) << play;
         EXPECT_GT(tables->comboConst.at(1).at(play), 0.0f) << play;
@@ -682,6 +699,71 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     const auto kfn = filesWithExtension("kfn");
     for (int size = 1; size <= 5; ++size) {
         EXPECT_TRUE(kfn.count("txtComboSize" + std::to_string(size))) << size;
+    }
+}
+
+// What a customer at a balloon shows: the balloon, pad and icon types with the parts the
+// balloon reaches by key or index, every pose of every customer of the fruit floor, the goods'
+// request pictures of the two special customers, and the price font, the sound and the texts.
+TEST_F(ContentTest, CustomersHaveTheirBalloonsPosesAndRequestPictures) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    auto type = [&kze](const std::string& name) {
+        EXPECT_TRUE(kze.count(name)) << name;
+        return kze.count(name) ? parseJson(testenv::readFile((builtAssets() / kze.at(name)).string()),
+                                           name)
+                               : Json::Value();
+    };
+    for (int slot = 1; slot <= 3; ++slot) {
+        const Json::Value balloon = type("customerBalloon" + std::to_string(slot));
+        EXPECT_TRUE(balloon.isMember("COCustomerBalloon")) << slot;
+        EXPECT_EQ(balloon["CO2DAnim"]["resourceName"].asString(), "guiBalloon");
+        EXPECT_EQ(balloon["children"][0]["key"].asString(), "onoverAssembly");
+        const Json::Value pad = type("customerBalloonPad" + std::to_string(slot));
+        EXPECT_FALSE(pad.isMember("COMouse")) << "only crafted requests' pads take clicks";
+        EXPECT_EQ(pad["CO2DAnim"]["resourceName"].asString(), "guiBalloonPadProduct");
+    }
+    const Json::Value icon = type("emptyRequest");
+    EXPECT_EQ(icon["children"][0]["CO2DPLText"]["font"].asString(), "txtRequestPrice");
+    const Json::Value slot = type("customerSlot");
+    for (const char* component : {"CO2DNode", "CO2DAnim", "COMouse", "COCustomer"}) {
+        EXPECT_TRUE(slot.isMember(component)) << component;
+    }
+    EXPECT_EQ(slot["children"][0]["CO2DAnim"]["resourceName"].asString(), "angerMark");
+    EXPECT_FALSE(slot["children"][0]["CO2DAnim"]["visible"].asBool()) << "hidden until angry";
+    for (const char* name : {"soldCheck", "iconSale", "iconNeedRepair"}) {
+        EXPECT_EQ(type(name)["CO2DAnim"]["resourceName"].asString(), name);
+    }
+
+    std::vector<std::string> pictures = {"guiBalloon",           "guiBalloonRedAlert",
+                                         "guiBalloonPadProduct", "guiBalloonPadProductInvert",
+                                         "angerMark",            "soldCheck",
+                                         "iconSale",             "iconNeedRepair"};
+    for (const char* customer : {"girl", "grandma", "housewife", "richMan", "detective", "negative"}) {
+        for (const char* pose : {"Idle1", "Blink", "Idle2", "Correct", "Angry", "Leave",
+                                 "CompletedAngry", "CompletedHappy"}) {
+            pictures.push_back(std::string(customer) + pose);
+        }
+    }
+    PLDBTable items;
+    ASSERT_TRUE(items.load("/assets/floor/Rio_Fruit/items.xml"));
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        const std::string thumbnail = "mall1_dept1_goods_" +
+                                      items.getRecordAt(i)->getString("color") + "_" +
+                                      items.getRecordAt(i)->getString("nameKey") + "_tmb";
+        pictures.push_back(thumbnail + "_negative");
+        pictures.push_back(thumbnail + "_detective");
+    }
+    for (const std::string& name : pictures) {
+        EXPECT_TRUE(png.count(name)) << "no picture " << name;
+    }
+    EXPECT_TRUE(filesWithExtension("kfn").count("txtRequestPrice"));
+    EXPECT_TRUE(filesWithExtension("ogg").count("loseCustomer"));
+    for (const char* customer : {"detective", "negative"}) {
+        for (const char* part : {"name", "desc"}) {
+            EXPECT_TRUE(PLStringTable::instance()->hasf("customer.%s.%s", customer, part))
+                << customer << " " << part;
+        }
     }
 }
 

@@ -33,15 +33,11 @@ protected:
         playStandIns().balloonRequests = nullptr;
         playStandIns().balloonCustomerName = nullptr;
         resetBalloonHooks();
-        balloonHooks().clearRequestDisplay = [this](KZEntity*) { calls.push_back("clear"); };
+        // Serving is not part of this: a flying serve just completes.
         balloonHooks().completeOldestServe = [this](KZEntity* entity) {
             calls.push_back("serve");
             auto& pending = entity->getComponent<COCustomerBalloon>()->priv()->pendingServes;
             pending.erase(pending.begin());
-        };
-        balloonHooks().removeHearts = [this](KZEntity* entity) {
-            calls.push_back("hearts");
-            entity->getComponent<COCustomerBalloon>()->leave();
         };
         d->customerShadowLayer = stageEntity->appendNewChild("");
         d->customerSlotLayer = stageEntity->appendNewChild("");
@@ -106,15 +102,16 @@ TEST_F(LeaveTest, GoodsPointsComeBackCappedAtTheBase) {
 TEST_F(LeaveTest, TheNextCustomerIsShownBeforeListenersHear) {
     seat();
     KZEntity* first = b->customerEntity;
+    KZEntity* pad = b->pads.at(0);
     KZEntity* tag = balloonEntity->appendNewChild("");
     b->tagX2 = tag;
     b->bill = 40;
     balloon->leave();
     EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(pad->getParent(), nullptr) << "the request display went with the customer";
     EXPECT_EQ(tag->getParent(), nullptr);
     EXPECT_EQ(b->tagX2, nullptr);
     EXPECT_EQ(b->bill, 0);
-    EXPECT_EQ(calls, std::vector<std::string>{"clear"});
     ASSERT_EQ(occupiedWhenTold, std::vector<bool>{true});
     EXPECT_EQ(balloon->getCustomerName(), "girl");
     EXPECT_EQ(b->state, 0);
@@ -146,8 +143,12 @@ TEST_F(LeaveTest, ARestartCompletesTheServesStillFlying) {
     KZEntity* popup = stageEntity->appendNewChild("");
     b->scoreDisplay = popup;
     d->restarting = true;
+    KZEntity* heart = balloonEntity->getByKey("1");
+    ASSERT_NE(heart, nullptr);
     balloon->dismissCustomer();
-    EXPECT_EQ(calls, (std::vector<std::string>{"hearts", "serve", "serve", "clear", "clear"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"serve", "serve"}));
+    EXPECT_EQ(heart->getParent(), nullptr);
+    EXPECT_TRUE(b->pads.empty());
     EXPECT_TRUE(b->pendingServes.empty());
     EXPECT_EQ(popup->getParent(), nullptr);
     EXPECT_EQ(b->scoreDisplay, nullptr);
@@ -158,15 +159,14 @@ TEST_F(LeaveTest, ARestartCompletesTheServesStillFlying) {
 
 TEST_F(LeaveTest, DismissingStopsTheBalloonAndIsSafeOnAnEmptySlot) {
     balloon->dismissCustomer();
-    EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(occupiedWhenTold.empty());
+    EXPECT_TRUE(occupiedWhenTold.empty()) << "nobody left";
 
     seat();
     d->departmentClosed = true;
     balloon->dismissCustomer();
     EXPECT_TRUE(balloonEntity->getComponent<COAnimate>()->isPaused());
-    EXPECT_EQ(calls, (std::vector<std::string>{"hearts", "clear"}));
     EXPECT_FALSE(balloon->hasCustomer());
+    EXPECT_EQ(occupiedWhenTold, std::vector<bool>{false});
 }
 
 } // namespace
