@@ -50,6 +50,14 @@ protected:
         }
         writeType("customerShadow", "{\"CO2DNode\": {}}");
         writeType("soldCheck", "{" + node(0, 0, 10, 10) + ", \"CO2DAnim\": {}}");
+        writeType("collectMoney", "{" + node(150, 10, 0, 0) +
+                                      ", \"CO2DAnim\": {}, \"COAnimate\": {}, \"children\": [" +
+                                      frontend::text("text", 0, 0) + "]}");
+        writeType("scoreDisplay2", "{" + node(0, -40, 0, 0) +
+                                       ", \"CO2DPLText\": {\"font\": \"default\"}, "
+                                       "\"COAnimate\": {}}");
+        writePicture("BTBillingAppear", 10, 10, 250, 220, 90);
+        writePicture("BTBillingIdle", 10, 10, 250, 220, 90);
         for (const char* flight : {"heartFillerItemAnim", "tagX2Anim", "tagX2OnBalloon"}) {
             writeType(flight, "{" + node(0, 0, 12, 12) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
         }

@@ -429,4 +429,63 @@ TEST_F(ServeTest, TimersAndFlightsRemovedFromTheirOwnEventsAreSafe) {
     EXPECT_EQ(b->soldChecks.size(), 1u);
 }
 
+// Real serves through the real billing: the pop-ups' bonuses, the bill and the takings.
+class ServeBillingTest : public ServeTest {
+protected:
+    void SetUp() override {
+        ServeTest::SetUp();
+        resetBalloonHooks();
+        d->averagePrice = 100;
+    }
+    COCustomerBalloon* customer(int slot, int requests) {
+        KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
+        balloonEntity = other;
+        balloon = other->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        const std::vector<CustomerRequest> all = {wish("apple", "red"), wish("pear", "green"),
+                                                  wish("apple", "green", 1, {}, true)};
+        arrive(std::vector<CustomerRequest>(all.begin(), all.begin() + requests));
+        b->arrivalFrame = slot;
+        d->customerBalloons[slot] = other;
+        return balloon;
+    }
+    void carryFor(int requests) {
+        const std::pair<const char*, const char*> goods[] = {
+            {"red", "apple"}, {"green", "pear"}, {"green", "apple"}};
+        for (int i = 0; i < requests; ++i) {
+            carry(goods[i].first, goods[i].second);
+        }
+    }
+};
+
+TEST_F(ServeBillingTest, TwoOfThreeAtOncePayTwoThirdsOfTheAveragePrice) {
+    customer(0, 3);
+    carryFor(2);
+    stage->serveCustomers(nullptr, 0, 0);
+    wait(0.4f);
+    // unit 100 / 3 = 33, two items: 66 straight into the takings.
+    EXPECT_EQ(d->takings, 66);
+    EXPECT_EQ(b->bill, 33 + 10);
+}
+
+TEST_F(ServeBillingTest, AllAtOnceBonusesGrowWithTheStreak) {
+    // Three customers served from one hand: streaks 1, 2 and 3 of three items each.
+    for (int slot = 0; slot < 3; ++slot) {
+        customer(slot, 3);
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        carryFor(3);
+    }
+    stage->serveCustomers(nullptr, 0, 0);
+    EXPECT_TRUE(d->carriedItems.empty());
+    wait(0.4f);
+    EXPECT_EQ(d->takings, 99 + 198 + 297);
+    // Each bill: 33 + 10 + the sale apple's 30 charged 15.
+    for (int slot = 0; slot < 3; ++slot) {
+        COCustomerBalloon* served = d->customerBalloons[slot]->getComponent<COCustomerBalloon>();
+        EXPECT_EQ(served->priv()->bill, 58) << slot;
+        EXPECT_EQ(served->priv()->state, 1) << slot;
+    }
+}
+
 } // namespace
