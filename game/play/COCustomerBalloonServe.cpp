@@ -120,8 +120,10 @@ int saleCut(int goodsPrice) {
     return static_cast<int>(static_cast<float>(goodsPrice) * -0.5f);
 }
 
+// Pads are refreshed at every change of the hand; most keep their look.
 void setPicture(KZEntity* entity, const char* picture) {
-    if (CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
+    CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+    if (anim && anim->getResourceName() != picture) {
         anim->setResourceName(picture);
     }
 }
