@@ -4,6 +4,7 @@
 #include "BalloonTestSupport.h"
 
 #include "app/MRK3Save.h"
+#include "entity/KZEntitySystem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
@@ -11,6 +12,7 @@
 #include "play/COCustomer.h"
 #include "scene/COAnimate.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
 #include <string>
@@ -486,6 +488,53 @@ TEST_F(ServeBillingTest, AllAtOnceBonusesGrowWithTheStreak) {
         EXPECT_EQ(served->priv()->bill, 58) << slot;
         EXPECT_EQ(served->priv()->state, 1) << slot;
     }
+}
+
+TEST_F(ServeBillingTest, ARestartWithServesPendingPaysAndCountsNothing) {
+    customer(0, 2);
+    carryFor(2);
+    stage->serveCustomers(nullptr, 0, 0);
+    d->restarting = true;
+    wait(1.0f);
+    EXPECT_EQ(d->takings, 0);
+    EXPECT_EQ(d->satisfactionCount, 0);
+    EXPECT_EQ(b->billingEntity, nullptr);
+}
+
+TEST_F(ServeBillingTest, AnX2TagStillFlyingDoublesTheBill) {
+    customer(0, 2);
+    KZEntityPtr tag = KZEntitySystem::instance()->createEntity("");
+    tag->addComponent<COItem>()->setPicName("mall1_tagX2");
+    stageEntity->appendChild(tag);
+    stage->pickUpItem(tag.get());
+    balloon->serveCarriedItems(balloonEntity);
+    ASSERT_TRUE(balloon->isTaggedX2());
+    carryFor(2);
+    balloon->serveCarriedItems(balloonEntity);
+    wait(0.75f);
+    ASSERT_NE(b->billingEntity, nullptr);
+    KZEntity* text = b->billingEntity->getByKey("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getComponent<CO2DPLText>()->getText(), "+$86");
+}
+
+TEST_F(ServeBillingTest, TheRightButtonServesARichManFirstAndAFigureTakesADrop) {
+    COCustomerBalloon* girl = customer(0, 1);
+    COCustomerBalloon* rich = customer(1, 1);
+    rich->priv()->speciality = "richMan";
+    carryFor(1);
+    stage->serveCustomers(nullptr, 0, 0);
+    EXPECT_TRUE(rich->priv()->requests[0].fulfilled);
+    EXPECT_FALSE(girl->priv()->requests[0].fulfilled);
+
+    // Goods dropped on the girl's figure go to her balloon.
+    KZEntity* figure = stageEntity->appendNewChild("");
+    figure->addComponent<CO2DNode>();
+    figure->addComponent<COCustomer>()->setup("girl", d->customerBalloons[0]);
+    KZEntity* apple = carry("red", "apple");
+    apple->getComponent<COItemGoods>()->onDrop(apple, figure);
+    EXPECT_TRUE(girl->priv()->requests[0].fulfilled);
+    EXPECT_TRUE(d->carriedItems.empty());
 }
 
 } // namespace
