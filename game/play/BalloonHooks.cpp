@@ -59,33 +59,6 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
-void removeHearts(KZEntity* balloon) {
-    if (balloonHooks().removeHearts) {
-        balloonHooks().removeHearts(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->removeHearts(balloon);
-    }
-}
-
-void clearRequestDisplay(KZEntity* balloon) {
-    if (balloonHooks().clearRequestDisplay) {
-        balloonHooks().clearRequestDisplay(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->clearRequestDisplay();
-    }
-}
-
-void leave(KZEntity* balloon) {
-    if (balloonHooks().leave) {
-        balloonHooks().leave(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->leave();
-    }
-}
-
 void completeOldestServe(KZEntity* balloon) {
     if (balloonHooks().completeOldestServe) {
         balloonHooks().completeOldestServe(balloon);

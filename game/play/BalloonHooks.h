@@ -12,10 +12,6 @@ struct BalloonHooks {
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
-    // The balloon's own billing side of a departure (tests watch it here): the hearts and the
-    // bill go, then the balloon's leave; the pads, icons and checks of the request display go.
-    std::function<void(KZEntity* balloon)> removeHearts;
-    std::function<void(KZEntity* balloon)> clearRequestDisplay;
     // Serving's side: the oldest serve still flying completes at once.
     std::function<void(KZEntity* balloon)> completeOldestServe;
 
@@ -27,8 +23,6 @@ struct BalloonHooks {
     std::function<void(KZEntity* balloon)> collectMoney;
     // The running slot timer a station keeps on a show point; null when none runs.
     std::function<KZEntity*(KZEntity* station, KZEntity* showPoint)> stationRunningSlotTimer;
-    // The balloon's leave routine.
-    std::function<void(KZEntity* balloon)> leave;
 };
 
 BalloonHooks& balloonHooks();
@@ -40,13 +34,10 @@ bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
-void removeHearts(KZEntity* balloon);
-void clearRequestDisplay(KZEntity* balloon);
 void completeOldestServe(KZEntity* balloon);
 void markSatisfied(KZEntity* balloon);
 void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
 void scheduleBilling(KZEntity* balloon);
 void collectMoney(KZEntity* balloon);
 KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint);
-void leave(KZEntity* balloon);
 } // namespace balloonhook

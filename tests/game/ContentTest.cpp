@@ -757,6 +757,15 @@ TEST_F(ContentTest, CustomersHaveTheirBalloonsPosesAndRequestPictures) {
     for (const std::string& name : pictures) {
         EXPECT_TRUE(png.count(name)) << "no picture " << name;
     }
+    // Leaving takes a while: a strip of frames, not a single picture.
+    const auto kad = filesWithExtension("kad");
+    for (const char* customer : {"girl", "grandma", "housewife", "richMan", "detective", "negative"}) {
+        const std::string strip = std::string(customer) + "Leave";
+        ASSERT_TRUE(kad.count(strip)) << strip;
+        KZPropertySet frames;
+        ASSERT_TRUE(frames.load("/assets/" + kad.at(strip)));
+        EXPECT_GT(frames.getInt("frameCount") * frames.getInt("frameDelay"), 300) << strip;
+    }
     EXPECT_TRUE(filesWithExtension("kfn").count("txtRequestPrice"));
     EXPECT_TRUE(filesWithExtension("ogg").count("loseCustomer"));
     for (const char* customer : {"detective", "negative"}) {

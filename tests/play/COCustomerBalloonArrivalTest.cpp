@@ -2,6 +2,7 @@
 // generator with its limits, the special customers' lists, and the customer shown at its slot.
 #include "ShopFloorTestSupport.h"
 
+#include "app/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"
@@ -309,6 +310,23 @@ TEST_F(ArrivalTest, AClosedDepartmentOrATutorialTakesNoCustomer) {
     d->tutorialPending = true;
     balloon->callNextCustomer();
     EXPECT_FALSE(balloon->hasCustomer());
+}
+
+// No customer the floor allows (none unlocked): the slot stays empty and nothing is taken.
+TEST_F(ArrivalTest, WithNoCustomerToPickTheSlotStaysEmpty) {
+    addGoods("red", "apple");
+    d->requestWeights = {0};
+    d->goodsPoint = 10;
+    LogCapture log;
+    balloon->callNextCustomer();
+    EXPECT_FALSE(balloon->hasCustomer());
+    EXPECT_TRUE(b->pads.empty());
+    EXPECT_EQ(d->goodsPoint, 10);
+    EXPECT_EQ(log.count("the slot stays empty"), 1);
+
+    MRK3Save::setCustomerUnlocked("girl");
+    balloon->callNextCustomer();
+    EXPECT_EQ(balloon->getCustomerName(), "girl");
 }
 
 // A new customer put into an occupied slot sends the old one away first, and no third

@@ -1,8 +1,9 @@
 // The end of a customer's visit: the satisfied state, the serve-at-once pop-up and its bonus,
 // the bill after everything was served or after giving up, the money with its fast-serve and
 // streak bonuses, the fade that ends the visit, and pauses holding all of it.
-#include "PlayTestSupport.h"
+#include "ShopFloorTestSupport.h"
 
+#include "app/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "play/PlayStandIns.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using play::PlayStageTest;
+using play::ShopFloorTest;
 
 namespace {
 
@@ -60,9 +62,10 @@ protected:
                                        ", \"CO2DPLText\": {\"font\": \"default\", \"text\": "
                                        "\"as made\"}, \"COAnimate\": {}}");
         // Six frames of 90 ms: the bill appears in a little over half a second.
-        writePicture("BTBillingAppear", 60, 10, 250, 220, 90);
+        writePicture("BTBillingAppear", 240, 20, 250, 220, 90);
         writeAsset("BTBillingAppear.kad", "fileType=png;\nframeCount=6;\nframeDelay=90;\n");
-        writePicture("BTBillingIdle", 10, 10, 250, 220, 90);
+        writePicture("BTBillingIdle", 40, 20, 250, 220, 90);
+        writePicture("guiBalloon", 200, 120, 240, 240, 240);
         writeAsset("floor/fastServeBonus.xml",
                    play::table({{"hearts", "multiplier"}, {"2", "0.5"}, {"3", "1"}, {"5", "2.5"}}));
         writeAsset("strings.xml", play::table({{"id", "text"},
@@ -263,6 +266,27 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     }
     EXPECT_EQ(b->fadeConnection, nullptr);
     EXPECT_EQ(balloonEntity->getComponent<CO2DAnim>()->getResourceName(), "guiBalloon");
+}
+
+// Drawn: the bill with its amount over the balloon while the money comes in, then nothing once
+// the balloon has faded and the customer left.
+TEST_F(BillingTest, TheBillIsDrawnOverTheBalloonUntilItFades) {
+    b->bill = 45;
+    balloon->markSatisfied();
+    balloon->scheduleBilling();
+    run(1.0f);
+    ASSERT_EQ(b->state, 3);
+    ASSERT_EQ(left, 0);
+    render("play-bill");
+    // The balloon, and the bill at (150 - 30, 10) within it, its amount written over it.
+    expectPixel(105, 215, 240, 240, 240);
+    expectPixel(221, 111, 250, 220, 90);
+    EXPECT_TRUE(boxHasOtherThan(220, 110, 260, 130, 250, 220, 90)) << "the amount";
+    run(1.0f);
+    ASSERT_EQ(left, 1);
+    render("play-bill-gone");
+    expectPixel(105, 215, 0, 0, 0);
+    expectPixel(221, 111, 0, 0, 0);
 }
 
 TEST_F(BillingTest, AnXTwoTagDoublesTheBillAndPulses) {
@@ -495,6 +519,110 @@ TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
     run(0.5f);
     EXPECT_EQ(b->billingEntity, nullptr);
     EXPECT_EQ(b->billingTimer, nullptr);
+}
+
+
+// Whole visits on a floor where the next customer really comes.
+class VisitTest : public ShopFloorTest {
+protected:
+    void writeFloorAssets() override {
+        writeType("customerBalloon1", "{" + node(300, 90, 200, 120) +
+                                          ", \"CO2DAnim\": {}, \"COCustomerBalloon\": {}}");
+        writeType("customerBalloonPad1", "{" + node(40, 50, 30, 20) + "}");
+        writeType("customerHeart1", "{\"CO2DNode\": {}}");
+        writeType("emptyRequest", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
+        writeType("collectMoney", "{" + node(150, 10) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
+        writeType("scoreDisplay", "{\"CO2DNode\": {}, \"COAnimate\": {}}");
+    }
+    void SetUp() override {
+        ShopFloorTest::SetUp();
+        d->dayBuilt = true;
+        playStandIns().balloonRequests = nullptr;
+        playStandIns().balloonCustomerName = nullptr;
+        resetBalloonHooks();
+        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
+            groups.push_back(group);
+        };
+        d->customerShadowLayer = stageEntity->appendNewChild("");
+        d->customerSlotLayer = stageEntity->appendNewChild("");
+        balloonEntity = stageEntity->appendNewChild("customerBalloon1");
+        balloon = balloonEntity->getComponent<COCustomerBalloon>();
+        d->customerBalloons[1] = balloonEntity;
+        b = balloon->priv();
+        balloon->eventCustomerLeft.connect(this, &VisitTest::onLeft);
+        addGoods("red", "apple");
+        d->requestWeights = {0};
+        MRK3Save::setCustomerUnlocked("girl");
+        d->goodsPoint = d->baseGoodsPoint = 30;
+        CustomerData row;
+        row.name = "housewife";
+        row.speciality = "normal";
+        row.maxHeart = 1;
+        row.decreaseRate = 10.0f;
+        balloon->showCustomer(row, {wish("apple", "red")});
+    }
+    void TearDown() override {
+        resetBalloonHooks();
+        ShopFloorTest::TearDown();
+    }
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) {
+            root->update(1.0f / 60.0f);
+        }
+    }
+
+public:
+    void onLeft() { occupiedWhenTold.push_back(balloon->hasCustomer()); }
+
+protected:
+    KZEntity* balloonEntity = nullptr;
+    COCustomerBalloon* balloon = nullptr;
+    COCustomerBalloonPrivate* b = nullptr;
+    std::vector<int> groups;
+    std::vector<bool> occupiedWhenTold;
+};
+
+TEST_F(VisitTest, ACustomerWhoGivesUpIsFollowedByTheNext) {
+    KZEntity* first = b->customerEntity;
+    ASSERT_NE(first, nullptr);
+    b->patience = 0.01f;
+    balloon->updatePatience(balloonEntity, 1.0f, false);
+    EXPECT_EQ(groups.back(), 3);
+    run(0.32f);
+    // Nothing was served: the empty bill floats off.
+    KZEntity* bill = b->billingEntity;
+    ASSERT_NE(bill, nullptr);
+    EXPECT_NE(bill->getComponent<COAnimate>()->animation(), nullptr);
+    EXPECT_TRUE(occupiedWhenTold.empty());
+    run(0.55f);
+    // After the fade the next customer stands here before listeners are told.
+    EXPECT_EQ(occupiedWhenTold, std::vector<bool>{true});
+    EXPECT_NE(b->customerEntity, first);
+    EXPECT_EQ(b->state, 0);
+    EXPECT_EQ(b->billingEntity, nullptr);
+    EXPECT_FALSE(b->pads.empty());
+}
+
+// A customer sent away before its bill showed takes the bill with it: the bill still on its way
+// must not clear the next customer's requests.
+TEST_F(VisitTest, TheNextCustomerKeepsItsPadsWhenTheLastBillWasStillOnItsWay) {
+    b->requests.front().fulfilled = true;
+    b->bill = 12;
+    balloon->markSatisfied();
+    balloon->scheduleBilling();
+    CustomerData row;
+    row.name = "girl";
+    row.speciality = "normal";
+    row.maxHeart = 1;
+    row.decreaseRate = 10.0f;
+    balloon->showCustomer(row, {wish("apple", "red")});
+    ASSERT_EQ(b->pads.size(), 1u);
+    KZEntity* pad = b->pads.front();
+    run(0.5f);
+    EXPECT_EQ(b->billingEntity, nullptr);
+    ASSERT_EQ(b->pads.size(), 1u);
+    EXPECT_EQ(pad->getParent(), balloonEntity);
+    EXPECT_EQ(b->state, 0);
 }
 
 } // namespace
