@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kNames[] = {"apple", "pear", "banana", "melon", "grape",
-                              "lemon", "peach", "plum", "kiwi", "mango"};
+const char* const kNames[] = {"apple", "pear",  "banana", "melon", "grape",
+                              "lemon", "peach", "plum",   "kiwi",  "mango"};
 const char* const kColors[] = {"red", "green", "yellow"};
 
 struct Floor {

@@ -377,8 +377,7 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
     }
     // Only a customer can keep the box; every other end gives back the hint the drag took.
     bool kept = false;
-    if (COCustomerBalloon* balloon =
-            target ? target->getComponent<COCustomerBalloon>() : nullptr) {
+    if (COCustomerBalloon* balloon = target ? target->getComponent<COCustomerBalloon>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 1");
         // A busy balloon hands the box back itself; that is this drag's one return.
         const bool returned = balloon->priv()->busy;
@@ -386,10 +385,10 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
         kept = returned || !carries(playStage, owner());
     } else if (COCustomer* customer = target ? target->getComponent<COCustomer>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 2");
-        COCustomerBalloon* balloon = customer->priv()->balloonEntity
-                                         ? customer->priv()->balloonEntity
-                                               ->getComponent<COCustomerBalloon>()
-                                         : nullptr;
+        COCustomerBalloon* balloon =
+            customer->priv()->balloonEntity
+                ? customer->priv()->balloonEntity->getComponent<COCustomerBalloon>()
+                : nullptr;
         const bool returned = balloon && balloon->priv()->busy;
         customer->serve(target);
         kept = returned || !carries(playStage, owner());

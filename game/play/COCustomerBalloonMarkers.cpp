@@ -54,7 +54,8 @@ void COCustomerBalloon::onPadMouseOut(KZEntity*) {
             mouse->eventLeftMouseClick.connect(this, &COCustomerBalloon::onMarkerDone);
     }
     if (timer) {
-        d->markerConnections[1] = timer->eventFinish.connect(this, &COCustomerBalloon::onMarkerDone);
+        d->markerConnections[1] =
+            timer->eventFinish.connect(this, &COCustomerBalloon::onMarkerDone);
         timer->start();
     }
 }

@@ -132,7 +132,8 @@ void setPicture(KZEntity* entity, const char* picture) {
 
 // ---- matching
 
-std::vector<RequestMatch> COCustomerBalloon::matchCarriedItems(const std::vector<KZEntity*>* items) {
+std::vector<RequestMatch>
+COCustomerBalloon::matchCarriedItems(const std::vector<KZEntity*>* items) {
     std::vector<RequestMatch> matches;
     if (d->state >= 2) {
         return matches;
@@ -185,9 +186,9 @@ bool COCustomerBalloon::takeMatchingItem(std::vector<KZEntity*>& carried,
             continue;
         }
         COItemAddition* additions = item->getComponent<COItemAddition>();
-        if (request.pieces.empty() ? additions != nullptr
-                                   : !additions ||
-                                         !countMatchingNames(request, additions->getAdditions())) {
+        if (request.pieces.empty()
+                ? additions != nullptr
+                : !additions || !countMatchingNames(request, additions->getAdditions())) {
             continue;
         }
         if (saleCounts && goods->priv()->onSale != request.onSale) {
@@ -335,7 +336,12 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
         for (const RequestMatch& match : matches) {
             KZEntityPtr item(match.first);
             const int i = match.second;
-            const CustomerRequest& request = d->requests[i];
+            // A copy: the hand's events may reach listeners that change the customer.
+            if (static_cast<size_t>(i) >= d->requests.size() ||
+                static_cast<size_t>(i) >= d->productIcons.size()) {
+                continue;
+            }
+            const CustomerRequest request = d->requests[i];
             const int kind = kindOf(item.get());
             int price = 0;
             if (isMagicalBox(kind)) {
@@ -387,7 +393,8 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
                 to = KZ2DVec(iconNode->getPosXIn(stageNode) - iconNode->getWidth() / 2.0f,
                              iconNode->getPosYIn(stageNode) - iconNode->getHeight() / 2.0f);
             }
-            if (CO2DRenderable* renderable = icon ? icon->getComponent<CO2DRenderable>() : nullptr) {
+            if (CO2DRenderable* renderable =
+                    icon ? icon->getComponent<CO2DRenderable>() : nullptr) {
                 renderable->setColorize(KZColor3f(1.0f, 1.0f, 1.0f));
             }
             KZAnimationPtr path(new KZAnimation());
@@ -419,8 +426,11 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
                     s->comboCounter ? s->comboCounter->getComponent<COComboCounter>() : nullptr) {
                 combo->addCombo();
             }
-            d->requests[i].fulfilled = true;
-            if (d->hoveredPad && d->hoveredPad == d->pads[i]) {
+            if (static_cast<size_t>(i) < d->requests.size()) {
+                d->requests[i].fulfilled = true;
+            }
+            if (d->hoveredPad && static_cast<size_t>(i) < d->pads.size() &&
+                d->hoveredPad == d->pads[i]) {
                 removeMarker();
             }
             serve.items.emplace_back(flight, i);
@@ -482,8 +492,9 @@ void COCustomerBalloon::onServeTimer(KZEntity* timerEntity) {
                                           static_cast<int>(d->productIcons.size()) - delivered);
     }
     KZSoundMgr::instance()->play("correct_object", true);
-    const bool allDone = std::all_of(d->requests.begin(), d->requests.end(),
-                                     [](const CustomerRequest& request) { return request.fulfilled; });
+    const bool allDone =
+        std::all_of(d->requests.begin(), d->requests.end(),
+                    [](const CustomerRequest& request) { return request.fulfilled; });
     if (allDone && !d->requests.empty() && d->pendingServes.empty()) {
         d->busy = true;
         balloonhook::markSatisfied(owner());

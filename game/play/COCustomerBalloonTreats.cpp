@@ -69,10 +69,9 @@ static KZ2DVec balloonPosIn(KZEntity* balloon, COPlayStage* stage) {
 
 // Whether a landing flight still belongs to the customer it left for; it is forgotten either way.
 static bool landsForItsCustomer(COCustomerBalloonPrivate* d, KZEntity* flight) {
-    auto found = std::find_if(d->flights.begin(), d->flights.end(),
-                              [flight](const std::pair<KZEntity*, int>& f) {
-                                  return f.first == flight;
-                              });
+    auto found =
+        std::find_if(d->flights.begin(), d->flights.end(),
+                     [flight](const std::pair<KZEntity*, int>& f) { return f.first == flight; });
     if (found == d->flights.end()) {
         return false;
     }

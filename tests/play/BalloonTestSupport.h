@@ -20,8 +20,8 @@
 namespace play {
 
 inline std::string node(float x, float y, float w, float h) {
-    return "\"CO2DNode\": {\"pos\": " + frontend::at(x, y) + ", \"width\": " +
-           std::to_string(w) + ", \"height\": " + std::to_string(h) + "}";
+    return "\"CO2DNode\": {\"pos\": " + frontend::at(x, y) + ", \"width\": " + std::to_string(w) +
+           ", \"height\": " + std::to_string(h) + "}";
 }
 
 inline std::string picture(const std::string& name) {
@@ -32,9 +32,8 @@ class BalloonTest : public PlayStageTest {
 protected:
     void SetUp() override {
         PlayStageTest::SetUp();
-        writeType("customerBalloon1",
-                  "{" + node(100, 100, 200, 120) + ", " + picture("guiBalloon") +
-                      ", \"COCustomerBalloon\": {}}");
+        writeType("customerBalloon1", "{" + node(100, 100, 200, 120) + ", " +
+                                          picture("guiBalloon") + ", \"COCustomerBalloon\": {}}");
         for (int i = 1; i <= 3; ++i) {
             writeType("customerBalloonPad" + std::to_string(i),
                       "{" + node(40.0f * i, 50, 30, 20) + ", " + picture("guiBalloonPadProduct") +

@@ -104,8 +104,7 @@ TEST_F(ServeTest, CarriedItemsFillOpenRequestsInTheHandsOrder) {
     EXPECT_EQ(matchesOf({first, second}), (Matches{{first, 0}, {second, 1}}));
     // The box takes the first request no ordinary item took, after the ordinary ones.
     EXPECT_EQ(matchesOf({box, second, stranger}), (Matches{{second, 0}, {box, 1}}));
-    EXPECT_EQ(matchesOf({pear, first, box, second}),
-              (Matches{{pear, 2}, {first, 0}, {second, 1}}));
+    EXPECT_EQ(matchesOf({pear, first, box, second}), (Matches{{pear, 2}, {first, 0}, {second, 1}}));
     b->requests[0].fulfilled = true;
     EXPECT_EQ(matchesOf({first, second}), (Matches{{first, 1}}));
     // A customer who gave up, or has gone, takes nothing.
@@ -193,7 +192,10 @@ TEST_F(ServeTest, PadsShowWhatTheHandHoldsWhatTheFloorLacksAndWhatIsDone) {
         {"done", done, {}, "guiBalloonPadProductSold"},
         {"done, inverted", negativeDone, {}, "guiBalloonPadProductInvertSold"},
         {"in the hand", wish("apple", "red"), {apple}, "guiBalloonPadProductKept"},
-        {"in the hand, inverted", negative, {goods("green", "pear")}, "guiBalloonPadProductInvertKept"},
+        {"in the hand, inverted",
+         negative,
+         {goods("green", "pear")},
+         "guiBalloonPadProductInvertKept"},
         {"on the floor", wish("pear", "green"), {}, "guiBalloonPadProduct"},
         {"never on the floor", wish("banana", "yellow"), {}, "guiBalloonPadProductNeddRestock"},
         {"all taken off the floor", wish("apple", "green"), {}, "guiBalloonPadProductNeddRestock"},
@@ -292,8 +294,8 @@ TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
     carry("green", "apple");
     balloon->serveCarriedItems(balloonEntity);
     // Happy at once; satisfied only when the last serve completes.
-    EXPECT_EQ(groups, (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_CORRECT,
-                                        CUSTOMER_COMPLETED_HAPPY}));
+    EXPECT_EQ(groups,
+              (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_CORRECT, CUSTOMER_COMPLETED_HAPPY}));
     wait(0.2f);
     EXPECT_EQ(satisfied, 0);
     EXPECT_FALSE(b->busy);

@@ -231,8 +231,8 @@ TEST_F(MarkerTest, HoveringACraftedPadShowsItsProductBesideTheCustomer) {
     EXPECT_EQ(first->zOrder(), 700);
     EXPECT_EQ(b->hoveredPad, b->pads[0]);
     EXPECT_EQ(hovered, (std::vector<KZEntity*>{b->pads[0]}));
-    const KZ2DVec at = first->getComponent<CO2DNode>()->parentToScreen(
-        first->getComponent<CO2DNode>()->getPos());
+    const KZ2DVec at =
+        first->getComponent<CO2DNode>()->parentToScreen(first->getComponent<CO2DNode>()->getPos());
     const KZ2DVec expected = spot->getComponent<CO2DNode>()->getGlobalPos();
     EXPECT_FLOAT_EQ(at.x, expected.x + 100.0f);
     EXPECT_FLOAT_EQ(at.y, expected.y);
