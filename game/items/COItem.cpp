@@ -8,6 +8,7 @@
 #include "items/CONpc.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemStation.h"
+#include "items/COItemTag.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -126,7 +127,7 @@ void COItem::parseName(const std::string& text) {
     } else if (hasStringAt(tokens, 1, "tagX2")) {
         d->kind = ITEM_TAG_X2;
         setName("tagX2");
-        notBuiltYet("COItemTag");
+        ownOrNew<COItemTag>(owner());
     } else if (tokens.size() < 3) {
         KZLOG_ERROR("COItem: \"%s\" is too short for a shop object's name", text.c_str());
     } else {

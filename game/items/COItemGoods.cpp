@@ -9,6 +9,8 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -54,17 +56,8 @@ void startGroupDrag(COPlayStagePrivate* stage) {
     }
 }
 
-// Balloons are the stage's customer slots until they carry a component of their own.
-bool isBalloon(COPlayStage* stage, KZEntity* entity) {
-    if (!entity) {
-        return false;
-    }
-    for (const auto& slot : stage->priv()->customerBalloons) {
-        if (slot.second == entity) {
-            return true;
-        }
-    }
-    return false;
+COCustomerBalloon* balloonOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
 }
 
 } // namespace
@@ -356,18 +349,24 @@ void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
 
 bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
     COPlayStage* stage = currentPlayStage();
-    if (isBalloon(stage, target)) {
+    if (COCustomerBalloon* balloon = balloonOf(target)) {
         KZLOG_DEBUG("3.1");
-        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+        balloon->serveCarriedItems(target);
         return false;
     }
-    if (isBalloon(stage, target->getParent())) {
+    if (balloonOf(target->getParent())) {
         KZLOG_DEBUG("3.2");
         onDrop(item, target->getParent());
         return false;
     }
-    // Customers (3.3) are recognised once they carry their own component; until then they end
-    // the drag as anything else does.
+    if (COCustomer* customer = target->getComponent<COCustomer>()) {
+        KZLOG_DEBUG("3.3");
+        if (COCustomerBalloon* balloon = balloonOf(customer->priv()->balloonEntity)) {
+            balloon->serveCarriedItems(target);
+        }
+        stage->endDrag();
+        return true;
+    }
     if (CONpc* npc = target->getComponent<CONpc>()) {
         KZLOG_DEBUG("3.4");
         onDrop(item, npc->priv()->currentStation);

@@ -8,6 +8,8 @@
 #include "items/COItemGoods.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -379,14 +381,21 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
     }
     // Only a customer can keep the box; every other end gives back the hint the drag took.
     bool kept = false;
-    if (target && target->getCO("COCustomerBalloon")) {
+    if (COCustomerBalloon* balloon = target ? target->getComponent<COCustomerBalloon>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 1");
-        notBuiltYet("COCustomerBalloon::serveCarriedItems");
-        kept = !carries(playStage, owner());
-    } else if (target && target->getCO("COCustomer")) {
+        // A busy balloon hands the box back itself; that is this drag's one return.
+        const bool returned = balloon->priv()->busy;
+        balloon->serveCarriedItems(target);
+        kept = returned || !carries(playStage, owner());
+    } else if (COCustomer* customer = target ? target->getComponent<COCustomer>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 2");
-        notBuiltYet("COCustomer::serve");
-        kept = !carries(playStage, owner());
+        COCustomerBalloon* balloon =
+            customer->priv()->balloonEntity
+                ? customer->priv()->balloonEntity->getComponent<COCustomerBalloon>()
+                : nullptr;
+        const bool returned = balloon && balloon->priv()->busy;
+        customer->serve(target);
+        kept = returned || !carries(playStage, owner());
     } else if (COItemGoods* goods = target ? target->getComponent<COItemGoods>() : nullptr) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 3");
         // As if those goods had been dropped where they stand: their drop puts them back at

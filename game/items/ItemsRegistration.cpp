@@ -4,11 +4,13 @@
 #include "items/COItemAddition.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
+#include "items/COItemHeartFiller.h"
 #include "items/COItemLabel.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "items/COItemTag.h"
 #include "items/CONpc.h"
 
 void registerItemClasses() {
@@ -22,4 +24,6 @@ void registerItemClasses() {
     COItemStationWithShowPoint::classType();
     COItemLabel::classType();
     CONpc::classType();
+    COItemTag::classType();
+    COItemHeartFiller::classType();
 }

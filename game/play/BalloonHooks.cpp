@@ -1,6 +1,7 @@
 #include "play/BalloonHooks.h"
 
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
 #include "play/PlayHooks.h"
 
@@ -62,8 +63,56 @@ void completeOldestServe(KZEntity* balloon) {
     if (balloonHooks().completeOldestServe) {
         balloonHooks().completeOldestServe(balloon);
     } else {
-        notBuiltYet("COCustomerBalloon::onServeTimer");
+        COCustomerBalloon* component =
+            balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
+        if (component && !component->priv()->pendingServes.empty()) {
+            component->onServeTimer(component->priv()->pendingServes.front().timer);
+        }
     }
+}
+
+void markSatisfied(KZEntity* balloon) {
+    if (balloonHooks().markSatisfied) {
+        balloonHooks().markSatisfied(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->markSatisfied();
+    }
+}
+
+void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft) {
+    if (balloonHooks().showServeAtOnceBonus) {
+        balloonHooks().showServeAtOnceBonus(balloon, delivered, streak, requestsLeft);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->showServeAtOnceBonus(delivered, streak, requestsLeft);
+    }
+}
+
+void scheduleBilling(KZEntity* balloon) {
+    if (balloonHooks().scheduleBilling) {
+        balloonHooks().scheduleBilling(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->scheduleBilling();
+    }
+}
+
+void collectMoney(KZEntity* balloon) {
+    if (balloonHooks().collectMoney) {
+        balloonHooks().collectMoney(balloon);
+    } else if (COCustomerBalloon* component =
+                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
+        component->collectMoney();
+    }
+}
+
+KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint) {
+    if (balloonHooks().stationRunningSlotTimer) {
+        return balloonHooks().stationRunningSlotTimer(station, showPoint);
+    }
+    notBuiltYet("COItemStationWithShowPoint::getRunningSlotTimer");
+    return nullptr;
 }
 
 } // namespace balloonhook

@@ -14,6 +14,15 @@ struct BalloonHooks {
     std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
     // Serving's side: the oldest serve still flying completes at once.
     std::function<void(KZEntity* balloon)> completeOldestServe;
+
+    // Serving's calls into billing and money, and into the stations (tests watch them here).
+    std::function<void(KZEntity* balloon)> markSatisfied;
+    std::function<void(KZEntity* balloon, int delivered, int streak, int requestsLeft)>
+        showServeAtOnceBonus;
+    std::function<void(KZEntity* balloon)> scheduleBilling;
+    std::function<void(KZEntity* balloon)> collectMoney;
+    // The running slot timer a station keeps on a show point; null when none runs.
+    std::function<KZEntity*(KZEntity* station, KZEntity* showPoint)> stationRunningSlotTimer;
 };
 
 BalloonHooks& balloonHooks();
@@ -26,4 +35,9 @@ void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
 void customerSetAngry(KZEntity* customer, bool angry);
 void completeOldestServe(KZEntity* balloon);
+void markSatisfied(KZEntity* balloon);
+void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
+void scheduleBilling(KZEntity* balloon);
+void collectMoney(KZEntity* balloon);
+KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint);
 } // namespace balloonhook

@@ -2,6 +2,7 @@
 
 #include "core/KZLog.h"
 #include "core/KZMath.h"
+#include "play/COCustomerBalloon.h"
 #include "play/PlayHooks.h"
 #include "scene/KZAnimData.h"
 #include "ui/CO2DDropTarget.h"
@@ -64,9 +65,14 @@ void COCustomer::onAnimReady() {
     }
 }
 
-void COCustomer::serve(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::serveCarriedItems");
-    notBuiltYet("COCustomerBalloon::useHeartFiller");
+void COCustomer::serve(KZEntity* clicked) {
+    COCustomerBalloon* balloon =
+        d->balloonEntity ? d->balloonEntity->getComponent<COCustomerBalloon>() : nullptr;
+    if (!balloon) {
+        return;
+    }
+    balloon->serveCarriedItems(clicked);
+    balloon->useHeartFiller();
 }
 
 void COCustomer::setup(const std::string& customerName, KZEntity* balloon) {

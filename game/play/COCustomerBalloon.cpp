@@ -151,6 +151,9 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
     d->speciality = speciality;
     d->fastServe = true;
     d->served = false;
+    // A new customer: flights still under way belong to the one before.
+    ++d->visitNumber;
+    d->tagX2OnItsWay = false;
 
     d->heartFlags.assign(static_cast<size_t>(maxHeart), false);
     d->heartFlags.back() = true;
@@ -292,26 +295,6 @@ void COCustomerBalloon::handRepairItem(KZEntity* pad) {
         stage->eventItemPickedUp.connect(this, &COCustomerBalloon::onRepairItemPickedUp);
     // The repair station's item event comes with the stations' jobs.
     notBuiltYet("COCustomerBalloon repair station item event");
-}
-
-void COCustomerBalloon::serveCarriedItems(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::serveCarriedItems");
-}
-
-void COCustomerBalloon::onPadMouseIn(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::onPadMouseIn");
-}
-
-void COCustomerBalloon::onPadMouseOut(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::onPadMouseOut");
-}
-
-void COCustomerBalloon::onRepairStationUsed() {
-    notBuiltYet("COCustomerBalloon::onRepairStationUsed");
-}
-
-void COCustomerBalloon::onRepairItemPickedUp(KZEntity*) {
-    notBuiltYet("COCustomerBalloon::onRepairItemPickedUp");
 }
 
 float roundUpToHalf(float x) {

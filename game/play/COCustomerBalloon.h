@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/KZEvent.h"
+#include "core/KZEventConnection.h"
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
@@ -65,7 +66,21 @@ struct COCustomerBalloonPrivate {
     bool busy = false;
     KZEventConnection* fadeConnection = nullptr;
     KZEventConnection* repairConnections[3] = {nullptr, nullptr, nullptr};
+
+    // Serving, treats and markers
+    // Counts the customers this balloon has shown; a treat or tag flight that lands after its
+    // customer left finds another number here and does nothing.
+    int visitNumber = 0;
+    // An x2 tag was taken and is flying here: the customer counts as tagged before tagX2 exists.
+    bool tagX2OnItsWay = false;
+    // The flights under way and the visit each belongs to.
+    std::vector<std::pair<KZEntity*, int>> flights;
+    // The shown marker's click and timer, connected once the pointer leaves its pad.
+    KZEventConnectionRef markerConnections[2];
 };
+
+// A carried item and the index of the request it fills.
+using RequestMatch = std::pair<KZEntity*, int>;
 
 class COCustomerBalloon : public KZComponent {
     KZ_REFLECTED_OBJECT(COCustomerBalloon)
@@ -115,12 +130,39 @@ class COCustomerBalloon : public KZComponent {
     // The end of the fade after collecting: the bill and hearts go and the customer leaves.
     void removeHearts(KZEntity* balloon);
 
-    // Serving, the request markers and the repair customer come with later work.
+    // Serving, treats and markers
+    // Which carried items fill which open requests: ordinary goods first, in the hand's order,
+    // then magical boxes taking what is left. Null takes the stage's hand.
+    std::vector<RequestMatch> matchCarriedItems(const std::vector<KZEntity*>* items = nullptr);
+    // Pads show what the hand holds, what the floor lacks and what is done. The two lists are
+    // shared along one pass over every customer in serve order.
+    void updatePadLooks(std::vector<KZEntity*>& carried, std::vector<KZEntity*>& reserved);
+    bool takeMatchingItem(std::vector<KZEntity*>& carried, const CustomerRequest& request);
+    bool needsRestock(std::vector<KZEntity*>& reserved, const CustomerRequest& request,
+                      std::vector<KZEntity*>& carried);
+    int countOpenRequests(const std::string& name, const std::string& color) const;
+    int countOpenAssemblyRequests(const std::string& name, const std::string& color,
+                                  const std::vector<std::string>& pieces) const;
+    // Takes every carried item that fits an open request; the serve completes 0.4 s later.
     void serveCarriedItems(KZEntity* entity);
-    void onPadMouseIn(KZEntity* pad);
-    void onPadMouseOut(KZEntity* pad);
+    void onServeTimer(KZEntity* timer);
+    void markServed(int index);
+    bool useHeartFiller();
+    void onHeartFillerArrived(KZEntity* flight);
+    bool useTagX2();
+    void onTagX2Arrived(KZEntity* flight);
+    void attachTagX2();
+    // Tagged from the tag's take-off: the bill doubles even before it lands.
+    bool isTaggedX2() const { return d->tagX2 || d->tagX2OnItsWay; }
     void onRepairStationUsed();
     void onRepairItemPickedUp(KZEntity* item);
+    void onRepairStationItem(KZEntity* station, KZEntity* item);
+    void onPadMouseIn(KZEntity* pad);
+    void onPadMouseOut(KZEntity* pad);
+    void showMarker(KZEntity* pad, const KZEntityPtr& marker);
+    KZEntity* getMarker() const;
+    void removeMarker();
+    void onMarkerDone(KZEntity* entity);
 
     // Arrival and leaving
     // The next customer steps into this slot, unless a tutorial brings its own.

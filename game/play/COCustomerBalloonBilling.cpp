@@ -179,7 +179,7 @@ void COCustomerBalloon::showBill(KZEntity*) {
     }
     KZEntity* bill = d->billingEntity;
     CO2DNode* node = bill->getComponent<CO2DNode>();
-    const int amount = d->tagX2 ? d->bill * 2 : d->bill;
+    const int amount = isTaggedX2() ? d->bill * 2 : d->bill;
     if (amount != 0) {
         if (node) {
             node->setPosX(node->getPos().x - 30.0f);
@@ -269,7 +269,7 @@ void COCustomerBalloon::collectMoney() {
     d->state = 3;
     COPlayStage* stage = stageOf(owner());
     COPlayStagePrivate* s = stage ? stage->priv() : nullptr;
-    const int money = d->tagX2 ? d->bill * 2 : d->bill;
+    const int money = isTaggedX2() ? d->bill * 2 : d->bill;
 
     KZ2DVec origin;
     KZEntity* popup = newScoreDisplay(this, "scoreDisplay", &origin);

@@ -811,8 +811,12 @@ bool serveOrderBefore(const ServeOrderKey& a, const ServeOrderKey& b) {
     return a.arrivalFrame < b.arrivalFrame;
 }
 
-bool compareServeOrder(KZEntity*, KZEntity*) {
-    // The balloons carry the speciality and arrival frame.
-    notBuiltYet("COCustomerBalloon serve order");
-    return false;
+bool compareServeOrder(KZEntity* a, KZEntity* b) {
+    COCustomerBalloon* first = a ? a->getComponent<COCustomerBalloon>() : nullptr;
+    COCustomerBalloon* second = b ? b->getComponent<COCustomerBalloon>() : nullptr;
+    if (!first || !second) {
+        return false;
+    }
+    return serveOrderBefore({first->priv()->speciality, first->priv()->arrivalFrame},
+                            {second->priv()->speciality, second->priv()->arrivalFrame});
 }

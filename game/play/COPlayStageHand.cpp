@@ -5,6 +5,7 @@
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -218,8 +219,21 @@ void COPlayStage::serveCustomers(KZEntity*, int, int) {
         return;
     }
     d->serving = true;
-    if (!d->customerBalloons.empty()) {
-        notBuiltYet("COCustomerBalloon::serveCarriedItems");
+    std::vector<KZEntity*> waiting;
+    for (const auto& slot : d->customerBalloons) {
+        COCustomerBalloon* balloon =
+            slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+        if (balloon && !balloon->priv()->busy) {
+            waiting.push_back(slot.second);
+        }
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), compareServeOrder);
+    for (KZEntity* balloon : waiting) {
+        // Held: a serve may end a customer's visit while the others still wait their turn.
+        KZEntityPtr keep(balloon);
+        if (COCustomerBalloon* component = balloon->getComponent<COCustomerBalloon>()) {
+            component->serveCarriedItems(balloon);
+        }
     }
     // A copy: putting labels down and queueing them changes the hand.
     const std::vector<KZEntity*> hand = d->carriedItems;

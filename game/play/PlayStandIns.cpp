@@ -55,36 +55,59 @@ std::string balloonCustomerName(KZEntity* balloon) {
     return shown ? shown->getCustomerName() : std::string();
 }
 
+COCustomerBalloon* balloonOf(KZEntity* balloon) {
+    return balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
+}
+
 int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color) {
-    return call(playStandIns().balloonCountOpenRequests, "COCustomerBalloon::countOpenRequests", 0,
-                balloon, name, color);
+    if (playStandIns().balloonCountOpenRequests) {
+        return playStandIns().balloonCountOpenRequests(balloon, name, color);
+    }
+    COCustomerBalloon* shown = balloonOf(balloon);
+    return shown ? shown->countOpenRequests(name, color) : 0;
 }
 
 int balloonCountOpenAssemblyRequests(KZEntity* balloon, const std::string& name,
                                      const std::string& color,
                                      const std::vector<std::string>& pieces) {
-    return call(playStandIns().balloonCountOpenAssemblyRequests,
-                "COCustomerBalloon::countOpenAssemblyRequests", 0, balloon, name, color, pieces);
+    if (playStandIns().balloonCountOpenAssemblyRequests) {
+        return playStandIns().balloonCountOpenAssemblyRequests(balloon, name, color, pieces);
+    }
+    COCustomerBalloon* shown = balloonOf(balloon);
+    return shown ? shown->countOpenAssemblyRequests(name, color, pieces) : 0;
 }
 
 KZEntity* balloonMarker(KZEntity* balloon) {
-    return call(playStandIns().balloonMarker, "COCustomerBalloon::getMarker",
-                static_cast<KZEntity*>(nullptr), balloon);
+    if (playStandIns().balloonMarker) {
+        return playStandIns().balloonMarker(balloon);
+    }
+    COCustomerBalloon* shown = balloonOf(balloon);
+    return shown ? shown->getMarker() : nullptr;
 }
 
 void balloonRemoveMarker(KZEntity* balloon) {
-    callVoid(playStandIns().balloonRemoveMarker, "COCustomerBalloon::removeMarker", balloon);
+    if (playStandIns().balloonRemoveMarker) {
+        playStandIns().balloonRemoveMarker(balloon);
+    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
+        shown->removeMarker();
+    }
 }
 
 void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad) {
-    callVoid(playStandIns().balloonShowMarker, "COCustomerBalloon::showMarker", balloon, marker,
-             pad);
+    if (playStandIns().balloonShowMarker) {
+        playStandIns().balloonShowMarker(balloon, marker, pad);
+    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
+        shown->showMarker(pad, marker);
+    }
 }
 
 void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
                         std::vector<KZEntity*>& reserved) {
-    callVoid(playStandIns().balloonRefreshPads, "COCustomerBalloon::updatePadLooks", balloon,
-             carried, reserved);
+    if (playStandIns().balloonRefreshPads) {
+        playStandIns().balloonRefreshPads(balloon, carried, reserved);
+    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
+        shown->updatePadLooks(carried, reserved);
+    }
 }
 
 bool goodsOnSale(KZEntity* goods) {

@@ -776,6 +776,37 @@ TEST_F(ContentTest, CustomersHaveTheirBalloonsPosesAndRequestPictures) {
     }
 }
 
+// Serving: the pads' looks, the done repair icon, the treat and tag flights with the tag the
+// customer keeps, and the serve's sounds with each customer's thanks in the voice group.
+TEST_F(ContentTest, ServingHasItsPadLooksFlightsAndSounds) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    for (const char* name : {"guiBalloonPadAssemblyProduct", "guiBalloonPadProductKept",
+                             "guiBalloonPadProductSold", "guiBalloonPadProductNeddRestock",
+                             "guiBalloonPadProductInvertKept", "guiBalloonPadProductInvertSold",
+                             "repairIconDone", "itemX2Tag_tmb"}) {
+        EXPECT_TRUE(png.count(name)) << "no picture " << name;
+    }
+    for (const char* name : {"heartFillerItemAnim", "tagX2Anim", "tagX2OnBalloon"}) {
+        ASSERT_TRUE(kze.count(name)) << name;
+        const Json::Value type =
+            parseJson(testenv::readFile((builtAssets() / kze.at(name)).string()), name);
+        for (const char* component : {"CO2DNode", "CO2DAnim", "COAnimate"}) {
+            EXPECT_TRUE(type.isMember(component)) << name << " " << component;
+        }
+    }
+    const auto ogg = filesWithExtension("ogg");
+    const auto ksn = filesWithExtension("ksn");
+    for (const char* name : {"correct_object", "magicBox", "treatHeart", "use_tagx2"}) {
+        EXPECT_TRUE(ogg.count(name)) << name;
+    }
+    for (const char* customer : {"girl", "grandma", "housewife", "richMan", "detective", "negative"}) {
+        const std::string name = std::string(customer) + "_thank_you";
+        EXPECT_TRUE(ogg.count(name)) << name;
+        EXPECT_TRUE(ksn.count(name)) << name;
+    }
+}
+
 // A customer's hearts: four types in a row, each with the full, half and empty picture of its
 // base.
 TEST_F(ContentTest, TheCustomerHeartsHaveTheirThreeLooks) {

@@ -6,14 +6,19 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "app/MRK3Save.h"
+#include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "items/COItem.h"
+#include "items/COItemGoods.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -672,6 +677,141 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     EXPECT_FALSE(globalPause);
     shoot("day2-back-in-menu");
     expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+
+    int errors = 0;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        errors += line.find("[error]") != std::string::npos &&
+                  line.find("not built yet") == std::string::npos;
+    }
+    EXPECT_EQ(errors, 0) << log.text();
+}
+
+// A shop day on a seeded generator: a customer comes, the player clicks the floor's goods and
+// then the balloon for each request; the pads are checked off, the last serve makes the
+// customer happy, the bill shows and its money reaches the takings.
+TEST_F(PlayThroughTest, AShopDayServesItsCustomers) {
+    LogCapture log;
+    toTheFirstMenu();
+    type("Gus");
+    click(640, 462);
+    run(1.0);
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(2);
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    screenOfType("mainMenu")->removeFromParent();
+    KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
+    gRandomGenerator.seed(2024);
+    run(0.5);
+    COPlayStagePrivate* d = stageEntity->getComponent<COPlayStage>()->priv();
+    click(640, 612); // Open shop
+    run(3.5);
+    ASSERT_FALSE(globalPause);
+
+    // The first customer whose every request is plain goods lying on the floor.
+    auto onFloor = [d](const CustomerRequest& request) -> KZEntity* {
+        const auto byName = d->goodsItems.find(request.goodsName);
+        if (byName == d->goodsItems.end() || !byName->second.count(request.color)) {
+            return nullptr;
+        }
+        for (KZEntity* goods : byName->second.at(request.color)) {
+            COItemGoods* component = goods->getComponent<COItemGoods>();
+            if (component && component->getState() == GOODS_ON_FLOOR) {
+                return goods;
+            }
+        }
+        return nullptr;
+    };
+    KZEntity* balloonEntity = nullptr;
+    for (int wait = 0; wait < 40 && !balloonEntity; ++wait) {
+        run(0.5);
+        for (const auto& slot : d->customerBalloons) {
+            COCustomerBalloon* balloon =
+                slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+            if (!balloon || !balloon->priv()->customerEntity || balloon->priv()->state != 0) {
+                continue;
+            }
+            const auto& requests = balloon->priv()->requests;
+            if (!requests.empty() &&
+                std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
+                    return r.kind == ITEM_GOODS && !r.onSale && onFloor(r);
+                })) {
+                balloonEntity = slot.second;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(balloonEntity, nullptr) << "no customer came with plain requests";
+    COCustomerBalloonPrivate* b = balloonEntity->getComponent<COCustomerBalloon>()->priv();
+    shoot("day-customer");
+
+    const size_t count = b->requests.size();
+    const int takings = d->takings;
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        KZEntity* goods = onFloor(b->requests[i]);
+        ASSERT_NE(goods, nullptr);
+        // A point the goods' picture covers: fruit is not square.
+        CO2DNode* node = goods->getComponent<CO2DNode>();
+        int px = -1, py = -1;
+        for (int y = 0; y < static_cast<int>(node->getHeight()) && px < 0; y += 2) {
+            for (int x = 0; x < static_cast<int>(node->getWidth()) && px < 0; x += 2) {
+                if (goods->getComponent<COItemGoods>()->hitTest(goods, x, y)) {
+                    const KZ2DVec screen = node->localToScreen(KZ2DVec(x + 1.0f, y + 1.0f));
+                    px = static_cast<int>(screen.x);
+                    py = static_cast<int>(screen.y);
+                }
+            }
+        }
+        ASSERT_GE(px, 0) << "the goods' picture";
+        click(px, py);
+        run(0.1);
+        ASSERT_EQ(d->carriedItems.size(), 1u) << "the goods' copy in the hand";
+        if (i == 0) {
+            shoot("day-carrying");
+        }
+        clickOn(balloonEntity);
+        EXPECT_TRUE(b->requests[i].fulfilled);
+        EXPECT_TRUE(d->carriedItems.empty());
+        ASSERT_EQ(b->pendingServes.size(), 1u) << "the picture flies to its pad";
+        if (i + 1 < count) {
+            run(0.45);
+            EXPECT_EQ(b->soldChecks.size(), i + 1) << "checked 0.4 s after the serve";
+            EXPECT_EQ(b->state, 0);
+        }
+    }
+    KZEntity* figure = b->customerEntity;
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->getComponent<COCustomer>()->priv()->currentGroup, CUSTOMER_COMPLETED_HAPPY);
+    run(0.45);
+    EXPECT_EQ(b->soldChecks.size(), count);
+    EXPECT_EQ(b->state, 1) << "satisfied after the last serve's checks";
+    shoot("day-served");
+    // The checks' teal over the served customer's pads.
+    CO2DNode* balloonNode = balloonEntity->getComponent<CO2DNode>();
+    const KZ2DVec topLeft = balloonNode->localToScreen(KZ2DVec(0.0f, 0.0f));
+    int teal = 0;
+    for (int y = static_cast<int>(topLeft.y); y < static_cast<int>(topLeft.y) + 90; ++y) {
+        for (int x = static_cast<int>(topLeft.x); x < static_cast<int>(topLeft.x) + 220; ++x) {
+            const Rgb c = at(x, y);
+            // Teal, also where the combo gauge's veil darkens it.
+            teal += c.g > c.r + 40 && c.b > c.r + 40;
+        }
+    }
+    EXPECT_GT(teal, 40 * static_cast<int>(count)) << "a check on every pad";
+    run(0.35);
+    ASSERT_NE(b->billingEntity, nullptr) << "the bill 0.3 s after";
+    const int bill = b->bill;
+    EXPECT_GT(bill, 0);
+    for (int wait = 0; wait < 20 && d->takings == takings; ++wait) {
+        run(0.1);
+    }
+    EXPECT_GE(d->takings - takings, bill) << "the bill and its bonuses in the takings";
+    shoot("day-paid");
+    EXPECT_GT(darkPixels(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                         static_cast<int>(topLeft.x) + 220, static_cast<int>(topLeft.y) + 90),
+              40)
+        << "the bill's amount over the balloon";
 
     int errors = 0;
     std::istringstream lines(log.text());

@@ -42,10 +42,10 @@ protected:
         writePicture("Rio_binGotGarbage_bin", 240, 40, 120, 60, 0);
         writeAsset("Rio_binGotGarbage_bin.kad", "fileType=png;\nframeCount=6;\nframeDelay=50;\n");
         writeType("iconSale", frontend::box("", 0, 0, 30, 10, frontend::rgb(1, 1, 0)));
-        // A drop target standing in for a customer's balloon, with a child.
+        // A customer's balloon, with a child.
         writeType("balloon",
                   frontend::box("", 300, 100, 60, 40, frontend::rgb(1, 1, 1),
-                                "\"CO2DDropTarget\": {}, \"children\": [" +
+                                "\"COCustomerBalloon\": {}, \"children\": [" +
                                     frontend::box("pad", 40, 0, 20, 20, frontend::rgb(0, 1, 0),
                                                   "\"CO2DDropTarget\": {}") +
                                     "]"));

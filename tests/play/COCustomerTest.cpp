@@ -3,7 +3,9 @@
 #include "PlayTestSupport.h"
 
 #include "core/KZMath.h"
+#include "play/BalloonHooks.h"
 #include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
 #include "scene/CO2DAnim.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
@@ -210,11 +212,17 @@ TEST_F(CustomerTest, AClickIsPassedOnAsAServeWhicheverOrderTheTypeGives) {
         // Goods can be dropped on the figure, and it has its own idle timer.
         EXPECT_NE(figure->getComponent<CO2DDropTarget>(), nullptr) << type;
         EXPECT_NE(figure->getComponent<COTimer>(), nullptr) << type;
-        customer->setup("girl", nullptr);
-        LogCapture log;
+        // A balloon whose customer gave up collects at each serve.
+        KZEntity* balloonEntity = root->appendNewChild("");
+        COCustomerBalloon* balloon = balloonEntity->addComponent<COCustomerBalloon>();
+        balloon->priv()->customerEntity = figure;
+        balloon->priv()->state = 2;
+        int collected = 0;
+        balloonHooks().collectMoney = [&collected](KZEntity*) { ++collected; };
+        customer->setup("girl", balloonEntity);
         figure->getComponent<COMouse>()->eventLeftMouseClick.raise(figure);
-        EXPECT_EQ(log.count("COCustomerBalloon::serveCarriedItems: not built yet"), 1) << type;
-        EXPECT_EQ(log.count("COCustomerBalloon::useHeartFiller: not built yet"), 1) << type;
+        EXPECT_EQ(collected, 1) << type;
+        resetBalloonHooks();
         // The sprite's end reaches the figure in either order.
         customer->play("Leave");
         countFinishes();

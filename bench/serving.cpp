@@ -1,0 +1,91 @@
+// Refreshing the request pads of every waiting customer against the hand, as each change of the
+// hand does: nine carried items, three customers of three requests, 300 goods on the floor.
+#include "app/Game.h"
+#include "app/KZRegistration.h"
+#include "app/MRK3Save.h"
+#include "entity/KZEntity.h"
+#include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "items/COItem.h"
+#include "play/COCustomerBalloon.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const kNames[] = {"apple", "pear",  "banana", "melon", "grape",
+                              "lemon", "peach", "plum",   "kiwi",  "mango"};
+const char* const kColors[] = {"red", "green", "yellow"};
+
+struct Floor {
+    Floor() {
+        registerEngineClasses(&registerGameClasses);
+        char folder[] = "/tmp/bench-servingXXXXXX";
+        if (!mkdtemp(folder)) {
+            std::abort();
+        }
+        KZFileSystem::instance()->mountLocal("/assets/", std::string(folder) + "/", false);
+        // The sale balance switch the game's tables hold.
+        GameDataTables::instance()->balance.setBool("isNeedThisPieceOnly", false);
+        KZEntity* root = KZEntitySystem::instance()->getRoot();
+        KZEntity* stageEntity = root->appendNewChild("");
+        stage = stageEntity->addComponent<COPlayStage>();
+        COPlayStagePrivate* d = stage->priv();
+        // Ten goods names in three colours, ten of each: 300 on the floor.
+        for (int n = 0; n < 300; ++n) {
+            const std::string name = kNames[n % 10];
+            const std::string color = kColors[(n / 10) % 3];
+            KZEntity* goods = stageEntity->appendNewChild("");
+            goods->addComponent<COItem>()->setPicName("mall1_dept1_goods_" + color + "_" + name);
+            d->goodsItems[name][color].push_back(goods);
+        }
+        // Three customers, each asking for three goods; the hand holds some of them.
+        for (int slot = 0; slot < 3; ++slot) {
+            KZEntity* balloonEntity = stageEntity->appendNewChild("");
+            COCustomerBalloon* balloon = balloonEntity->addComponent<COCustomerBalloon>();
+            COCustomerBalloonPrivate* b = balloon->priv();
+            b->arrivalFrame = slot;
+            b->speciality = slot == 2 ? "richMan" : "normal";
+            for (int i = 0; i < 3; ++i) {
+                const int pick = slot * 3 + i;
+                b->requests.emplace_back(kNames[pick % 10], kColors[pick % 3], "", 1, false);
+                KZEntity* pad = balloonEntity->appendNewChild("");
+                pad->addComponent<CO2DNode>();
+                pad->addComponent<CO2DAnim>();
+                b->pads.push_back(pad);
+                b->productIcons.push_back(balloonEntity->appendNewChild(""));
+            }
+            d->customerBalloons[slot] = balloonEntity;
+        }
+        for (int i = 0; i < 9; ++i) {
+            const int pick = i * 2;
+            KZEntity* item = stageEntity->appendNewChild("");
+            item->addComponent<COItem>()->setPicName(std::string("mall1_dept1_goods_") +
+                                                     kColors[pick % 3] + "_" + kNames[pick % 10]);
+            d->carriedItems.push_back(item);
+        }
+    }
+    COPlayStage* stage = nullptr;
+};
+
+Floor& floorOfGoods() {
+    static Floor instance;
+    return instance;
+}
+
+void BM_RefreshRequestPads(benchmark::State& state) {
+    COPlayStage* stage = floorOfGoods().stage;
+    for (auto _ : state) {
+        stage->refreshRequestPads();
+    }
+}
+BENCHMARK(BM_RefreshRequestPads)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "items/COItemTag.h"
+
+#include "items/COItem.h"
+#include "items/COItemDraggable.h"
+#include "items/COItemHeartFiller.h"
+#include "play/COCustomer.h"
+#include "play/COCustomerBalloon.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
+#include "ui/CO2DDraggable.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+} // namespace
+
+void COItemTag::registerClass() {
+    declareComponentClass<COItemTag, KZComponent>("COItemTag");
+}
+
+COItemTag::COItemTag(KZEntity* owner) : KZComponent(owner) {
+    COMouse* mouse = ownOrNew<COMouse>(owner);
+    ownOrNew<CO2DDraggable>(owner);
+    COItemDraggable* drag = ownOrNew<COItemDraggable>(owner);
+    mouse->eventRightMouseClick.connect(this, &COItemTag::onRightClick);
+    mouse->eventMouseIn.connect(this, &COItemTag::onMouseIn);
+    mouse->eventMouseOut.connect(this, &COItemTag::onMouseOut);
+    drag->eventClick.connect(this, &COItemTag::onClick);
+    drag->eventDragBegin.connect(this, &COItemTag::onDragBegin);
+    drag->eventDrop.connect(this, &COItemTag::onDrop);
+    // The stage's list is reached once the tag stands on its floor.
+    owner->parentNotifier.connect(this, &COItemTag::onParentSet);
+}
+
+void COItemTag::onParentSet(KZEntity*, KZEntity* parent) {
+    COPlayStage* stage = parent ? findPlayStage(owner()) : nullptr;
+    if (!stage) {
+        return;
+    }
+    std::vector<KZEntity*>& tags = stage->priv()->tagItems;
+    if (std::find(tags.begin(), tags.end(), owner()) == tags.end()) {
+        tags.push_back(owner());
+    }
+}
+
+void COItemTag::onClick(KZEntity* item) {
+    CO2DRenderable* renderable = owner()->getComponent<CO2DRenderable>();
+    COPlayStage* stage = currentPlayStage();
+    if (stage && renderable && renderable->getOwnVisible()) {
+        stage->pickUpItem(item);
+    }
+}
+
+void COItemTag::onDrop(KZEntity* item, KZEntity* target) {
+    COPlayStage* stage = currentPlayStage();
+    COItem* tag = owner()->getComponent<COItem>();
+    COCustomerBalloon* balloon = target ? target->getComponent<COCustomerBalloon>() : nullptr;
+    COCustomer* customer = target ? target->getComponent<COCustomer>() : nullptr;
+    if (balloon) {
+        balloon->serveCarriedItems(target);
+    } else if (customer) {
+        customer->serve(target);
+    } else if (tag) {
+        tag->returnToPlace();
+    }
+    (void)item;
+    if (CO2DNode* node = owner()->getComponent<CO2DNode>()) {
+        node->setRefPos(KZ2DVec(0.0f, 0.0f));
+        node->setRefPosType(CO2D_TOPLEFT);
+    }
+    if (stage) {
+        stage->endDrag();
+    }
+}
+
+void COItemTag::onMouseIn(KZEntity*) {
+    if (COItem* item = owner()->getComponent<COItem>()) {
+        item->setGlowOpacity(0.2f);
+    }
+}
+
+void COItemTag::onMouseOut(KZEntity*) {
+    if (COItem* item = owner()->getComponent<COItem>()) {
+        item->hideGlow();
+    }
+}
+
+void COItemTag::onDragBegin(KZEntity* item) {
+    COItemHeartFiller::beginDragOf(item);
+}
+
+void COItemTag::onRightClick(KZEntity* item) {
+    COItemHeartFiller::serveAtOnce(item);
+}

@@ -1,0 +1,542 @@
+// Serving a customer: which carried items fill which requests, the pads' looks along the
+// serve order, the serve itself with its flights, checks, hearts and bonuses, magical boxes,
+// and a restart that flushes waiting serves.
+#include "BalloonTestSupport.h"
+
+#include "app/MRK3Save.h"
+#include "entity/KZEntitySystem.h"
+#include "items/COItemAddition.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
+#include "play/BalloonHooks.h"
+#include "play/COCustomer.h"
+#include "scene/COAnimate.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using play::BalloonTest;
+
+class ServeTest : public BalloonTest {
+protected:
+    void SetUp() override {
+        BalloonTest::SetUp();
+        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
+            groups.push_back(group);
+        };
+        balloonHooks().markSatisfied = [this](KZEntity*) { ++satisfied; };
+        balloonHooks().scheduleBilling = [this](KZEntity*) { ++billed; };
+        balloonHooks().collectMoney = [this](KZEntity*) { ++collected; };
+        balloonHooks().showServeAtOnceBonus = [this](KZEntity*, int delivered, int streak,
+                                                     int left) {
+            bonuses.push_back({delivered, streak, left});
+        };
+        d->itemInfo["apple"]["green"].price = 30;
+        d->customerBalloons[0] = balloonEntity;
+        d->dayBuilt = true;
+        writeAsset("floor/hintLimit.xml", play::table({{"level", "hint"}, {"1", "9"}}));
+        GameDataTables::destroy();
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    }
+    void TearDown() override {
+        resetBalloonHooks();
+        BalloonTest::TearDown();
+    }
+
+    // A customer stands at the balloon with these requests.
+    void arrive(std::vector<CustomerRequest> requests, const std::string& speciality = "normal",
+                int hearts = 3) {
+        b->customerEntity = stageEntity->appendNewChild("");
+        b->voicePrefix = "girl";
+        show(std::move(requests), speciality, hearts);
+    }
+    // Floor goods of a colour and name, a shop object of the stage as the floor makes them.
+    KZEntity* goods(const std::string& color, const std::string& name) {
+        KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+        entity->addComponent<COItem>()->setPicName("mall1_dept1_goods_" + color + "_" + name);
+        stageEntity->appendChild(entity);
+        return entity.get();
+    }
+    KZEntity* carry(const std::string& color, const std::string& name) {
+        KZEntity* item = goods(color, name);
+        EXPECT_TRUE(stage->pickUpItem(item));
+        return item;
+    }
+    static bool fulfilled(const COCustomerBalloonPrivate* p, size_t i) {
+        return p->requests.at(i).fulfilled;
+    }
+    std::vector<std::pair<KZEntity*, int>> matchesOf(const std::vector<KZEntity*>& hand) {
+        return balloon->matchCarriedItems(&hand);
+    }
+    void wait(float seconds) { steps(static_cast<int>(seconds * 60.0f + 0.5f)); }
+
+    std::vector<int> groups;
+    int satisfied = 0;
+    int billed = 0;
+    int collected = 0;
+    struct Bonus {
+        int delivered;
+        int streak;
+        int left;
+        bool operator==(const Bonus& o) const {
+            return delivered == o.delivered && streak == o.streak && left == o.left;
+        }
+    };
+    std::vector<Bonus> bonuses;
+};
+
+TEST_F(ServeTest, CarriedItemsFillOpenRequestsInTheHandsOrder) {
+    arrive({wish("apple", "red"), wish("apple", "red"), wish("pear", "green")});
+    KZEntity* first = goods("red", "apple");
+    KZEntity* second = goods("red", "apple");
+    KZEntity* pear = goods("green", "pear");
+    KZEntity* stranger = goods("yellow", "banana");
+    KZEntity* box = stageEntity->appendNewChild("");
+    box->addComponent<COItem>()->priv()->kind = ITEM_MAGICAL_BOX;
+
+    using Matches = std::vector<std::pair<KZEntity*, int>>;
+    EXPECT_EQ(matchesOf({first, second}), (Matches{{first, 0}, {second, 1}}));
+    // The box takes the first request no ordinary item took, after the ordinary ones.
+    EXPECT_EQ(matchesOf({box, second, stranger}), (Matches{{second, 0}, {box, 1}}));
+    EXPECT_EQ(matchesOf({pear, first, box, second}), (Matches{{pear, 2}, {first, 0}, {second, 1}}));
+    b->requests[0].fulfilled = true;
+    EXPECT_EQ(matchesOf({first, second}), (Matches{{first, 1}}));
+    // A customer who gave up, or has gone, takes nothing.
+    for (int state : {2, 3}) {
+        b->state = state;
+        EXPECT_TRUE(matchesOf({first, pear, box}).empty()) << state;
+    }
+}
+
+TEST_F(ServeTest, PiecesRepairsShowPointsAndSalesDecideTheFit) {
+    KZEntity* plain = goods("red", "apple");
+    KZEntity* withBow = goods("red", "apple");
+    withBow->addComponent<COItemAddition>()->addAddition("bow");
+    KZEntity* broken = goods("noColor", "repair1");
+    broken->getComponent<COItem>()->priv()->kind = ITEM_GOODS_REPAIR;
+    KZEntity* mended = goods("noColor", "repair1");
+    mended->getComponent<COItem>()->priv()->kind = ITEM_GOODS_REPAIR;
+    mended->getComponent<COItemGoods>()->priv()->repaired = true;
+    KZEntity* onSale = goods("red", "apple");
+    onSale->getComponent<COItemGoods>()->priv()->onSale = true;
+    KZEntity* onPoint = goods("red", "apple");
+    KZEntity* point = stageEntity->appendNewChild("");
+    point->addComponent<CO2DNode>();
+    point->addComponent<COItemShowPoint>();
+    onPoint->getComponent<COItemGoods>()->priv()->showPoint = point;
+    KZEntity* onOther = goods("red", "apple");
+    onOther->getComponent<COItemGoods>()->priv()->showPoint = balloonEntity;
+
+    CustomerRequest repair = wish("repair1", "noColor", 5);
+    repair.repair = true;
+    const struct {
+        const char* what;
+        CustomerRequest request;
+        KZEntity* item;
+        bool pieceOnly;
+        bool fits;
+    } cases[] = {
+        {"plain goods", wish("apple", "red"), plain, false, true},
+        {"another colour", wish("apple", "green"), plain, false, false},
+        {"add-ons asked, none carried", wish("apple", "red", 3, {"bow"}), plain, false, false},
+        {"add-ons asked and carried", wish("apple", "red", 3, {"bow"}), withBow, false, true},
+        {"add-ons carried, none asked", wish("apple", "red"), withBow, false, false},
+        {"a broken item", repair, broken, false, false},
+        {"a mended item", repair, mended, false, true},
+        {"a mended item, plain request", wish("repair1", "noColor", 5), mended, false, false},
+        {"goods on a free show point", wish("apple", "red"), onPoint, false, true},
+        {"goods on something else", wish("apple", "red"), onOther, false, false},
+        {"sale goods, sale ignored", wish("apple", "red"), onSale, false, true},
+        {"sale goods, sale counts", wish("apple", "red"), onSale, true, false},
+        {"plain goods, sale request, sale counts", wish("apple", "red", 1, {}, true), plain, true,
+         false},
+        {"sale goods, sale request, sale counts", wish("apple", "red", 1, {}, true), onSale, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameDataTables::instance()->balance.setBool("isNeedThisPieceOnly", c.pieceOnly);
+        KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
+        balloonEntity = other;
+        balloon = other->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        arrive({c.request});
+        EXPECT_EQ(matchesOf({c.item}).size(), c.fits ? 1u : 0u);
+    }
+}
+
+TEST_F(ServeTest, PadsShowWhatTheHandHoldsWhatTheFloorLacksAndWhatIsDone) {
+    CustomerRequest negative = wish("pear", "green");
+    negative.negative = true;
+    CustomerRequest negativeDone = negative;
+    negativeDone.fulfilled = true;
+    CustomerRequest done = wish("pear", "green");
+    done.fulfilled = true;
+    goods("green", "pear");
+    KZEntity* apple = goods("red", "apple");
+    KZEntity* taken = goods("green", "apple");
+    taken->getComponent<COItemGoods>()->priv()->state = GOODS_REMOVED;
+
+    const struct {
+        const char* what;
+        CustomerRequest request;
+        std::vector<KZEntity*> hand;
+        std::string look;
+    } cases[] = {
+        {"done", done, {}, "guiBalloonPadProductSold"},
+        {"done, inverted", negativeDone, {}, "guiBalloonPadProductInvertSold"},
+        {"in the hand", wish("apple", "red"), {apple}, "guiBalloonPadProductKept"},
+        {"in the hand, inverted",
+         negative,
+         {goods("green", "pear")},
+         "guiBalloonPadProductInvertKept"},
+        {"on the floor", wish("pear", "green"), {}, "guiBalloonPadProduct"},
+        {"never on the floor", wish("banana", "yellow"), {}, "guiBalloonPadProductNeddRestock"},
+        {"all taken off the floor", wish("apple", "green"), {}, "guiBalloonPadProductNeddRestock"},
+        {"on the floor, inverted", negative, {}, "guiBalloonPadProductInvert"},
+        {"crafted", wish("pear", "green", 2), {}, "guiBalloonPadAssemblyProduct"},
+        {"crafted on sale", wish("pear", "green", 2, {}, true), {}, "guiBalloonPadProduct"},
+        {"repair", wish("banana", "yellow", 5), {}, "guiBalloonPadAssemblyProduct"},
+        {"3x3", wish("banana", "yellow", 6), {}, "guiBalloonPadAssemblyProduct"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
+        balloonEntity = other;
+        balloon = other->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        arrive({c.request});
+        std::vector<KZEntity*> carried = c.hand;
+        std::vector<KZEntity*> reserved;
+        balloon->updatePadLooks(carried, reserved);
+        EXPECT_EQ(pictureOf(b->pads.at(0)), c.look);
+    }
+}
+
+TEST_F(ServeTest, OneItemLightsOnePadOfAllCustomersAndOneFloorItemCountsOnce) {
+    goods("green", "pear");
+    KZEntity* apple = goods("red", "apple");
+    arrive({wish("apple", "red"), wish("pear", "green"), wish("pear", "green")});
+    KZEntity* richEntity = stageEntity->appendNewChild("customerBalloon1");
+    COCustomerBalloon* rich = richEntity->getComponent<COCustomerBalloon>();
+    rich->priv()->requests = {wish("apple", "red")};
+    rich->priv()->customerEntity = stageEntity->appendNewChild("");
+    rich->showRequests(3, richEntity, 10.0f, "richMan");
+    rich->priv()->arrivalFrame = 50;
+    b->arrivalFrame = 10;
+    d->customerBalloons[1] = richEntity;
+
+    stage->pickUpItem(apple);
+    stage->refreshRequestPads();
+    // The rich man comes first though he came later; the girl's apple is then missing.
+    EXPECT_EQ(pictureOf(rich->priv()->pads.at(0)), "guiBalloonPadProductKept");
+    EXPECT_EQ(pictureOf(b->pads.at(0)), "guiBalloonPadProduct");
+    // One pear on the floor: the second request for it waits for a restock.
+    EXPECT_EQ(pictureOf(b->pads.at(1)), "guiBalloonPadProduct");
+    EXPECT_EQ(pictureOf(b->pads.at(2)), "guiBalloonPadProductNeddRestock");
+
+    EXPECT_EQ(stage->countOpenRequests("pear", "green"), 2);
+    EXPECT_EQ(stage->countOpenRequests("apple", "red"), 2);
+    b->requests[1].fulfilled = true;
+    EXPECT_EQ(stage->countOpenRequests("pear", "green"), 1);
+}
+
+TEST_F(ServeTest, AServeFliesTheItemsChecksThemLaterAndBillsThem) {
+    arrive({wish("apple", "red"), wish("pear", "green"), wish("apple", "green", 1, {}, true)});
+    KZEntity* apple = carry("red", "apple");
+    const float before = b->patience = 2.0f;
+    balloon->serveCarriedItems(balloonEntity);
+
+    EXPECT_TRUE(fulfilled(b, 0));
+    EXPECT_FALSE(fulfilled(b, 1));
+    EXPECT_EQ(b->bill, 33);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_FALSE(apple->getComponent<CO2DRenderable>()->getOwnVisible());
+    EXPECT_EQ(groups, (std::vector<int>{CUSTOMER_CORRECT}));
+    ASSERT_EQ(b->pendingServes.size(), 1u);
+    ASSERT_EQ(b->pendingServes[0].items.size(), 1u);
+    KZEntity* flight = b->pendingServes[0].items[0].first;
+    EXPECT_EQ(flight->getParent(), stageEntity);
+    EXPECT_EQ(pictureOf(flight), "apple_tmb");
+    EXPECT_TRUE(b->soldChecks.empty());
+
+    wait(0.3f);
+    EXPECT_TRUE(b->soldChecks.empty());
+    EXPECT_LT(b->patience, before);
+    wait(0.1f);
+    ASSERT_EQ(b->soldChecks.size(), 1u);
+    EXPECT_EQ(posOf(b->soldChecks[0]).x, posOf(b->productIcons[0]).x);
+    // Half a heart back, less what 0.4 s of waiting took.
+    EXPECT_NEAR(b->patience, before + 0.5f, 0.05f);
+    EXPECT_EQ(flight->getParent(), nullptr);
+    EXPECT_TRUE(b->pendingServes.empty());
+    EXPECT_TRUE(bonuses.empty());
+    EXPECT_EQ(satisfied, 0);
+
+    // On sale: charged half the goods price, 30 -> 15.
+    carry("green", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(b->bill, 33 + 15);
+}
+
+TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
+    arrive({wish("apple", "red"), wish("pear", "green"), wish("apple", "green")});
+    carry("red", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    wait(0.2f);
+    carry("green", "pear");
+    carry("green", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    // Happy at once; satisfied only when the last serve completes.
+    EXPECT_EQ(groups,
+              (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_CORRECT, CUSTOMER_COMPLETED_HAPPY}));
+    wait(0.2f);
+    EXPECT_EQ(satisfied, 0);
+    EXPECT_FALSE(b->busy);
+    wait(0.2f);
+    EXPECT_EQ(satisfied, 1);
+    EXPECT_EQ(billed, 1);
+    EXPECT_TRUE(b->busy);
+    EXPECT_EQ(b->soldChecks.size(), 3u);
+    // Two at once: a streak of one and nothing left to ask for.
+    EXPECT_EQ(bonuses, (std::vector<Bonus>{{2, 1, 1}}));
+    EXPECT_EQ(d->lastAction, "SELLITEMATONCE");
+
+    // A busy balloon takes nothing more.
+    KZEntity* more = carry("red", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(d->carriedItems, (std::vector<KZEntity*>{more}));
+}
+
+TEST_F(ServeTest, OneHandServedToSeveralCustomersBuildsAServeAtOnceStreak) {
+    std::vector<COCustomerBalloon*> waiting;
+    for (int slot = 0; slot < 3; ++slot) {
+        KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
+        balloonEntity = other;
+        balloon = other->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        arrive({wish("apple", "red"), wish("pear", "green")});
+        b->arrivalFrame = slot;
+        d->customerBalloons[slot] = other;
+        waiting.push_back(balloon);
+    }
+    for (int i = 0; i < 3; ++i) {
+        carry("red", "apple");
+        carry("green", "pear");
+    }
+    stage->serveCustomers(nullptr, 0, 0);
+    EXPECT_TRUE(d->carriedItems.empty());
+    wait(0.4f);
+    EXPECT_EQ(bonuses, (std::vector<Bonus>{{2, 1, 0}, {2, 2, 0}, {2, 3, 0}}));
+    EXPECT_EQ(satisfied, 3);
+}
+
+TEST_F(ServeTest, ARestartFlushesServesWithTheirChecksOnly) {
+    arrive({wish("apple", "red"), wish("pear", "green")});
+    carry("red", "apple");
+    carry("green", "pear");
+    b->patience = 2.0f;
+    balloon->serveCarriedItems(balloonEntity);
+    d->restarting = true;
+    wait(0.4f);
+    EXPECT_EQ(b->soldChecks.size(), 2u);
+    EXPECT_LT(b->patience, 2.0f);
+    EXPECT_TRUE(bonuses.empty());
+    EXPECT_EQ(satisfied, 0);
+    EXPECT_EQ(billed, 0);
+    EXPECT_NE(d->lastAction, "SELLITEMATONCE");
+}
+
+TEST_F(ServeTest, NobodyHereOrAGivenUpCustomerTakesNothingButIsBilled) {
+    show({wish("apple", "red")});
+    KZEntity* apple = carry("red", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(d->carriedItems, (std::vector<KZEntity*>{apple}));
+    EXPECT_TRUE(b->pendingServes.empty());
+
+    b->customerEntity = stageEntity->appendNewChild("");
+    b->state = 2;
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(d->carriedItems.size(), 1u);
+    EXPECT_EQ(collected, 1);
+}
+
+TEST_F(ServeTest, MagicalBoxesStandInForAnyRequestAndCostOneHint) {
+    MRK3Save::setHint(5);
+    arrive({wish("apple", "red", 3, {"ribbon", "bow"}), wish("pear", "green")});
+
+    // A box taken by a click: the hint it took is the only one it costs.
+    KZEntity* clicked = stageEntity->appendNewChild("");
+    clicked->addComponent<COItem>()->setPicName("magicalBox");
+    ASSERT_TRUE(stage->pickUpItem(clicked));
+    stage->useMagicalBox();
+    ASSERT_EQ(MRK3Save::getHint(), 4);
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(MRK3Save::getHint(), 4);
+    EXPECT_TRUE(fulfilled(b, 0));
+    // The request's goods and pieces are charged: 33 + 3 + 4.
+    EXPECT_EQ(b->bill, 40);
+    EXPECT_EQ(clicked->getParent(), nullptr);
+
+    // A box item dragged in: the drag took the hint, the serve takes none.
+    KZEntity* dragged = stageEntity->appendNewChild("");
+    dragged->addComponent<COItem>()->priv()->kind = ITEM_MAGICAL_BOX_ITEM;
+    d->dragging = true;
+    stage->useMagicalBox();
+    ASSERT_TRUE(stage->pickUpItem(dragged));
+    balloon->serveCarriedItems(balloonEntity);
+    EXPECT_EQ(MRK3Save::getHint(), 3);
+    EXPECT_TRUE(fulfilled(b, 1));
+    EXPECT_EQ(b->bill, 50);
+}
+
+TEST_F(ServeTest, ABusyBalloonGivesADraggedBoxBackOnce) {
+    MRK3Save::setHint(2);
+    arrive({wish("apple", "red")});
+    b->busy = true;
+    KZEntity* dragged = stageEntity->appendNewChild("");
+    dragged->addComponent<COItem>()->priv()->kind = ITEM_MAGICAL_BOX_ITEM;
+    const struct {
+        bool dragging;
+        int hints;
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const auto& c : cases) {
+        d->carriedItems = {dragged};
+        d->dragging = c.dragging;
+        MRK3Save::setHint(2);
+        balloon->serveCarriedItems(balloonEntity);
+        EXPECT_EQ(MRK3Save::getHint(), c.hints) << c.dragging;
+        EXPECT_FALSE(fulfilled(b, 0));
+    }
+    d->carriedItems.clear();
+    d->dragging = false;
+}
+
+TEST_F(ServeTest, TimersAndFlightsRemovedFromTheirOwnEventsAreSafe) {
+    arrive({wish("apple", "red")});
+    carry("red", "apple");
+    balloon->serveCarriedItems(balloonEntity);
+    // The serve's timer goes in its own finish event, the flight right after its last key.
+    KZEntity* timer = b->pendingServes.at(0).timer;
+    KZEntityPtr held(timer);
+    wait(0.5f);
+    EXPECT_EQ(timer->getParent(), nullptr);
+    EXPECT_EQ(timer->getComponent<COTimer>(), nullptr);
+    // A second finish, had it been kept, would find no pending serve.
+    balloon->onServeTimer(timer);
+    EXPECT_EQ(b->soldChecks.size(), 1u);
+}
+
+// Real serves through the real billing: the pop-ups' bonuses, the bill and the takings.
+class ServeBillingTest : public ServeTest {
+protected:
+    void SetUp() override {
+        ServeTest::SetUp();
+        resetBalloonHooks();
+        d->averagePrice = 100;
+    }
+    COCustomerBalloon* customer(int slot, int requests) {
+        KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
+        balloonEntity = other;
+        balloon = other->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        const std::vector<CustomerRequest> all = {wish("apple", "red"), wish("pear", "green"),
+                                                  wish("apple", "green", 1, {}, true)};
+        arrive(std::vector<CustomerRequest>(all.begin(), all.begin() + requests));
+        b->arrivalFrame = slot;
+        d->customerBalloons[slot] = other;
+        return balloon;
+    }
+    void carryFor(int requests) {
+        const std::pair<const char*, const char*> goods[] = {
+            {"red", "apple"}, {"green", "pear"}, {"green", "apple"}};
+        for (int i = 0; i < requests; ++i) {
+            carry(goods[i].first, goods[i].second);
+        }
+    }
+};
+
+TEST_F(ServeBillingTest, TwoOfThreeAtOncePayTwoThirdsOfTheAveragePrice) {
+    customer(0, 3);
+    carryFor(2);
+    stage->serveCustomers(nullptr, 0, 0);
+    wait(0.4f);
+    // unit 100 / 3 = 33, two items: 66 straight into the takings.
+    EXPECT_EQ(d->takings, 66);
+    EXPECT_EQ(b->bill, 33 + 10);
+}
+
+TEST_F(ServeBillingTest, AllAtOnceBonusesGrowWithTheStreak) {
+    // Three customers served from one hand: streaks 1, 2 and 3 of three items each.
+    for (int slot = 0; slot < 3; ++slot) {
+        customer(slot, 3);
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        carryFor(3);
+    }
+    stage->serveCustomers(nullptr, 0, 0);
+    EXPECT_TRUE(d->carriedItems.empty());
+    wait(0.4f);
+    EXPECT_EQ(d->takings, 99 + 198 + 297);
+    // Each bill: 33 + 10 + the sale apple's 30 charged 15.
+    for (int slot = 0; slot < 3; ++slot) {
+        COCustomerBalloon* served = d->customerBalloons[slot]->getComponent<COCustomerBalloon>();
+        EXPECT_EQ(served->priv()->bill, 58) << slot;
+        EXPECT_EQ(served->priv()->state, 1) << slot;
+    }
+}
+
+TEST_F(ServeBillingTest, ARestartWithServesPendingPaysAndCountsNothing) {
+    customer(0, 2);
+    carryFor(2);
+    stage->serveCustomers(nullptr, 0, 0);
+    d->restarting = true;
+    wait(1.0f);
+    EXPECT_EQ(d->takings, 0);
+    EXPECT_EQ(d->satisfactionCount, 0);
+    EXPECT_EQ(b->billingEntity, nullptr);
+}
+
+TEST_F(ServeBillingTest, AnX2TagStillFlyingDoublesTheBill) {
+    customer(0, 2);
+    KZEntityPtr tag = KZEntitySystem::instance()->createEntity("");
+    tag->addComponent<COItem>()->setPicName("mall1_tagX2");
+    stageEntity->appendChild(tag);
+    stage->pickUpItem(tag.get());
+    balloon->serveCarriedItems(balloonEntity);
+    ASSERT_TRUE(balloon->isTaggedX2());
+    carryFor(2);
+    balloon->serveCarriedItems(balloonEntity);
+    wait(0.75f);
+    ASSERT_NE(b->billingEntity, nullptr);
+    KZEntity* text = b->billingEntity->getByKey("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getComponent<CO2DPLText>()->getText(), "+$86");
+}
+
+TEST_F(ServeBillingTest, TheRightButtonServesARichManFirstAndAFigureTakesADrop) {
+    COCustomerBalloon* girl = customer(0, 1);
+    COCustomerBalloon* rich = customer(1, 1);
+    rich->priv()->speciality = "richMan";
+    carryFor(1);
+    stage->serveCustomers(nullptr, 0, 0);
+    EXPECT_TRUE(rich->priv()->requests[0].fulfilled);
+    EXPECT_FALSE(girl->priv()->requests[0].fulfilled);
+
+    // Goods dropped on the girl's figure go to her balloon.
+    KZEntity* figure = stageEntity->appendNewChild("");
+    figure->addComponent<CO2DNode>();
+    figure->addComponent<COCustomer>()->setup("girl", d->customerBalloons[0]);
+    KZEntity* apple = carry("red", "apple");
+    apple->getComponent<COItemGoods>()->onDrop(apple, figure);
+    EXPECT_TRUE(girl->priv()->requests[0].fulfilled);
+    EXPECT_TRUE(d->carriedItems.empty());
+}
+
+} // namespace
