@@ -1,6 +1,11 @@
 #include "map/MapRegistration.h"
 
+#include "map/COSummary.h"
+#include "map/COUpgradeStage.h"
+
 void registerMapClasses() {
     // Each class registers itself on first use of its classType(); listing them here makes the
     // names known before any entity type is read.
+    COSummary::classType();
+    COUpgradeStage::classType();
 }
