@@ -9,6 +9,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
+#include "map/COTutorial.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/MapHooks.h"
 #include "platform/KZSoundMgr.h"
@@ -333,19 +334,16 @@ void COUpgradeStage::setUp(KZEntity* view) {
 
     if (!MRK3Save::isMapTutorialDone(5)) {
         d->tutorial = owner()->appendNewChild("tutorial");
-        // Hidden before the start: a script that ends at once shows it again.
-        setVisible(d->exitButton, false);
-        KZEntity* tutorial = d->tutorial;
-        const bool running = mapHooks().startTutorial(
-            tutorial, "mapTutorial5", owner(),
-            [this](KZEntity* finished) { onTutorialFinished(finished); });
-        if (!running) {
-            KZLOG_ERROR("%s: the first-visit tutorial cannot run; the exit shows", kWho);
-            if (d->tutorial && d->tutorial->getParent()) {
-                d->tutorial->removeFromParent();
-            }
+        COTutorial* runner = d->tutorial->getComponent<COTutorial>();
+        if (!runner) {
+            KZLOG_ERROR("%s: \"tutorial\" has no COTutorial; the exit shows", kWho);
+            d->tutorial->removeFromParent();
             d->tutorial = nullptr;
-            setVisible(d->exitButton, true);
+        } else {
+            // Hidden and listening before the start: a script that ends at once shows it again.
+            setVisible(d->exitButton, false);
+            runner->eventFinished.connect(this, &COUpgradeStage::onTutorialFinished);
+            mapHooks().startTutorial(runner, "mapTutorial5", owner());
         }
     }
 }
@@ -363,6 +361,9 @@ void COUpgradeStage::onTutorialFinished(KZEntity* tutorial) {
     MRK3Save::setMapTutorialDone(5);
     PLProfileSystem::instance()->save();
     KZEntity* entity = tutorial ? tutorial : d->tutorial;
+    if (COTutorial* runner = entity ? entity->getComponent<COTutorial>() : nullptr) {
+        runner->liftRestrictions();
+    }
     if (entity && entity->getParent()) {
         entity->removeFromParent();
     }

@@ -1,5 +1,6 @@
 #include "map/MapHooks.h"
 
+#include "map/COTutorial.h"
 #include "play/PlayHooks.h"
 
 namespace {
@@ -7,10 +8,8 @@ namespace {
 MapHooks defaults() {
     MapHooks hooks;
     hooks.setLevelTutorial = [](KZEntity*, int) { notBuiltYet("COPlayStage::setTutorial"); };
-    hooks.startTutorial = [](KZEntity*, const std::string&, KZEntity*,
-                             const std::function<void(KZEntity*)>&) {
-        notBuiltYet("COTutorial::start");
-        return false;
+    hooks.startTutorial = [](COTutorial* tutorial, const std::string& script, KZEntity* parent) {
+        COTutorial::start(script, tutorial, parent);
     };
     return hooks;
 }

@@ -4,17 +4,17 @@
 
 #include "entity/KZEntity.h"
 
+class COTutorial;
+
 #include <functional>
 #include <string>
 
 struct MapHooks {
     // Selects level tutorial n for a new day's stage before its day starts.
     std::function<void(KZEntity* stage, int tutorial)> setLevelTutorial;
-    // Starts a script on an entity of the type "tutorial" under parent; `finished` runs once
-    // when the script has no further step (possibly before this returns). False when the
-    // entity cannot run scripts: the caller carries on as if it had ended, writing nothing.
-    std::function<bool(KZEntity* tutorial, const std::string& script, KZEntity* parent,
-                       const std::function<void(KZEntity*)>& finished)>
+    // Starts a script on the COTutorial of a "tutorial" entity, its host's stage as parent.
+    // The caller connects to the tutorial's end first: a script may end before this returns.
+    std::function<void(COTutorial* tutorial, const std::string& script, KZEntity* parent)>
         startTutorial;
 };
 

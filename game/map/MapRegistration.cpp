@@ -1,6 +1,7 @@
 #include "map/MapRegistration.h"
 
 #include "map/COSummary.h"
+#include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
 
 void registerMapClasses() {
@@ -8,4 +9,5 @@ void registerMapClasses() {
     // names known before any entity type is read.
     COSummary::classType();
     COUpgradeStage::classType();
+    COTutorial::classType();
 }

@@ -6,6 +6,8 @@
 
 #include "core/KZCheckedFormat.h"
 #include "files/KZPropertySet.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "scene/CO2DAnim.h"
@@ -395,43 +397,57 @@ TEST_F(UpgradeStageTest, TheFloorFeatureBoughtFromTheAreaKeepsTheFloorAsBuilt) {
 
 TEST_F(UpgradeStageTest, TheFirstVisitRunsItsTutorialAndHidesTheExitTillItEnds) {
     PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
-    std::function<void(KZEntity*)> finish;
+    COTutorial* started = nullptr;
     std::string script;
-    mapHooks().startTutorial = [&](KZEntity* tutorial, const std::string& name, KZEntity* parent,
-                                   const std::function<void(KZEntity*)>& finished) {
-        EXPECT_EQ(tutorial->getParent(), parent);
+    mapHooks().startTutorial = [&](COTutorial* tutorial, const std::string& name, KZEntity* parent) {
+        EXPECT_EQ(tutorial->owner()->getParent(), parent);
         EXPECT_NE(parent->getComponent<COUpgradeStage>(), nullptr);
         script = name;
-        finish = finished;
-        return true;
+        started = tutorial;
     };
     open();
     EXPECT_EQ(script, "mapTutorial5");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->owner(), d->tutorial);
     EXPECT_FALSE(isVisible(d->exitButton));
     KZEntity* tutorial = d->tutorial;
-    ASSERT_NE(tutorial, nullptr);
     const KZEntityPtr hold = tutorial->selfRef();
-    finish(tutorial);
+    started->eventFinished.raise(tutorial);
     EXPECT_TRUE(isVisible(d->exitButton));
     EXPECT_EQ(tutorial->getParent(), nullptr);
     reloadProfile();
     EXPECT_TRUE(MRK3Save::isMapTutorialDone(5));
 }
 
+TEST_F(UpgradeStageTest, TheRealScriptRunsOnTheScreen) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    open();
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    steps(2);
+    EXPECT_EQ(tutorial->priv()->name, "mapTutorial5");
+    EXPECT_GE(tutorial->stepNumber(), 1);
+    EXPECT_FALSE(isVisible(d->exitButton));
+}
+
 TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {
     for (const bool runs : {true, false}) {
         PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
-        mapHooks().startTutorial = [runs](KZEntity* tutorial, const std::string&, KZEntity*,
-                                          const std::function<void(KZEntity*)>& finished) {
-            if (runs) {
-                finished(tutorial);
-            }
-            return runs;
+        if (!runs) {
+            // A "tutorial" type without its component.
+            writeAsset("entityTypes/tutorial/tutorial.kze", "{\"CO2DNode\": {}}");
+            KZEntityTypeMgr::destroy();
+        }
+        mapHooks().startTutorial = [](COTutorial* tutorial, const std::string&, KZEntity*) {
+            tutorial->eventFinished.raise(tutorial->owner());
         };
+        LogCapture log;
         open();
         EXPECT_TRUE(isVisible(d->exitButton)) << runs;
         EXPECT_EQ(d->tutorial, nullptr) << runs;
         EXPECT_EQ(MRK3Save::isMapTutorialDone(5), runs);
+        EXPECT_EQ(log.count("has no COTutorial"), runs ? 0 : 1);
         root->removeChild(stageEntity);
         root->update(0.0f);
     }
