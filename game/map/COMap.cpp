@@ -7,10 +7,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMapPrivate.h"
-#if __has_include("map/COTutorial.h")
 #include "map/COTutorial.h"
-#define MAP_HAS_TUTORIAL 1
-#endif
 #include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -237,18 +234,11 @@ void COMap::checkMapTutorial(std::string trigger) {
             d->tutorialEntity = owner()->appendNewChild("tutorial");
             d->tutorialEnded = false;
             KZLOG_DEBUG("Have Tutorial");
-#ifdef MAP_HAS_TUTORIAL
             COTutorial* tutorial = d->tutorialEntity->getComponent<COTutorial>();
-#else
-            struct COTutorial;
-            COTutorial* tutorial = nullptr;
-#endif
             if (tutorial) {
-#ifdef MAP_HAS_TUTORIAL
                 // Connected first: a script that cannot be read ends inside start.
                 tutorial->eventFinished.connect(this, &COMap::onMapTutorialFinished);
                 COTutorial::start(d->tutorialName, tutorial, owner());
-#endif
             } else {
                 KZLOG_ERROR("%s: the \"tutorial\" type has no COTutorial; %s counts as played",
                             kWho, d->tutorialName.c_str());
@@ -271,6 +261,9 @@ void COMap::endMapTutorial() {
     if (d->tutorialEntity) {
         KZEntity* tutorial = d->tutorialEntity;
         d->tutorialEntity = nullptr;
+        if (COTutorial* component = tutorial->getComponent<COTutorial>()) {
+            component->liftRestrictions();
+        }
         tutorial->removeFromParent();
     }
     d->tutorialName.clear();

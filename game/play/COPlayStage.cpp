@@ -9,6 +9,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
+#include "map/COTutorial.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
@@ -425,8 +426,9 @@ void COPlayStage::openSubMenu(KZEntity*) {
     }
     setShown(d->subMenu, true);
     pause(true);
-    if (d->tutorial) {
-        notBuiltYet("COTutorial waiting-for-click flag");
+    // This click opened the pad; it is not the answer a "click" step waits for.
+    if (COTutorial* tutorial = d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr) {
+        tutorial->cancelPendingClick();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
 #include "items/COItemStation.h"
+#include "map/COTutorial.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
@@ -530,7 +531,9 @@ void COPlayStage::startTutorial() {
         return;
     }
     resume(false);
-    notBuiltYet("COTutorial display");
+    if (COTutorial* tutorial = d->tutorial->getComponent<COTutorial>()) {
+        tutorial->setBalloonShown(true);
+    }
     if (COTimer* clock = d->dayTimer.get()) {
         clock->pause();
     }

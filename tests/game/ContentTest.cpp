@@ -205,7 +205,16 @@ const char* const kEntityTypes[] = {"splash",
                                     "customerShadow",
                                     "customerBalloon1",
                                     "customerBalloon2",
-                                    "customerBalloon3"};
+                                    "customerBalloon3",
+                                    // Scripted tutorials.
+                                    "tutorial",
+                                    "tutorialBlocker",
+                                    "smallTutorialBalloon",
+                                    "bigTutorialBalloon",
+                                    "tutorialLight",
+                                    "tutorialLightSmall",
+                                    "tutorialLightBig",
+                                    "tutorialLight3BT"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;

@@ -450,32 +450,50 @@ TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {
     ASSERT_NE(map, nullptr);
     COMapPrivate* d = state(map);
     gRandomGenerator.seed(77);
+    // The burning particles draw from the same generator: each launch is checked against the
+    // generator as its frame found it.
     MersenneTwister draws = gRandomGenerator;
-    d->fireworksOn = true;
-    run(0.5);
-    EXPECT_TRUE(d->fireworks.empty());
-    run(2.6);
-    ASSERT_EQ(d->fireworks.size(), 3u) << "one a second, never two in a frame";
-    for (KZEntity* firework : d->fireworks) {
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            const size_t before = d->fireworks.size();
+            const MersenneTwister atFrame = gRandomGenerator;
+            frame(1.0 / 60.0);
+            if (d->fireworks.size() > before) {
+                draws = atFrame;
+            }
+        }
+    };
+    // Three draws a firework: x, y, then the description.
+    auto expectPlaced = [&](KZEntity* firework) {
         const int x = 228 + std::abs(static_cast<int32_t>(draws.next()) % 825);
         const int y = 100 + std::abs(static_cast<int32_t>(draws.next()) % 569);
-        draws.next(); // the description
         ASSERT_EQ(firework->getParent(), d->fireworkContainer);
-        KZEntity* emitter = firework->getChildAt(0);
-        const KZ2DVec at = emitter->getComponent<CO2DNode>()->getGlobalPos();
+        const KZ2DVec at = firework->getChildAt(0)->getComponent<CO2DNode>()->getGlobalPos();
         EXPECT_NEAR(at.x, x, 0.5);
         EXPECT_NEAR(at.y, y, 0.5);
-    }
-    d->fireworksOn = false;
-    // The middle one ends first: only its own entry goes.
-    const std::vector<KZEntity*> launched = d->fireworks;
-    for (int index : {1, 0, 2}) {
-        KZEntity* emitter = launched[index]->getChildAt(0);
-        emitter->getComponent<COParticleEmitter>()->eventFinished.raise(emitter);
-        EXPECT_EQ(launched[index]->getParent(), nullptr);
-        EXPECT_EQ(std::count(d->fireworks.begin(), d->fireworks.end(), launched[index]), 0);
-    }
+    };
+    d->fireworksOn = true;
+    run(0.95);
     EXPECT_TRUE(d->fireworks.empty());
+    run(0.1);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    expectPlaced(d->fireworks[0]);
+    run(1.0);
+    ASSERT_EQ(d->fireworks.size(), 2u) << "one a second, never two in a frame";
+    expectPlaced(d->fireworks[1]);
+    // The newer one ends first: only its own entry goes.
+    const std::vector<KZEntity*> launched = d->fireworks;
+    KZEntityPtr newer = launched[1]->selfRef();
+    KZEntity* emitter = newer->getChildAt(0);
+    emitter->getComponent<COParticleEmitter>()->eventFinished.raise(emitter);
+    EXPECT_EQ(newer->getParent(), nullptr);
+    EXPECT_EQ(d->fireworks, std::vector<KZEntity*>{launched[0]});
+    // The older one burns out by itself; the third comes on time.
+    run(1.0);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    EXPECT_NE(d->fireworks[0], launched[0]);
+    expectPlaced(d->fireworks[0]);
+    EXPECT_EQ(d->fireworkContainer->getNumChildren(), 1);
 }
 
 } // namespace
