@@ -61,7 +61,7 @@ void addKeyed(KZEntity* parent, const std::string& key, bool picture) {
     parent->setKeyToChild(key, child.get());
 }
 
-// 40 zones of 5 item levels each; every fourth zone a staff place.
+// 40 zones of 5 item levels each, with their labels; every fourth zone a staff place.
 KZEntity* makeView(KZEntity* stage) {
     KZEntityPtr view = KZEntitySystem::instance()->createEntity("");
     view->addComponent<CO2DNode>();
@@ -70,6 +70,7 @@ KZEntity* makeView(KZEntity* stage) {
         const std::string name = formatString("bench%02d", i);
         addKeyed(view.get(), formatString("z_station_%s%s_area_0", name.c_str(), staff ? "_NPC" : "_x"),
                  false);
+        addKeyed(view.get(), "upgradeTxt_" + name + (staff ? "_NPC" : ""), false);
         for (int level = 1; level <= kLevels; ++level) {
             addKeyed(view.get(),
                      staff ? formatString("i_station_%s_NPC_x_%d_%d", name.c_str(), level, level)

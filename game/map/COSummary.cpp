@@ -1,6 +1,6 @@
 #include "map/COSummary.h"
 
-#include "app/FrontEnd.h"
+#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "core/KZLog.h"
 #include "entity/KZEntity.h"

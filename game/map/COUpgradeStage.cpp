@@ -1,6 +1,6 @@
 #include "map/COUpgradeStage.h"
 
-#include "app/FrontEnd.h"
+#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"

@@ -1,5 +1,6 @@
 #include "map/MapRegistration.h"
 
+#include "map/COMap.h"
 #include "map/COSummary.h"
 #include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
@@ -7,6 +8,7 @@
 void registerMapClasses() {
     // Each class registers itself on first use of its classType(); listing them here makes the
     // names known before any entity type is read.
+    COMap::classType();
     COSummary::classType();
     COUpgradeStage::classType();
     COTutorial::classType();

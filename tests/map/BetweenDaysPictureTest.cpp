@@ -1,6 +1,6 @@
 // The summary and the upgrade screen drawn in software on the generated content, kept as
 // pictures under the build folder and checked by pixels.
-#include "MapTestSupport.h"
+#include "BetweenDaysTestSupport.h"
 
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"

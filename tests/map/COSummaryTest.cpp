@@ -1,7 +1,7 @@
 // The end-of-day summary on the generated content: its texts, rewards and sound, the pad and
 // buttons fading in, the day's stage leaving with the pad, the pad tutorial on a simulated
 // clock, and the two ways on with the keys they write.
-#include "MapTestSupport.h"
+#include "BetweenDaysTestSupport.h"
 
 #include "map/COSummary.h"
 #include "minigames/COMinigames.h"

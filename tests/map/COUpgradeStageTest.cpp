@@ -2,7 +2,7 @@
 // items, zones and tiles, what the refresh shows from the save keys, the balloon's hover rules,
 // buying station steps, staff and floor tiles through the confirm pad, the first-visit tutorial
 // and the exit.
-#include "MapTestSupport.h"
+#include "BetweenDaysTestSupport.h"
 
 #include "core/KZCheckedFormat.h"
 #include "files/KZPropertySet.h"

@@ -1,135 +1,123 @@
-// Fixture of the between-days screens' tests: the front-end pieces (window, input, steps) over
-// the asset tree the build generated, copied into the test's own asset folder so a test can put
-// a small type of its own beside it; a new player in mall 1 as the main menu makes one; the
-// globals and hooks put back between tests; and whole-screen pictures.
+// Fixture of the world-map tests: the game in-process on the generated assets with a returning
+// player of the first mall, the screens of the start-up cleared away, and the map entered as
+// every caller enters it.
 #pragma once
 
-#include "game/FrontEndTestSupport.h"
+#include "game/GameTestSupport.h"
 
-#include "app/FrontEnd.h"
 #include "app/MRK3Save.h"
-#include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
 #include "map/MapHooks.h"
-#include "play/COPlayStage.h"
+#include "map/WorldMap.h"
 #include "play/PlayHooks.h"
-#include "scene/COAnimate.h"
-#include "ui/COTimer.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace maptest {
-
-class GeneratedContentTest : public frontend::FrontEndTest {
+class MapTest : public GeneratedAssetsTest {
 protected:
     void SetUp() override {
-        FrontEndTest::SetUp();
-        std::filesystem::copy(std::filesystem::path(MERCANTO_BINARY_DIR) / "bin" / "assets",
-                              assets,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        // The front end's own cursor type stands in the generated tree too.
-        deleteAsset("textboxCursor.kze");
-        resetGlobals();
-        ASSERT_TRUE(PLProfileSystem::instance()->addUser("Tester"));
-        PLProfileSystem::instance()->switchUser("Tester");
-        // What the main menu writes for a new player.
-        MRK3Save::setReachedMall(1);
-        MRK3Save::setMall(1);
-        MRK3Save::setNumPlay(1);
-        MRK3Save::setUpgradeStar(0);
-        MRK3Save::setUpgradeHeart(0);
-        for (const char* station : {"assemblyStation", "giftStation", "restock", "treat"}) {
-            MRK3Save::setStationUpgrade(station, "Speed", 1);
-            MRK3Save::setStationUpgrade(station, "Slot", 1);
-        }
-        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-        MRK3Save::setMode(true);
-        PLProfileSystem::instance()->save();
+        GeneratedAssetsTest::SetUp();
+        resetMapHooks();
+        resetNotBuiltYet();
+        setWorldMapEntry(nullptr);
+        currentMapEntity = nullptr;
     }
     void TearDown() override {
-        while (root->getNumChildren() > 0) {
-            root->removeChildAt(0);
+        if (started) {
+            clearRoot();
         }
-        root->update(0.0f);
-        resetGlobals();
-        FrontEndTest::TearDown();
-    }
-
-    static void resetGlobals() {
-        g_playStageEntity = nullptr;
-        globalPause = false;
-        resetNotBuiltYet();
         resetMapHooks();
-        setWorldMapEntry(nullptr);
-        PLStringTable::destroy();
-        GameDataTables::destroy();
+        GeneratedAssetsTest::TearDown();
     }
 
-    // The profile as a later run reads it from its file.
-    static void reloadProfile() {
-        PLProfileSystem::destroy();
-        PLProfileSystem::instance()->switchUser("Tester");
-    }
-
-    static int countChildrenOfType(KZEntity* parent, const std::string& type) {
-        int count = 0;
-        for (int i = 0; i < parent->getNumChildren(); ++i) {
-            count += parent->getChildAt(i)->entityTypeName() == type;
+    // The game started with a player of mall 1 who has played `numPlay` days, owns the fruit
+    // department and holds `stars`; nothing on the screen.
+    void startWithPlayer(int numPlay, int stars) {
+        start();
+        clearRoot();
+        PLProfileSystem* profiles = PLProfileSystem::instance();
+        ASSERT_TRUE(profiles->addUser("anna"));
+        ASSERT_TRUE(profiles->switchUser("anna"));
+        MRK3Save::setMode(true);
+        MRK3Save::setReachedMall(1);
+        MRK3Save::setMall(1);
+        MRK3Save::setNumPlay(numPlay);
+        MRK3Save::setDepartmentUpgrade(1);
+        MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+        MRK3Save::setUpgradeStar(stars);
+        MRK3Save::setUpgradeHeart(0);
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        MRK3Save::setHint(3);
+        // Tutorials that would cover the map, unless a test wants them.
+        for (int n = 1; n <= 9; ++n) {
+            MRK3Save::setMapTutorialDone(n);
         }
-        return count;
-    }
-    static KZEntity* childOfType(KZEntity* parent, const std::string& type) {
-        for (int i = parent ? parent->getNumChildren() - 1 : -1; i >= 0; --i) {
-            if (parent->getChildAt(i)->entityTypeName() == type) {
-                return parent->getChildAt(i);
-            }
-        }
-        return nullptr;
-    }
-    static float opacityOf(KZEntity* entity) {
-        CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
-        return renderable ? renderable->getOpacity() : -1.0f;
-    }
-    void seconds(float s) { steps(static_cast<int>(s * 60.0f + 0.5f)); }
-
-    // The whole 1280 x 768 layout drawn at half size and kept as a picture; shot() reads it in
-    // layout coordinates.
-    void renderScreen(const std::string& pictureName) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        PLGraphics::setGameArea(kWidth, kHeight);
-        std::unique_ptr<os::OffscreenCanvas> canvas =
-            os::createOffscreenCanvas(kWidth / 2, kHeight / 2);
-        ASSERT_TRUE(canvas);
-        canvas->clear(0, 0, 0, 255);
-        {
-            PLGraphics graphics(*canvas);
-            KZCO2DRenderSystem::instance()->drawTree(graphics);
-        }
-        ASSERT_TRUE(canvas->readPixels(screen));
-        EXPECT_TRUE(testimg::saveTestPicture(pictureName + ".png", kWidth / 2, kHeight / 2, screen));
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    }
-    struct Rgb {
-        int r, g, b;
-    };
-    Rgb shot(int x, int y) const {
-        const uint8_t* p = &screen[(size_t(y / 2) * (kWidth / 2) + x / 2) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
-    void expectShot(int x, int y, Rgb want, const std::string& what, int tolerance = 12) {
-        const Rgb got = shot(x, y);
-        EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
-        EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+        profiles->save();
     }
 
-    static constexpr int kWidth = 1280, kHeight = 768;
-    std::vector<uint8_t> screen;
+    void clearRoot() {
+        for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
+            root()->removeChildAt(i);
+        }
+        frame(1.0 / 60.0);
+    }
+
+    // The map entered and built by its first frame.
+    COMap* openMap() {
+        EXPECT_TRUE(enterWorldMap());
+        frame(1.0 / 60.0);
+        KZEntity* stage = childOfType(root(), "Rio_Map");
+        EXPECT_NE(stage, nullptr);
+        return stage ? stage->getComponent<COMap>() : nullptr;
+    }
+
+    static COMapPrivate* state(COMap* map) { return map->getPrivate(); }
+    static KZEntity* stageOf(COMap* map) { return map->owner(); }
+
+    static bool shown(KZEntity* entity) {
+        auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
+        return renderable && renderable->getVisible();
+    }
+    static std::string pictureOf(KZEntity* entity) {
+        auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+        return anim ? anim->getResourceName() : "<none>";
+    }
+    static std::string textOf(KZEntity* entity) {
+        auto* text = entity ? entity->getComponent<CO2DPLText>() : nullptr;
+        return text ? text->getText() : "<none>";
+    }
+    static CO2DButton* buttonOf(KZEntity* entity) {
+        return entity ? entity->getComponent<CO2DButton>() : nullptr;
+    }
+    static std::string stringOf(const std::string& id) {
+        return PLStringTable::instance()->getString(id);
+    }
+
+    // Moves the pointer onto an entity's middle, a frame.
+    void hoverOn(KZEntity* entity) {
+        const KZ2DVec centre = centreOf(entity);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, int(centre.x), int(centre.y), 0);
+        frame(1.0 / 60.0);
+    }
+    void hoverAt(int x, int y) {
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
+        frame(1.0 / 60.0);
+    }
+
+    void shoot(const std::string& name, int scale = 2) {
+        drawTree(scale);
+        EXPECT_TRUE(testimg::saveTestPicture("map-" + name + ".png", kLayoutWidth / scale,
+                                             kLayoutHeight / scale, pixels));
+    }
 };
-
-} // namespace maptest
