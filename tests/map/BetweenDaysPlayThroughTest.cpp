@@ -1,15 +1,18 @@
 // The between-days screens in the running game on the generated assets, driven through the
 // input queue: a new player's first day ended by the clock and closed by its button, the
-// summary with its pad tutorial clicked through and "Next"; then a fifth day's upgrade screen
-// where the restock station is bought by pointer and clicks, and its exit opens the day.
+// summary with its pad tutorial clicked through and "Next" to the map; then on the fifth day
+// the map opens the upgrade screen, its first-visit tutorial is clicked through, the restock
+// station is bought by pointer and clicks, and the exit opens the day.
 #include "game/GameTestSupport.h"
 
 #include "app/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
 #include "map/COSummary.h"
+#include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "map/WorldMap.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -110,28 +113,48 @@ TEST_F(BetweenDaysPlayThroughTest, AFirstDaysSummaryThenAFifthDaysUpgrade) {
     clickOn(next);
     run(0.5);
     EXPECT_EQ(summary->getParent(), nullptr);
-    // With no map yet, the way to the map ends in the main menu.
-    EXPECT_NE(childOfType(root(), "Rio_Map") ? childOfType(root(), "Rio_Map")
-                                             : childOfType(root(), "mainMenu"),
-              nullptr);
+    ASSERT_NE(childOfType(root(), "Rio_Map"), nullptr);
     EXPECT_EQ(MRK3Save::getNumPlay(), 2);
     EXPECT_EQ(MRK3Save::getLastStage(), "NONE");
     EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 1);
 
-    // A fifth day with ten hearts goes through the upgrade screen.
+    // A fifth day with ten hearts: the map's fruit department opens the upgrade screen, whose
+    // first visit plays its tutorial before the exit shows.
     while (root()->getNumChildren() > 0) {
         root()->removeChildAt(0);
     }
     run(0.1);
     MRK3Save::setNumPlay(5);
     MRK3Save::setUpgradeHeart(10);
-    MRK3Save::setMapTutorialDone(5);
-    KZEntity* upgradeEntity = root()->appendNewChild("upgradeStage");
+    for (int n = 1; n <= 9; ++n) {
+        if (n != 5) {
+            MRK3Save::setMapTutorialDone(n);
+        }
+    }
+    PLProfileSystem::instance()->save();
+    ASSERT_TRUE(enterWorldMap());
+    run(0.5);
+    KZEntity* map = childOfType(root(), "Rio_Map");
+    ASSERT_NE(map, nullptr);
+    clickOn(map, "Rio_Fruit");
+    run(0.2);
+    KZEntity* upgradeEntity = childOfType(root(), "upgradeStage");
+    ASSERT_NE(upgradeEntity, nullptr);
+    EXPECT_EQ(childOfType(root(), "Rio_Fruit"), nullptr);
     const KZEntityPtr holdUpgrade = upgradeEntity->selfRef();
     COUpgradeStage* upgrade = upgradeEntity->getComponent<COUpgradeStage>();
-    upgrade->setNextStage("Rio_Fruit");
     COUpgradeStagePrivate* u = upgrade->priv();
-    run(0.2);
+    ASSERT_NE(u->tutorial, nullptr);
+    EXPECT_EQ(u->tutorial->getComponent<COTutorial>()->priv()->name, "mapTutorial5");
+    EXPECT_FALSE(shown(u->exitButton));
+    shoot("upgrade-tutorial");
+    for (int step = 0; step < 3 && u->tutorial; ++step) {
+        click(640, 700);
+        run(0.3);
+    }
+    EXPECT_EQ(u->tutorial, nullptr);
+    EXPECT_TRUE(shown(u->exitButton));
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(5));
     moveTo(u->view->getByKey("z_station_restock_x_area_0"));
     EXPECT_TRUE(shown(u->pad));
     EXPECT_TRUE(shown(u->upgradeButton));
