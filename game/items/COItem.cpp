@@ -4,6 +4,8 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
+#include "items/CONpc.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemStation.h"
 #include "play/COPlayStage.h"
@@ -136,7 +138,7 @@ void COItem::parseName(const std::string& text) {
             ownOrNew<COItemStation>(owner())->setup(tokens);
         } else if (word == "NPC") {
             d->kind = ITEM_NPC;
-            notBuiltYet("CONpc");
+            ownOrNew<CONpc>(owner())->setup();
         } else {
             for (const NamedKind& named : kNamedKinds) {
                 if (word != named.word) {
@@ -151,6 +153,8 @@ void COItem::parseName(const std::string& text) {
                 setName(tokens[4]);
                 if (named.kind == ITEM_GOODS) {
                     ownOrNew<COItemGoods>(owner())->setup(tokens);
+                } else if (named.kind == ITEM_LABEL) {
+                    ownOrNew<COItemLabel>(owner())->setup(tokens);
                 } else if (named.kind == ITEM_REVERT_AREA) {
                     ownOrNew<COItemRevertArea>(owner())->setup();
                 } else {
@@ -235,8 +239,9 @@ std::string COItem::getThumbnailName() const {
 }
 
 void COItem::showThumbnail() {
-    if (d->kind == ITEM_NPC) {
-        notBuiltYet("CONpc::showThumbnail");
+    CONpc* npc = d->kind == ITEM_NPC ? owner()->getComponent<CONpc>() : nullptr;
+    if (npc) {
+        npc->showThumbnail();
     } else {
         d->anim->setResourceName(getThumbnailName());
     }

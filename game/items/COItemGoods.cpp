@@ -7,6 +7,8 @@
 #include "items/COItemDraggable.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -296,16 +298,23 @@ void COItemGoods::onDragOut(KZEntity*, KZEntity* target) {
 void COItemGoods::walkToStation(KZEntity* target, bool over) {
     KZEntity* at = target;
     while (at) {
-        if (kindOf(at) == ITEM_NPC) {
-            notBuiltYet("CONpc station hover");
-            return;
+        if (CONpc* npc = at->getComponent<CONpc>()) {
+            at = npc->priv()->currentStation;
+            continue;
         }
         if (COItemShowPoint* showPoint = at->getComponent<COItemShowPoint>()) {
             at = showPoint->getOwnerStation();
             continue;
         }
-        // Stations with show points answer once they carry their own component; the plain
-        // station shell reacts only as the bin.
+        if (COItemStationWithShowPoint* working = stationOf(at)) {
+            if (over) {
+                working->onHoverIn(at);
+            } else {
+                working->onHoverOut(at);
+            }
+            return;
+        }
+        // The plain station shell reacts only as the bin.
         if (COItemStation* station = at->getComponent<COItemStation>()) {
             if (over) {
                 station->onBinHoverIn(at);
@@ -357,8 +366,20 @@ bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
         onDrop(item, target->getParent());
         return false;
     }
-    // Customers (3.3), NPC staff (3.4) and stations with show points (3.5) are recognised once
-    // they carry their own components; until then they end the drag as anything else does.
+    // Customers (3.3) are recognised once they carry their own component; until then they end
+    // the drag as anything else does.
+    if (CONpc* npc = target->getComponent<CONpc>()) {
+        KZLOG_DEBUG("3.4");
+        onDrop(item, npc->priv()->currentStation);
+        return false;
+    }
+    if (COItemStationWithShowPoint* station = stationOf(target)) {
+        KZLOG_DEBUG("3.5");
+        station->onDrop(target);
+        settleFirstCarried();
+        stage->endDrag();
+        return true;
+    }
     if (kindOf(target) == ITEM_BIN && kindOf(item) != ITEM_GOODS_REPAIR) {
         KZLOG_DEBUG("3.6");
         if (COItemStation* bin = target->getComponent<COItemStation>()) {
@@ -369,8 +390,10 @@ bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
     }
     if (COItemGoods* goods = target->getComponent<COItemGoods>()) {
         KZLOG_DEBUG("3.7");
-        if (goods->d->showPoint) {
-            notBuiltYet("COItemStationWithShowPoint drop on a show point");
+        KZEntity* point = goods->d->showPoint;
+        COItemShowPoint* shown = point ? point->getComponent<COItemShowPoint>() : nullptr;
+        if (shown && stationOf(shown->priv()->station)) {
+            onDrop(item, shown->getOwnerStation());
         }
         return false;
     }
@@ -387,8 +410,37 @@ void COItemGoods::settleFirstCarried() {
     }
     KZEntity* first = stage->priv()->carriedItems.front();
     COItemGoods* goods = first->getComponent<COItemGoods>();
-    if (goods && goods->d->showPoint) {
-        notBuiltYet("COItemStationWithShowPoint::resumeSlot");
+    KZEntity* point = goods ? goods->d->showPoint : nullptr;
+    COItemShowPoint* shown = point ? point->getComponent<COItemShowPoint>() : nullptr;
+    COItemStationWithShowPoint* station = shown ? stationOf(shown->priv()->station) : nullptr;
+    COItem* item = first->getComponent<COItem>();
+    if (!station || !item) {
+        return;
+    }
+    switch (kindOf(point)) {
+    case ITEM_ASSEMBLY_SHOW_POINT:
+        station->resumeSlot(point);
+        item->returnToRestPlace();
+        item->showPicture();
+        break;
+    case ITEM_ADDON_SHOW_POINT:
+        station->resumeSlot(point);
+        item->showPicture();
+        item->returnToRestPlace();
+        break;
+    case ITEM_GROUP_SHOW_POINT:
+    case ITEM_DYE_SHOW_POINT:
+    case ITEM_SALE_SHOW_POINT:
+        if (kindOf(point) != ITEM_SALE_SHOW_POINT) {
+            station->resumeSlot(point);
+        }
+        stage->putDownItem(first, false);
+        item->showThumbnail();
+        item->returnToRestPlace();
+        first->changeZOrder(point->zOrder() + 1, false);
+        break;
+    default:
+        break;
     }
 }
 
@@ -484,11 +536,9 @@ void COItemGoods::leaveShowPoint() {
     if (!point) {
         return;
     }
-    if (point->priv()->station) {
-        notBuiltYet("COItemStationWithShowPoint::getSlotOwner");
-    }
-    d->lastStation = nullptr;
-    d->lastProgress = 0.0f;
+    COItemStationWithShowPoint* station = stationOf(point->priv()->station);
+    d->lastStation = point->getOwnerStation();
+    d->lastProgress = station ? station->getSlotElapsed(former) : 0.0f;
     if (!d->keepShowPoint) {
         point->clearGoods();
     }

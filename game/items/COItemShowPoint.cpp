@@ -1,7 +1,7 @@
 #include "items/COItemShowPoint.h"
 
 #include "items/COItemGoods.h"
-#include "play/PlayHooks.h"
+#include "items/COItemStationWithShowPoint.h"
 
 void COItemShowPoint::registerClass() {
     declareComponentClass<COItemShowPoint, KZComponent>("COItemShowPoint");
@@ -36,8 +36,6 @@ void COItemShowPoint::clearGoods() {
 }
 
 KZEntity* COItemShowPoint::getOwnerStation() {
-    if (d->station) {
-        notBuiltYet("COItemStationWithShowPoint::getSlotOwner");
-    }
-    return nullptr;
+    COItemStationWithShowPoint* station = stationOf(d->station);
+    return station ? station->getOwnerStation(owner()) : nullptr;
 }

@@ -6,6 +6,8 @@
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -134,7 +136,7 @@ void COItemStation::setup(const std::vector<std::string>& tokens) {
             d->parentConnection = connection;
         }
     } else {
-        notBuiltYet("COItemStationWithShowPoint");
+        ownOrNew<COItemStationWithShowPoint>(owner())->setup(tokens);
     }
 }
 
@@ -221,7 +223,9 @@ void COItemStation::onBinClick(KZEntity*) {
     }
     if (kind == ITEM_NPC) {
         playStage->putDownItem(last, false);
-        notBuiltYet("CONpc::returnToStation");
+        if (CONpc* npc = last->getComponent<CONpc>()) {
+            npc->returnToStation();
+        }
         return;
     }
     playStage->consumeItem(last, false);

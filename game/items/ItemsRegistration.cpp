@@ -4,9 +4,12 @@
 #include "items/COItemAddition.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 
 void registerItemClasses() {
     COItem::classType();
@@ -16,4 +19,7 @@ void registerItemClasses() {
     COItemRevertArea::classType();
     COItemShowPoint::classType();
     COItemStation::classType();
+    COItemStationWithShowPoint::classType();
+    COItemLabel::classType();
+    CONpc::classType();
 }

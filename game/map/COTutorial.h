@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class COItemStationWithShowPoint;
 class KZEntity;
 
 struct TutorialArrow {
@@ -204,6 +205,9 @@ private:
     void bringCustomers();
     // The play stage's station of that name at its bought level; null with an error line.
     KZEntity* findStation(const std::string& name) const;
+    // The working stations of a list of names, each once.
+    std::vector<COItemStationWithShowPoint*> listedStations(
+        const std::vector<std::string>& names) const;
     // The customer balloon of a slot; null with an error line.
     KZEntity* findCustomer(int slot) const;
     // Keeps a step listener so that the step's end cuts it.

@@ -6,6 +6,7 @@
 #include "core/KZLog.h"
 #include "items/COItem.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "map/TutorialScript.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
@@ -63,11 +64,14 @@ void setBalloonVisible(KZEntity* balloon, bool visible) {
     }
 }
 
-// The stations report their work with the stations' own work, which is not built yet.
-void wireStationEvent(KZEntity* station, const char* event) {
-    if (station) {
-        notBuiltYet(event);
+// The working-station component of a station found by name; null with an error line.
+COItemStationWithShowPoint* workingStation(KZEntity* station) {
+    COItemStationWithShowPoint* working =
+        station ? station->getComponent<COItemStationWithShowPoint>() : nullptr;
+    if (station && !working) {
+        KZLOG_ERROR("%s: station %s reports no work", kWho, itemName(station).c_str());
     }
+    return working;
 }
 
 } // namespace
@@ -101,6 +105,19 @@ KZEntity* COTutorial::findStation(const std::string& name) const {
         KZLOG_ERROR("%s: the floor has no station %s", kWho, name.c_str());
     }
     return station;
+}
+
+std::vector<COItemStationWithShowPoint*>
+COTutorial::listedStations(const std::vector<std::string>& names) const {
+    // A station listed twice is heard once: each report counts once against the list.
+    std::vector<COItemStationWithShowPoint*> stations;
+    for (const std::string& name : names) {
+        COItemStationWithShowPoint* station = workingStation(findStation(name));
+        if (station && std::find(stations.begin(), stations.end(), station) == stations.end()) {
+            stations.push_back(station);
+        }
+    }
+    return stations;
 }
 
 KZEntity* COTutorial::findCustomer(int slot) const {
@@ -207,17 +224,18 @@ void COTutorial::wireSuccess() {
     } else if (type == "restock") {
         keep(stage->eventRestockStationItem.connect(this, &COTutorial::onRestockStationItem));
     } else if (type == "waitStation") {
-        for (const std::string& name : goal.stations) {
-            wireStationEvent(findStation(name), "COItemStationWithShowPoint::eventWorkFinished");
+        for (COItemStationWithShowPoint* station : listedStations(goal.stations)) {
+            keep(station->eventWorkFinished.connect(this, &COTutorial::onWorkFinished));
         }
     } else if (type == "stationNpc") {
         for (const auto& required : goal.staffRequired) {
-            wireStationEvent(findStation(required.first),
-                             "COItemStationWithShowPoint::eventNpcsLaidOut");
+            if (auto* station = workingStation(findStation(required.first))) {
+                keep(station->eventNpcsLaidOut.connect(this, &COTutorial::onNpcsLaidOut));
+            }
         }
     } else if (type == "addToStation") {
-        for (const std::string& name : goal.stations) {
-            wireStationEvent(findStation(name), "COItemStationWithShowPoint::eventWorkStarted");
+        for (COItemStationWithShowPoint* station : listedStations(goal.stations)) {
+            keep(station->eventWorkStarted.connect(this, &COTutorial::onWorkStarted));
         }
     } else if (type == "overAssemblyRecipe") {
         for (const auto& slot : goal.recipeSlots) {
@@ -255,18 +273,25 @@ void COTutorial::wireSuccess() {
         timer->start();
         goal.delayConnection = timer->eventFinish.connect(this, &COTutorial::onDelayFinished);
     } else if (type == "chooseDyeColor") {
-        wireStationEvent(stage ? stage->findDyeStation() : nullptr,
-                         "COItemStationWithShowPoint::eventDyeColorChosen");
-    } else if (type == "clickRepair") {
-        wireStationEvent(findStation("repair"), "COItemStationWithShowPoint::eventRepairStarted");
-    } else if (type == "choose3x3" || type == "ok3x3") {
-        KZEntity* station = stage ? stage->get3x3Station() : nullptr;
-        if (!station) {
-            KZLOG_ERROR("%s: the floor has no 3x3 station", kWho);
+        KZEntity* dye = stage ? stage->findDyeStation() : nullptr;
+        if (!dye) {
+            KZLOG_ERROR("%s: the floor has no dye station", kWho);
+        } else if (auto* station = workingStation(dye)) {
+            keep(station->eventDyeColorChosen.connect(this, &COTutorial::onDyeColorChosen));
         }
-        wireStationEvent(station, type == "choose3x3"
-                                      ? "COItemStationWithShowPoint::event3x3Chosen"
-                                      : "COItemStationWithShowPoint::event3x3Confirmed");
+    } else if (type == "clickRepair") {
+        if (auto* station = workingStation(findStation("repair"))) {
+            keep(station->eventRepairStarted.connect(this, &COTutorial::onStepSignal));
+        }
+    } else if (type == "choose3x3" || type == "ok3x3") {
+        KZEntity* reels = stage ? stage->get3x3Station() : nullptr;
+        if (!reels) {
+            KZLOG_ERROR("%s: the floor has no 3x3 station", kWho);
+        } else if (auto* station = workingStation(reels)) {
+            keep(type == "choose3x3"
+                     ? station->event3x3Chosen.connect(this, &COTutorial::on3x3Chosen)
+                     : station->event3x3Confirmed.connect(this, &COTutorial::onStepSignal));
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 struct COPlayStagePrivate;
+class COItemStationWithShowPoint;
 
 class COPlayStage : public KZComponent {
     KZ_REFLECTED_OBJECT(COPlayStage)
@@ -111,6 +112,8 @@ class COPlayStage : public KZComponent {
     void startTutorial();
     void onOpenAnnouncementEnd(KZEntity* animated);
     void forwardRestockStationItem(KZEntity* item);
+    // The NPC's level, its spots and its home at the station of that name.
+    void handOverNpc(const std::string& name, COItemStationWithShowPoint* station, KZEntity* npc);
 
     // The pads the pause pad opens.
     void resumeFromSubMenu(KZEntity* button);

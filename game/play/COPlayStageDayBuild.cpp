@@ -9,6 +9,8 @@
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "map/COTutorial.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
@@ -227,7 +229,9 @@ void COPlayStage::setUpStations() {
             if (byLevel.first == level || !other) {
                 continue;
             }
-            notBuiltYet("COItemStationWithShowPoint::flushQueues");
+            if (COItemStationWithShowPoint* variant = stationOf(other)) {
+                variant->flushQueues();
+            }
             setShown(other, false);
             if (other->getParent()) {
                 other->removeFromParent();
@@ -249,7 +253,10 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
     } else if (kind == kAddOnStation) {
         m_addOnCandidate = goods;
     }
-    notBuiltYet("COItemStationWithShowPoint::createTimers");
+    COItemStationWithShowPoint* working = stationOf(station);
+    if (working) {
+        working->createTimers();
+    }
     auto npcEntry = d->npcs.find(name);
     KZEntity* npc = npcEntry == d->npcs.end() ? nullptr : npcEntry->second;
     if (kind == kTreatStation) {
@@ -260,7 +267,9 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
         kind == kRestockStation || (flag && kind != kAddOnStation) ||
         (kind == kAddOnStation && flag && MRK3Save::getNumPlayOf(d->stageName) != 0);
     if (!enabled) {
-        notBuiltYet("COItemStationWithShowPoint::destroyContents");
+        if (working) {
+            working->destroyContents();
+        }
         if (npc) {
             d->npcs.erase(name);
             if (npc->getParent()) {
@@ -270,19 +279,45 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
         return;
     }
     if (!npc) {
-        notBuiltYet("COItemStationWithShowPoint::applyNpcSpeed");
+        if (working) {
+            working->applyNpcSpeed();
+        }
         return;
     }
-    notBuiltYet("CONpc::setLevel");
-    auto spots = d->npcSpots.find(nameOf(npc));
-    if (spots != d->npcSpots.end() && !spots->second.empty()) {
-        notBuiltYet("COItemStationWithShowPoint::setNpcSpot");
+    handOverNpc(name, working, npc);
+    if (kind == kRestockStation && working) {
+        working->eventLabelPlaced.connect(this, &COPlayStage::forwardRestockStationItem);
+    } else if (kind == kGroupedStation && working) {
+        for (const std::string& group : working->collectGroupNames()) {
+            d->offeredAddOns.push_back(group);
+        }
     }
-    notBuiltYet("CONpc::tryAssignToStation");
-    if (kind == kRestockStation) {
-        notBuiltYet("COItemStationWithShowPoint::eventLabelPlaced");
-    } else if (kind == kGroupedStation) {
-        notBuiltYet("COItemStationWithShowPoint::collectGroupNames");
+}
+
+void COPlayStage::handOverNpc(const std::string& name, COItemStationWithShowPoint* station,
+                              KZEntity* npc) {
+    CONpc* staff = npc->getComponent<CONpc>();
+    if (staff) {
+        staff->setLevel(MRK3Save::getStationUpgrade(name, "Speed"));
+    }
+    if (!station) {
+        return;
+    }
+    auto spots = d->npcSpots.find(nameOf(npc));
+    if (spots != d->npcSpots.end()) {
+        for (const NpcSpot& spot : spots->second) {
+            CO2DNode* node = spot.spot ? spot.spot->getComponent<CO2DNode>() : nullptr;
+            if (node) {
+                station->setNpcSpot(spot.index, spot.npcCount, spot.spot->zOrder(),
+                                    node->getPos().x, node->getPos().y);
+            }
+        }
+    }
+    if (staff) {
+        station->setHomeNpc(npc);
+        staff->tryAssignToStation(station->owner(), false);
+    } else {
+        station->applyNpcSpeed();
     }
 }
 
@@ -303,9 +338,13 @@ void COPlayStage::setUpMagicalBoxAndRepair() {
         }
     }
     if (d->repairStation) {
-        notBuiltYet("COItemStationWithShowPoint::createTimers");
-        if (d->npcs.count("repair")) {
-            notBuiltYet("CONpc::setLevel");
+        COItemStationWithShowPoint* repair = stationOf(d->repairStation);
+        if (repair) {
+            repair->createTimers();
+        }
+        auto npc = d->npcs.find("repair");
+        if (npc != d->npcs.end() && npc->second) {
+            handOverNpc("repair", repair, npc->second);
         }
     }
 }
@@ -313,8 +352,8 @@ void COPlayStage::setUpMagicalBoxAndRepair() {
 void COPlayStage::setupRequestWeights() {
     d->requestWeights.clear();
     std::vector<std::string> dyeProducts;
-    if (findDyeStation()) {
-        notBuiltYet("COItemStationWithShowPoint::getProductNames");
+    if (COItemStationWithShowPoint* dye = stationOf(findDyeStation())) {
+        dyeProducts = dye->getProductNames();
     }
     int best = 0;
     int featuredIndex = 0;

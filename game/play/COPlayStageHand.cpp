@@ -131,7 +131,6 @@ void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
             shopItem->hideGlow();
         }
         if (kind == ITEM_NPC) {
-            notBuiltYet("CONpc station");
             if (shopItem) {
                 item->changeZOrder(shopItem->priv()->restZOrder, false);
             }

@@ -2,6 +2,7 @@
 // products and items spawned during the day.
 #include "app/MRK3Save.h"
 #include "items/COItem.h"
+#include "items/COItemLabel.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
 #include "play/COComboCounter.h"
@@ -104,7 +105,9 @@ void COPlayStage::refreshLabelStock(KZEntity* label) {
     }
     const int n = countGoodsOnFloor(item->getName(), item->getColor());
     if (n <= 0) {
-        notBuiltYet("COItemLabel::showRunOut");
+        if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
+            tag->showRunOut();
+        }
         const auto& queue = d->restockQueue;
         const auto& hand = d->carriedItems;
         if (std::find(queue.begin(), queue.end(), label) == queue.end() &&
@@ -115,9 +118,13 @@ void COPlayStage::refreshLabelStock(KZEntity* label) {
             standin::stationProcessRestockQueue(station);
         }
     } else if (n == 1) {
-        notBuiltYet("COItemLabel::showAlmostRunOut");
+        if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
+            tag->showAlmostRunOut();
+        }
     } else {
-        notBuiltYet("COItemLabel::showNormal");
+        if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
+            tag->showNormal();
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"
@@ -170,14 +172,22 @@ void COPlayStage::assignNpcToStation(KZEntity* npc) {
 
 void COPlayStage::checkNpcLinks() {
     for (const auto& npc : d->npcs) {
-        if (npc.second) {
-            notBuiltYet("CONpc station");
+        CONpc* staff = npc.second ? npc.second->getComponent<CONpc>() : nullptr;
+        KZEntity* station = staff ? staff->priv()->currentStation : nullptr;
+        if (!station) {
+            continue;
+        }
+        if (COItemStationWithShowPoint* working = stationOf(station)) {
+            working->checkNpcLinks();
+        } else {
+            KZLOG_ERROR("COPlayStage: the NPC %s works at %s, which is no station",
+                        npc.first.c_str(), station->name().c_str());
         }
     }
     for (const auto& name : d->stations) {
         for (const auto& level : name.second) {
-            if (level.second) {
-                notBuiltYet("COItemStationWithShowPoint::checkNpcLinks");
+            if (COItemStationWithShowPoint* working = stationOf(level.second)) {
+                working->checkNpcLinks();
             }
         }
     }

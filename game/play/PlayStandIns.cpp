@@ -2,6 +2,8 @@
 
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomerBalloon.h"
 #include "play/PlayHooks.h"
 
@@ -102,18 +104,27 @@ std::vector<std::string> goodsAdditions(KZEntity* goods) {
 }
 
 std::vector<KZEntity*> stationShownGoods(KZEntity* station) {
-    return call(playStandIns().stationShownGoods, "COItemStationWithShowPoint::getShownGoods",
-                std::vector<KZEntity*>(), station);
+    if (playStandIns().stationShownGoods) {
+        return playStandIns().stationShownGoods(station);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->getShownGoods() : std::vector<KZEntity*>();
 }
 
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {
-    return call(playStandIns().stationShowsGoods, "COItemStationWithShowPoint::showsGoods", false,
-                station, name, color);
+    if (playStandIns().stationShowsGoods) {
+        return playStandIns().stationShowsGoods(station, name, color);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working && working->showsGoods(name, color);
 }
 
 void stationProcessRestockQueue(KZEntity* station) {
-    callVoid(playStandIns().stationProcessRestockQueue,
-             "COItemStationWithShowPoint::processRestockQueue", station);
+    if (playStandIns().stationProcessRestockQueue) {
+        playStandIns().stationProcessRestockQueue(station);
+    } else if (COItemStationWithShowPoint* working = stationOf(station)) {
+        working->processRestockQueue();
+    }
 }
 
 std::vector<std::pair<std::string, std::string>>
@@ -149,17 +160,27 @@ KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
 }
 
 bool stationAddNpc(KZEntity* station, KZEntity* npc) {
-    return call(playStandIns().stationAddNpc, "COItemStationWithShowPoint::addNpc", false, station,
-                npc);
+    if (playStandIns().stationAddNpc) {
+        return playStandIns().stationAddNpc(station, npc);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working && working->addNpc(npc);
 }
 
 void labelShowTempPicture(KZEntity* label) {
-    callVoid(playStandIns().labelShowTempPicture, "COItemLabel::showTempPicture", label);
+    if (playStandIns().labelShowTempPicture) {
+        playStandIns().labelShowTempPicture(label);
+    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
+        tag->showTempPicture();
+    }
 }
 
 void labelHighlightMatchingStations(KZEntity* label) {
-    callVoid(playStandIns().labelHighlightMatchingStations,
-             "COItemLabel::highlightMatchingStations", label);
+    if (playStandIns().labelHighlightMatchingStations) {
+        playStandIns().labelHighlightMatchingStations(label);
+    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
+        tag->highlightMatchingStations(label);
+    }
 }
 
 CustomerRequest stagePickRequestOfType(const std::string& type) {

@@ -1,6 +1,7 @@
 #include "TutorialTestSupport.h"
 
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "support/LogCapture.h"
 #include "ui/COTimer.h"
 
@@ -25,6 +26,13 @@ protected:
         }
         script("wait", text + "step.2.type=done;\nstep.2.size=small;\n");
         start("wait");
+    }
+    // A station that reports its work, bought and registered at level 0 under its name.
+    KZEntity* addWorkingStation(const std::string& name, int kind) {
+        MRK3Save::setStationUpgrade(name, "Slot", 0);
+        KZEntity* station = addStation(name, 0, kind);
+        station->addComponent<COItemStationWithShowPoint>();
+        return station;
     }
     // Whether the step completed: the next update moves on.
     bool advanced() {
@@ -107,50 +115,84 @@ TEST_F(TutorialConditionsTest, RestockNeedsOneLabelPerRequestAndQueueingMarksOne
 }
 
 TEST_F(TutorialConditionsTest, StationConditionsCountEveryReport) {
-    KZEntity* assembly = addStation("assembly", 0, 17);
-    KZEntity* sale = addStation("sale", 0, 25);
+    KZEntity* assembly = addWorkingStation("assembly", 17);
+    KZEntity* sale = addWorkingStation("sale", 25);
     KZEntity* apple = addGoods("red", "apple");
     d->saleStation = sale;
+    COItemStationWithShowPoint* assemblyEvents = assembly->getComponent<COItemStationWithShowPoint>();
+    COItemStationWithShowPoint* saleEvents = sale->getComponent<COItemStationWithShowPoint>();
     LogCapture log;
 
     // A station listed twice needs two finished jobs.
     waitFor("waitStation", "station.1=assembly;\nstation.2=sale;\nstation.3=assembly;\n");
-    tutorial->onWorkFinished(assembly, nullptr);
-    tutorial->onWorkFinished(sale, nullptr);
+    assemblyEvents->eventWorkFinished.raise(assembly, nullptr);
+    saleEvents->eventWorkFinished.raise(sale, apple);
     EXPECT_FALSE(advanced());
-    tutorial->onWorkFinished(assembly, nullptr);
+    assemblyEvents->eventWorkFinished.raise(assembly, nullptr);
     EXPECT_TRUE(advanced());
 
     // The last count each station reported must equal the required one.
     waitFor("stationNpc", "npc.1.station=assembly;\nnpc.1.num=2;\n");
     const std::vector<KZEntity*> two(2, nullptr);
     const std::vector<KZEntity*> three(3, nullptr);
-    tutorial->onNpcsLaidOut(assembly, three);
+    assemblyEvents->eventNpcsLaidOut.raise(assembly, three);
     EXPECT_FALSE(advanced());
-    tutorial->onNpcsLaidOut(sale, two);
-    EXPECT_FALSE(advanced());
-    tutorial->onNpcsLaidOut(assembly, two);
+    saleEvents->eventNpcsLaidOut.raise(sale, two);
+    EXPECT_FALSE(advanced()) << "the sale station is not listed";
+    assemblyEvents->eventNpcsLaidOut.raise(assembly, two);
     EXPECT_TRUE(advanced());
 
     // Two requests for the same goods need two separate items.
     waitFor("addToStation", "item.1.nameKey=apple;\nitem.1.color=red;\n"
-                            "item.2.nameKey=apple;\nitem.2.color=red;\nstation.1=sale;\n");
-    tutorial->onWorkStarted(sale, apple);
+                            "item.2.nameKey=apple;\nitem.2.color=red;\nstation.1=sale;\n"
+                            "station.2=sale;\n");
+    saleEvents->eventWorkStarted.raise(sale, apple);
     EXPECT_FALSE(advanced());
-    tutorial->onWorkStarted(sale, apple);
+    saleEvents->eventWorkStarted.raise(sale, apple);
     EXPECT_TRUE(advanced());
 
+    // The choice must report both values.
+    KZEntity* reels = addWorkingStation("3x3", 29);
+    d->station3x3 = reels;
+    COItemStationWithShowPoint* reelEvents = reels->getComponent<COItemStationWithShowPoint>();
     waitFor("choose3x3", "upper=2;\nlower=0;\n");
-    EXPECT_EQ(tutorial->step().goal.upper, 2);
-    EXPECT_EQ(tutorial->step().goal.lower, 0);
-    tutorial->on3x3Chosen(0, 2);
+    reelEvents->event3x3Chosen.raise(0, 2);
     EXPECT_FALSE(advanced());
-    tutorial->on3x3Chosen(2, 0);
+    reelEvents->event3x3Chosen.raise(2, 0);
+    EXPECT_TRUE(advanced());
+    waitFor("ok3x3");
+    reelEvents->event3x3Confirmed.raise();
+    EXPECT_TRUE(advanced());
+
+    // Dyeing and repairing report one signal each.
+    KZEntity* dye = addWorkingStation("dye", ITEM_DYE_STATION);
+    waitFor("chooseDyeColor");
+    dye->getComponent<COItemStationWithShowPoint>()->eventDyeColorChosen.raise("red");
+    EXPECT_TRUE(advanced());
+    KZEntity* repair = addWorkingStation("repair", 27);
+    d->repairStation = repair;
+    waitFor("clickRepair");
+    repair->getComponent<COItemStationWithShowPoint>()->eventRepairStarted.raise();
     EXPECT_TRUE(advanced());
 
     // A name the floor lacks is logged and never reports.
-    waitFor("waitStation", "station.1=dye;\n");
-    EXPECT_GE(log.count("the floor has no station dye"), 1);
+    waitFor("waitStation", "station.1=cashier;\n");
+    EXPECT_GE(log.count("the floor has no station cashier"), 1);
+}
+
+TEST_F(TutorialConditionsTest, AStepsStationListenersEndWithTheStep) {
+    KZEntity* repair = addWorkingStation("repair", 27);
+    d->repairStation = repair;
+    script("two", "step.1.type=a;\nstep.1.successType=clickRepair;\n"
+                  "step.2.type=b;\nstep.2.successType=click;\nstep.3.type=c;\n");
+    start("two");
+    COItemStationWithShowPoint* events = repair->getComponent<COItemStationWithShowPoint>();
+    events->eventRepairStarted.raise();
+    update();
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+    events->eventRepairStarted.raise();
+    update();
+    EXPECT_EQ(tutorial->stepNumber(), 2) << "a second repair does not answer a click step";
 }
 
 TEST_F(TutorialConditionsTest, ServingTheListedSlotsCompletes) {
@@ -198,8 +240,6 @@ TEST_F(TutorialConditionsTest, SignalsCompleteWhileTheStepStillWaitsForThem) {
     } const cases[] = {
         {"waitComboGauge", [this] { stage->eventComboEnded.raise(); }},
         {"rSend", [this] { stage->eventServeDone.raise(); }},
-        {"chooseDyeColor", [this] { tutorial->onDyeColorChosen("red"); }},
-        {"clickRepair", [this] { tutorial->onStepSignal(); }},
         {"buyDept", [this] { tutorial->onBuyDepartment(); }},
         {"clickPlay", [this] { tutorial->onPlayDepartment(); }}};
     for (const auto& c : cases) {

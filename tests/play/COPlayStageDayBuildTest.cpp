@@ -152,7 +152,8 @@ TEST_F(DayTest, OnlyStationsOfTheSavedLevelStay) {
     EXPECT_EQ(addOn->getParent(), stageEntity);
     EXPECT_EQ(d->npcs.count("giftStation"), 0u);
     EXPECT_EQ(helper->getParent(), nullptr);
-    EXPECT_NE(log.find("COItemStationWithShowPoint::destroyContents: not built yet"),
+    // Stations without a working component have no contents to destroy.
+    EXPECT_EQ(log.find("COItemStationWithShowPoint::destroyContents: not built yet"),
               std::string::npos);
 }
 

@@ -1,0 +1,1664 @@
+#include "items/COItemStationWithShowPoint.h"
+
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "entity/KZEntitySystem.h"
+#include "items/COItem.h"
+#include "items/COItemDraggable.h"
+#include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
+#include "items/CONpc.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayHooks.h"
+#include "play/PlayStageTables.h"
+#include "platform/KZSoundMgr.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/COMouse.h"
+#include "scene/KZAnimData.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DDropTarget.h"
+#include "ui/COGraphicTimer.h"
+#include "ui/COTimer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+template <class T> T* ownOrNew(KZEntity* entity) {
+    T* component = entity->getComponent<T>();
+    return component ? component : entity->addComponent<T>();
+}
+
+int kindOf(KZEntity* entity) {
+    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
+    return item ? item->getKind() : -1;
+}
+
+COItem* itemOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COItem>() : nullptr;
+}
+
+COTimer* timerOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COTimer>() : nullptr;
+}
+
+void setKind(KZEntity* entity, int kind) {
+    if (COItem* item = itemOf(entity)) {
+        item->priv()->kind = kind;
+    }
+}
+
+void setShown(KZEntity* entity, bool shown) {
+    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        sprite->setVisible(shown);
+    }
+}
+
+void detach(KZEntity* entity) {
+    if (entity && entity->getParent()) {
+        KZEntityPtr gone = entity->removeFromParent();
+    }
+}
+
+bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
+    return std::find(list.begin(), list.end(), entity) != list.end();
+}
+
+// Level 0 is a missing or unreadable level token: invalid floor data.
+int levelAt(const std::vector<std::string>& tokens, std::size_t index, const std::string& name) {
+    const int level = hasIndex(tokens, index) ? std::atoi(tokens[index].c_str()) : 0;
+    if (level == 0) {
+        KZLOG_ERROR("COItemStationWithShowPoint: %s has no level at token %d", name.c_str(),
+                    static_cast<int>(index));
+    }
+    return level;
+}
+
+// Listener delegates of the jobs that are not built yet.
+const char* jobName(int kind) {
+    switch (kind) {
+    case ITEM_ASSEMBLY_STATION:
+        return "COItemStationWithShowPoint::startAssembly";
+    case ITEM_TREAT_STATION:
+        return "COItemStationWithShowPoint::useTreatStation";
+    case ITEM_SALE_STATION:
+        return "COItemStationWithShowPoint::startSale";
+    case ITEM_GROUP_SLOT:
+        return "COItemStationWithShowPoint::startSlotAddition";
+    case ITEM_ADDON_STATION:
+        return "COItemStationWithShowPoint::startAddOn";
+    case ITEM_DYE_STATION:
+        return "COItemStationWithShowPoint::startDye";
+    case ITEM_REPAIR_STATION:
+        return "COItemStationWithShowPoint::startRepair";
+    default:
+        return nullptr;
+    }
+}
+
+const char* actionName(int kind) {
+    switch (kind) {
+    case ITEM_RESTOCK_STATION:
+        return "restock";
+    case ITEM_ASSEMBLY_STATION:
+        return "assembly";
+    case ITEM_GROUP_SLOT:
+        return "addAddition";
+    case ITEM_ADDON_STATION:
+        return "addOn";
+    case ITEM_DYE_STATION:
+        return "dye";
+    case ITEM_REPAIR_STATION:
+        return "repair";
+    default:
+        return "none";
+    }
+}
+
+// Glow every carried item used by a station, and the station.
+void glow(KZEntity* entity, float opacity) {
+    if (COItem* item = itemOf(entity)) {
+        item->setGlowOpacity(opacity);
+    }
+}
+
+void unglow(KZEntity* entity) {
+    if (COItem* item = itemOf(entity)) {
+        item->hideGlow();
+    }
+}
+
+} // namespace
+
+COItemStationWithShowPoint* stationOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COItemStationWithShowPoint>() : nullptr;
+}
+
+void COItemStationWithShowPoint::registerClass() {
+    declareComponentClass<COItemStationWithShowPoint, KZComponent>("COItemStationWithShowPoint");
+}
+
+COItemStationWithShowPoint::COItemStationWithShowPoint(KZEntity* owner)
+    : KZComponent(owner), d(new COItemStationWithShowPointPrivate()) {}
+
+COItemStationWithShowPoint::~COItemStationWithShowPoint() = default;
+
+int COItemStationWithShowPoint::getKind() const {
+    return kindOf(owner());
+}
+
+COPlayStage* COItemStationWithShowPoint::stage() const {
+    COPlayStage* found = findPlayStage(owner());
+    return found ? found : currentPlayStage();
+}
+
+COItemStationWithShowPoint* COItemStationWithShowPoint::staffStation() {
+    if (d->groupSlotRecord) {
+        return stationOf(d->groupSlotRecord->groupStation);
+    }
+    return this;
+}
+
+const COItemStationWithShowPoint* COItemStationWithShowPoint::staffStation() const {
+    if (d->groupSlotRecord) {
+        return stationOf(d->groupSlotRecord->groupStation);
+    }
+    return this;
+}
+
+int COItemStationWithShowPoint::slotIndex(KZEntity* slot) const {
+    auto found = std::find(d->showPoints.begin(), d->showPoints.end(), slot);
+    return found == d->showPoints.end() ? -1 : static_cast<int>(found - d->showPoints.begin());
+}
+
+KZEntity* COItemStationWithShowPoint::timerOfSlot(KZEntity* slot) const {
+    const int index = slotIndex(slot);
+    // A slot without a timer of its own (the list is shorter, or its type had no timer) is
+    // untimed.
+    if (index < 0 || index >= static_cast<int>(d->timers.size())) {
+        return nullptr;
+    }
+    return d->timers[index];
+}
+
+KZEntity* COItemStationWithShowPoint::slotOfTimer(KZEntity* timer) const {
+    auto found = std::find(d->timers.begin(), d->timers.end(), timer);
+    if (!timer || found == d->timers.end()) {
+        return nullptr;
+    }
+    const std::size_t index = static_cast<std::size_t>(found - d->timers.begin());
+    return index < d->showPoints.size() ? d->showPoints[index] : nullptr;
+}
+
+// ---- set-up
+
+void COItemStationWithShowPoint::setup(const std::vector<std::string>& tokens) {
+    m_tokens = tokens;
+    // The stage's registries are reachable once the entity hangs under its floor; the
+    // notifier calls back at once when it already does.
+    KZEventConnectionRef connection =
+        owner()->parentNotifier.connect(this, &COItemStationWithShowPoint::onParentSet);
+    if (m_linked) {
+        connection->disconnect();
+    } else {
+        m_parentConnection = connection;
+    }
+}
+
+void COItemStationWithShowPoint::onParentSet(KZEntity*, KZEntity* parent) {
+    if (m_linked || !parent || !findPlayStage(owner())) {
+        return;
+    }
+    m_linked = true;
+    if (m_parentConnection) {
+        m_parentConnection->disconnect();
+        m_parentConnection.reset();
+    }
+    link(m_tokens);
+}
+
+COItemStationWithShowPoint* COItemStationWithShowPoint::stationNamed(const std::string& name,
+                                                                     int level) {
+    COPlayStage* playStage = stage();
+    auto& stations = playStage->priv()->stations;
+    // Searched only: a part of an unknown station must not enter a null station.
+    auto byName = stations.find(name);
+    KZEntity* station = nullptr;
+    if (byName != stations.end()) {
+        auto byLevel = byName->second.find(level);
+        station = byLevel == byName->second.end() ? nullptr : byLevel->second;
+    }
+    COItemStationWithShowPoint* found = stationOf(station);
+    if (!found) {
+        KZLOG_ERROR("COItemStationWithShowPoint: %s has no station \"%s\" of level %d",
+                    owner()->name().c_str(), name.c_str(), level);
+    }
+    return found;
+}
+
+void COItemStationWithShowPoint::joinAsNpc(const std::string& stationWord,
+                                             const std::vector<std::string>& tokens) {
+    COItem* item = itemOf(owner());
+    item->setName(stationWord);
+    item->priv()->kind = ITEM_NPC;
+    CONpc* npc = ownOrNew<CONpc>(owner());
+    npc->setup();
+    npc->setAppearance(tokens.front(), stationWord, tokens.back());
+    stage()->registerNpc(owner());
+}
+
+void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
+    COItem* item = itemOf(owner());
+    COPlayStage* playStage = stage();
+    if (!item || !playStage || tokens.size() < 4) {
+        KZLOG_ERROR("COItemStationWithShowPoint: %s cannot be set up", owner()->name().c_str());
+        return;
+    }
+    const std::string name = item->getFirstPicName();
+    const std::string& word = tokens[3];
+    if (word == "restock") {
+        d->stationLevel = levelAt(tokens, 6, name);
+        item->setName("restock");
+        if (hasStringAt(tokens, 7, "showingPoint")) {
+            item->priv()->kind = ITEM_RESTOCK_SHOW_POINT;
+            item->priv()->restRefPosType = CO2D_CENTER;
+            item->priv()->node->anchorCenter();
+            if (COItemStationWithShowPoint* station = stationNamed("restock", d->stationLevel)) {
+                station->addShowPoint(owner());
+            }
+        } else if (containsString(tokens, "NPC")) {
+            joinAsNpc("restock", tokens);
+        } else if (containsString(tokens, "NPCPos")) {
+            registerNpcPosition("restock");
+        } else {
+            item->priv()->kind = ITEM_RESTOCK_STATION;
+            ownOrNew<CO2DDropTarget>(owner());
+            d->restockRecord.reset(new StationRestockRecord());
+            playStage->registerStation(d->stationLevel, owner());
+            connectMouse();
+        }
+    } else if (word == "treat") {
+        d->stationLevel = levelAt(tokens, 6, name);
+        item->setName("treat");
+        if (hasStringAt(tokens, 7, "item")) {
+            item->priv()->kind = ITEM_TREAT;
+            notBuiltYet("COItemStationWithShowPoint::addTreatItem");
+        } else if (hasStringAt(tokens, 7, "showingPoint")) {
+            if (COItemStationWithShowPoint* station = stationNamed("treat", d->stationLevel)) {
+                station->addShowPoint(owner());
+            }
+        } else {
+            item->priv()->kind = ITEM_TREAT_STATION;
+            playStage->registerStation(d->stationLevel, owner());
+            d->treatItems.reset(new std::vector<KZEntity*>());
+            connectMouse();
+        }
+    } else if (word == "assembly" || word == "addOn") {
+        const bool assembly = word == "assembly";
+        const std::string goods = hasIndex(tokens, 4) ? tokens[4] : std::string();
+        item->setName(goods);
+        d->stationLevel = assembly ? levelAt(tokens, 7, name) : 1;
+        const std::size_t showPointAt = assembly ? 8 : 6;
+        if (hasStringAt(tokens, showPointAt, "showingPoint")) {
+            item->priv()->kind = assembly ? ITEM_ASSEMBLY_SHOW_POINT : ITEM_ADDON_SHOW_POINT;
+            if (COItemStationWithShowPoint* station = stationNamed(goods, d->stationLevel)) {
+                station->addShowPoint(owner());
+            }
+        } else if (containsString(tokens, "add")) {
+            if (COItemStationWithShowPoint* station = stationNamed(goods, d->stationLevel)) {
+                station->addExtra(owner());
+            }
+        } else if (containsString(tokens, "NPC")) {
+            item->priv()->kind = ITEM_NPC;
+            if (containsString(tokens, "NPCPos")) {
+                setShown(owner(), false);
+                playStage->registerNpc(owner());
+            } else {
+                joinAsNpc(goods, tokens);
+            }
+        } else if (containsString(tokens, "NPCPos")) {
+            registerNpcPosition(goods);
+        } else {
+            item->priv()->kind = assembly ? ITEM_ASSEMBLY_STATION : ITEM_ADDON_STATION;
+            playStage->registerStation(d->stationLevel, owner());
+            d->productRecord.reset(new StationProductRecord());
+            playStage->eventItemPickedUp.connect(this,
+                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+            ownOrNew<CO2DDropTarget>(owner());
+            connectMouse();
+        }
+    } else if (word == "dye") {
+        d->stationLevel = 1;
+        const std::string goods = hasIndex(tokens, 4) ? tokens[4] : std::string();
+        item->setName(goods);
+        if (hasStringAt(tokens, 6, "showingPoint")) {
+            owner()->getComponent<CO2DAnim>()->setResourceName(
+                formatString("dyeStation_showingPoint_%s", tokens.back().c_str()));
+            item->priv()->kind = ITEM_DYE_SHOW_POINT;
+            if (COItemStationWithShowPoint* station = stationNamed(goods, 1)) {
+                station->addShowPoint(owner());
+            }
+        } else if (containsString(tokens, "add")) {
+            if (COItemStationWithShowPoint* station = stationNamed(goods, 1)) {
+                station->addExtra(owner());
+            }
+        } else {
+            owner()->getComponent<CO2DAnim>()->setResourceName("dyeStation");
+            item->priv()->kind = ITEM_DYE_STATION;
+            playStage->registerStation(1, owner());
+            d->dyeRecord.reset(new StationDyeRecord());
+            playStage->eventItemPickedUp.connect(this,
+                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+            ownOrNew<CO2DDropTarget>(owner());
+            connectMouse();
+        }
+    } else if (word == "sale") {
+        d->stationLevel = levelAt(tokens, 5, name);
+        if (d->stationLevel != MRK3Save::getStationUpgrade("sale", "Slot", 0)) {
+            // Only the variant of the saved level stays. Its parent is still taking it in,
+            // so it is hidden now and leaves at its first update.
+            setShown(owner(), false);
+            m_updateConnection =
+                owner()->eventUpdate.connect(this, &COItemStationWithShowPoint::onFirstUpdate);
+            return;
+        }
+        item->setName("sale");
+        if (hasStringAt(tokens, 6, "showingPoint")) {
+            item->priv()->kind = ITEM_SALE_SHOW_POINT;
+            if (COItemStationWithShowPoint* station = stationOf(playStage->priv()->saleStation)) {
+                station->addShowPoint(owner());
+            } else {
+                KZLOG_ERROR("COItemStationWithShowPoint: %s comes before its sale station",
+                            name.c_str());
+            }
+        } else {
+            item->priv()->kind = ITEM_SALE_STATION;
+            playStage->priv()->saleStation = owner();
+            d->saleRecord.reset(new std::map<KZEntity*, KZEntity*>());
+            ownOrNew<CO2DDropTarget>(owner());
+            owner()->appendNewChild(formatString("saleStationText_%d", MRK3Save::getMall()));
+            connectMouse();
+        }
+    } else if (word == "repair") {
+        item->setName("repair");
+        if (hasStringAt(tokens, 7, "showingPoint")) {
+            item->priv()->kind = ITEM_REPAIR_SHOW_POINT;
+            if (COItemStationWithShowPoint* station =
+                    stationOf(playStage->priv()->repairStation)) {
+                station->addShowPoint(owner());
+            } else {
+                KZLOG_ERROR("COItemStationWithShowPoint: %s comes before its repair station",
+                            name.c_str());
+            }
+        } else if (containsString(tokens, "NPC")) {
+            joinAsNpc("repair", tokens);
+        } else if (containsString(tokens, "NPCPos")) {
+            registerNpcPosition("repair");
+        } else {
+            item->priv()->kind = ITEM_REPAIR_STATION;
+            playStage->setupRepairItems(owner());
+            d->repairRecord.reset(new StationRepairRecord());
+            d->repairRecord->repairPad =
+                KZEntitySystem::instance()->createEntity("onOverRepairPad");
+            ownOrNew<CO2DDropTarget>(owner());
+            connectMouse();
+        }
+    } else if (word == "3x3") {
+        setup3x3();
+    } else {
+        d->stationLevel = levelAt(tokens, 6, name);
+        item->setName(word);
+        if (containsString(tokens, "NPC")) {
+            joinAsNpc(word, tokens);
+        } else if (containsString(tokens, "add")) {
+            if (COItemStationWithShowPoint* station = stationNamed(word, d->stationLevel)) {
+                station->addExtra(owner());
+            }
+        } else if (containsString(tokens, "NPCPos")) {
+            registerNpcPosition(word);
+        } else if (hasStringAt(tokens, 8, "showingPoint")) {
+            item->setColor(tokens[7]);
+            item->priv()->kind = ITEM_GROUP_SHOW_POINT;
+            if (COItemStationWithShowPoint* group = stationNamed(word, d->stationLevel)) {
+                group->addShowPoint(owner());
+            }
+        } else if (tokens.size() > 7) {
+            d->groupSlotRecord.reset(new StationGroupSlotRecord());
+            d->groupSlotRecord->slotName = word + "_" + tokens[7];
+            d->groupSlotRecord->additionTimer =
+                AdditionList::instance()->getTimer(d->groupSlotRecord->slotName);
+            item->setColor(tokens[7]);
+            item->priv()->kind = ITEM_GROUP_SLOT;
+            if (COItemStationWithShowPoint* group = stationNamed(word, d->stationLevel)) {
+                if (group->d->groupSlots) {
+                    (*group->d->groupSlots)[tokens[7]] = owner();
+                    d->groupSlotRecord->groupStation = group->owner();
+                } else {
+                    KZLOG_ERROR("COItemStationWithShowPoint: %s joins no group", name.c_str());
+                }
+            }
+            ownOrNew<CO2DDropTarget>(owner());
+            connectMouse();
+        } else {
+            item->priv()->kind = ITEM_GROUP_STATION;
+            d->groupSlots.reset(new std::map<std::string, KZEntity*>());
+            playStage->registerStation(d->stationLevel, owner());
+            playStage->eventItemPickedUp.connect(this,
+                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+            ownOrNew<CO2DDropTarget>(owner());
+            connectMouse();
+        }
+    }
+}
+
+void COItemStationWithShowPoint::setup3x3() {
+    COPlayStage* playStage = stage();
+    setKind(owner(), ITEM_3X3_STATION);
+    KZEntity* body = owner()->appendNewChild("station_3x3");
+    d->record3x3.reset(new Station3x3Record());
+    Station3x3Record& r = *d->record3x3;
+    r.upperLeft = body->getByKey("upperLeft");
+    r.lowerLeft = body->getByKey("lowerLeft");
+    r.upperRight = body->getByKey("upperRight");
+    r.lowerRight = body->getByKey("lowerRight");
+    r.upper = body->getByKey("upper");
+    r.lower = body->getByKey("lower");
+    r.lever = body->getByKey("lever");
+    if (KZEntity* showPoint = body->getByKey("showPoint")) {
+        addShowPoint(showPoint);
+        showPoint->getComponent<COItemShowPoint>()->eventGoodsRemoved.connect(
+            this, &COItemStationWithShowPoint::onJobGoodsRemoved);
+    }
+    KZEntity* timer = body->appendNewChild("3x3Timer");
+    if (CO2DNode* station = body->getByKey("station")
+                                ? body->getByKey("station")->getComponent<CO2DNode>()
+                                : nullptr) {
+        const KZ2DVec at = station->getGlobalPos();
+        timer->getComponent<CO2DNode>()->setScreenPos(
+            at.x + station->getWidth() * 0.5f - 35.0f, at.y + station->getHeight() * 0.5f - 63.0f);
+    }
+    d->timers.push_back(timer);
+    if (COTimer* clock = timerOf(timer)) {
+        clock->eventFinish.connect(this, &COItemStationWithShowPoint::onJobTimerFinished);
+    }
+    if (r.upper && r.lower) {
+        for (int a = 0; a < r.upper->getNumChildren(); ++a) {
+            for (int b = 0; b < r.lower->getNumChildren(); ++b) {
+                const std::string ka = r.upper->getChildKey(r.upper->getChildAt(a));
+                const std::string kb = r.lower->getChildKey(r.lower->getChildAt(b));
+                const std::string goods =
+                    formatString("mall0_dept0_goods_%s_%s_%s", ka.c_str(), kb.c_str(), "3x3");
+                r.goodsNames[std::make_pair(ka, kb)] = goods;
+                KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+                COItem* item = entity->addComponent<COItem>();
+                item->setPicName(goods);
+                item->setX(0);
+                item->setY(-1000);
+                entity->getComponent<CO2DNode>()->setPosY(-1000.0f);
+                playStage->owner()->appendChild(entity);
+            }
+        }
+    }
+    for (KZEntity* button : {r.lever, r.upperLeft, r.lowerLeft, r.upperRight, r.lowerRight}) {
+        if (COMouse* mouse = button ? button->getComponent<COMouse>() : nullptr) {
+            mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
+        }
+    }
+    r.pad3x3 = KZEntitySystem::instance()->createEntity("onOver3x3Pad");
+    playStage->priv()->station3x3 = owner();
+    playStage->eventItemPickedUp.connect(this, &COItemStationWithShowPoint::onJobItemPickedUp);
+}
+
+void COItemStationWithShowPoint::onFirstUpdate(KZEntity*, float) {
+    if (m_updateConnection) {
+        m_updateConnection->disconnect();
+        m_updateConnection.reset();
+    }
+    detach(owner());
+}
+
+void COItemStationWithShowPoint::connectMouse() {
+    COMouse* mouse = ownOrNew<COMouse>(owner());
+    mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onDrop);
+    switch (getKind()) {
+    case ITEM_RESTOCK_STATION:
+    case ITEM_GROUP_STATION:
+    case ITEM_GROUP_SLOT:
+    case ITEM_ASSEMBLY_STATION:
+    case ITEM_ADDON_STATION:
+    case ITEM_DYE_STATION:
+    case ITEM_TREAT_STATION:
+    case ITEM_SALE_STATION:
+    case ITEM_REPAIR_STATION:
+        mouse->eventMouseIn.connect(this, &COItemStationWithShowPoint::onHoverIn);
+        mouse->eventMouseOut.connect(this, &COItemStationWithShowPoint::onHoverOut);
+        break;
+    default:
+        break;
+    }
+}
+
+void COItemStationWithShowPoint::addShowPoint(KZEntity* showPoint) {
+    if (!showPoint) {
+        return;
+    }
+    ownOrNew<COItemShowPoint>(showPoint)->priv()->station = owner();
+    d->showPoints.push_back(showPoint);
+    if (d->groupSlots) {
+        COItem* item = itemOf(showPoint);
+        auto slot = item ? d->groupSlots->find(item->getColor()) : d->groupSlots->end();
+        COItemStationWithShowPoint* slotStation =
+            slot == d->groupSlots->end() ? nullptr : stationOf(slot->second);
+        if (slotStation && slotStation->d->groupSlotRecord) {
+            slotStation->d->groupSlotRecord->slotShowPoints.push_back(showPoint);
+        }
+    }
+    if (d->dyeRecord) {
+        KZEntity* popup = showPoint->appendNewChild(
+            formatString("dyePopup_%d", static_cast<int>(d->dyeRecord->popups.size()) + 1));
+        for (const char* key : {"1", "2", "3"}) {
+            if (COMouse* mouse = popup->getByKey(key) ? popup->getByKey(key)->getComponent<COMouse>()
+                                                      : nullptr) {
+                mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
+            }
+        }
+        setShown(popup, false);
+        d->dyeRecord->popups[showPoint] = popup;
+        if (COPlayStage* playStage = stage()) {
+            KZEntity* fx = playStage->owner()->appendNewChild("stationFx");
+            if (KZEntity* first = fx->getNumChildren() > 0 ? fx->getChildAt(0) : nullptr) {
+                d->dyeRecord->fxList.push_back(first);
+            }
+        }
+    }
+}
+
+void COItemStationWithShowPoint::addExtra(KZEntity* entity) {
+    if (entity) {
+        d->extras.push_back(entity);
+    }
+}
+
+void COItemStationWithShowPoint::registerNpcPosition(const std::string& stationWord) {
+    COItem* item = itemOf(owner());
+    if (!item) {
+        return;
+    }
+    item->setName(stationWord);
+    std::vector<std::string> tokens;
+    splitString(item->getFirstPicName(), "_", tokens);
+    const int at = indexOfString(tokens, "NPCPos");
+    const int index = hasIndex(tokens, at + 1) ? std::atoi(tokens[at + 1].c_str()) : 0;
+    const int count = hasIndex(tokens, at + 2) ? std::atoi(tokens[at + 2].c_str()) : 0;
+    if (COPlayStage* playStage = stage()) {
+        playStage->registerNpcSpot(owner(), index, count);
+    }
+}
+
+void COItemStationWithShowPoint::flushQueues() {
+    while (!d->showPoints.empty()) {
+        KZEntity* first = d->showPoints.front();
+        setShown(first, false);
+        detach(first);
+        d->showPoints.erase(d->showPoints.begin());
+    }
+    while (!d->extras.empty()) {
+        detach(d->extras.front());
+        d->extras.erase(d->extras.begin());
+    }
+    if (d->treatItems) {
+        while (!d->treatItems->empty()) {
+            detach(d->treatItems->front());
+            d->treatItems->erase(d->treatItems->begin());
+        }
+    }
+    if (d->groupSlots) {
+        while (!d->groupSlots->empty()) {
+            KZEntity* slot = d->groupSlots->begin()->second;
+            if (COItemStationWithShowPoint* station = stationOf(slot)) {
+                station->flushQueues();
+            }
+            detach(slot);
+            d->groupSlots->erase(d->groupSlots->begin());
+        }
+    }
+    if (d->groupSlotRecord) {
+        for (KZEntity* showPoint : d->groupSlotRecord->slotShowPoints) {
+            detach(showPoint);
+        }
+    }
+}
+
+void COItemStationWithShowPoint::destroyContents() {
+    for (KZEntity* npc : d->staff) {
+        setShown(npc, false);
+        detach(npc);
+    }
+    d->staff.clear();
+    for (std::vector<KZEntity*>* list : {&d->showPoints, &d->extras, &d->timers}) {
+        for (KZEntity* entity : *list) {
+            detach(entity);
+        }
+        list->clear();
+    }
+    if (d->groupSlots) {
+        for (const auto& slot : *d->groupSlots) {
+            detach(slot.second);
+        }
+        d->groupSlots->clear();
+    }
+    if (d->treatItems) {
+        for (KZEntity* treat : *d->treatItems) {
+            detach(treat);
+        }
+        d->treatItems->clear();
+    }
+    if (d->productRecord && !d->productRecord->products.empty()) {
+        notBuiltYet("COItemAssembled::getGoodsName");
+    }
+    if (COItemStation* shell = owner()->getComponent<COItemStation>()) {
+        shell->disableMagicalBox();
+    }
+}
+
+// ---- timers
+
+void COItemStationWithShowPoint::createTimers() {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    KZEntity* floor = playStage->owner();
+    int z = owner()->zOrder();
+    if (d->groupSlots) {
+        z = 0;
+        for (const auto& slot : *d->groupSlots) {
+            if (slot.second) {
+                z = std::max(z, slot.second->zOrder());
+            }
+        }
+    }
+    if (COItem* item = itemOf(owner())) {
+        item->setGlowOpacity(0.5f);
+        item->hideGlow();
+    }
+    for (KZEntity* showPoint : d->showPoints) {
+        showPoint->changeZOrder(z++, false);
+    }
+    if (d->dyeRecord) {
+        for (std::size_t i = 0; i < d->showPoints.size() && i < d->dyeRecord->fxList.size(); ++i) {
+            CO2DNode* node = d->showPoints[i]->getComponent<CO2DNode>();
+            KZEntity* fx = d->dyeRecord->fxList[i];
+            const KZ2DVec at = node->parentToScreen(node->getPos());
+            fx->getComponent<CO2DNode>()->setScreenPos(at.x + node->getWidth() * 0.5f,
+                                                       at.y + node->getHeight() * 0.5f);
+            fx->changeZOrder(z++, false);
+        }
+    }
+    for (KZEntity* extra : d->extras) {
+        extra->changeZOrder(z++, false);
+    }
+    const int kind = getKind();
+    if (kind == ITEM_TREAT_STATION) {
+        int top = 0;
+        for (KZEntity* treat : *d->treatItems) {
+            top = std::max(top, treat->zOrder());
+        }
+        const int level = MRK3Save::getStationUpgrade("treat", "Slot", 0);
+        KZEntity* timer = floor->appendNewChild("treatTimer");
+        if (!checkTimer(timer, "treatTimer")) {
+            return;
+        }
+        d->timers.push_back(timer);
+        timer->changeZOrder(top + 1, false);
+        timerOf(timer)->speed = static_cast<float>(level);
+        CO2DAnim* picture = timer->getComponent<CO2DAnim>();
+        picture->setResourceName(formatString("timeCountLV%02d", level));
+        timer->getComponent<COGraphicTimer>()->eventFinish.connect(
+            this, &COItemStationWithShowPoint::onJobTimerFinished);
+        timer->getComponent<COGraphicTimer>()->start();
+        // On its last frame: the frame count itself is one past the picture's frames.
+        const KZAnimData* data = picture->getData();
+        const int frames = data ? data->getFrameCount() : 0;
+        picture->setFrame(std::max(0, frames - 1));
+        timer->getComponent<CO2DNode>()->setPos(-100.0f, -100.0f);
+        notBuiltYet("COItemStationWithShowPoint::readyTreatItems");
+        return;
+    }
+    std::string type;
+    float lift = 40.0f;
+    bool centred = false;
+    switch (kind) {
+    case ITEM_RESTOCK_STATION:
+        type = "restockTimer";
+        centred = true;
+        break;
+    case ITEM_GROUP_STATION:
+        type = "showPointAdditionTimer";
+        break;
+    case ITEM_ASSEMBLY_STATION:
+        type = itemOf(owner())->getName() + "Timer";
+        lift = 20.0f;
+        break;
+    case ITEM_ADDON_STATION:
+        type = itemOf(owner())->getName() + "Timer";
+        break;
+    case ITEM_DYE_STATION:
+        type = itemOf(owner())->getName() + "Timer";
+        lift = 55.0f;
+        break;
+    case ITEM_REPAIR_STATION:
+        type = "repairTimer";
+        lift = 20.0f;
+        break;
+    default:
+        return;
+    }
+    for (KZEntity* showPoint : d->showPoints) {
+        KZEntity* timer = floor->appendNewChild(type);
+        if (checkTimer(timer, type)) {
+            COTimer* clock = timerOf(timer);
+            COGraphicTimer* graphic = timer->getComponent<COGraphicTimer>();
+            if (kind == ITEM_RESTOCK_STATION) {
+                graphic->eventFinish.connect(this,
+                                             &COItemStationWithShowPoint::onRestockTimerFinished);
+                const int speed = MRK3Save::getStationUpgrade("restock", "Speed", 0);
+                clock->interval = clock->interval * (3.0f - clampedLevel(speed)) * 0.5f;
+            } else {
+                graphic->eventFinish.connect(this,
+                                             &COItemStationWithShowPoint::onJobTimerFinished);
+            }
+            if (kind == ITEM_DYE_STATION) {
+                clock->speed = 1.0f;
+                clock->stop();
+                graphic->stop();
+                auto popup = d->dyeRecord->popups.find(showPoint);
+                if (popup != d->dyeRecord->popups.end()) {
+                    KZEntity* entity = popup->second;
+                    const KZ2DVec at = entity->getComponent<CO2DNode>()->getGlobalPos();
+                    KZEntityPtr held = entity->removeFromParent();
+                    floor->addChild(held, 600);
+                    entity->getComponent<CO2DNode>()->setScreenPos(at.x, at.y);
+                }
+            }
+            CO2DNode* place = showPoint->getComponent<CO2DNode>();
+            CO2DNode* node = timer->getComponent<CO2DNode>();
+            const KZ2DVec p = place->getPos();
+            const float x = p.x + place->getWidth() / 2 - (centred ? node->getWidth() / 2 : 0.0f);
+            node->setPos(x, p.y + place->getHeight() / 2 - lift);
+            d->timers.push_back(timer);
+        } else {
+            // The slot stays untimed; its place in the list keeps the later slots in step.
+            detach(timer);
+            d->timers.push_back(nullptr);
+        }
+        d->slotHolders.push_back(floor->appendNewChild(""));
+    }
+    if (kind == ITEM_ASSEMBLY_STATION) {
+        KZEntity* reminder = floor->appendNewChild("reminderAssembly");
+        d->productRecord->reminder = reminder;
+        CO2DNode* node = owner()->getComponent<CO2DNode>();
+        const KZ2DVec at = node->getGlobalPos();
+        if (CO2DNode* place = reminder->getComponent<CO2DNode>()) {
+            place->setScreenPos(at.x + node->getWidth() * 0.5f, at.y + node->getHeight() * 0.5f);
+        }
+        if (COMouse* mouse = reminder->getComponent<COMouse>()) {
+            mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
+            mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(
+                this, &COItemStationWithShowPoint::hitTestVisible);
+        }
+    }
+}
+
+bool COItemStationWithShowPoint::checkTimer(KZEntity* timer, const std::string& type) {
+    if (timer && timer->getComponent<COTimer>() && timer->getComponent<COGraphicTimer>() &&
+        timer->getComponent<CO2DAnim>()) {
+        return true;
+    }
+    KZLOG_ERROR("COItemStationWithShowPoint: the timer type \"%s\" lacks COTimer, "
+                "COGraphicTimer or CO2DAnim; the slot stays untimed",
+                type.c_str());
+    return false;
+}
+
+float COItemStationWithShowPoint::clampedLevel(int level) {
+    // Beyond 2 the interval would reach zero or below; a missing level (-1) counts as none.
+    if (level > 2) {
+        return 2.0f;
+    }
+    if (level < 0) {
+        KZLOG_ERROR("COItemStationWithShowPoint: no restock Speed level; 0 is used");
+        return 0.0f;
+    }
+    return static_cast<float>(level);
+}
+
+bool COItemStationWithShowPoint::isBusy() const {
+    if (d->groupSlotRecord) {
+        const COItemStationWithShowPoint* group = staffStation();
+        return group && group != this && group->isBusy();
+    }
+    for (KZEntity* timer : d->timers) {
+        COTimer* clock = timerOf(timer);
+        if (clock && clock->state == TIMER_RUNNING && clock->interval - clock->elapsed > 0.001f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KZEntity* COItemStationWithShowPoint::getRunningSlotTimer(KZEntity* showPoint) const {
+    if (d->saleRecord) {
+        return nullptr;
+    }
+    KZEntity* timer = timerOfSlot(showPoint);
+    COTimer* clock = timerOf(timer);
+    if (!clock || !(clock->interval - clock->elapsed > 0.0001f)) {
+        return nullptr;
+    }
+    if (!d->dyeRecord) {
+        return timer;
+    }
+    return clock->state == TIMER_PAUSED && d->dyeRecord->suspendedTimers.count(timer) ? timer
+                                                                                      : nullptr;
+}
+
+void COItemStationWithShowPoint::resumeSlot(KZEntity* showPoint) {
+    KZEntity* timer = getRunningSlotTimer(showPoint);
+    const int index = slotIndex(showPoint);
+    if (timer) {
+        timer->getComponent<COGraphicTimer>()->start();
+        layoutNpcs();
+        if (d->dyeRecord) {
+            notBuiltYet("COItemStationWithShowPoint dye effects");
+        }
+    } else if (d->dyeRecord && index >= 0) {
+        KZEntity* own = timerOfSlot(showPoint);
+        if (own && !d->dyeRecord->suspendedTimers.count(own) &&
+            !d->dyeRecord->activeTimers.count(own)) {
+            setShown(d->dyeRecord->popups[showPoint], true);
+        }
+    }
+}
+
+void COItemStationWithShowPoint::completeWork() {
+    switch (getKind()) {
+    case ITEM_RESTOCK_STATION:
+        completeRestocks();
+        break;
+    case ITEM_ASSEMBLY_STATION:
+        notBuiltYet("COItemStationWithShowPoint::completeAssemblies");
+        break;
+    case ITEM_GROUP_STATION:
+        notBuiltYet("COItemStationWithShowPoint::completeGroupWork");
+        break;
+    case ITEM_TREAT_STATION:
+        notBuiltYet("COItemStationWithShowPoint::finishTreats");
+        break;
+    case ITEM_DYE_STATION:
+        notBuiltYet("COItemStationWithShowPoint::completeDyes");
+        break;
+    case ITEM_ADDON_STATION:
+        notBuiltYet("COItemStationWithShowPoint::completeAddOns");
+        break;
+    case ITEM_SALE_STATION:
+        notBuiltYet("COItemStationWithShowPoint::completeSales");
+        break;
+    case ITEM_REPAIR_STATION:
+        if (COPlayStage* playStage = stage()) {
+            playStage->removeRepairItem();
+        }
+        break;
+    case ITEM_3X3_STATION:
+        notBuiltYet("COItemStationWithShowPoint::complete3x3");
+        break;
+    default:
+        break;
+    }
+}
+
+bool COItemStationWithShowPoint::hitTestVisible(KZEntity* entity, float x, float y) {
+    CO2DAnim* sprite = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+    if (!sprite || sprite->getOpacity() == 0.0f) {
+        return false;
+    }
+    return sprite->hitTest(static_cast<int>(x), static_cast<int>(y));
+}
+
+// ---- jobs that are not built yet
+
+void COItemStationWithShowPoint::onJobItemPickedUp(KZEntity*) {
+    notBuiltYet("COItemStationWithShowPoint item picked up at a working station");
+}
+
+void COItemStationWithShowPoint::onJobTimerFinished(KZEntity*) {
+    notBuiltYet("COItemStationWithShowPoint job timer finished");
+}
+
+void COItemStationWithShowPoint::onJobGoodsRemoved(KZEntity*, KZEntity*) {
+    notBuiltYet("COItemStationWithShowPoint::on3x3GoodsRemoved");
+}
+
+void COItemStationWithShowPoint::onJobMouse(KZEntity*) {
+    notBuiltYet("COItemStationWithShowPoint station controls");
+}
+
+// ---- use and hover
+
+void COItemStationWithShowPoint::onDrop(KZEntity* target) {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    KZEntity* npc = findCarriedNpc();
+    const int kind = getKind();
+    if (npc && kind != ITEM_TREAT_STATION && kind != ITEM_SALE_STATION &&
+        kind != ITEM_DYE_STATION) {
+        if (kind == ITEM_GROUP_SLOT) {
+            if (COItemStationWithShowPoint* group = staffStation()) {
+                if (group != this) {
+                    group->onDrop(target);
+                }
+            }
+            return;
+        }
+        playStage->putDownItem(npc, false);
+        CONpc* staff = npc->getComponent<CONpc>();
+        if (staff) {
+            staff->leaveStation();
+        }
+        if (!addNpc(npc) && staff) {
+            staff->returnToStation();
+        }
+        playStage->checkNpcLinks();
+        if (d->staff.size() >= 3) {
+            unglow(owner());
+        }
+        return;
+    }
+    const int targetKind = kindOf(target);
+    if (targetKind == ITEM_RESTOCK_STATION) {
+        if (COItemStationWithShowPoint* station = stationOf(target)) {
+            station->restockFromHand();
+        }
+        playStage->recordAction(actionName(targetKind));
+    } else if (const char* job = jobName(targetKind)) {
+        notBuiltYet(job);
+        playStage->recordAction(actionName(targetKind));
+    }
+    layoutNpcs();
+    onHoverOut(owner());
+    onHoverIn(owner());
+}
+
+KZEntity* COItemStationWithShowPoint::findCarriedNpc() const {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return nullptr;
+    }
+    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    for (auto at = hand.rbegin(); at != hand.rend(); ++at) {
+        const int kind = kindOf(*at);
+        if (kind == ITEM_TREAT) {
+            continue;
+        }
+        return kind == ITEM_NPC ? *at : nullptr;
+    }
+    return nullptr;
+}
+
+void COItemStationWithShowPoint::onHoverIn(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    COPlayStagePrivate* sd = playStage->priv();
+    if (sd->dragging && !sd->carriedItems.empty() && kindOf(sd->carriedItems.front()) == ITEM_NPC) {
+        return;
+    }
+    std::vector<KZEntity*> usable;
+    KZEntity* highlight = nullptr;
+    const int kind = getKind();
+    if (!isStaffFull() && kind != ITEM_TREAT_STATION && kind != ITEM_SALE_STATION &&
+        kind != ITEM_DYE_STATION) {
+        highlight = findCarriedNpc();
+    }
+    if (!highlight) {
+        switch (kind) {
+        case ITEM_RESTOCK_STATION:
+            usable = getRestockCandidates();
+            break;
+        case ITEM_ASSEMBLY_STATION:
+        case ITEM_GROUP_SLOT:
+        case ITEM_ADDON_STATION:
+        case ITEM_DYE_STATION:
+        case ITEM_SALE_STATION:
+        case ITEM_REPAIR_STATION:
+            notBuiltYet("COItemStationWithShowPoint job highlights");
+            break;
+        default:
+            break;
+        }
+    }
+    if (!usable.empty()) {
+        glow(owner(), 0.5f);
+        for (KZEntity* item : usable) {
+            glow(item, 0.5f);
+        }
+    }
+    if (highlight) {
+        const COItemStationWithShowPoint* group = staffStation();
+        if (kind == ITEM_GROUP_SLOT && kindOf(highlight) == ITEM_NPC && group &&
+            group->d->groupSlots) {
+            for (const auto& slot : *group->d->groupSlots) {
+                glow(slot.second, 0.5f);
+            }
+        } else {
+            glow(owner(), 0.5f);
+        }
+        glow(highlight, 0.5f);
+    }
+}
+
+void COItemStationWithShowPoint::onHoverOut(KZEntity*) {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    COPlayStagePrivate* sd = playStage->priv();
+    if (sd->dragging) {
+        CO2DNode* node = owner()->getComponent<CO2DNode>();
+        CO2DAnim* sprite = owner()->getComponent<CO2DAnim>();
+        KZCOInputSystem* input = KZCOInputSystem::instance();
+        if (node && sprite && input) {
+            const KZ2DVec at = node->screenToLocal(KZ2DVec(static_cast<float>(input->getMouseX()),
+                                                           static_cast<float>(input->getMouseY())));
+            if (sprite->hitTest(static_cast<int>(at.x), static_cast<int>(at.y))) {
+                return;
+            }
+        }
+        if (!sd->carriedItems.empty() && kindOf(sd->carriedItems.front()) == ITEM_NPC) {
+            return;
+        }
+    }
+    const COItemStationWithShowPoint* group = staffStation();
+    if (d->groupSlotRecord && group && group->d->groupSlots) {
+        for (const auto& slot : *group->d->groupSlots) {
+            unglow(slot.second);
+        }
+    }
+    unglow(owner());
+    for (KZEntity* item : sd->carriedItems) {
+        unglow(item);
+    }
+}
+
+void COItemStationWithShowPoint::showNpcHighlight() {
+    if (d->groupSlots) {
+        return;
+    }
+    const COItemStationWithShowPoint* group = staffStation();
+    if (d->groupSlotRecord && group && group->d->groupSlots) {
+        for (const auto& slot : *group->d->groupSlots) {
+            glow(slot.second, 0.5f);
+        }
+        return;
+    }
+    glow(owner(), 0.5f);
+}
+
+void COItemStationWithShowPoint::hideNpcHighlight() {
+    const COItemStationWithShowPoint* group = staffStation();
+    if (d->groupSlotRecord && group && group->d->groupSlots) {
+        for (const auto& slot : *group->d->groupSlots) {
+            unglow(slot.second);
+        }
+        return;
+    }
+    unglow(owner());
+}
+
+KZEntity* COItemStationWithShowPoint::findFreeSlot() const {
+    const std::vector<KZEntity*>& slots =
+        d->groupSlotRecord ? d->groupSlotRecord->slotShowPoints : d->showPoints;
+    for (KZEntity* slot : slots) {
+        COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+        if (point && !point->getGoods()) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+int COItemStationWithShowPoint::countFreeSlots() const {
+    const std::vector<KZEntity*>& slots =
+        d->groupSlotRecord ? d->groupSlotRecord->slotShowPoints : d->showPoints;
+    int free = 0;
+    for (KZEntity* slot : slots) {
+        COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+        if (point && !point->getGoods()) {
+            ++free;
+        }
+    }
+    return free;
+}
+
+std::vector<KZEntity*> COItemStationWithShowPoint::getRestockCandidates() const {
+    std::vector<KZEntity*> labels;
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return labels;
+    }
+    int free = countFreeSlots();
+    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    for (auto at = hand.rbegin(); at != hand.rend() && free > 0; ++at) {
+        COItem* item = itemOf(*at);
+        if (!item || item->getKind() != ITEM_LABEL ||
+            playStage->countRemovedGoods(item->getName(), item->getColor()) <= 0 ||
+            slotIndexOfItem(*at) >= 0) {
+            continue;
+        }
+        labels.push_back(*at);
+        --free;
+    }
+    return labels;
+}
+
+int COItemStationWithShowPoint::slotIndexOfItem(KZEntity* item) const {
+    for (std::size_t i = 0; i < d->showPoints.size(); ++i) {
+        COItemShowPoint* point = d->showPoints[i]->getComponent<COItemShowPoint>();
+        if (point && point->getGoods() == item) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// ---- staff
+
+void COItemStationWithShowPoint::setHomeNpc(KZEntity* npc) {
+    CONpc* staff = npc ? npc->getComponent<CONpc>() : nullptr;
+    if (!staff) {
+        return;
+    }
+    staff->priv()->homeStation = owner();
+    d->homeNpc = npc;
+    d->sideFlag = staff->priv()->facingLeft;
+}
+
+bool COItemStationWithShowPoint::addNpc(KZEntity* npc) {
+    COItemStationWithShowPoint* target = staffStation();
+    CONpc* staff = npc ? npc->getComponent<CONpc>() : nullptr;
+    // A 3x3 station takes no staff either: an NPC that came and went would stop its timer.
+    if (!target || !staff || target->d->staff.size() >= 3 || contains(target->d->staff, npc) ||
+        staff->priv()->currentStation || d->saleRecord || d->dyeRecord || d->record3x3) {
+        return false;
+    }
+    staff->tryAssignToStation(target->owner(), true);
+    target->d->staff.push_back(npc);
+    applyNpcSpeed();
+    layoutNpcs();
+    return true;
+}
+
+void COItemStationWithShowPoint::removeNpc(KZEntity* npc) {
+    auto found = std::find(d->staff.begin(), d->staff.end(), npc);
+    if (found != d->staff.end()) {
+        d->staff.erase(found);
+    }
+    applyNpcSpeed();
+    layoutNpcs();
+}
+
+void COItemStationWithShowPoint::releaseNpcs() {
+    COItemStationWithShowPoint* target = staffStation();
+    if (target && !isBusy()) {
+        const std::vector<KZEntity*> staff = target->d->staff;
+        for (KZEntity* npc : staff) {
+            CONpc* member = npc->getComponent<CONpc>();
+            COItemStationWithShowPoint* home =
+                member ? stationOf(member->priv()->homeStation) : nullptr;
+            if (home && home->isBusy()) {
+                member->returnToStation();
+            }
+        }
+    }
+    applyNpcSpeed();
+    layoutNpcs();
+}
+
+void COItemStationWithShowPoint::callHomeNpc() {
+    COItemStationWithShowPoint* target = staffStation();
+    if (!target || !target->d->staff.empty() || !target->d->homeNpc) {
+        return;
+    }
+    CONpc* home = target->d->homeNpc->getComponent<CONpc>();
+    if (!home) {
+        return;
+    }
+    COItemStationWithShowPoint* current = stationOf(home->priv()->currentStation);
+    if (current && current->isBusy()) {
+        return;
+    }
+    home->leaveStation();
+    addNpc(target->d->homeNpc);
+}
+
+bool COItemStationWithShowPoint::isStaffFull() const {
+    const COItemStationWithShowPoint* target = staffStation();
+    if (!target) {
+        return true;
+    }
+    return target->d->saleRecord || target->d->dyeRecord || target->d->record3x3 ||
+           target->d->staff.size() >= 3;
+}
+
+void COItemStationWithShowPoint::applyNpcSpeed() {
+    COItemStationWithShowPoint* target = staffStation();
+    if (!target || target->d->treatItems || target->d->dyeRecord) {
+        return;
+    }
+    float speed = 0.0f;
+    for (KZEntity* npc : target->d->staff) {
+        if (CONpc* member = npc->getComponent<CONpc>()) {
+            speed += member->priv()->speedMultiplier;
+        }
+    }
+    const int shown = std::max(1, static_cast<int>(target->d->staff.size()));
+    for (KZEntity* timer : target->d->timers) {
+        if (COTimer* clock = timerOf(timer)) {
+            clock->speed = speed;
+        }
+        if (CO2DAnim* picture = timer ? timer->getComponent<CO2DAnim>() : nullptr) {
+            picture->setResourceName(formatString("timeCountLV%02d", shown));
+        }
+    }
+}
+
+void COItemStationWithShowPoint::setNpcSpot(int index, int npcCount, int zOrder, float x, float y) {
+    NpcPlace& place = d->npcPlaces[std::make_pair(index, npcCount)];
+    place.x = x;
+    place.y = y;
+    place.zOrder = zOrder;
+}
+
+void COItemStationWithShowPoint::layoutNpcs() {
+    COItemStationWithShowPoint* target = staffStation();
+    if (!target) {
+        return;
+    }
+    const int count = static_cast<int>(target->d->staff.size());
+    const bool busy = isBusy();
+    for (int i = 0; i < count; ++i) {
+        checkNpcLinks();
+        KZEntity* npc = target->d->staff[i];
+        const NpcPlace& place = target->d->npcPlaces[std::make_pair(i + 1, count)];
+        if (CO2DNode* node = npc->getComponent<CO2DNode>()) {
+            node->setPos(place.x, place.y);
+        }
+        npc->changeZOrder(place.zOrder, false);
+        if (CONpc* member = npc->getComponent<CONpc>()) {
+            member->setAnimation(busy ? "working" : "idle1");
+        }
+    }
+    eventNpcsLaidOut.raise(target->owner(), target->d->staff);
+}
+
+void COItemStationWithShowPoint::checkNpcLinks() {
+    for (KZEntity* npc : d->staff) {
+        CONpc* member = npc ? npc->getComponent<CONpc>() : nullptr;
+        if (!member || member->priv()->currentStation != owner()) {
+            KZLOG_ERROR("COItemStationWithShowPoint: %s lists an NPC that works elsewhere",
+                        owner()->name().c_str());
+        }
+    }
+}
+
+// ---- restocking
+
+void COItemStationWithShowPoint::restockFromHand() {
+    startRestock(getRestockCandidates(), false);
+}
+
+void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, bool fromQueue) {
+    COPlayStage* playStage = stage();
+    if (!playStage || !d->restockRecord) {
+        return;
+    }
+    for (KZEntity* label : labels) {
+        COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr;
+        COItem* item = itemOf(label);
+        if (!tag || !item || slotIndexOfItem(label) >= 0) {
+            continue;
+        }
+        KZEntity* slot = findFreeSlot();
+        if (!slot) {
+            continue;
+        }
+        slot->getComponent<COItemShowPoint>()->setGoods(label);
+        KZEntity* timer = timerOfSlot(slot);
+        if (COGraphicTimer* graphic = timer ? timer->getComponent<COGraphicTimer>() : nullptr) {
+            graphic->start();
+        }
+        COItemLabelPrivate* lp = tag->priv();
+        // Progress carries over only to a slot of the same station; the zero-step update
+        // that shows it runs once the placement is whole.
+        bool carried = false;
+        if (lp->restockShowPoint) {
+            COItemShowPoint* old = lp->restockShowPoint->getComponent<COItemShowPoint>();
+            COItemStationWithShowPoint* oldStation = old ? stationOf(old->priv()->station) : nullptr;
+            KZEntity* oldOwner =
+                oldStation ? oldStation->getOwnerStation(lp->restockShowPoint) : nullptr;
+            if (oldOwner && oldOwner == getOwnerStation(slot) && timerOf(timer)) {
+                timerOf(timer)->elapsed += lp->restockElapsed;
+                carried = true;
+            }
+        }
+        lp->restockShowPoint = slot;
+        KZEntity* temp = playStage->owner()->appendNewChild("tempLabel");
+        if (CO2DAnim* picture = temp->getComponent<CO2DAnim>()) {
+            picture->setResourceName(tag->getTempPictureName());
+        }
+        if (CO2DNode* node = temp->getComponent<CO2DNode>()) {
+            node->setPos(static_cast<float>(item->getX()), static_cast<float>(item->getY()));
+        }
+        temp->changeZOrder(item->priv()->restZOrder, false);
+        COItemDraggable* draggable = label->getComponent<COItemDraggable>();
+        StationRestockRecord& r = *d->restockRecord;
+        if (draggable) {
+            r.dragBeginConnections[slot] = draggable->eventDragBegin.connect(
+                this, &COItemStationWithShowPoint::onRestockLabelDragBegin);
+            r.clickConnections[slot] = draggable->eventClick.connect(
+                this, &COItemStationWithShowPoint::onRestockLabelClick);
+            r.dropConnections[slot] = draggable->eventDrop.connect(
+                this, &COItemStationWithShowPoint::onRestockLabelDrop);
+        }
+        lp->tempLabel = temp;
+        if (!fromQueue) {
+            playStage->putDownItem(label, false);
+        }
+        item->showPicture();
+        lp->temporary = false;
+        item->showThumbnail();
+        placeLabelOnSlot(label, slot);
+        r.placements[label] = std::make_pair(slot, temp);
+        callHomeNpc();
+        eventLabelPlaced.raise(label);
+        if (carried) {
+            timerOf(timer)->update(timer, 0.0f);
+        }
+    }
+}
+
+void COItemStationWithShowPoint::placeLabelOnSlot(KZEntity* label, KZEntity* slot) {
+    COPlayStage* playStage = stage();
+    COItem* item = itemOf(label);
+    CO2DNode* node = label->getComponent<CO2DNode>();
+    CO2DNode* place = slot->getComponent<CO2DNode>();
+    if (!playStage || !item || !node || !place) {
+        return;
+    }
+    const KZ2DVec offset = playStage->getLabelEntry(item->getName(), item->getColor());
+    const KZ2DVec at = place->getPos();
+    node->setPos(at.x - node->getWidth() * 0.5f + offset.x, at.y - node->getHeight() + offset.y);
+    label->changeZOrder(slot->zOrder() + 1, false);
+}
+
+void COItemStationWithShowPoint::processRestockQueue() {
+    COPlayStage* playStage = stage();
+    if (!playStage) {
+        return;
+    }
+    std::vector<KZEntity*>& queue = playStage->priv()->restockQueue;
+    while (findFreeSlot() && !queue.empty()) {
+        KZEntity* label = queue.front();
+        queue.erase(queue.begin());
+        startRestock(std::vector<KZEntity*>{label}, true);
+    }
+    layoutNpcs();
+    playStage->priv()->handChanged = true;
+}
+
+void COItemStationWithShowPoint::cutRestockConnections(KZEntity* slot) {
+    StationRestockRecord& r = *d->restockRecord;
+    for (auto* connections : {&r.dragBeginConnections, &r.clickConnections, &r.dropConnections}) {
+        auto found = connections->find(slot);
+        if (found != connections->end() && found->second) {
+            found->second->disconnect();
+        }
+    }
+}
+
+void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
+    COPlayStage* playStage = stage();
+    KZEntity* slot = slotOfTimer(timer);
+    COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
+    if (!playStage || !point || !point->getGoods() || !d->restockRecord) {
+        return;
+    }
+    KZEntity* label = point->getGoods();
+    COItem* item = itemOf(label);
+    COItemLabel* tag = label->getComponent<COItemLabel>();
+    if (item) {
+        playStage->restockGoods(item->getName(), item->getColor());
+    }
+    if (tag) {
+        tag->showNormal();
+    }
+    if (item) {
+        item->returnToPlace();
+    }
+    if (tag) {
+        tag->priv()->restockShowPoint = nullptr;
+        tag->priv()->restockElapsed = 0.0f;
+    }
+    point->clearGoods();
+    if (!playStage->priv()->restarting) {
+        if (tag) {
+            tag->showRestockedAlert();
+        }
+        playSound("stationComplete");
+    }
+    auto placement = d->restockRecord->placements.find(label);
+    if (placement != d->restockRecord->placements.end()) {
+        detach(placement->second.second);
+        if (tag && tag->priv()->tempLabel == placement->second.second) {
+            tag->priv()->tempLabel = nullptr;
+        }
+        placement->second.second = nullptr;
+    }
+    cutRestockConnections(slot);
+    processRestockQueue();
+    releaseNpcs();
+    playStage->priv()->handChanged = true;
+}
+
+void COItemStationWithShowPoint::playSound(const std::string& name) {
+    if (KZSoundMgr* sounds = KZSoundMgr::instance()) {
+        sounds->play(name, true);
+    }
+}
+
+void COItemStationWithShowPoint::onRestockLabelDragBegin(KZEntity* label) {
+    auto placement = d->restockRecord->placements.find(label);
+    if (placement == d->restockRecord->placements.end()) {
+        return;
+    }
+    KZEntity* timer = timerOfSlot(placement->second.first);
+    if (COTimer* clock = timerOf(timer)) {
+        clock->pause();
+        setShown(timer, false);
+    }
+}
+
+void COItemStationWithShowPoint::onRestockLabelDrop(KZEntity* label, KZEntity*) {
+    auto placement = d->restockRecord->placements.find(label);
+    if (placement == d->restockRecord->placements.end()) {
+        return;
+    }
+    KZEntity* slot = placement->second.first;
+    KZEntity* timer = timerOfSlot(slot);
+    if (COGraphicTimer* graphic = timer ? timer->getComponent<COGraphicTimer>() : nullptr) {
+        graphic->start();
+    }
+    if (COItem* item = itemOf(label)) {
+        item->showThumbnail();
+    }
+    placeLabelOnSlot(label, slot);
+    layoutNpcs();
+}
+
+void COItemStationWithShowPoint::onRestockLabelClick(KZEntity* label) {
+    COPlayStage* playStage = stage();
+    if (!playStage || !contains(playStage->priv()->carriedItems, label)) {
+        return;
+    }
+    auto placement = d->restockRecord->placements.find(label);
+    if (placement == d->restockRecord->placements.end()) {
+        return;
+    }
+    KZEntity* slot = placement->second.first;
+    cutRestockConnections(slot);
+    KZEntity* timer = timerOfSlot(slot);
+    if (COTimer* clock = timerOf(timer)) {
+        clock->stop();
+        setShown(timer, false);
+    }
+    if (COItemShowPoint* point = slot->getComponent<COItemShowPoint>()) {
+        if (point->getGoods() == label) {
+            point->clearGoods();
+        }
+    }
+    detach(placement->second.second);
+    placement->second.second = nullptr;
+    processRestockQueue();
+    playStage->arrangeCarriedItems(0, 0, 0, 0);
+}
+
+void COItemStationWithShowPoint::completeRestocks() {
+    const std::vector<KZEntity*> slots = d->showPoints;
+    for (KZEntity* slot : slots) {
+        COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+        if (!point || !point->getGoods()) {
+            continue;
+        }
+        KZEntity* timer = timerOfSlot(slot);
+        if (COTimer* clock = timerOf(timer)) {
+            clock->stop();
+            setShown(timer, false);
+        }
+        if (timer) {
+            onRestockTimerFinished(timer);
+        }
+    }
+}
+
+// ---- queries
+
+bool COItemStationWithShowPoint::showsGoods(const std::string& name,
+                                            const std::string& color) const {
+    for (KZEntity* slot : d->showPoints) {
+        COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+        COItem* item = point ? itemOf(point->getGoods()) : nullptr;
+        if (item && item->getName() == name && item->getColor() == color) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<KZEntity*> COItemStationWithShowPoint::getShownGoods() const {
+    std::vector<KZEntity*> shown;
+    if (!MRK3Save::isAffectRandom()) {
+        return shown;
+    }
+    for (KZEntity* slot : d->showPoints) {
+        COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+        if (point && point->getGoods()) {
+            shown.push_back(point->getGoods());
+        }
+    }
+    return shown;
+}
+
+std::vector<std::string> COItemStationWithShowPoint::getProductNames() const {
+    std::vector<std::string> names;
+    if (d->dyeRecord) {
+        for (const auto& byName : d->dyeRecord->productMap) {
+            names.push_back(byName.first);
+        }
+    }
+    return names;
+}
+
+void COItemStationWithShowPoint::registerDyeProduct(KZEntity*) {
+    notBuiltYet("COItemAssembled dye products");
+}
+
+KZEntityPtr COItemStationWithShowPoint::lookupAssembledResult(const std::string& name,
+                                                               const std::string& color) const {
+    if (!d->dyeRecord) {
+        return KZEntityPtr();
+    }
+    // Only searched: a missing entry answers null and enters nothing.
+    auto byName = d->dyeRecord->productMap.find(name);
+    if (byName == d->dyeRecord->productMap.end() || byName->second.empty()) {
+        return KZEntityPtr();
+    }
+    const auto& byDye = byName->second.begin()->second;
+    auto product = byDye.find(color);
+    if (product == byDye.end() || !product->second) {
+        return KZEntityPtr();
+    }
+    notBuiltYet("COItemAssembled::getResultIfMatches");
+    return KZEntityPtr();
+}
+
+std::vector<std::string> COItemStationWithShowPoint::collectGroupNames() const {
+    std::vector<std::string> names;
+    if (!d->groupSlots) {
+        return names;
+    }
+    for (const auto& slot : *d->groupSlots) {
+        COItemStationWithShowPoint* station = stationOf(slot.second);
+        if (station && station->d->groupSlotRecord) {
+            names.push_back(station->d->groupSlotRecord->slotName);
+        }
+    }
+    return names;
+}
+
+KZEntity* COItemStationWithShowPoint::getOwnerStation(KZEntity* entity) const {
+    if (d->productRecord || d->restockRecord || d->dyeRecord || d->saleRecord || d->record3x3 ||
+        d->repairRecord) {
+        return owner();
+    }
+    if (d->groupSlots) {
+        for (const auto& slot : *d->groupSlots) {
+            COItemStationWithShowPoint* station = stationOf(slot.second);
+            if (station && station->d->groupSlotRecord &&
+                contains(station->d->groupSlotRecord->slotShowPoints, entity)) {
+                return slot.second;
+            }
+        }
+        return nullptr;
+    }
+    if (d->groupSlotRecord && contains(d->groupSlotRecord->slotShowPoints, entity)) {
+        return owner();
+    }
+    return nullptr;
+}
+
+float COItemStationWithShowPoint::getSlotElapsed(KZEntity* slot) const {
+    if (d->saleRecord) {
+        return 0.0f;
+    }
+    COTimer* clock = timerOf(timerOfSlot(slot));
+    return clock ? clock->elapsed : 0.0f;
+}

@@ -1,0 +1,218 @@
+// The working part of a station: its show points (the slots goods and labels wait on while the
+// station works), one timer per slot, its NPC staff and the places they stand, and the records of
+// its mode. A station is a family of entities named with one station word: the station itself,
+// its show points, NPCs, NPC spots and extra parts, each joining the station at its set-up.
+// Restocking with labels is done here; the other stations' jobs start nothing yet.
+#pragma once
+
+#include "core/KZEvent.h"
+#include "core/KZEventConnection.h"
+#include "entity/KZComponent.h"
+#include "entity/KZEntity.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct NpcPlace {
+    float x = 0.0f;
+    float y = 0.0f;
+    int zOrder = 0;
+};
+
+struct StationProductRecord {
+    std::vector<KZEntity*> products;
+    KZEntity* reminder = nullptr;
+};
+
+struct StationGroupSlotRecord {
+    KZEntity* groupStation = nullptr;
+    std::string slotName;
+    float additionTimer = 0.0f;
+    std::vector<KZEntity*> slotShowPoints;
+};
+
+struct StationDyeRecord {
+    std::map<KZEntity*, KZEntity*> popups;
+    // The dye job's dyeing and dyed timers.
+    std::set<KZEntity*> suspendedTimers;
+    std::set<KZEntity*> activeTimers;
+    std::vector<KZEntity*> fxList;
+    std::vector<KZEntity*> products;
+    std::map<std::string, std::map<std::string, std::map<std::string, KZEntity*>>> productMap;
+};
+
+struct StationRepairRecord {
+    int state = 0;
+    std::vector<KZEntity*> items;
+    KZEntityPtr repairPad;
+};
+
+struct Station3x3Record {
+    KZEntity* upperLeft = nullptr;
+    KZEntity* lowerLeft = nullptr;
+    KZEntity* upperRight = nullptr;
+    KZEntity* lowerRight = nullptr;
+    KZEntity* upper = nullptr;
+    KZEntity* lower = nullptr;
+    KZEntity* lever = nullptr;
+    int upperChoice = 2;
+    int lowerChoice = 2;
+    std::map<std::pair<std::string, std::string>, std::string> goodsNames;
+    KZEntityPtr pad3x3;
+};
+
+struct StationRestockRecord {
+    std::map<KZEntity*, KZEventConnectionRef> dragBeginConnections;
+    std::map<KZEntity*, KZEventConnectionRef> clickConnections;
+    std::map<KZEntity*, KZEventConnectionRef> dropConnections;
+    // label -> (slot, temporary label)
+    std::map<KZEntity*, std::pair<KZEntity*, KZEntity*>> placements;
+};
+
+struct COItemStationWithShowPointPrivate {
+    std::vector<KZEntity*> showPoints;
+    std::vector<KZEntity*> extras;
+    std::vector<KZEntity*> slotHolders;
+    std::vector<KZEntity*> timers;
+    std::vector<KZEntity*> staff;
+    KZEntity* homeNpc = nullptr;
+    std::map<std::pair<int, int>, NpcPlace> npcPlaces;
+    std::unique_ptr<StationProductRecord> productRecord;
+    std::unique_ptr<std::vector<KZEntity*>> treatItems;
+    std::unique_ptr<StationGroupSlotRecord> groupSlotRecord;
+    std::unique_ptr<std::map<std::string, KZEntity*>> groupSlots;
+    std::unique_ptr<std::map<KZEntity*, KZEntity*>> saleRecord;
+    std::unique_ptr<StationDyeRecord> dyeRecord;
+    std::unique_ptr<StationRepairRecord> repairRecord;
+    std::unique_ptr<Station3x3Record> record3x3;
+    std::unique_ptr<StationRestockRecord> restockRecord;
+    int stationLevel = 0;
+    bool sideFlag = false;
+};
+
+class COPlayStage;
+
+class COItemStationWithShowPoint : public KZComponent {
+    KZ_REFLECTED_OBJECT(COItemStationWithShowPoint)
+
+    explicit COItemStationWithShowPoint(KZEntity* owner);
+    ~COItemStationWithShowPoint() override;
+
+    COItemStationWithShowPointPrivate* priv() const { return d.get(); }
+    int getKind() const;
+
+    // ---- set-up and removal
+    void setup(const std::vector<std::string>& tokens);
+    void addShowPoint(KZEntity* showPoint);
+    void addExtra(KZEntity* entity);
+    void registerNpcPosition(const std::string& stationWord);
+    std::vector<KZEntity*> getShowPoints() const { return d->showPoints; }
+    void flushQueues();
+    void destroyContents();
+
+    // ---- timers
+    void createTimers();
+    bool isBusy() const;
+    KZEntity* getRunningSlotTimer(KZEntity* showPoint) const;
+    void resumeSlot(KZEntity* showPoint);
+    void completeWork();
+    bool hitTestVisible(KZEntity* entity, float x, float y);
+
+    // ---- use, hover and staff
+    void onDrop(KZEntity* target);
+    void onHoverIn(KZEntity* entity);
+    void onHoverOut(KZEntity* entity);
+    void showNpcHighlight();
+    void hideNpcHighlight();
+    KZEntity* findCarriedNpc() const;
+    KZEntity* findFreeSlot() const;
+    int countFreeSlots() const;
+    std::vector<KZEntity*> getRestockCandidates() const;
+    void setHomeNpc(KZEntity* npc);
+    bool addNpc(KZEntity* npc);
+    void removeNpc(KZEntity* npc);
+    void releaseNpcs();
+    void callHomeNpc();
+    bool isStaffFull() const;
+    void applyNpcSpeed();
+    void setNpcSpot(int index, int npcCount, int zOrder, float x, float y);
+    void layoutNpcs();
+    void checkNpcLinks();
+
+    // ---- restocking
+    void restockFromHand();
+    void startRestock(std::vector<KZEntity*> labels, bool fromQueue);
+    void processRestockQueue();
+    void onRestockTimerFinished(KZEntity* timer);
+    void onRestockLabelDragBegin(KZEntity* label);
+    void onRestockLabelDrop(KZEntity* label, KZEntity* target);
+    void onRestockLabelClick(KZEntity* label);
+    void completeRestocks();
+
+    // ---- queries
+    bool showsGoods(const std::string& name, const std::string& color) const;
+    std::vector<KZEntity*> getShownGoods() const;
+    std::vector<std::string> getProductNames() const;
+    void registerDyeProduct(KZEntity* product);
+    KZEntityPtr lookupAssembledResult(const std::string& name, const std::string& color) const;
+    std::vector<std::string> collectGroupNames() const;
+    KZEntity* getOwnerStation(KZEntity* entity) const;
+    float getSlotElapsed(KZEntity* slot) const;
+
+    // ---- events
+    // (station, item; null when a restart finishes an empty slot)
+    KZEvent<void(KZEntity*, KZEntity*)> eventWorkFinished;
+    // (station, its staff now)
+    KZEvent<void(KZEntity*, const std::vector<KZEntity*>&)> eventNpcsLaidOut;
+    // (station, item now worked on or put on sale)
+    KZEvent<void(KZEntity*, KZEntity*)> eventWorkStarted;
+    // The label placed on a restock slot.
+    KZEvent<void(KZEntity*)> eventLabelPlaced;
+    KZEvent<void(std::string)> eventDyeColorChosen;
+    KZEvent<void()> eventRepairStarted;
+    KZEvent<void(int, int)> event3x3Chosen;
+    KZEvent<void()> event3x3Confirmed;
+
+private:
+    void onParentSet(KZEntity* child, KZEntity* parent);
+    void onFirstUpdate(KZEntity* entity, float step);
+    // The set-up's work that needs the stage's registries.
+    void link(const std::vector<std::string>& tokens);
+    void setup3x3();
+    // The registered station of a part; null, logged, when none.
+    COItemStationWithShowPoint* stationNamed(const std::string& name, int level);
+    void joinAsNpc(const std::string& stationWord, const std::vector<std::string>& tokens);
+    static bool checkTimer(KZEntity* timer, const std::string& type);
+    static float clampedLevel(int level);
+    int slotIndexOfItem(KZEntity* item) const;
+    static void playSound(const std::string& name);
+    COPlayStage* stage() const;
+    // This station, or its grouped station for a slot of a group.
+    COItemStationWithShowPoint* staffStation();
+    const COItemStationWithShowPoint* staffStation() const;
+    int slotIndex(KZEntity* slot) const;
+    KZEntity* timerOfSlot(KZEntity* slot) const;
+    KZEntity* slotOfTimer(KZEntity* timer) const;
+    void placeLabelOnSlot(KZEntity* label, KZEntity* slot);
+    void cutRestockConnections(KZEntity* slot);
+    void connectMouse();
+    void notBuiltJob(const char* what);
+    // Job listeners of stations whose jobs are not built yet.
+    void onJobItemPickedUp(KZEntity* item);
+    void onJobTimerFinished(KZEntity* timer);
+    void onJobGoodsRemoved(KZEntity* showPoint, KZEntity* goods);
+    void onJobMouse(KZEntity* entity);
+
+    std::unique_ptr<COItemStationWithShowPointPrivate> d;
+    std::vector<std::string> m_tokens;
+    bool m_linked = false;
+    KZEventConnectionRef m_parentConnection;
+    KZEventConnectionRef m_updateConnection;
+};
+
+// The component of an entity's station; null for null or an entity without one.
+COItemStationWithShowPoint* stationOf(KZEntity* entity);
