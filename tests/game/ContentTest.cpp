@@ -739,7 +739,38 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     for (const char* station : stations) {
         EXPECT_EQ(count(station), 1) << station;
     }
-    EXPECT_EQ(objects.size(), 4u * items.getRecordCount() + 3u);
+    // The restock station's family (station, three show points, six spots, its NPC) and a
+    // label per goods row.
+    const std::string restock = "mall1_dept1_station_restock_noColor_restock_1";
+    EXPECT_EQ(count(restock), 1);
+    EXPECT_EQ(count(restock + "_NPC_L"), 1);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(count(restock + "_showingPoint_" + std::to_string(n)), 1) << n;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)),
+                      1);
+        }
+    }
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        const std::string label = "mall1_dept1_label_" + items.getRecordAt(i)->getString("color") +
+                                  "_" + items.getRecordAt(i)->getString("nameKey");
+        EXPECT_EQ(count(label), 1) << label;
+        for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
+            EXPECT_TRUE(png.count(label + state)) << label << state;
+        }
+    }
+    EXPECT_EQ(objects.size(), 5u * items.getRecordCount() + 3u + 11u);
+    for (const char* name :
+         {"mall1_NPC_restock_idle1_L", "mall1_NPC_restock_working_L", "mall1_NPC_restock_idle1_R",
+          "mall1_NPC_restock_working_R", "mall1_NPC_restock_L", "mall1_NPC_restock_R",
+          "NPC_mall1_restock_tmb", "NPC_mall1_restock_hat_tmb", "npcFx", "timeCountLV01",
+          "timeCountLV02", "timeCountLV03"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    for (const char* type : {"restockTimer", "npcFx", "mall1_NPC_restock_L", "mall1_NPC_restock_R",
+                             "tempLabel", "alertTextRestocked"}) {
+        EXPECT_TRUE(kze.count(type)) << type;
+    }
     std::vector<std::string> pictures = objects;
     pictures.insert(pictures.end(), {"mall1_dept1_station_magicalBox_0_upgrade_1_na", "magicalBox",
                                      "itemMagicalBox_tmb", "Rio_binNormal_bin", "Rio_binOver_bin"});
@@ -775,6 +806,16 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     const auto normal = size("Rio_binNormal_bin");
     EXPECT_EQ(size("Rio_binGotGarbage_bin"), std::make_pair(normal.first * 6, normal.second));
     EXPECT_EQ(size("Rio_binOver_bin"), normal);
+
+    // The slot dials are ten frames, the working NPC's effect four.
+    for (const auto& [name, frames] : std::vector<std::pair<std::string, int>>{
+             {"timeCountLV01", 10}, {"timeCountLV02", 10}, {"timeCountLV03", 10}, {"npcFx", 4}}) {
+        ASSERT_TRUE(kad.count(name)) << name;
+        KZPropertySet sheet;
+        ASSERT_TRUE(sheet.load("/assets/" + kad.at(name)));
+        EXPECT_EQ(sheet.getInt("frameCount"), frames) << name;
+        EXPECT_EQ(size(name).first % frames, 0) << name;
+    }
 }
 
 // The day's pads carry every key the stage wires, the banner plays on its first child, the

@@ -51,6 +51,8 @@ TEST_F(ShopStationTest, NamesDecideWhatEachPartOfAStationIs) {
     EXPECT_EQ(made[6]->getComponent<CONpc>(), nullptr);
     EXPECT_FALSE(visible(made[6]));
     EXPECT_EQ(d->saleStation, made[7]);
+    EXPECT_FLOAT_EQ(stationOf(made[7])->getSlotElapsed(made[0]), 0.0f);
+    EXPECT_TRUE(stationOf(made[7])->isStaffFull()) << "a sale station takes no staff";
 
     // A spot names its index and count.
     KZEntity* spot = part(std::string(kRestock) + "_NPCPos_2_3", 0, 0);
@@ -64,11 +66,17 @@ TEST_F(ShopStationTest, NamesDecideWhatEachPartOfAStationIs) {
     part("mall1_dept1_station_restock_noColor_restock_x", 0, 0);
     KZEntity* orphan = part("mall1_dept1_station_restock_noColor_restock_7_showingPoint_1", 0, 0);
     KZEntity* variant = part("mall1_dept1_station_sale_noColor_2", 0, 0);
+    KZEntity* unusedLabel = part("mall1_dept1_label_red_apple_extra", 0, 0);
     EXPECT_EQ(orphan->getComponent<COItemShowPoint>(), nullptr);
-    EXPECT_FALSE(visible(variant));
-    EXPECT_EQ(variant->getParent(), stageEntity);
+    EXPECT_EQ(unusedLabel->getComponent<COItem>()->getKind(), ITEM_LABEL_UNUSED);
+    for (KZEntity* gone : {variant, unusedLabel}) {
+        EXPECT_FALSE(visible(gone));
+        EXPECT_EQ(gone->getParent(), stageEntity);
+    }
+    KZEntityPtr heldVariant(variant), heldLabel(unusedLabel);
     steps(1);
     EXPECT_EQ(variant->getParent(), nullptr);
+    EXPECT_EQ(unusedLabel->getParent(), nullptr);
     const std::string log = capturedLog();
     EXPECT_NE(log.find("has no level at token 6"), std::string::npos);
     EXPECT_NE(log.find("has no station \"restock\" of level 7"), std::string::npos);
@@ -155,6 +163,22 @@ TEST_F(ShopStationTest, AFourthNpcIsSentBackHome) {
     EXPECT_EQ(fourth->getComponent<CONpc>()->priv()->currentStation, other->owner());
     EXPECT_EQ(other->priv()->staff, std::vector<KZEntity*>{fourth});
     EXPECT_TRUE(d->carriedItems.empty());
+}
+
+TEST_F(ShopStationTest, AnNpcTheFullHandRefusesGoesBackToWork) {
+    open();
+    COItemStationWithShowPoint* station = restockStation();
+    KZEntity* npc = station->priv()->staff.at(0);
+    for (int i = 0; i < 9; ++i) {
+        d->carriedItems.push_back(goods(kGreenApple, 10 * i, 700));
+    }
+    clickOn(npc);
+    EXPECT_EQ(d->carriedItems.size(), 9u);
+    // It left the station for the hand, and came back.
+    EXPECT_EQ(npc->getComponent<CONpc>()->priv()->previousStation, station->owner());
+    EXPECT_EQ(npc->getComponent<CONpc>()->priv()->currentStation, station->owner());
+    EXPECT_EQ(station->priv()->staff, std::vector<KZEntity*>{npc});
+    EXPECT_FLOAT_EQ(timerOf(station, 0)->speed, 1.0f);
 }
 
 TEST_F(ShopStationTest, HatsFromLevelTwoAndThumbnailsByLevel) {
@@ -338,10 +362,12 @@ TEST_F(RestockTest, ThreeCarriedLabelsForTwoFreeSlots) {
     }
     ASSERT_EQ(d->carriedItems.size(), 3u);
     EXPECT_EQ(station->getRestockCandidates(), (std::vector<KZEntity*>{third, second}));
+    placed.clear();
     clickOn(station->owner());
     EXPECT_EQ(heldBy(slotOf(station, 1)), third);
     EXPECT_EQ(heldBy(slotOf(station, 2)), second);
     EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{label});
+    EXPECT_EQ(placed, (std::vector<KZEntity*>{third, second})) << "once per label, in order";
 }
 
 TEST_F(RestockTest, ALabelWhoseGoodsAreAllOnTheFloorStaysInTheHand) {
