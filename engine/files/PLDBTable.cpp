@@ -1,10 +1,12 @@
 #include "files/PLDBTable.h"
 
 #include "core/KZLog.h"
+#include "core/PLMisc.h"
 #include "files/KZFileSystem.h"
 
 #include <tinyxml2.h>
 
+#include <cstdarg>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -175,6 +177,14 @@ bool PLDBTable::parseText(const std::string& text) {
 KZPropertySet* PLDBTable::getRecord(const std::string& key) const {
     const auto it = m_private->records.find(key);
     return it == m_private->records.end() ? nullptr : it->second.get();
+}
+
+KZPropertySet* PLDBTable::getRecordf(const char* format, ...) const {
+    va_list args;
+    va_start(args, format);
+    const std::string key = PLMisc::instance()->formatV(format, args);
+    va_end(args);
+    return getRecord(key);
 }
 
 KZPropertySet* PLDBTable::getRecordAt(int position) const {

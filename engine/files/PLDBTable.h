@@ -22,6 +22,8 @@ public:
 
     // Null when no row has the key.
     KZPropertySet* getRecord(const std::string& key) const;
+    // The same for a key built from a printf format.
+    KZPropertySet* getRecordf(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     KZPropertySet* getRecordAt(int position) const;
     std::string getRecordKey(int position) const;
     int getRecordIndex(const std::string& key) const;

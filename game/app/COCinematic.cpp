@@ -5,6 +5,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "map/WorldMap.h"
 #include "platform/PLWindow.h"
 #include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
@@ -476,7 +477,10 @@ void COCinematic::openNextScreen() {
         root->appendNewChild("creditsPad");
         break;
     default:
-        KZLOG_ERROR("COCinematic: the world map is not built yet");
+        // Without a map to show, the main menu is the way on.
+        if (!enterWorldMap()) {
+            root->appendNewChild("mainMenu");
+        }
         break;
     }
 }

@@ -3,7 +3,9 @@
 #include "app/FrontEnd.h"
 #include "app/MRK3Save.h"
 #include "core/KZLog.h"
+#include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
+#include "map/WorldMap.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
 #include "ui/CO2DButton.h"
@@ -130,7 +132,10 @@ void COCredit::startScroll() {
 
 void COCredit::onOk(KZEntity*) {
     if (!d->fromOptions && MRK3Save::getReachedMall() == 6 && !MRK3Save::isEndGameCreditShown()) {
-        enterWorldMap();
+        if (!enterWorldMap()) {
+            // Nothing else follows the credits: the main menu keeps the player in the game.
+            KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+        }
         MRK3Save::setEndGameCreditShown();
         PLProfileSystem::instance()->save();
     }

@@ -8,6 +8,7 @@
 #include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
+#include "map/WorldMap.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLSoundSystem.h"

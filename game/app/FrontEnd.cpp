@@ -13,22 +13,6 @@ void closePadOfButton(KZEntity* button) {
     pad->removeFromParent();
 }
 
-namespace {
-bool (*worldMapEntry)() = nullptr;
-} // namespace
-
-void setWorldMapEntry(bool (*entry)()) {
-    worldMapEntry = entry;
-}
-
-bool enterWorldMap() {
-    if (worldMapEntry) {
-        return worldMapEntry();
-    }
-    KZLOG_ERROR("enterWorldMap: the world map is not built yet; staying where we are");
-    return false;
-}
-
 bool isPlayStageRunning() {
     return g_playStageEntity != nullptr;
 }

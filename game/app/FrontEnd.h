@@ -11,12 +11,6 @@
 // button's grandparent is the pad.
 void closePadOfButton(KZEntity* button);
 
-// Opens the world map; false while it does not exist yet (said in the log), so the caller
-// stays where it is.
-bool enterWorldMap();
-// Puts an entry in the missing map's place (tests); null restores the stub.
-void setWorldMapEntry(bool (*entry)());
-
 // Whether a play stage (a shop day) runs.
 bool isPlayStageRunning();
 

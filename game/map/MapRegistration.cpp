@@ -1,6 +1,15 @@
 #include "map/MapRegistration.h"
 
+#include "map/COMap.h"
+#include "map/COSummary.h"
+#include "map/COTutorial.h"
+#include "map/COUpgradeStage.h"
+
 void registerMapClasses() {
     // Each class registers itself on first use of its classType(); listing them here makes the
     // names known before any entity type is read.
+    COMap::classType();
+    COSummary::classType();
+    COUpgradeStage::classType();
+    COTutorial::classType();
 }

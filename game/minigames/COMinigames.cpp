@@ -10,6 +10,7 @@
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "map/WorldMap.h"
 #include "minigames/MinigameSteps.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"

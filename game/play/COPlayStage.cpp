@@ -1,5 +1,7 @@
 #include "play/COPlayStage.h"
 
+#include "map/COSummary.h"
+
 #include "app/FrontEnd.h"
 #include "app/MRK3Save.h"
 #include "core/KZLog.h"
@@ -9,6 +11,8 @@
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
+#include "map/COSummary.h"
+#include "map/COTutorial.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
@@ -424,8 +428,9 @@ void COPlayStage::openSubMenu(KZEntity*) {
     }
     setShown(d->subMenu, true);
     pause(true);
-    if (d->tutorial) {
-        notBuiltYet("COTutorial waiting-for-click flag");
+    // This click opened the pad; it is not the answer a "click" step waits for.
+    if (COTutorial* tutorial = d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr) {
+        tutorial->cancelPendingClick();
     }
 }
 
@@ -774,7 +779,13 @@ void COPlayStage::rateDay() {
         d->satisfactionCount ? d->satisfactionSum / static_cast<float>(d->satisfactionCount) : 0.0f;
     m_lastRating = rating;
     m_lastSatisfaction = satisfaction;
-    notBuiltYet("COSummary::setResults");
+    COComboCounter* combo = getComponentOf<COComboCounter>(d->comboCounter);
+    if (COSummary* summary = d->summary->getComponent<COSummary>()) {
+        summary->setResults(d->takings, d->stageName, rating, satisfaction, d->goal,
+                            combo ? combo->getBestCombo() : 0);
+    } else {
+        KZLOG_ERROR("%s has no COSummary", d->summary->entityTypeName().c_str());
+    }
 }
 
 // ---- slides and serve order

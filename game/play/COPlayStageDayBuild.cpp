@@ -11,6 +11,7 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "map/COTutorial.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
@@ -573,7 +574,9 @@ void COPlayStage::startTutorial() {
         return;
     }
     resume(false);
-    notBuiltYet("COTutorial display");
+    if (COTutorial* tutorial = d->tutorial->getComponent<COTutorial>()) {
+        tutorial->setBalloonShown(true);
+    }
     if (COTimer* clock = d->dayTimer.get()) {
         clock->pause();
     }

@@ -5,6 +5,7 @@
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
+#include "map/COTutorial.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -62,8 +63,9 @@ bool COPlayStage::pickUpItem(KZEntity* item) {
         contains(d->carriedItems, item)) {
         return false;
     }
-    if (d->tutorial) {
-        notBuiltYet("COTutorial::isDropAllowed");
+    if (d->tutorial && !COTutorial::isDropAllowed(d->tutorial->getComponent<COTutorial>(), item,
+                                                  d->carriedItems)) {
+        return false;
     }
     auto queued = std::find(d->restockQueue.begin(), d->restockQueue.end(), item);
     if (queued != d->restockQueue.end()) {

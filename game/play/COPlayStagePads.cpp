@@ -4,6 +4,7 @@
 #include "app/MRK3Save.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
+#include "map/WorldMap.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayHooks.h"

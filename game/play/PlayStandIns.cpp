@@ -208,4 +208,41 @@ void labelHighlightMatchingStations(KZEntity* label) {
     }
 }
 
+CustomerRequest stagePickRequestOfType(const std::string& type) {
+    return call(playStandIns().stagePickRequestOfType, "COPlayStage::pickRequestOfType",
+                CustomerRequest(), type);
+}
+
+void stageSetCustomerRequests(const std::string& customer, int slot,
+                              const std::vector<CustomerRequest>& requests) {
+    callVoid(playStandIns().stageSetCustomerRequests, "COPlayStage::setCustomerRequests",
+             customer, slot, requests);
+}
+
+void stageSetComboConst(float value) {
+    callVoid(playStandIns().stageSetComboConst, "COPlayStage::setComboConst", value);
+}
+
+void stageSetStationTimersPaused(bool paused) {
+    callVoid(playStandIns().stageSetStationTimersPaused, "COPlayStage::setStationTimersPaused",
+             paused);
+}
+
+void stageDisableNpcDragging() {
+    callVoid(playStandIns().stageDisableNpcDragging, "COPlayStage::disableNpcDragging");
+}
+
+void stageGlowAllTags() {
+    callVoid(playStandIns().stageGlowAllTags, "COPlayStage::glowAllTags");
+}
+
+void stageStopTagsGlow() {
+    callVoid(playStandIns().stageStopTagsGlow, "COPlayStage::stopTagsGlow");
+}
+
+void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused) {
+    callVoid(playStandIns().stationSetDyeColorEnabled,
+             "COItemStationWithShowPoint::setDyeColorEnabled", station, color, refused);
+}
+
 } // namespace standin

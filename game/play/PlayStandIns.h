@@ -51,6 +51,19 @@ struct PlayStandIns {
     // Labels.
     std::function<void(KZEntity* label)> labelShowTempPicture;
     std::function<void(KZEntity* label)> labelHighlightMatchingStations;
+
+    // The stage's tutorial operations and the dye station's colour switch.
+    std::function<CustomerRequest(const std::string& type)> stagePickRequestOfType;
+    std::function<void(const std::string& customer, int slot,
+                       const std::vector<CustomerRequest>& requests)>
+        stageSetCustomerRequests;
+    std::function<void(float value)> stageSetComboConst;
+    std::function<void(bool paused)> stageSetStationTimersPaused;
+    std::function<void()> stageDisableNpcDragging;
+    std::function<void()> stageGlowAllTags;
+    std::function<void()> stageStopTagsGlow;
+    std::function<void(KZEntity* station, const std::string& color, bool refused)>
+        stationSetDyeColorEnabled;
 };
 
 // The stand-ins in use; empty members log and answer nothing.
@@ -91,4 +104,14 @@ bool stationAddNpc(KZEntity* station, KZEntity* npc);
 
 void labelShowTempPicture(KZEntity* label);
 void labelHighlightMatchingStations(KZEntity* label);
+
+CustomerRequest stagePickRequestOfType(const std::string& type);
+void stageSetCustomerRequests(const std::string& customer, int slot,
+                              const std::vector<CustomerRequest>& requests);
+void stageSetComboConst(float value);
+void stageSetStationTimersPaused(bool paused);
+void stageDisableNpcDragging();
+void stageGlowAllTags();
+void stageStopTagsGlow();
+void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused);
 } // namespace standin

@@ -209,7 +209,16 @@ const char* const kEntityTypes[] = {"splash",
                                     // The bill and the money pop-ups.
                                     "collectMoney",
                                     "scoreDisplay",
-                                    "scoreDisplay2"};
+                                    "scoreDisplay2",
+                                    // Scripted tutorials.
+                                    "tutorial",
+                                    "tutorialBlocker",
+                                    "smallTutorialBalloon",
+                                    "bigTutorialBalloon",
+                                    "tutorialLight",
+                                    "tutorialLightSmall",
+                                    "tutorialLightBig",
+                                    "tutorialLight3BT"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;

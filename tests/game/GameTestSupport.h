@@ -150,6 +150,18 @@ protected:
         pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x, y, button);
         frame(1.0 / 60.0);
     }
+    // A press at one point, a move and the release at another, a frame each.
+    void drag(int x0, int y0, int x1, int y1) {
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x0, y0, 0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x0, y0, 0);
+        frame(1.0 / 60.0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, (x0 + x1) / 2, (y0 + y1) / 2, 0);
+        frame(1.0 / 60.0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x1, y1, 0);
+        frame(1.0 / 60.0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_UP, x1, y1, 0);
+        frame(1.0 / 60.0);
+    }
     void type(const std::string& text) {
         for (char c : text) {
             pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_CHAR, 0, 0,

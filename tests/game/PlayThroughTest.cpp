@@ -39,18 +39,6 @@ namespace {
 
 class PlayThroughTest : public GeneratedAssetsTest {
 protected:
-    void push(int32_t action, int32_t x, int32_t y) {
-        INEVENTPtr event(new INEVENT);
-        event->device = INEVENT::DEVICE_MOUSE;
-        event->action = action;
-        event->x = x;
-        event->y = y;
-        event->prevX = x;
-        event->prevY = y;
-        event->code = 0;
-        PLInputSystem::instance()->pushEvent(event);
-    }
-
     void key(int32_t action, uint32_t code) {
         INEVENTPtr event(new INEVENT);
         event->device = INEVENT::DEVICE_KEYBOARD;
@@ -64,18 +52,6 @@ protected:
             key(INEVENT::ACTION_UP, 113);
             frame(1.0 / 60.0);
         }
-    }
-    // A press at one point, a move and the release at another.
-    void drag(int x0, int y0, int x1, int y1) {
-        push(INEVENT::ACTION_MOVE, x0, y0);
-        push(INEVENT::ACTION_DOWN, x0, y0);
-        frame(1.0 / 60.0);
-        push(INEVENT::ACTION_MOVE, (x0 + x1) / 2, (y0 + y1) / 2);
-        frame(1.0 / 60.0);
-        push(INEVENT::ACTION_MOVE, x1, y1);
-        frame(1.0 / 60.0);
-        push(INEVENT::ACTION_UP, x1, y1);
-        frame(1.0 / 60.0);
     }
     KZEntity* onRootOrMenu(const std::string& type) {
         if (KZEntity* found = screenOfType(type)) {

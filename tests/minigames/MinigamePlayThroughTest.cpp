@@ -8,6 +8,7 @@
 
 #include "app/COMainMenu.h"
 #include "app/FrontEnd.h"
+#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"

@@ -5,6 +5,7 @@
 #include "game/FrontEndTestSupport.h"
 
 #include "app/FrontEnd.h"
+#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "files/PLStringTable.h"
 #include "minigames/COMinigames.h"

@@ -3,6 +3,7 @@
 #include "DayTestSupport.h"
 
 #include "app/FrontEnd.h"
+#include "map/WorldMap.h"
 
 using play::DayTest;
 

@@ -1,0 +1,166 @@
+// The floor upgrade screen's set-up and first refresh, which run inside the click that opens
+// it: the generated "Rio_Upgrade" floor as the map opens it, and a view of 200 station items in
+// 40 zones (five levels each, staff places among them) set up on a stage built by hand. Only
+// the set-up is timed, with the pictures decoded afresh and, for the floor, also with them
+// already held. Target: under 16 ms, one frame.
+#include "FrontEnd.h"
+
+#include "app/MRK3Save.h"
+#include "core/KZStringUtil.h"
+#include "files/PLProfileSystem.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace frontend;
+
+bool g_ready = false;
+constexpr int kZones = 40;
+constexpr int kLevels = 5;
+
+void prepare() {
+    KZGameApp::setApplication(&game());
+    if (!game().startUp()) {
+        return;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    if (!profiles->addUser("Bench")) {
+        return;
+    }
+    profiles->switchUser("Bench");
+    MRK3Save::setMall(1);
+    MRK3Save::setNumPlay(5);
+    MRK3Save::setUpgradeHeart(20);
+    MRK3Save::setMapTutorialDone(5);
+    for (int i = 0; i < kZones; ++i) {
+        MRK3Save::setStationUpgrade(formatString("bench%02d", i), i % 4 == 3 ? "Speed" : "Slot", 2);
+        MRK3Save::setMallFlag(formatString("bench%02d", i), i % 5 != 0);
+    }
+    for (const char* station : {"giftStation", "assemblyStation", "treat", "magicalBox"}) {
+        MRK3Save::setMallFlag(station, true);
+    }
+    g_ready = true;
+}
+
+void addKeyed(KZEntity* parent, const std::string& key, bool picture) {
+    KZEntityPtr child = KZEntitySystem::instance()->createEntity("");
+    child->addComponent<CO2DNode>();
+    if (picture) {
+        child->addComponent<CO2DAnim>()->setResourceName("upg_restock_1");
+    }
+    parent->appendChild(child);
+    parent->setKeyToChild(key, child.get());
+}
+
+// 40 zones of 5 item levels each, with their labels; every fourth zone a staff place.
+KZEntity* makeView(KZEntity* stage) {
+    KZEntityPtr view = KZEntitySystem::instance()->createEntity("");
+    view->addComponent<CO2DNode>();
+    for (int i = 0; i < kZones; ++i) {
+        const bool staff = i % 4 == 3;
+        const std::string name = formatString("bench%02d", i);
+        addKeyed(view.get(), formatString("z_station_%s%s_area_0", name.c_str(), staff ? "_NPC" : "_x"),
+                 false);
+        addKeyed(view.get(), "upgradeTxt_" + name + (staff ? "_NPC" : ""), false);
+        for (int level = 1; level <= kLevels; ++level) {
+            addKeyed(view.get(),
+                     staff ? formatString("i_station_%s_NPC_x_%d_%d", name.c_str(), level, level)
+                           : formatString("i_station_%s_x_slot_%d", name.c_str(), level),
+                     true);
+        }
+    }
+    stage->appendChild(view);
+    return view.get();
+}
+
+void BM_UpgradeScreenRio(benchmark::State& state) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    size_t items = 0;
+    for (auto _ : state) {
+        KZEntity* stage = root->appendNewChild("upgradeStage");
+        state.PauseTiming();
+        items = stage->getComponent<COUpgradeStage>()->priv()->items.size();
+        stage->removeFromParent();
+        root->update(0.0f);
+        state.ResumeTiming();
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_UpgradeScreenRio)->Unit(benchmark::kMillisecond);
+
+// The same with the screen's pictures already decoded (a first screen kept open holds them):
+// the screen's own work without the picture decoding that any first showing of them costs.
+void BM_UpgradeScreenRioPicturesLoaded(benchmark::State& state) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    KZEntity* holder = root->appendNewChild("upgradeStage");
+    for (auto _ : state) {
+        KZEntity* stage = root->appendNewChild("upgradeStage");
+        state.PauseTiming();
+        stage->removeFromParent();
+        root->update(0.0f);
+        state.ResumeTiming();
+    }
+    holder->removeFromParent();
+    root->update(0.0f);
+}
+BENCHMARK(BM_UpgradeScreenRioPicturesLoaded)->Unit(benchmark::kMillisecond);
+
+void BM_UpgradeScreen200Items(benchmark::State& state) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A stage outside the tree builds nothing by itself; the view is set up by hand.
+        KZEntityPtr stage = KZEntitySystem::instance()->createEntity("");
+        stage->addComponent<CO2DNode>();
+        stage->addComponent<CO2DAnim>();
+        COUpgradeStage* upgrade = stage->addComponent<COUpgradeStage>();
+        upgrade->priv()->world = "Rio";
+        upgrade->priv()->costTable.load("/assets/Upgrade/Rio_upgradeCost.xml");
+        KZEntity* view = makeView(stage.get());
+        upgrade->priv()->view = view;
+        state.ResumeTiming();
+        upgrade->setUp(view);
+        state.PauseTiming();
+        items = upgrade->priv()->items.size();
+        stage.reset();
+        root->update(0.0f);
+        state.ResumeTiming();
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_UpgradeScreen200Items)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    prepareHeadlessRun();
+    prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    game().shutDown();
+    benchmark::Shutdown();
+    return 0;
+}

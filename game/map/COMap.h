@@ -1,0 +1,86 @@
+// The world map's stage component: finds the stage's buttons and pads by key, builds the map on
+// its first frame (mall, departments, next-mall button, star counter), starts the map tutorials
+// that are due, runs the fireworks, and leaves for a shop day, the upgrade screen or the main
+// menu. Buying a department cross-fades the map's background to its next picture.
+#pragma once
+
+#include "core/KZEvent.h"
+#include "entity/KZComponent.h"
+
+#include <string>
+
+struct COMapPrivate;
+struct DepartmentEntry;
+
+// The entity that carries the live map, null without one.
+extern KZEntity* currentMapEntity;
+
+// "mapZoom_<world>_<count>": the map's background with that many departments bought.
+std::string mapZoomPictureName(const std::string& world, int count);
+
+class COMap : public KZComponent {
+    KZ_REFLECTED_OBJECT(COMap)
+
+    explicit COMap(KZEntity* owner);
+    ~COMap() override;
+
+    COMapPrivate* getPrivate() const { return d; }
+
+    // Starts the map tutorial that is due, if none runs; the trigger names what the caller has
+    // just shown ("mapTutorial3", "mapTutorial4", "mapTutorial6" or "").
+    void checkMapTutorial(std::string trigger);
+    // Takes every map button out of play, and gives each its enabled flag back.
+    void disableMapButtons();
+    void restoreMapButtons();
+    void onMainMenu(KZEntity* button);
+    // Closes the pad that holds the clicked button.
+    void closePad(KZEntity* button);
+
+    // The mall: tables, pictures, departments and the next-mall button, read afresh.
+    void refreshMap();
+    void updateStarsText();
+    void openNextMallPad(KZEntity* button);
+
+    // The departments.
+    void buildDepartmentButtons();
+    DepartmentEntry* findDepartment(KZEntity* button);
+    void showDepartmentDetail(KZEntity* button);
+    void hideDepartmentDetail(KZEntity* button);
+    void playDepartment(KZEntity* button);
+    void openBuyDepartmentPad(KZEntity* button);
+    void confirmBuyDepartment(KZEntity* button);
+    void finishBuyDepartment(KZEntity* entity);
+
+    // Parts of the map that come later: each says once that it is not built yet.
+    void openWorldView(KZEntity* button);
+    void onAirshipCaptionAnimated(KZEntity* caption);
+    void startClouds(KZEntity* clouds);
+    void openMinigamePad(KZEntity* airship);
+    void showHintCount(KZEntity* airship);
+    void hideHintCount(KZEntity* airship);
+    void showNextMallInfo(KZEntity* button);
+    void hideNextMallInfo(KZEntity* button);
+    void confirmNextMall(KZEntity* button);
+    void showQuests();
+    void playBuyDepartmentParticles();
+
+    KZEvent<void()> eventBuyDepartment;
+    KZEvent<void()> eventBuyDepartmentDone;
+    KZEvent<void()> eventPlayDepartment;
+
+private:
+    void onAttached(KZEntity* entity, KZEntity* parent);
+    void onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::string& path);
+    void onUpdate(KZEntity* stage, float dt);
+    void build();
+    void onMapTutorialFinished(KZEntity* tutorial);
+    void endMapTutorial();
+    void onZoomOutViewRemoved(KZEntity* view, KZEntity* parent);
+    void setUpNextMallButton(KZEntity* button);
+    void refreshNextMallButton();
+    void launchFirework();
+    void onFireworkFinished(KZEntity* emitter);
+    void openDay(const std::string& department);
+
+    COMapPrivate* d;
+};

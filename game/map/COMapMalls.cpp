@@ -1,0 +1,224 @@
+// The mall on the map: the refresh from the tables, the star counter, the next-mall button and
+// the fireworks of the zoomed-out view.
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
+
+#include "app/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "core/KZStringUtil.h"
+#include "scene/CO2DNode.h"
+#include "scene/COParticleEmitter.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kLastMall = 5;
+
+int drawBelow(int n) {
+    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
+    return std::abs(r % n);
+}
+
+} // namespace
+
+std::string mapZoomPictureName(const std::string& world, int count) {
+    return formatString("mapZoom_%s_%d", world.c_str(), count);
+}
+
+void COMap::setUpNextMallButton(KZEntity* button) {
+    mapui::setVisible(mapui::firstChild(button), false);
+    KZEntity* badge = button->appendNewChild("starOnMapButton");
+    mapui::setPicture(badge->getByKey("star"), "pic_iconMiniStar_" + MRK3Save::getWorld());
+    button->setKeyToChild("starOnMap", badge);
+    button->setKeyToChild("pad", button->appendNewChild("textOnMapBigButton"));
+    KZEntity* caption = button->appendNewChild("textUnderMapBigButton");
+    button->setKeyToChild("text", caption);
+    mapui::setTextST(caption, MRK3Save::getMall() < kLastMall ? "map.nextMall" : "map.nextMall.end");
+}
+
+void COMap::refreshMap() {
+    const int mall = MRK3Save::getMall();
+    {
+        PLDBTable worlds;
+        worlds.load("/assets/floor/world.xml");
+        KZPropertySet* row = worlds.getRecordf("%d", mall);
+        // Without a price the next mall must stay shut: -1 would open it for nothing.
+        d->mallCostMissing = !row || !row->has("cost");
+        d->mallCost = d->mallCostMissing ? 0 : row->getInt("cost");
+        if (d->mallCostMissing) {
+            KZLOG_ERROR("COMap: no \"cost\" for mall %d in the world table; the next mall stays shut",
+                        mall);
+        }
+    }
+    const std::string world = MRK3Save::getWorld();
+    mapui::setPicture(d->have(d->detailPad, "detailPad"), "pic_detailPad_" + world);
+    mapui::setPicture(owner(), mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
+
+    d->magicalBoxSlotCost.clear();
+    {
+        PLDBTable costs;
+        costs.load("/assets/Upgrade/" + world + "_upgradeCost.xml");
+        for (int level = 1;; ++level) {
+            KZPropertySet* row = costs.getRecordf("%s%s.%d", "magicalBox", "Slot", level);
+            if (!row) {
+                break;
+            }
+            d->magicalBoxSlotCost[level] = row->getInt("cost");
+        }
+    }
+
+    for (DepartmentEntry& entry : d->departments) {
+        for (KZEntity* child : {entry.marker, entry.hoverLabel, entry.nameLabel}) {
+            if (child) {
+                child->removeFromParent();
+            }
+        }
+    }
+    d->departments.clear();
+    {
+        PLDBTable stages;
+        stages.load("/assets/floor/stageDB.xml");
+        const std::string lastStage = MRK3Save::getLastStage();
+        d->allDepartmentsBought = true;
+        for (int i = 0; i < stages.getRecordCount(); ++i) {
+            KZPropertySet* row = stages.getRecordAt(i);
+            // A row without a mall belongs to no map.
+            if (!row->has("mall") || row->getInt("mall") != mall) {
+                continue;
+            }
+            DepartmentEntry entry;
+            entry.name = stages.getRecordKey(i);
+            entry.starRequire = row->getInt("upgradeStarRequire");
+            if (!MRK3Save::isDepartmentOpen(entry.name)) {
+                entry.state = DepartmentEntry::NOT_BOUGHT;
+                d->allDepartmentsBought = false;
+            } else {
+                entry.state = entry.name == lastStage ? DepartmentEntry::RESTOCKING
+                                                      : DepartmentEntry::BOUGHT;
+            }
+            d->departments.push_back(entry);
+        }
+    }
+
+    updateStarsText();
+    buildDepartmentButtons();
+    showQuests();
+    refreshNextMallButton();
+
+    const bool airship = MRK3Save::getNumPlay(1) > 6;
+    mapui::setVisible(d->have(d->bonusTaskButton, "bonusTaskButton"), airship);
+    mapui::setVisible(d->have(d->bonusTaskText, "bonusTaskButtonText"), airship);
+
+    if (d->zoomOutView) {
+        mapui::setPicture(d->zoomOutView,
+                          formatString("malAll_WhenInW%d", MRK3Save::getReachedMall()));
+        mapui::setVisible(d->zoomOutView, false);
+    }
+}
+
+void COMap::refreshNextMallButton() {
+    KZEntity* button = d->have(d->buyMallButton, "buyMall");
+    if (!button) {
+        return;
+    }
+    const int mall = MRK3Save::getMall();
+    KZEntity* pad = d->need(button, "pad");
+    KZEntity* caption = d->need(button, "text");
+    KZEntity* badge = button->getByKey("starOnMap");
+    if (mall != MRK3Save::getReachedMall()) {
+        mapui::setVisible(button, false);
+        mapui::setVisible(d->have(d->buildMallThumb, "thumbBuildMall"), false);
+        return;
+    }
+    if (d->allDepartmentsBought && d->allQuestsDone && !d->mallCostMissing) {
+        button->appendNewChild("mapPadNew");
+        mapui::setVisible(badge, true);
+        if (badge) {
+            mapui::setText(badge->getByKey("text"), formatString("%d", d->mallCost));
+        }
+        if (MRK3Save::getUpgradeStar() >= d->mallCost) {
+            mapui::setEnabled(button, true);
+            mapui::setHoverWhenDisabled(button, false);
+            mapui::setPicture(pad, "pic_pad-enter02");
+            mapui::setTextST(mapui::firstChild(pad),
+                             mall == kLastMall ? "map.nextMall.end" : "map.buyMall");
+            checkMapTutorial("mapTutorial4");
+        } else {
+            mapui::setEnabled(button, false);
+            mapui::setHoverWhenDisabled(button, true);
+            mapui::setPicture(pad, "pic_pad-notEnoughStarBig");
+            mapui::setTextST(mapui::firstChild(pad), "map.notEnoughStar");
+            checkMapTutorial("mapTutorial6");
+        }
+        mapui::setTextST(caption, mall < kLastMall ? "map.nextMall" : "map.nextMall.end");
+        return;
+    }
+    mapui::setEnabled(button, false);
+    mapui::setHoverWhenDisabled(button, true);
+    mapui::setPicture(pad, "pic_pad-enter02");
+    mapui::setTextST(mapui::firstChild(pad), "map.soon");
+    mapui::setTextST(caption, mall < kLastMall ? "map.nextMall.2" : "map.nextMall.end");
+    mapui::setVisible(badge, false);
+}
+
+void COMap::updateStarsText() {
+    mapui::setText(d->have(d->starsText, "yourStarsDigit"),
+                   formatString("x%d", MRK3Save::getUpgradeStar()));
+}
+
+void COMap::openNextMallPad(KZEntity*) {
+    if (d->mallCostMissing || MRK3Save::getUpgradeStar() < d->mallCost) {
+        return;
+    }
+    KZEntity* pad = owner()->appendNewChild(
+        MRK3Save::getMall() == kLastMall ? "mapConfirmEndGamePad" : "mapConfirmNextMallPad");
+    if (auto* ok = d->need(pad, "pad.ok") ? pad->getByKey("pad.ok")->getComponent<CO2DButton>()
+                                          : nullptr) {
+        ok->eventClick.connect(this, &COMap::confirmNextMall);
+    }
+    if (auto* cancel = d->need(pad, "pad.cancel")
+                           ? pad->getByKey("pad.cancel")->getComponent<CO2DButton>()
+                           : nullptr) {
+        cancel->eventClick.connect(this, &COMap::closePad);
+    }
+}
+
+void COMap::launchFirework() {
+    if (!d->fireworkContainer) {
+        return;
+    }
+    KZEntity* firework = d->fireworkContainer->appendNewChild("");
+    KZEntity* emitterEntity = firework->appendNewChild("KZParticleEmitter");
+    d->fireworks.push_back(firework);
+    const int x = 228 + drawBelow(825);
+    const int y = 100 + drawBelow(569);
+    const int description = 1 + drawBelow(6);
+    if (auto* node = emitterEntity->getComponent<CO2DNode>()) {
+        node->setScreenPos(x, y);
+    }
+    auto* emitter = emitterEntity->getComponent<COParticleEmitter>();
+    if (!emitter) {
+        KZLOG_ERROR("COMap: \"KZParticleEmitter\" has no COParticleEmitter");
+        return;
+    }
+    emitter->setEmitter(formatString("fireworkMap%d", description));
+    emitter->start();
+    emitter->eventFinished.connect(this, &COMap::onFireworkFinished);
+}
+
+void COMap::onFireworkFinished(KZEntity* emitter) {
+    // Fireworks end out of order: the finished one's own entry goes.
+    KZEntity* firework = emitter ? emitter->getParent() : nullptr;
+    auto it = std::find(d->fireworks.begin(), d->fireworks.end(), firework);
+    if (it == d->fireworks.end()) {
+        return;
+    }
+    d->fireworks.erase(it);
+    firework->removeFromParent();
+}

@@ -1,0 +1,104 @@
+// The world map's state, shared by the map's source files and read by tests.
+#pragma once
+
+#include "core/KZEventConnection.h"
+#include "entity/KZEntity.h"
+#include "files/PLDBTable.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct DepartmentEntry {
+    enum State { BOUGHT = 0, RESTOCKING = 1, NOT_BOUGHT = 2 };
+
+    std::string name;
+    int starRequire = 0;
+    int bestScore = 0;
+    int rank = 0;
+    int state = NOT_BOUGHT;
+    int medalShown = 0;
+    KZEntity* button = nullptr;
+    KZEntity* hoverLabel = nullptr;
+    KZEntity* marker = nullptr;
+    // The name label under the button; it goes with the marker and the hover label when the
+    // buttons are rebuilt, so labels do not pile up.
+    KZEntity* nameLabel = nullptr;
+};
+
+struct COMapPrivate {
+    KZEntity* zoomButton = nullptr;
+    KZEntity* mainMenuButton = nullptr;
+    KZEntity* bonusTaskButton = nullptr;
+    KZEntity* starsText = nullptr;
+    KZEntity* buyMallButton = nullptr;
+    KZEntity* buildMallThumb = nullptr;
+    KZEntity* bonusTaskText = nullptr;
+    KZEntity* bonusTaskPad = nullptr;
+    KZEntity* selectedMinigameButton = nullptr;
+    KZEntity* minigamePad = nullptr;
+    KZEntity* buyDeptParticle = nullptr;
+    KZEntity* questListPad = nullptr;
+    KZEntity* questEntry = nullptr;
+    KZEntity* questEntryAnimated = nullptr;
+    KZEntity* zoomOutView = nullptr;
+    KZEntity* fireworkContainer = nullptr;
+    KZEventConnectionRef worldViewConnection;
+    std::vector<KZEntity*> minigameButtons;
+    KZEntity* detailPad = nullptr;
+    KZEntity* buyingButton = nullptr;
+    KZEntity* fadeLayer = nullptr;
+    KZEntity* tutorialEntity = nullptr;
+    std::string tutorialName;
+    bool built = false;
+    bool allDepartmentsBought = false;
+    bool allQuestsDone = false;
+    bool airshipTextToggle = false;
+    bool newMallCinematicDue = false;
+    bool endGamePending = false;
+    bool fireworksOn = false;
+    std::vector<DepartmentEntry> departments;
+    std::vector<KZEventConnectionRef> departmentConnections;
+    std::vector<KZEntity*> starBadges;
+    std::vector<KZEntity*> fireworks;
+    std::map<KZEntity*, bool> buttonStates;
+    std::map<int, std::string> departmentPictures;
+    std::map<int, int> magicalBoxSlotCost;
+    std::map<KZEntity*, KZEntity*> worldViewState;
+    int mallCost = 0;
+    PLDBTable questTable;
+    float fireworkTimer = 0.0f;
+
+    // The running tutorial has ended; the map deals with it on its next frame, outside the
+    // tutorial's own call stack.
+    bool tutorialEnded = false;
+    // From OK on a purchase pad to the end of its fade.
+    bool purchaseRunning = false;
+    // The next mall cannot be bought: no world row or no price for it.
+    bool mallCostMissing = false;
+    bool attached = false;
+    // Keyed children reported missing, each once.
+    std::set<std::string> missingReported;
+
+    // The entity at the path below from; a missing one is reported once and its part of the map
+    // is left out.
+    KZEntity* need(KZEntity* from, const std::string& path);
+    // A keyed child stored earlier; a missing one is reported once.
+    KZEntity* have(KZEntity* stored, const char* key);
+};
+
+// Small steps on the map's entities; each does nothing for a null entity or one without the
+// component it needs.
+namespace mapui {
+void setVisible(KZEntity* entity, bool visible);
+void setPicture(KZEntity* entity, const std::string& name);
+std::string picture(KZEntity* entity);
+void setText(KZEntity* entity, const std::string& text);
+void setTextST(KZEntity* entity, const std::string& id);
+void setFont(KZEntity* entity, const std::string& font);
+// Enabled with state 0, or disabled with state 3, with the look re-applied.
+void setEnabled(KZEntity* button, bool enabled);
+void setHoverWhenDisabled(KZEntity* button, bool hover);
+KZEntity* firstChild(KZEntity* entity);
+} // namespace mapui

@@ -1,0 +1,54 @@
+// The end-of-day summary: the day's score, medal, rewards, hearts and best combo (or the missed
+// goal), a short pad tutorial on the first and fourth day of mall 1, and the two ways on:
+// "Next" writes the day's results, saves once and opens the map or a minigame; "Restart" plays
+// the same day again. The play stage creates it under the root and calls setResults once.
+#pragma once
+
+#include "entity/KZComponent.h"
+
+#include <memory>
+#include <string>
+
+struct COSummaryPrivate;
+
+class COSummary : public KZComponent {
+    KZ_REFLECTED_OBJECT(COSummary)
+
+    explicit COSummary(KZEntity* owner);
+    ~COSummary() override;
+
+    void setResults(int score, const std::string& department, int rating, float heartFraction,
+                    int goal, int maxCombo);
+
+    void onNext(KZEntity* button);
+    void onRestart(KZEntity* button);
+
+    // Hearts won for a mean remaining-heart fraction: tenths, truncated, at most 10.
+    static int heartsFor(float fraction);
+    // Whether "Next" opens a minigame on the day numbered `nextDay` of a mall.
+    static bool opensMinigame(int mall, int nextDay);
+
+    int getHearts() const;
+    int getStarReward() const;
+    KZEntity* getTutorial() const;
+    KZEntity* getMinigame() const;
+
+private:
+    void onAttached(KZEntity* entity, KZEntity* parent);
+    void onKeyedChild(KZEntity* entity, KZEntity* child, const std::string& path);
+    void wireChildren();
+    void showPad();
+    void onPadShown(KZEntity* pad);
+    void startTutorial();
+    void onTutorialPadShown(KZEntity* pad);
+    void onTutorialOk(KZEntity* button);
+    void endTutorial();
+    void onStageDestroyed(KZEntity* stage);
+    void nextAfterPassedDay();
+    void openMinigame(const std::string& type);
+    void openMap();
+    void leave();
+    KZEntity* tutorialPart(const char* format) const;
+
+    std::unique_ptr<COSummaryPrivate> d;
+};

@@ -1,0 +1,64 @@
+// The floor upgrade screen between the world map and a department's day: the mall's floor with
+// every station that can be upgraded, the staff places and the floor tiles. Pointing at one
+// opens a balloon with the next step's price; the buy button (or a tile click) opens a confirm
+// pad whose OK pays the mall's hearts, writes the step and saves. The exit starts the day.
+#pragma once
+
+#include "entity/KZComponent.h"
+
+#include <memory>
+#include <string>
+
+struct COUpgradeStagePrivate;
+struct UpgradeItem;
+
+class COUpgradeStage : public KZComponent {
+    KZ_REFLECTED_OBJECT(COUpgradeStage)
+
+    explicit COUpgradeStage(KZEntity* owner);
+    ~COUpgradeStage() override;
+
+    void setNextStage(const std::string& name);
+    // Classifies the view's keyed children into items, zones and tiles.
+    void setUp(KZEntity* view);
+    // Shows a floor tile on the stage's background; 0 is the floor as built.
+    void showBackground(int level);
+    void onExit(KZEntity* button);
+    void onTutorialFinished(KZEntity* tutorial);
+
+    void onAreaMouseIn(KZEntity* zone);
+    void onAreaMouseOut(KZEntity* zone);
+    void onFloorAreaMouseIn(KZEntity* zone);
+    void onButtonMouseIn(KZEntity* button);
+    void onButtonMouseOut(KZEntity* button);
+    void onTileMouseIn(KZEntity* tile);
+    void onTileMouseOut(KZEntity* tile);
+    void onTileClick(KZEntity* tile);
+    void onUpdate(KZEntity* entity, float step);
+    void openConfirmPad(KZEntity* button = nullptr);
+    void onConfirmOk(KZEntity* button = nullptr);
+    void closeConfirmPad(KZEntity* button = nullptr);
+    // Shows the saved levels, staff, maximum marks, the recommendation and the chosen tile.
+    void refresh();
+    void hidePad();
+    void flushHover();
+    bool isMaxed(const std::string& upgradeKey, const UpgradeItem& item) const;
+    void markCurrentTile();
+
+    COUpgradeStagePrivate* priv() const { return d.get(); }
+
+    // The mall's recommended upgrade key; empty when it has none.
+    static std::string recommendedKey(int mall);
+
+private:
+    void onAttached(KZEntity* entity, KZEntity* parent);
+    void construct();
+    void addItem(KZEntity* entity, const UpgradeItem& item);
+    void showBalloon(const UpgradeItem& item, const std::string& info);
+    void showBuyButton(const UpgradeItem& item);
+    // The saved level of a station's kind; a missing staff level reads as 1.
+    int savedLevel(const std::string& name, const std::string& kind) const;
+    KZEntity* viewChild(const std::string& key) const;
+
+    std::unique_ptr<COUpgradeStagePrivate> d;
+};

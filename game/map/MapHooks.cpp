@@ -1,0 +1,43 @@
+#include "map/MapHooks.h"
+
+#include "core/KZLog.h"
+#include "entity/KZEntitySystem.h"
+#include "map/COTutorial.h"
+#include "map/COUpgradeStage.h"
+#include "play/PlayHooks.h"
+
+namespace {
+
+// The upgrade screen under the root, handed the day it leads to.
+bool openUpgradeStage(const std::string& department) {
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("upgradeStage");
+    COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+    if (!upgrade) {
+        KZLOG_ERROR("MapHooks: \"upgradeStage\" has no COUpgradeStage; the day opens directly");
+        stage->removeFromParent();
+        return false;
+    }
+    upgrade->setNextStage(department);
+    return true;
+}
+
+MapHooks defaults() {
+    MapHooks hooks;
+    hooks.openUpgradeStage = &openUpgradeStage;
+    hooks.setLevelTutorial = [](KZEntity*, int) { notBuiltYet("COPlayStage::setTutorial"); };
+    hooks.startTutorial = [](COTutorial* tutorial, const std::string& script, KZEntity* parent) {
+        COTutorial::start(script, tutorial, parent);
+    };
+    return hooks;
+}
+
+} // namespace
+
+MapHooks& mapHooks() {
+    static MapHooks hooks = defaults();
+    return hooks;
+}
+
+void resetMapHooks() {
+    mapHooks() = defaults();
+}

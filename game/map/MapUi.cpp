@@ -1,0 +1,82 @@
+#include "map/COMapPrivate.h"
+
+#include "core/KZLog.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DRenderable.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+
+KZEntity* COMapPrivate::need(KZEntity* from, const std::string& path) {
+    KZEntity* entity = from ? from->getByKey(path) : nullptr;
+    if (!entity && missingReported.insert(path).second) {
+        KZLOG_ERROR("COMap: no child keyed \"%s\"; that part of the map is left out",
+                    path.c_str());
+    }
+    return entity;
+}
+
+KZEntity* COMapPrivate::have(KZEntity* stored, const char* key) {
+    if (!stored && missingReported.insert(key).second) {
+        KZLOG_ERROR("COMap: no child keyed \"%s\"; that part of the map is left out", key);
+    }
+    return stored;
+}
+
+namespace mapui {
+
+void setVisible(KZEntity* entity, bool visible) {
+    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
+        renderable->setVisible(visible);
+    }
+}
+
+void setPicture(KZEntity* entity, const std::string& name) {
+    if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
+        anim->setResourceName(name);
+    }
+}
+
+std::string picture(KZEntity* entity) {
+    auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+    return anim ? anim->getResourceName() : std::string();
+}
+
+void setText(KZEntity* entity, const std::string& text) {
+    if (auto* label = entity ? entity->getComponent<CO2DPLText>() : nullptr) {
+        label->setText(text);
+    }
+}
+
+void setTextST(KZEntity* entity, const std::string& id) {
+    if (auto* label = entity ? entity->getComponent<CO2DPLText>() : nullptr) {
+        label->setTextST(id);
+    }
+}
+
+void setFont(KZEntity* entity, const std::string& font) {
+    if (auto* label = entity ? entity->getComponent<CO2DPLText>() : nullptr) {
+        label->setFont(font);
+    }
+}
+
+void setEnabled(KZEntity* entity, bool enabled) {
+    if (auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
+        button->enabled = enabled;
+        button->state = enabled ? CO2DButton::STATE_NORMAL : CO2DButton::STATE_DISABLED;
+        button->updateImage();
+        button->updateFont();
+        button->updateTextPos();
+    }
+}
+
+void setHoverWhenDisabled(KZEntity* entity, bool hover) {
+    if (auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
+        button->hoverWhenDisabled = hover;
+    }
+}
+
+KZEntity* firstChild(KZEntity* entity) {
+    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
+}
+
+} // namespace mapui

@@ -1,0 +1,51 @@
+// The summary and the upgrade screen drawn in software on the generated content, kept as
+// pictures under the build folder and checked by pixels.
+#include "BetweenDaysTestSupport.h"
+
+#include "map/COSummary.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+
+using maptest::GeneratedContentTest;
+
+class BetweenDaysPictureTest : public GeneratedContentTest {};
+
+TEST_F(BetweenDaysPictureTest, TheSummaryOfAMasterDay) {
+    MRK3Save::setNumPlay(5);
+    KZEntity* summary = root->appendNewChild("summaryScreen");
+    summary->getComponent<COSummary>()->setResults(1250, "Rio_Fruit", 3, 0.95f, 10, 7);
+    seconds(0.5f);
+    renderScreen("summary-fading");
+    const Rgb halfway = shot(640, 250);
+    seconds(1.0f);
+    renderScreen("summary-master");
+    const Rgb pad = shot(640, 250);
+    EXPECT_GT(pad.r, halfway.r + 40) << "the pad fades in";
+    expectShot(640, 250, Rgb{250, 240, 218}, "the pad");
+    expectShot(430, 150, Rgb{42, 157, 143}, "the pad's band");
+    expectShot(440, 366, Rgb{247, 197, 49}, "the star", 25);
+    expectShot(440, 464, Rgb{230, 57, 70}, "the heart", 25);
+    expectShot(60, 60, Rgb{0, 0, 0}, "the dimmer over nothing", 40);
+}
+
+TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
+    MRK3Save::setMapTutorialDone(5);
+    MRK3Save::setUpgradeHeart(10);
+    MRK3Save::setMallFlag("giftStation", true);
+    KZEntity* stage = root->appendNewChild("upgradeStage");
+    COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+    COUpgradeStagePrivate* d = upgrade->priv();
+    upgrade->onAreaMouseIn(d->view->getByKey("z_station_restock_x_area_0"));
+    steps(1);
+    renderScreen("upgrade-restock-balloon");
+    expectShot(640, 200, Rgb{189, 222, 222}, "the shop's wall");
+    expectShot(640, 640, Rgb{217, 199, 163}, "the floor as built");
+    expectShot(170, 200, Rgb{253, 246, 227}, "the balloon");
+    expectShot(110, 320, Rgb{247, 197, 49}, "the buy button", 40);
+    // The restock station previews its second level in place of the first.
+    expectShot(170, 398, Rgb{244, 162, 97}, "the second slot of level 2");
+    expectShot(228, 398, Rgb{215, 95, 65}, "no third slot", 30);
+    // The gift station is open, the assembly station not.
+    expectShot(470, 450, Rgb{120, 75, 190}, "the gift station", 40);
+    expectShot(830, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+}

@@ -1,0 +1,499 @@
+// The map stage of the first mall on the generated assets: its keyed children, the refresh
+// (departments, next-mall button, airship), the detail pad, playing and buying departments,
+// and the fireworks.
+#include "MapTestSupport.h"
+
+#include "core/KZMath.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "scene/CO2DNode.h"
+#include "scene/COParticleEmitter.h"
+
+#include <cstdlib>
+
+namespace {
+
+class COMapTest : public MapTest {
+protected:
+    DepartmentEntry* entryOf(COMap* map, const std::string& name) {
+        for (DepartmentEntry& entry : state(map)->departments) {
+            if (entry.name == name) {
+                return &entry;
+            }
+        }
+        ADD_FAILURE() << "no department " << name;
+        return nullptr;
+    }
+};
+
+TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
+    startWithPlayer(2, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    EXPECT_EQ(currentMapEntity, stageOf(map));
+    for (KZEntity* keyed : {d->zoomButton, d->mainMenuButton, d->bonusTaskButton, d->starsText,
+                            d->buyMallButton, d->buildMallThumb, d->bonusTaskText,
+                            d->bonusTaskPad, d->buyDeptParticle, d->detailPad, d->fadeLayer,
+                            d->zoomOutView, d->fireworkContainer}) {
+        EXPECT_NE(keyed, nullptr);
+    }
+    EXPECT_TRUE(d->built);
+    EXPECT_EQ(d->zoomOutView->getParent(), root()) << "the view lives under the root";
+    EXPECT_EQ(pictureOf(d->zoomOutView), "malAll_WhenInW1");
+    EXPECT_FALSE(shown(d->zoomOutView));
+    // The fade layer lies under the buttons, above the stage's own picture.
+    EXPECT_EQ(stageOf(map)->getChildIndex(d->fadeLayer), 0);
+    for (KZEntity* button : {d->zoomButton, d->mainMenuButton, d->bonusTaskButton,
+                             d->buyMallButton}) {
+        EXPECT_EQ(d->buttonStates.count(button), 1u);
+    }
+    EXPECT_EQ(d->buttonStates.size(), 7u) << "four map buttons and three departments";
+    for (const char* key : {"starOnMap", "pad", "text"}) {
+        EXPECT_NE(d->buyMallButton->getByKey(key), nullptr) << key;
+    }
+    EXPECT_FALSE(shown(d->buyMallButton->getChildAt(0)));
+    EXPECT_FALSE(shown(d->bonusTaskButton->getChildAt(0)));
+    EXPECT_EQ(textOf(d->starsText), "x0");
+    EXPECT_EQ(pictureOf(stageOf(map)), "mapZoom_Rio_1");
+    EXPECT_EQ(pictureOf(d->detailPad), "pic_detailPad_Rio");
+    EXPECT_FALSE(globalPause);
+
+    // Out of play while a pad runs, and back as they were.
+    map->disableMapButtons();
+    for (const auto& [button, enabled] : d->buttonStates) {
+        EXPECT_EQ(buttonOf(button)->state, CO2DButton::STATE_DISABLED);
+    }
+    map->restoreMapButtons();
+    EXPECT_TRUE(buttonOf(d->zoomButton)->enabled);
+    EXPECT_FALSE(buttonOf(stageOf(map)->getByKey("Rio_Sport"))->enabled) << "0 stars of 3";
+
+    // The main menu takes the map's place; the view goes with the map.
+    KZEntityPtr view = d->zoomOutView->selfRef();
+    clickOn(d->mainMenuButton);
+    EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+    EXPECT_NE(childOfType(root(), "mainMenu"), nullptr);
+    EXPECT_EQ(view->getParent(), nullptr);
+    EXPECT_EQ(currentMapEntity, nullptr);
+}
+
+TEST_F(COMapTest, AMapWithoutItsChildrenSaysSoOnceAndStays) {
+    writeAsset("entityTypes/map/Bare_Map.kze",
+               "{\"COMap\": {}, \"CO2DNode\": {\"width\": 1280, \"height\": 768}, "
+               "\"CO2DAnim\": {}}");
+    startWithPlayer(2, 0);
+    LogCapture log;
+    KZEntity* stage = root()->appendNewChild("Bare_Map");
+    run(0.1);
+    COMap* map = stage->getComponent<COMap>();
+    ASSERT_NE(map, nullptr);
+    map->refreshMap();
+    for (const char* key : {"yourStarsDigit", "buyMall", "detailPad", "Rio_Fruit"}) {
+        EXPECT_EQ(log.count(std::string("no child keyed \"") + key + "\""), 1) << key;
+    }
+    EXPECT_EQ(stage->getParent(), root());
+}
+
+TEST_F(COMapTest, DepartmentStatesFollowTheSaveKeys) {
+    startWithPlayer(2, 3);
+    const struct {
+        const char* what;
+        const char* department;
+        int stars;
+        const char* lastStage;
+        int rank;
+        int state;
+        bool enabled;
+        const char* marker; // type of the marker, "" for none
+        const char* markerPicture;
+        const char* labelPicture;
+        const char* labelText;
+        bool labelShown;
+        const char* image;
+    } cases[] = {
+        {"affordable", "Rio_Sport", 3, "NONE", 0, 2, true, "mapPadNew", "pic_mapPadNew",
+         "pic_pad-build02", "map.buyDept", false, "pic_thumb-questionMark-small"},
+        {"one star short", "Rio_Sport", 2, "NONE", 0, 2, false, "", "", "pic_pad-notEnoughStarSmall",
+         "map.notEnoughStar", false, "pic_thumb-questionMark-small"},
+        {"bought", "Rio_Fruit", 0, "NONE", 0, 0, true, "mapPadMedal", "", "pic_pad-build02",
+         "map.play", false, "thumbMap_Rio_Fruit"},
+        {"bought with a medal", "Rio_Fruit", 0, "NONE", 2, 0, true, "mapPadMedal",
+         "pic_medal-reached-expert", "pic_pad-build02", "map.play", false, "thumbMap_Rio_Fruit"},
+        {"played last", "Rio_Fruit", 0, "Rio_Fruit", 3, 1, false, "mapPadMedal",
+         "pic_medal-reached-master", "pic_pad-restocking", "map.restocking", true,
+         "thumbMap_Rio_Fruit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setUpgradeStar(c.stars);
+        MRK3Save::setLastStage(c.lastStage);
+        MRK3Save::setRank(c.department, c.rank);
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        DepartmentEntry* entry = entryOf(map, c.department);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->state, c.state);
+        CO2DButton* button = buttonOf(entry->button);
+        EXPECT_EQ(button->enabled, c.enabled);
+        EXPECT_EQ(button->state, c.enabled ? CO2DButton::STATE_NORMAL
+                                           : CO2DButton::STATE_DISABLED);
+        EXPECT_EQ(button->hoverWhenDisabled, c.state == 2 && !c.enabled);
+        EXPECT_EQ(entry->marker ? entry->marker->entityTypeName() : "", c.marker);
+        if (entry->marker) {
+            EXPECT_EQ(pictureOf(entry->marker), c.markerPicture);
+        }
+        EXPECT_EQ(entry->medalShown, c.state == 2 ? 0 : c.rank);
+        EXPECT_EQ(pictureOf(entry->hoverLabel), c.labelPicture);
+        EXPECT_EQ(textOf(entry->hoverLabel->getChildAt(0)), stringOf(c.labelText));
+        EXPECT_EQ(shown(entry->hoverLabel), c.labelShown);
+        EXPECT_EQ(pictureOf(stageOf(map)->getByKey(std::string(c.department) + "_img")), c.image);
+        EXPECT_EQ(state(map)->buttonStates[entry->button], c.enabled);
+        // The name label: the map's own name of the department.
+        EXPECT_EQ(textOf(entry->nameLabel), stringOf(std::string("map") + c.department));
+        clearRoot();
+    }
+}
+
+TEST_F(COMapTest, NextMallButtonAndAirshipFollowTheMall) {
+    // One row without a mall: it belongs to no map.
+    writeAsset("floor/stageDB.xml",
+               "<?xml version=\"1.0\"?><Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:"
+               "spreadsheet\"><Worksheet><Table>"
+               "<Row><Cell><Data>department</Data></Cell><Cell><Data>mall</Data></Cell>"
+               "<Cell><Data>upgradeStarRequire</Data></Cell></Row>"
+               "<Row><Cell><Data>Rio_Fruit</Data></Cell><Cell><Data>1</Data></Cell>"
+               "<Cell><Data>0</Data></Cell></Row>"
+               "<Row><Cell><Data>Orphan</Data></Cell><Cell ss:Index=\"3\"><Data>1</Data></Cell>"
+               "</Row>"
+               "<Row><Cell><Data>Rio_Sport</Data></Cell><Cell><Data>1</Data></Cell>"
+               "<Cell><Data>3</Data></Cell></Row>"
+               "</Table></Worksheet></Workbook>");
+    startWithPlayer(6, 40);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    ASSERT_EQ(d->departments.size(), 2u);
+    EXPECT_EQ(d->departments[1].name, "Rio_Sport");
+    EXPECT_EQ(d->mallCost, 10);
+    EXPECT_EQ(d->magicalBoxSlotCost, (std::map<int, int>{{1, 5}, {2, 8}}));
+    // Not every department bought: "soon", whatever the stars.
+    KZEntity* button = d->buyMallButton;
+    EXPECT_FALSE(buttonOf(button)->enabled);
+    EXPECT_TRUE(buttonOf(button)->hoverWhenDisabled);
+    EXPECT_EQ(pictureOf(button->getByKey("pad")), "pic_pad-enter02");
+    EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)), stringOf("map.soon"));
+    EXPECT_EQ(textOf(button->getByKey("text")), stringOf("map.nextMall.2"));
+    EXPECT_FALSE(shown(button->getByKey("starOnMap")));
+    EXPECT_TRUE(shown(button));
+    // A click on the disabled button opens nothing.
+    clickOn(button);
+    EXPECT_EQ(childOfType(stageOf(map), "mapConfirmNextMallPad"), nullptr);
+    // The airship waits for a seventh day.
+    EXPECT_FALSE(shown(d->bonusTaskButton));
+    EXPECT_FALSE(shown(d->bonusTaskText));
+    clearRoot();
+    MRK3Save::setNumPlay(7);
+    map = openMap();
+    EXPECT_TRUE(shown(state(map)->bonusTaskButton));
+    EXPECT_TRUE(shown(state(map)->bonusTaskText));
+    clearRoot();
+    // A mall left behind: no next-mall button, and departments sit further right.
+    MRK3Save::setReachedMall(2);
+    map = openMap();
+    EXPECT_FALSE(shown(state(map)->buyMallButton));
+    EXPECT_FALSE(shown(state(map)->buildMallThumb));
+    EXPECT_FLOAT_EQ(state(map)->departments[0].button->getComponent<CO2DNode>()->getPos().x,
+                    300.0f + 120.0f);
+}
+
+TEST_F(COMapTest, WithoutThePriceOfTheNextMallItStaysShut) {
+    writeAsset("floor/world.xml",
+               "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+               "<Row><Cell><Data>mall</Data></Cell><Cell><Data>world</Data></Cell></Row>"
+               "<Row><Cell><Data>1</Data></Cell><Cell><Data>Rio</Data></Cell></Row>"
+               "</Table></Worksheet></Workbook>");
+    startWithPlayer(2, 40);
+    MRK3Save::setDepartmentOpen("Rio_Sport", true);
+    MRK3Save::setDepartmentOpen("Rio_Fashion", true);
+    LogCapture log;
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(log.count("no \"cost\" for mall 1"), 1);
+    EXPECT_TRUE(state(map)->mallCostMissing);
+    EXPECT_TRUE(state(map)->allDepartmentsBought);
+    EXPECT_FALSE(buttonOf(state(map)->buyMallButton)->enabled);
+    EXPECT_EQ(textOf(state(map)->buyMallButton->getByKey("pad")->getChildAt(0)),
+              stringOf("map.soon"));
+    map->openNextMallPad(state(map)->buyMallButton);
+    EXPECT_EQ(childOfType(stageOf(map), "mapConfirmNextMallPad"), nullptr);
+}
+
+TEST_F(COMapTest, TheDetailPadShowsRewardsScoreMedalAndPrice) {
+    startWithPlayer(2, 1);
+    const struct {
+        const char* department;
+        int score;
+        int rank;
+        std::string title, reached, best, medal;
+        bool priceShown;
+    } cases[] = {
+        {"Rio_Fruit", 0, 0, "map.bestScore", "", "-", "", false},
+        {"Rio_Fruit", 1250, 3, "map.bestScore", stringOf("map.masterReached"),
+         stringOf("currency.unit") + "1250", "pic_medal-reached-master-big", false},
+        {"Rio_Sport", 0, 0, "map.needUpgrade", "", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.department + std::to_string(c.score));
+        MRK3Save::setScore(c.department, c.score);
+        MRK3Save::setRank(c.department, c.rank);
+        COMap* map = openMap();
+        KZEntity* pad = state(map)->detailPad;
+        EXPECT_FALSE(shown(pad));
+        KZEntity* button = stageOf(map)->getByKey(c.department);
+        hoverOn(button);
+        EXPECT_TRUE(shown(pad));
+        EXPECT_EQ(pictureOf(pad->getByKey("image")),
+                  std::string("ProductsBouguet_") + c.department);
+        EXPECT_EQ(textOf(pad->getByKey("departmentName")), stringOf(c.department));
+        EXPECT_EQ(textOf(pad->getByKey("goalStar")), "3");
+        EXPECT_EQ(textOf(pad->getByKey("expertStar")), "5");
+        EXPECT_EQ(textOf(pad->getByKey("masterStar")), "8");
+        EXPECT_EQ(textOf(pad->getByKey("title")), stringOf(c.title));
+        EXPECT_EQ(textOf(pad->getByKey("reached")), c.reached);
+        EXPECT_EQ(textOf(pad->getByKey("bestScore")), c.best);
+        EXPECT_EQ(pictureOf(pad->getByKey("medal")), c.medal);
+        EXPECT_EQ(shown(pad->getByKey("starRequire")), c.priceShown);
+        if (c.priceShown) {
+            EXPECT_EQ(textOf(pad->getByKey("starRequire.num")), "3");
+            EXPECT_EQ(pictureOf(pad->getByKey("starRequire")), "pic_toUnlockFloatPad_Rio");
+        }
+        hoverAt(5, 760);
+        EXPECT_FALSE(shown(pad));
+        clearRoot();
+    }
+}
+
+TEST_F(COMapTest, BuyingADepartmentFadesThenPays) {
+    startWithPlayer(2, 3);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* stage = stageOf(map);
+    int bought = 0, done = 0;
+    struct Counter : KZEventListener {
+        int* count;
+        void hit() { ++*count; }
+    } buyCounter, doneCounter;
+    buyCounter.count = &bought;
+    doneCounter.count = &done;
+    map->eventBuyDepartment.connect(&buyCounter, &Counter::hit);
+    map->eventBuyDepartmentDone.connect(&doneCounter, &Counter::hit);
+    KZEntity* sport = stage->getByKey("Rio_Sport");
+    // Below the Sport frame: its lot on the background, grey before it is built.
+    const int lotX = 560, lotY = 372;
+    drawTree(2);
+    const Rgb before = at(lotX, lotY);
+
+    // Cancel changes nothing.
+    clickOn(sport);
+    KZEntity* pad = stage->getByKey("buyDeptPad");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(textOf(pad->getByKey("pad.name")), stringOf("Rio_Sport") + "?");
+    clickOn(pad, "pad.cancel");
+    run(0.1);
+    EXPECT_EQ(childOfType(stage, "mapConfirmPad"), nullptr);
+    EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Sport"));
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
+
+    // OK re-checks the stars.
+    clickOn(sport);
+    MRK3Save::setUpgradeStar(2);
+    clickOn(stage->getByKey("buyDeptPad"), "pad.ok");
+    run(0.1);
+    EXPECT_EQ(childOfType(stage, "mapConfirmPad"), nullptr);
+    EXPECT_EQ(bought, 0);
+    EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Sport"));
+    MRK3Save::setUpgradeStar(3);
+
+    clickOn(sport);
+    pad = stage->getByKey("buyDeptPad");
+    shoot("buy-pad");
+    clickOn(pad, "pad.ok");
+    EXPECT_EQ(bought, 1);
+    EXPECT_FLOAT_EQ(pad->getComponent<CO2DRenderable>()->getOpacity(), 0.001f);
+    EXPECT_EQ(buttonOf(pad->getByKey("pad.ok"))->state, CO2DButton::STATE_DISABLED);
+    EXPECT_EQ(pictureOf(stage), "mapZoom_Rio_2");
+    EXPECT_EQ(pictureOf(state(map)->fadeLayer), "mapZoom_Rio_1");
+    // No second pad while the purchase runs.
+    map->openBuyDepartmentPad(sport);
+    EXPECT_EQ(stage->getByKey("buyDeptPad"), pad);
+
+    run(0.85);
+    drawTree(2);
+    const Rgb middle = at(lotX, lotY);
+    shoot("buy-fading");
+    EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Sport")) << "paid at the fade's end";
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
+    run(1.0);
+    drawTree(2);
+    const Rgb after = at(lotX, lotY);
+    shoot("buy-done");
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(MRK3Save::isDepartmentOpen("Rio_Sport"));
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 0);
+    EXPECT_EQ(MRK3Save::getDepartmentUpgrade(), 2);
+    EXPECT_EQ(stage->getByKey("buyDeptPad"), nullptr);
+    EXPECT_EQ(entryOf(map, "Rio_Sport")->state, DepartmentEntry::BOUGHT);
+    EXPECT_EQ(textOf(state(map)->starsText), "x0");
+    // The Sport lot: grey on the old picture, orange on the new, between them half-way.
+    EXPECT_NEAR(before.r, 0xad, 12);
+    EXPECT_NEAR(before.b, 0xbd, 12);
+    EXPECT_NEAR(after.r, 0xf4, 12);
+    EXPECT_NEAR(after.b, 0x61, 12);
+    EXPECT_GT(middle.r, before.r + 10);
+    EXPECT_LT(middle.r, after.r - 10);
+    EXPECT_LT(middle.b, before.b - 10);
+    EXPECT_GT(middle.b, after.b + 10);
+    // Saved: a fresh read of the player's file has it.
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_TRUE(MRK3Save::isDepartmentOpen("Rio_Sport"));
+}
+
+TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
+    startWithPlayer(1, 0);
+    std::string upgradeFor;
+    bool upgradeExists = false;
+    int tutorialOf = 0;
+    mapHooks().openUpgradeStage = [&](const std::string& department) {
+        upgradeFor = department;
+        return upgradeExists;
+    };
+    mapHooks().setLevelTutorial = [&](KZEntity*, int numPlay) { tutorialOf = numPlay; };
+    const struct {
+        int numPlay;
+        bool upgradeScreen;
+        bool dayOpened;
+        int tutorial;
+    } cases[] = {
+        {4, false, true, 4},  // a level tutorial is due on the fourth day
+        {3, false, true, 0},  // but not on the third
+        {5, true, false, 0},  // the upgrade screen takes over
+        {6, true, true, 0},   // no upgrade screen yet: the day opens directly
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numPlay);
+        MRK3Save::setNumPlay(c.numPlay);
+        upgradeFor.clear();
+        tutorialOf = 0;
+        upgradeExists = c.numPlay == 5;
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        KZEntity* stage = stageOf(map);
+        map->playDepartment(stage->getByKey("Rio_Fruit"));
+        EXPECT_EQ(stage->getParent(), nullptr);
+        EXPECT_EQ(upgradeFor, c.upgradeScreen ? "Rio_Fruit" : "");
+        EXPECT_EQ(childOfType(root(), "Rio_Fruit") != nullptr, c.dayOpened);
+        EXPECT_EQ(tutorialOf, c.tutorial);
+        clearRoot();
+    }
+    // A department without a day of its own: the map stays and its buttons come back.
+    MRK3Save::setNumPlay(2);
+    MRK3Save::setDepartmentOpen("Rio_Fashion", true);
+    LogCapture log;
+    COMap* map = openMap();
+    KZEntity* stage = stageOf(map);
+    map->playDepartment(stage->getByKey("Rio_Fashion"));
+    EXPECT_EQ(log.count("has no COPlayStage"), 1);
+    EXPECT_EQ(stage->getParent(), root());
+    EXPECT_EQ(childOfType(root(), "Rio_Fashion"), nullptr);
+    EXPECT_TRUE(buttonOf(stage->getByKey("Rio_Fruit"))->enabled);
+    EXPECT_TRUE(buttonOf(state(map)->mainMenuButton)->enabled);
+}
+
+TEST_F(COMapTest, PlayingInALaterMallOpensTheFirstDayDirectly) {
+    // Mall 3 with one department of its own on a map made from the first mall's.
+    writeAsset("entityTypes/map/Harbour_Map.kze",
+               "{\"includes\": \"Rio_Map\", \"children\": [{\"key\": \"Harbour_Hat\", \"type\": "
+               "{\"includes\": \"buttonBase\", \"CO2DButton\": {\"normalImage\": "
+               "\"btnThumbFrameSmall\"}}}]}");
+    writeAsset("entityTypes/Harbour_Hat.kze", "{\"includes\": \"Rio_Sport\"}");
+    startWithPlayer(2, 0);
+    MRK3Save::setReachedMall(3);
+    MRK3Save::setMall(3);
+    MRK3Save::setNumPlay(1);
+    MRK3Save::setDepartmentOpen("Harbour_Hat", true);
+    int tutorialOf = 0;
+    mapHooks().setLevelTutorial = [&](KZEntity*, int numPlay) { tutorialOf = numPlay; };
+    mapHooks().openUpgradeStage = [](const std::string&) -> bool {
+        ADD_FAILURE() << "no upgrade screen on the first day";
+        return false;
+    };
+    // stageDB has no mall-3 row: give the map its department by hand.
+    ASSERT_TRUE(enterWorldMap());
+    KZEntity* stage = childOfType(root(), "Harbour_Map");
+    ASSERT_NE(stage, nullptr);
+    frame(1.0 / 60.0);
+    COMap* map = stage->getComponent<COMap>();
+    DepartmentEntry entry;
+    entry.name = "Harbour_Hat";
+    entry.state = DepartmentEntry::BOUGHT;
+    entry.button = stage->getByKey("Harbour_Hat");
+    state(map)->departments.push_back(entry);
+    map->playDepartment(entry.button);
+    EXPECT_NE(childOfType(root(), "Harbour_Hat"), nullptr);
+    EXPECT_EQ(stage->getParent(), nullptr);
+    EXPECT_EQ(tutorialOf, 1);
+}
+
+TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {
+    startWithPlayer(2, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    gRandomGenerator.seed(77);
+    // The burning particles draw from the same generator: each launch is checked against the
+    // generator as its frame found it.
+    MersenneTwister draws = gRandomGenerator;
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            const size_t before = d->fireworks.size();
+            const MersenneTwister atFrame = gRandomGenerator;
+            frame(1.0 / 60.0);
+            if (d->fireworks.size() > before) {
+                draws = atFrame;
+            }
+        }
+    };
+    // Three draws a firework: x, y, then the description.
+    auto expectPlaced = [&](KZEntity* firework) {
+        const int x = 228 + std::abs(static_cast<int32_t>(draws.next()) % 825);
+        const int y = 100 + std::abs(static_cast<int32_t>(draws.next()) % 569);
+        ASSERT_EQ(firework->getParent(), d->fireworkContainer);
+        const KZ2DVec at = firework->getChildAt(0)->getComponent<CO2DNode>()->getGlobalPos();
+        EXPECT_NEAR(at.x, x, 0.5);
+        EXPECT_NEAR(at.y, y, 0.5);
+    };
+    d->fireworksOn = true;
+    run(0.95);
+    EXPECT_TRUE(d->fireworks.empty());
+    run(0.1);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    expectPlaced(d->fireworks[0]);
+    run(1.0);
+    ASSERT_EQ(d->fireworks.size(), 2u) << "one a second, never two in a frame";
+    expectPlaced(d->fireworks[1]);
+    // The newer one ends first: only its own entry goes.
+    const std::vector<KZEntity*> launched = d->fireworks;
+    KZEntityPtr newer = launched[1]->selfRef();
+    KZEntity* emitter = newer->getChildAt(0);
+    emitter->getComponent<COParticleEmitter>()->eventFinished.raise(emitter);
+    EXPECT_EQ(newer->getParent(), nullptr);
+    EXPECT_EQ(d->fireworks, std::vector<KZEntity*>{launched[0]});
+    // The older one burns out by itself; the third comes on time.
+    run(1.0);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    EXPECT_NE(d->fireworks[0], launched[0]);
+    expectPlaced(d->fireworks[0]);
+    EXPECT_EQ(d->fireworkContainer->getNumChildren(), 1);
+}
+
+} // namespace

@@ -1,0 +1,430 @@
+// The end-of-day summary on the generated content: its texts, rewards and sound, the pad and
+// buttons fading in, the day's stage leaving with the pad, the pad tutorial on a simulated
+// clock, and the two ways on with the keys they write.
+#include "BetweenDaysTestSupport.h"
+
+#include "map/COSummary.h"
+#include "minigames/COMinigames.h"
+#include "platform/PLSoundSystem.h"
+#include "platform/SoundTestSupport.h"
+#include "scene/CO2DNode.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
+
+#include <cmath>
+#include <limits>
+
+using maptest::GeneratedContentTest;
+
+namespace {
+
+int mapOpenings = 0;
+bool mapOpens = true;
+bool countMapOpening() {
+    ++mapOpenings;
+    return mapOpens;
+}
+
+} // namespace
+
+class SummaryTest : public GeneratedContentTest {
+protected:
+    void SetUp() override {
+        GeneratedContentTest::SetUp();
+        mapOpenings = 0;
+        mapOpens = true;
+        setWorldMapEntry(&countMapOpening);
+    }
+    void TearDown() override {
+        held.clear();
+        GeneratedContentTest::TearDown();
+    }
+
+    // The day's stage stands in as an empty entity under the root, as the summary only removes
+    // it; the summary is made the way the play stage makes it.
+    COSummary* makeSummary(const std::string& type, int rating, int score = 1250,
+                           float fraction = 0.95f, int goal = 10, int combo = 7) {
+        stage = root->appendNewChild("");
+        g_playStageEntity = stage;
+        summaryEntity = root->appendNewChild(type);
+        // Held, so a test can look at them once they have left the tree.
+        held.push_back(stage->selfRef());
+        held.push_back(summaryEntity->selfRef());
+        COSummary* summary = summaryEntity->getComponent<COSummary>();
+        EXPECT_NE(summary, nullptr) << type;
+        if (summary) {
+            summary->setResults(score, "Rio_Fruit", rating, fraction, goal, combo);
+        }
+        return summary;
+    }
+    KZEntity* part(const std::string& path) { return summaryEntity->getByKey(path); }
+    void clickButton(const std::string& path) {
+        KZEntity* button = part(path);
+        ASSERT_NE(button, nullptr) << path;
+        button->getComponent<CO2DButton>()->eventClick.raise(button);
+    }
+
+    KZEntity* stage = nullptr;
+    KZEntity* summaryEntity = nullptr;
+    std::vector<KZEntityPtr> held;
+};
+
+TEST_F(SummaryTest, HeartsAreTenthsOfTheMeanFractionAtMostTen) {
+    const struct {
+        float fraction;
+        int hearts;
+    } cases[] = {{0.95f, 9}, {1.0f, 10}, {1.3f, 10}, {0.0f, 0}, {0.29f, 2}, {-0.4f, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(COSummary::heartsFor(c.fraction), c.hearts) << c.fraction;
+    }
+}
+
+TEST_F(SummaryTest, TheNextDayNumberChoosesMapOrMinigame) {
+    const struct {
+        int mall, day;
+        bool minigame;
+    } cases[] = {{1, 2, false}, {1, 3, false}, {1, 4, true}, {1, 5, false}, {1, 6, true},
+                 {2, 2, false}, {2, 3, true},  {2, 4, false}, {3, 1, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(COSummary::opensMinigame(c.mall, c.day), c.minigame) << c.mall << "/" << c.day;
+    }
+}
+
+TEST_F(SummaryTest, APassedDayShowsItsMedalRewardsHeartsAndCombo) {
+    MRK3Save::setNumPlay(5); // no tutorial
+    const struct {
+        int rating;
+        const char* rank;
+        const char* stars;
+    } cases[] = {{1, "summary.goalReached", "+ 3"},
+                 {2, "summary.expertReached", "+ 5"},
+                 {3, "summary.masterReached", "+ 8"}};
+    for (const auto& c : cases) {
+        COSummary* summary = makeSummary("summaryScreen", c.rating);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(shownText(part("pad.scoreValue")),
+                  PLStringTable::instance()->getString("currency.unit") + "1250");
+        EXPECT_EQ(shownText(part("pad.rank")), PLStringTable::instance()->getString(c.rank));
+        EXPECT_EQ(shownText(part("pad.starValue")), c.stars) << c.rating;
+        EXPECT_EQ(summary->getStarReward(), c.stars[2] - '0');
+        EXPECT_EQ(shownText(part("pad.hintValue")), "+ 2");
+        EXPECT_EQ(shownText(part("pad.heart")), "+ 9");
+        EXPECT_EQ(shownText(part("pad.maxCombo")), "7");
+        EXPECT_EQ(part("pad.starImg")->getComponent<CO2DAnim>()->getResourceName(),
+                  "summaryIconStar_Rio");
+        EXPECT_EQ(part("pad.heartImg")->getComponent<CO2DAnim>()->getResourceName(),
+                  "summaryIconHeart_Rio");
+        EXPECT_FALSE(isEnabled(part("pad.nextButton")));
+        EXPECT_FALSE(isEnabled(part("pad.restartButton")));
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+TEST_F(SummaryTest, AFailedDayShowsTheGoalAndOnlyRestartWhenNoDayWasRecorded) {
+    for (const bool recorded : {false, true}) {
+        if (recorded) {
+            MRK3Save::setLastStage("Rio_Fruit");
+        }
+        makeSummary("summaryScreenFail", 0, 4, 0.5f, 10);
+        EXPECT_EQ(shownText(part("pad.requirementValue")),
+                  PLStringTable::instance()->getString("currency.unit") + "10");
+        EXPECT_EQ(isVisible(part("pad.nextButton")), recorded);
+        const float x = part("pad.restartButton")->getComponent<CO2DNode>()->getPos().x;
+        if (recorded) {
+            EXPECT_NE(x, 0.0f);
+        } else {
+            EXPECT_EQ(x, 0.0f);
+        }
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+TEST_F(SummaryTest, TheDaysSoundIsHeard) {
+    KZSoundMgr::destroy();
+    os::TestAudioOutput* output = soundtest::startLayer();
+    ASSERT_TRUE(output);
+    MRK3Save::setNumPlay(5);
+    for (const int rating : {2, 0}) {
+        output->render(soundtest::kRate * 2); // silence between the two
+        const std::vector<int16_t> quiet = output->render(soundtest::kRate / 10);
+        EXPECT_LT(soundtest::rms(quiet, 0), 50.0);
+        makeSummary(rating ? "summaryScreen" : "summaryScreenFail", rating);
+        steps(1);
+        const std::vector<int16_t> mixed = output->render(soundtest::kRate / 2);
+        EXPECT_GT(soundtest::rms(mixed, 0), 1000.0) << rating;
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+        steps(1);
+    }
+    PLSoundSystem::destroy();
+}
+
+TEST_F(SummaryTest, AfterAPassedDayTheStageLeavesWhenThePadHasFadedIn) {
+    MRK3Save::setNumPlay(5);
+    makeSummary("summaryScreen", 1);
+    steps(59);
+    EXPECT_EQ(stage->getParent(), root);
+    EXPECT_LT(opacityOf(part("pad")), 1.0f);
+    EXPECT_FALSE(isEnabled(part("pad.nextButton")));
+    steps(2);
+    EXPECT_EQ(stage->getParent(), nullptr);
+    EXPECT_TRUE(isEnabled(part("pad.nextButton")));
+    EXPECT_TRUE(isEnabled(part("pad.restartButton")));
+    seconds(0.3f);
+    EXPECT_FLOAT_EQ(opacityOf(part("pad.nextButton")), 1.0f);
+}
+
+TEST_F(SummaryTest, AfterAFailedDayTheStageStays) {
+    MRK3Save::setLastStage("Rio_Fruit");
+    makeSummary("summaryScreenFail", 0);
+    seconds(1.5f);
+    EXPECT_EQ(stage->getParent(), root);
+    EXPECT_TRUE(isEnabled(part("pad.nextButton")));
+}
+
+TEST_F(SummaryTest, TheStageRemovedIsTheOneThatMadeTheSummary) {
+    MRK3Save::setNumPlay(5);
+    makeSummary("summaryScreen", 1);
+    KZEntity* later = root->appendNewChild("");
+    held.push_back(later->selfRef());
+    g_playStageEntity = later;
+    seconds(1.1f);
+    EXPECT_EQ(stage->getParent(), nullptr);
+    EXPECT_EQ(later->getParent(), root);
+}
+
+TEST_F(SummaryTest, TheFirstDaysTutorialRunsItsPadsOnTheClock) {
+    // Mall 1, first day: two pads, each with OK.
+    makeSummary("summaryScreenNoItem", 1);
+    COSummary* summary = summaryEntity->getComponent<COSummary>();
+    KZEntity* tutorial = summary->getTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->entityTypeName(), "summaryTutorial1");
+    EXPECT_FALSE(isVisible(part("pad.nextButton")));
+    seconds(1.4f);
+    EXPECT_FLOAT_EQ(opacityOf(tutorial->getByKey("pad1")), 0.0f);
+    seconds(0.7f);
+    EXPECT_FLOAT_EQ(opacityOf(tutorial->getByKey("pad1")), 1.0f);
+    KZEntity* ok1 = tutorial->getByKey("pad1.ok");
+    ok1->getComponent<CO2DButton>()->eventClick.raise(ok1);
+    EXPECT_FALSE(isEnabled(ok1));
+    seconds(1.05f);
+    EXPECT_FLOAT_EQ(opacityOf(tutorial->getByKey("pad1")), 0.0f);
+    EXPECT_FLOAT_EQ(opacityOf(tutorial->getByKey("pad2")), 1.0f);
+    EXPECT_FALSE(isVisible(part("pad.nextButton")));
+    KZEntity* ok2 = tutorial->getByKey("pad2.ok");
+    ok2->getComponent<CO2DButton>()->eventClick.raise(ok2);
+    seconds(0.4f);
+    EXPECT_EQ(tutorial->getParent(), summaryEntity);
+    seconds(0.2f);
+    EXPECT_EQ(summary->getTutorial(), nullptr);
+    EXPECT_TRUE(isVisible(part("pad.nextButton")));
+}
+
+TEST_F(SummaryTest, ATutorialPadWithoutOkEndsOnceShown) {
+    writeType("entityTypes/summary/summaryTutorial2",
+              "{\"CO2DNode\": {\"width\": 1280, \"height\": 768}, \"children\": [{\"key\": "
+              "\"pad1\", \"type\": {\"CO2DNode\": {}, \"CO2DAnim\": {}, \"COAnimate\": {}}}]}");
+    MRK3Save::setNumPlay(4);
+    makeSummary("summaryScreen", 1);
+    COSummary* summary = summaryEntity->getComponent<COSummary>();
+    ASSERT_NE(summary->getTutorial(), nullptr);
+    EXPECT_EQ(summary->getTutorial()->entityTypeName(), "summaryTutorial2");
+    seconds(1.9f);
+    EXPECT_NE(summary->getTutorial(), nullptr);
+    seconds(0.2f);
+    EXPECT_EQ(summary->getTutorial(), nullptr);
+    EXPECT_TRUE(isVisible(part("pad.nextButton")));
+}
+
+TEST_F(SummaryTest, OtherDaysHaveNoTutorial) {
+    for (const int plays : {2, 3, 5}) {
+        MRK3Save::setNumPlay(plays);
+        COSummary* summary = makeSummary("summaryScreen", 2);
+        EXPECT_EQ(summary->getTutorial(), nullptr) << plays;
+        EXPECT_TRUE(isVisible(part("pad.nextButton")));
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+// Next after a passed day: every key of the day, then one save, then the next screen.
+TEST_F(SummaryTest, NextWritesTheDaysKeysAndOpensTheNextScreen) {
+    const struct {
+        int mall, plays;
+        int storedScore, storedRank, rating, score;
+        int stars, hearts;
+        const char* lastStage; // after Next
+        int bestScore, bestRank;
+        bool minigame;
+    } cases[] = {
+        // First day of mall 1: the last stage stays; the map opens.
+        {1, 1, 0, 0, 1, 1250, 2, 4, "NONE", 1250, 1, false},
+        // A lower score keeps the best; a lower medal keeps the rank; day 4 is a minigame.
+        {1, 3, 2000, 3, 2, 900, 0, 0, "Rio_Fruit", 2000, 3, true},
+        // Mall 2's first day keeps the last stage too; day 2 there is the map.
+        {2, 1, 0, 0, 3, 3000, 1, 1, "NONE", 3000, 3, false},
+        // Mall 2, day 3: a minigame.
+        {2, 2, 100, 1, 2, 300, 4, 3, "Rio_Fruit", 300, 2, true},
+    };
+    for (const auto& c : cases) {
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setNumPlay(c.plays);
+        MRK3Save::setNumPlayOf("Rio_Fruit", 2);
+        MRK3Save::setScore("Rio_Fruit", c.storedScore);
+        MRK3Save::setRank("Rio_Fruit", c.storedRank);
+        MRK3Save::setUpgradeStar(c.stars);
+        MRK3Save::setUpgradeHeart(c.hearts);
+        MRK3Save::setLastStage("NONE");
+        MRK3Save::setLastMinigame(0);
+        COSummary* summary = makeSummary("summaryScreen", c.rating, c.score, 0.5f);
+        const int reward = summary->getStarReward();
+        seconds(1.1f);
+        mapOpenings = 0;
+        clickButton("pad.nextButton");
+        clickButton("pad.nextButton"); // a second click changes nothing
+        reloadProfile();
+        const std::string what = std::to_string(c.mall) + "/" + std::to_string(c.plays);
+        EXPECT_EQ(MRK3Save::getLastStage(), c.lastStage) << what;
+        EXPECT_EQ(MRK3Save::getScore("Rio_Fruit"), c.bestScore) << what;
+        EXPECT_EQ(MRK3Save::getRank("Rio_Fruit"), c.bestRank) << what;
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), c.stars + reward) << what;
+        EXPECT_EQ(MRK3Save::getNumPlay(), c.plays + 1) << what;
+        EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 3) << what;
+        EXPECT_EQ(MRK3Save::getUpgradeHeart(), c.hearts + 5) << what;
+        EXPECT_EQ(MRK3Save::getLastMinigame(), c.minigame ? 1 : 0) << what;
+        EXPECT_EQ(mapOpenings, c.minigame ? 0 : 1) << what;
+        EXPECT_EQ(summary->getMinigame() != nullptr, c.minigame) << what;
+        EXPECT_EQ(summaryEntity->getParent(), nullptr) << what;
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+        g_playStageEntity = nullptr;
+    }
+}
+
+TEST_F(SummaryTest, TheMinigameTurnComesFromTheListAndIsSavedBeforeItOpens) {
+    MRK3Save::setNumPlay(5); // day 6 of mall 1
+    MRK3Save::setLastMinigame(13);
+    COSummary* summary = makeSummary("summaryScreen", 1);
+    seconds(1.1f);
+    clickButton("pad.nextButton");
+    KZEntity* minigame = summary->getMinigame();
+    ASSERT_NE(minigame, nullptr);
+    // Six rows: 13 mod 6 is the second row.
+    EXPECT_EQ(minigame->entityTypeName(), "minigamesJigsaw");
+    EXPECT_EQ(minigame->getParent(), root);
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getLastMinigame(), 14);
+}
+
+TEST_F(SummaryTest, AnEmptyMinigameListOrATypeThatIsNoMinigameOpensTheMap) {
+    const char* const lists[] = {"<Row><Cell><Data ss:Type=\"String\">id</Data></Cell><Cell>"
+                                 "<Data ss:Type=\"String\">minigame</Data></Cell></Row>",
+                                 "<Row><Cell><Data ss:Type=\"String\">id</Data></Cell><Cell>"
+                                 "<Data ss:Type=\"String\">minigame</Data></Cell></Row><Row>"
+                                 "<Cell><Data ss:Type=\"String\">x</Data></Cell><Cell><Data "
+                                 "ss:Type=\"String\">dimmer</Data></Cell></Row>"};
+    for (const char* rows : lists) {
+        writeAsset("miniGames/minigameList.xml",
+                   std::string("<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-"
+                               "com:office:spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:"
+                               "office:spreadsheet\"><Worksheet ss:Name=\"l\"><Table>") +
+                       rows + "</Table></Worksheet></Workbook>");
+        MRK3Save::setNumPlay(3);
+        COSummary* summary = makeSummary("summaryScreen", 1);
+        seconds(1.1f);
+        mapOpenings = 0;
+        clickButton("pad.nextButton");
+        EXPECT_EQ(mapOpenings, 1);
+        EXPECT_EQ(summary->getMinigame(), nullptr);
+        EXPECT_EQ(countChildrenOfType(root, "dimmer"), 0);
+        EXPECT_EQ(summaryEntity->getParent(), nullptr);
+        root->removeChild(stage);
+        root->update(0.0f);
+    }
+}
+
+TEST_F(SummaryTest, WhenTheMapCannotOpenTheMainMenuDoes) {
+    mapOpens = false;
+    MRK3Save::setNumPlay(4); // day 5: the map
+    makeSummary("summaryScreen", 1);
+    seconds(1.1f);
+    clickButton("pad.nextButton");
+    EXPECT_EQ(mapOpenings, 1);
+    EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
+    EXPECT_EQ(summaryEntity->getParent(), nullptr);
+}
+
+TEST_F(SummaryTest, AFailedDaysNextWritesNothingAndTakesSummaryAndStageAway) {
+    for (const bool recorded : {true, false}) {
+        MRK3Save::setLastStage(recorded ? "Rio_Fruit" : "NONE");
+        MRK3Save::setNumPlay(3);
+        MRK3Save::setUpgradeHeart(2);
+        PLProfileSystem::instance()->save();
+        makeSummary("summaryScreenFail", 0);
+        MRK3Save::setUpgradeHeart(7); // not saved: a save by Next would keep it
+        seconds(1.1f);
+        mapOpenings = 0;
+        clickButton("pad.nextButton");
+        EXPECT_EQ(mapOpenings, recorded ? 1 : 0);
+        EXPECT_EQ(countChildrenOfType(root, "mainMenu"), recorded ? 0 : 1);
+        EXPECT_EQ(summaryEntity->getParent(), nullptr);
+        EXPECT_EQ(stage->getParent(), nullptr);
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getNumPlay(), 3);
+        EXPECT_EQ(MRK3Save::getUpgradeHeart(), 2);
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+    }
+}
+
+TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
+    int tutorial = -1;
+    mapHooks().setLevelTutorial = [&tutorial](KZEntity* day, int n) {
+        EXPECT_EQ(day->entityTypeName(), "Rio_Fruit");
+        tutorial = n;
+    };
+    MRK3Save::setNumPlay(2); // a level tutorial is due on day 2 of mall 1
+    PLProfileSystem::instance()->save();
+    makeSummary("summaryScreen", 2);
+    seconds(1.1f);
+    ASSERT_EQ(stage->getParent(), nullptr);
+    clickButton("pad.restartButton");
+    EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
+    EXPECT_EQ(tutorial, 2);
+    EXPECT_EQ(summaryEntity->getParent(), nullptr);
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getNumPlay(), 2);
+}
+
+TEST_F(SummaryTest, AFailedDaysRestartGoesToItsStage) {
+    LogCapture log;
+    MRK3Save::setLastStage("Rio_Fruit");
+    root->appendNewChild("Rio_Fruit"); // the real stage, so its restart is asked
+    KZEntity* day = g_playStageEntity;
+    ASSERT_NE(day, nullptr);
+    summaryEntity = root->appendNewChild("summaryScreenFail");
+    summaryEntity->getComponent<COSummary>()->setResults(3, "Rio_Fruit", 0, 0.0f, 10, 0);
+    seconds(1.1f);
+    clickButton("pad.restartButton");
+    EXPECT_EQ(log.count("COPlayStage::restart"), 1);
+    EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
+}
+
+TEST_F(SummaryTest, MissingPartsAreLoggedAndSkipped) {
+    writeType("bareSummary", "{\"COSummary\": {}, \"CO2DNode\": {}}");
+    LogCapture log;
+    KZEntity* bare = root->appendNewChild("bareSummary");
+    bare->getComponent<COSummary>()->setResults(10, "Rio_Fruit", 1, 1.0f, 5, 3);
+    EXPECT_GT(log.count("COSummary"), 0);
+    // Without a pad there is nothing to wait for: the stage-less summary is ready at once.
+    bare->getComponent<COSummary>()->onNext(nullptr);
+    EXPECT_EQ(bare->getParent(), nullptr);
+}

@@ -1,0 +1,490 @@
+// The floor upgrade screen on the generated "Rio_Upgrade" floor: how the view's keys become
+// items, zones and tiles, what the refresh shows from the save keys, the balloon's hover rules,
+// buying station steps, staff and floor tiles through the confirm pad, the first-visit tutorial
+// and the exit.
+#include "BetweenDaysTestSupport.h"
+
+#include "core/KZCheckedFormat.h"
+#include "files/KZPropertySet.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "map/COTutorial.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+#include "scene/CO2DAnim.h"
+#include "scene/COMouse.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
+
+using maptest::GeneratedContentTest;
+
+namespace {
+
+int mapOpenings = 0;
+bool countMapOpening() {
+    ++mapOpenings;
+    return true;
+}
+
+} // namespace
+
+class UpgradeStageTest : public GeneratedContentTest {
+protected:
+    void SetUp() override {
+        GeneratedContentTest::SetUp();
+        mapOpenings = 0;
+        setWorldMapEntry(&countMapOpening);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(10);
+        MRK3Save::setNumPlay(5);
+        for (const char* station : {"giftStation", "assemblyStation", "treat", "magicalBox"}) {
+            MRK3Save::setMallFlag(station, true);
+        }
+        PLProfileSystem::instance()->save();
+    }
+
+    COUpgradeStage* open() {
+        stageEntity = root->appendNewChild("upgradeStage");
+        upgrade = stageEntity->getComponent<COUpgradeStage>();
+        EXPECT_NE(upgrade, nullptr);
+        d = upgrade ? upgrade->priv() : nullptr;
+        return upgrade;
+    }
+    KZEntity* viewChild(const std::string& key) { return d->view->getByKey(key); }
+    KZEntity* zone(const std::string& key) { return viewChild(key); }
+    std::string background() const {
+        return stageEntity->getComponent<CO2DAnim>()->getResourceName();
+    }
+    void clickOn(KZEntity* button) {
+        ASSERT_NE(button, nullptr);
+        button->getComponent<CO2DButton>()->eventClick.raise(button);
+    }
+    // Buys what the balloon shows: the pointer onto the buy button, its click, the confirm
+    // pad's dimmer taking the pointer off the button, and the pad's OK.
+    void buyHovered() {
+        upgrade->onButtonMouseIn(d->upgradeButton);
+        clickOn(d->upgradeButton);
+        upgrade->onButtonMouseOut(d->upgradeButton);
+        ASSERT_NE(d->confirmPad, nullptr);
+        clickOn(d->confirmPad->getByKey("pad.ok"));
+    }
+
+    KZEntity* stageEntity = nullptr;
+    COUpgradeStage* upgrade = nullptr;
+    COUpgradeStagePrivate* d = nullptr;
+};
+
+TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
+    MRK3Save::setMallFlag("treat", false);
+    writeType("testView",
+              R"({"CO2DNode": {}, "children": [
+                {"key": "z_station_treat_x_area_0", "type": {"CO2DNode": {"width": 10, "height": 10}}},
+                {"key": "i_station_restock_x_slot_3", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_assembly_giftStation_x_slot_1", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_assembly_giftStation_NPC_x_1", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_magicalBox_x_upgrade_2", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_magicalBox_x_upgrade_5", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_treat_x_slot_1", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_dye_x_slot_x", "type": {"CO2DNode": {}, "CO2DAnim": {}}},
+                {"key": "i_station_restock_x", "type": {"CO2DNode": {}}},
+                {"key": "i_station", "type": {"CO2DNode": {}}},
+                {"key": "i_station_assembly_gift_x", "type": {"CO2DNode": {}}},
+                {"key": "i_station_magicalBox_x_1", "type": {"CO2DNode": {}}},
+                {"key": "q_other_thing", "type": {"CO2DNode": {}}},
+                {"key": "f_upgradeFloorThumb_tile_Original", "type": {"CO2DNode": {}, "COMouse": {}}},
+                {"key": "f_upgradeFloorThumb_tile_2", "type": {"CO2DNode": {}, "COMouse": {}}}]})");
+    // A stage outside the tree builds nothing by itself; the view is set up by hand.
+    KZEntityPtr holder = KZEntitySystem::instance()->createEntity("");
+    upgrade = holder->addComponent<COUpgradeStage>();
+    d = upgrade->priv();
+    d->world = "Rio";
+    d->costTable.load("/assets/Upgrade/Rio_upgradeCost.xml");
+    KZEntity* view = holder->appendNewChild("testView");
+    d->view = view;
+    LogCapture log;
+    upgrade->setUp(view);
+    const struct {
+        const char* key;
+        int classCode;
+        const char* name;
+        const char* kind;
+        int level, cost;
+        bool available;
+    } cases[] = {
+        {"i_station_restock_x_slot_3", 12, "restock", "Slot", 3, -1, true},
+        {"i_station_assembly_giftStation_x_slot_1", 17, "giftStation", "Slot", 1, 5, true},
+        {"i_station_assembly_giftStation_NPC_x_1", 17, "giftStation", "Speed", 1, 5, true},
+        {"i_station_magicalBox_x_upgrade_2", 32, "magicalBox", "Slot", 2, 8, true},
+        {"i_station_magicalBox_x_upgrade_5", 32, "magicalBox", "Slot", 5, -1, true},
+        {"i_station_treat_x_slot_1", 23, "treat", "Slot", 1, 4, false},
+        {"i_station_dye_x_slot_x", 14, "dye", "Slot", 0, -1, false},
+        {"f_upgradeFloorThumb_tile_Original", 0, "floorTile", "", 0, 6, true},
+        {"f_upgradeFloorThumb_tile_2", 0, "floorTile", "", 2, 6, true},
+    };
+    for (const auto& c : cases) {
+        KZEntity* entity = view->getByKey(c.key);
+        ASSERT_TRUE(d->items.count(entity)) << c.key;
+        const UpgradeItem& item = d->items[entity];
+        EXPECT_EQ(item.classCode, c.classCode) << c.key;
+        EXPECT_EQ(item.name, c.name) << c.key;
+        EXPECT_EQ(item.kind, c.kind) << c.key;
+        EXPECT_EQ(item.level, c.level) << c.key;
+        EXPECT_EQ(item.cost, c.cost) << c.key;
+        EXPECT_EQ(item.available, c.available) << c.key;
+    }
+    EXPECT_EQ(d->items.size(), std::size(cases));
+    for (const char* skipped :
+         {"i_station_restock_x", "i_station", "i_station_assembly_gift_x", "i_station_magicalBox_x_1"}) {
+        EXPECT_EQ(log.count("\"" + std::string(skipped) + "\" is too short"), 1) << skipped;
+    }
+    // Hint limits of levels 2 and 5; level 6 has no row, so the next is this level's.
+    const UpgradeItem& box2 = d->items[view->getByKey("i_station_magicalBox_x_upgrade_2")];
+    EXPECT_EQ(box2.hintLimit, 12);
+    EXPECT_EQ(box2.nextHintLimit, 15);
+    EXPECT_EQ(shownText(box2.hintText->getChildAt(0)), "12");
+    const UpgradeItem& box5 = d->items[view->getByKey("i_station_magicalBox_x_upgrade_5")];
+    EXPECT_EQ(box5.hintLimit, 20);
+    EXPECT_EQ(box5.nextHintLimit, 20);
+    // The unavailable treat's zone listens to nothing; its item shows grey.
+    KZEntity* treatZone = view->getByKey("z_station_treat_x_area_0");
+    EXPECT_EQ(treatZone->getComponent<COMouse>(), nullptr);
+    EXPECT_EQ(view->getByKey("i_station_treat_x_slot_1")->getComponent<CO2DAnim>()->getResourceName(),
+              "_na");
+    // The tiles carry their check mark and caption.
+    KZEntity* tile = view->getByKey("f_upgradeFloorThumb_tile_2");
+    EXPECT_EQ(d->tileChecks[2], tile->getByKey("check"));
+    EXPECT_NE(tile->getByKey("over"), nullptr);
+    EXPECT_EQ(upgrade->isMaxed("giftStationSpeed", d->items[view->getByKey(
+                                                        "i_station_assembly_giftStation_NPC_x_1")]),
+              false);
+}
+
+TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
+    MRK3Save::setStationUpgrade("restock", "Slot", 3);
+    MRK3Save::setStationUpgrade("restock", "Speed", 2);
+    MRK3Save::setMallFlag("assemblyStation", false);
+    open();
+    EXPECT_EQ(shownText(d->starsText), "x10");
+    EXPECT_EQ(background(), "BG_Rio");
+    // Only the saved level of each station shows.
+    EXPECT_FALSE(isVisible(viewChild("i_station_restock_x_slot_1")));
+    EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_3")));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSlot")));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSpeed")));
+    EXPECT_FALSE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
+    // Staff: the hired one shows its figure, the other not.
+    const UpgradeItem& restocker = d->items[viewChild("i_station_restock_NPC_x_1")];
+    const UpgradeItem& wrapper = d->items[viewChild("i_station_assembly_giftStation_NPC_x_1")];
+    ASSERT_NE(restocker.npcFigure, nullptr);
+    EXPECT_TRUE(isVisible(restocker.npcFigure));
+    EXPECT_FALSE(isVisible(wrapper.npcFigure));
+    EXPECT_EQ(viewChild("i_station_restock_NPC_x_1")->getComponent<CO2DAnim>()->getResourceName(),
+              "mall1_NPC_restock_idle1_L");
+    // An unavailable station shows grey without its label.
+    EXPECT_EQ(viewChild("i_station_assembly_assemblyStation_x_slot_1")
+                  ->getComponent<CO2DAnim>()
+                  ->getResourceName(),
+              "upg_assemblyStation_1_na");
+    EXPECT_FALSE(isVisible(viewChild("upgradeTxt_assemblyStation")));
+    // Mall 1 recommends the gift station while it is at level 1; the floor as built is checked.
+    EXPECT_TRUE(isVisible(d->recommendMarker));
+    EXPECT_TRUE(isVisible(d->tileChecks[0]->getChildAt(0)));
+    EXPECT_FALSE(isVisible(d->tileChecks[1]->getChildAt(0)));
+    EXPECT_TRUE(isVisible(d->exitButton));
+    EXPECT_EQ(childOfType(stageEntity, "tutorial"), nullptr);
+}
+
+TEST_F(UpgradeStageTest, TheRecommendationFollowsTheMall) {
+    const struct {
+        int mall;
+        const char* key;
+    } cases[] = {{1, "giftStationSlot"}, {2, "assemblyStationSlot"}, {3, "magicalBoxSlot"},
+                 {4, "restockSlot"},     {5, "restockSlot"},         {6, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(COUpgradeStage::recommendedKey(c.mall), c.key) << c.mall;
+    }
+    MRK3Save::setStationUpgrade("giftStation", "Slot", 2);
+    open();
+    EXPECT_FALSE(isVisible(d->recommendMarker));
+}
+
+TEST_F(UpgradeStageTest, TheBalloonStaysWhileThePointerMovesOntoTheButtonAndClosesAfter) {
+    open();
+    KZEntity* restock = zone("z_station_restock_x_area_0");
+    upgrade->onAreaMouseIn(restock);
+    EXPECT_TRUE(isVisible(d->pad));
+    EXPECT_EQ(shownText(d->pad->getByKey("cost")), "x4");
+    EXPECT_EQ(shownText(d->pad->getByKey("info")),
+              PLStringTable::instance()->getString("upgradePad.restock.Slot.info"));
+    EXPECT_TRUE(isVisible(d->upgradeButton));
+    EXPECT_TRUE(isEnabled(d->upgradeButton));
+    // The next level previews in place of the current one.
+    EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_2")));
+    EXPECT_LT(opacityOf(viewChild("i_station_restock_x_slot_1")), 0.01f);
+    steps(1);
+    // Zone to button within one frame.
+    upgrade->onAreaMouseOut(restock);
+    upgrade->onButtonMouseIn(d->upgradeButton);
+    steps(2);
+    EXPECT_TRUE(isVisible(d->pad));
+    // Leaving the button closes it at once, with the preview.
+    upgrade->onButtonMouseOut(d->upgradeButton);
+    EXPECT_FALSE(isVisible(d->pad));
+    EXPECT_FALSE(isVisible(d->upgradeButton));
+    EXPECT_FALSE(isVisible(viewChild("i_station_restock_x_slot_2")));
+    EXPECT_FLOAT_EQ(opacityOf(viewChild("i_station_restock_x_slot_1")), 1.0f);
+    // Leaving the zone elsewhere closes it on the next frame.
+    upgrade->onAreaMouseIn(restock);
+    steps(1);
+    upgrade->onAreaMouseOut(restock);
+    EXPECT_TRUE(isVisible(d->pad));
+    steps(1);
+    EXPECT_FALSE(isVisible(d->pad));
+}
+
+TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
+    open();
+    upgrade->onAreaMouseIn(zone("z_station_magicalBox_x_area_0"));
+    EXPECT_EQ(shownText(d->pad->getByKey("info")),
+              kzCheckedFormat(PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"),
+                              10, 12));
+}
+
+TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
+    MRK3Save::setUpgradeHeart(5);
+    open();
+    upgrade->onAreaMouseIn(zone("z_station_assembly_giftStation_x_area_0"));
+    EXPECT_TRUE(isEnabled(d->upgradeButton)); // 5 hearts buy a step of 5
+    buyHovered();
+    EXPECT_EQ(d->confirmPad, nullptr);
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("giftStation", "Slot"), 2);
+    EXPECT_EQ(shownText(d->starsText), "x0");
+    EXPECT_TRUE(isVisible(viewChild("i_station_assembly_giftStation_x_slot_2")));
+    EXPECT_FALSE(isVisible(viewChild("i_station_assembly_giftStation_x_slot_1")));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
+    EXPECT_FALSE(isVisible(d->recommendMarker));
+    // The last level opens no balloon.
+    steps(2);
+    upgrade->onAreaMouseIn(zone("z_station_assembly_giftStation_x_area_0"));
+    EXPECT_FALSE(isVisible(d->pad));
+}
+
+TEST_F(UpgradeStageTest, TooFewHeartsDisableTheButtonAndTheConfirmRechecks) {
+    MRK3Save::setUpgradeHeart(3);
+    PLProfileSystem::instance()->save();
+    open();
+    upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+    EXPECT_FALSE(isEnabled(d->upgradeButton));
+    // Even so, an OK writes nothing.
+    LogCapture log;
+    upgrade->openConfirmPad();
+    upgrade->openConfirmPad();
+    EXPECT_EQ(countChildrenOfType(stageEntity, "upgradeConfirmPad"), 1);
+    clickOn(d->confirmPad->getByKey("pad.ok"));
+    EXPECT_EQ(d->confirmPad, nullptr);
+    EXPECT_EQ(log.count("cannot be bought now"), 1);
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 3);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), 1);
+}
+
+TEST_F(UpgradeStageTest, StaffShowAsAPreviewAndOnceHiredOpenNoBalloon) {
+    open();
+    KZEntity* place = zone("z_station_restock_NPC_area_0");
+    const UpgradeItem& restocker = d->items[viewChild("i_station_restock_NPC_x_1")];
+    upgrade->onAreaMouseIn(place);
+    EXPECT_TRUE(isVisible(d->pad));
+    EXPECT_TRUE(isVisible(restocker.npcFigure));
+    buyHovered();
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Speed"), 2);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 5);
+    // Still one figure after the purchase's refresh and another.
+    upgrade->refresh();
+    EXPECT_EQ(countChildrenOfType(viewChild("i_station_restock_NPC_x_1"), "mall1_NPC_restock_L"), 1);
+    EXPECT_TRUE(isVisible(restocker.npcFigure));
+    steps(2);
+    upgrade->onAreaMouseIn(place);
+    EXPECT_FALSE(isVisible(d->pad));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSpeed")));
+}
+
+TEST_F(UpgradeStageTest, AMissingStaffLevelReadsAsOne) {
+    PLProfileSystem::instance()->getUserSet()->clear();
+    MRK3Save::setMall(1);
+    MRK3Save::setMapTutorialDone(5);
+    MRK3Save::setUpgradeHeart(10);
+    LogCapture log;
+    open();
+    upgrade->onAreaMouseIn(zone("z_station_restock_NPC_area_0"));
+    EXPECT_TRUE(isVisible(d->pad));
+    EXPECT_GT(log.count("no saved level for restockSpeed"), 0);
+}
+
+TEST_F(UpgradeStageTest, TilesBuyTheFloorOnceThenChooseFreely) {
+    MRK3Save::setUpgradeHeart(6);
+    open();
+    KZEntity* tile1 = viewChild("f_upgradeFloorThumb_tile_1");
+    KZEntity* tile2 = viewChild("f_upgradeFloorThumb_tile_2");
+    // Before the feature: the caption offers it, the floor previews, a click opens the pad.
+    upgrade->onTileMouseIn(tile1);
+    EXPECT_EQ(shownText(tile1->getByKey("over")->getChildAt(0)),
+              PLStringTable::instance()->getString("upgradePad.upgrade"));
+    EXPECT_TRUE(isVisible(d->pad));
+    EXPECT_FALSE(isVisible(d->upgradeButton));
+    EXPECT_EQ(background(), "BG_Rio_Upgraded01");
+    upgrade->onTileClick(tile1);
+    ASSERT_NE(d->confirmPad, nullptr);
+    clickOn(d->confirmPad->getByKey("pad.ok"));
+    reloadProfile();
+    EXPECT_TRUE(MRK3Save::hasFloorTile());
+    EXPECT_EQ(MRK3Save::getCurrentBg(), 1);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
+    EXPECT_TRUE(isVisible(d->tileChecks[1]->getChildAt(0)));
+    EXPECT_FALSE(isVisible(d->tileChecks[0]->getChildAt(0)));
+    upgrade->onTileMouseOut(tile1);
+    EXPECT_EQ(background(), "BG_Rio_Upgraded01");
+    // After it: the purchased caption, no balloon, and a click switches at once.
+    upgrade->onTileMouseIn(tile2);
+    EXPECT_EQ(shownText(tile2->getByKey("over")->getChildAt(0)),
+              PLStringTable::instance()->getString("upgradePad.floorTile.over.purchased"));
+    EXPECT_FALSE(isVisible(d->pad));
+    upgrade->onTileClick(tile2);
+    EXPECT_EQ(d->confirmPad, nullptr);
+    EXPECT_EQ(background(), "BG_Rio_Upgraded02");
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getCurrentBg(), 2);
+    EXPECT_TRUE(isVisible(d->tileChecks[2]->getChildAt(0)));
+    EXPECT_FALSE(isVisible(d->tileChecks[1]->getChildAt(0)));
+}
+
+TEST_F(UpgradeStageTest, TileCaptionsTellWhyATileCannotBeBought) {
+    MRK3Save::setUpgradeHeart(2);
+    open();
+    KZEntity* original = viewChild("f_upgradeFloorThumb_tile_Original");
+    upgrade->onTileMouseIn(original);
+    EXPECT_EQ(shownText(original->getByKey("over")->getChildAt(0)),
+              PLStringTable::instance()->getString("upgradePad.floorTile.over.original"));
+    KZEntity* tile2 = viewChild("f_upgradeFloorThumb_tile_2");
+    upgrade->onTileMouseIn(tile2);
+    EXPECT_EQ(shownText(tile2->getByKey("over")->getChildAt(0)),
+              PLStringTable::instance()->getString("upgradePad.floorTile.over.insufficient"));
+    EXPECT_EQ(tile2->getByKey("over")->getComponent<CO2DAnim>()->getResourceName(),
+              "pic_pad-notEnoughHeart");
+    upgrade->onTileClick(tile2);
+    EXPECT_EQ(d->confirmPad, nullptr);
+}
+
+TEST_F(UpgradeStageTest, TheFloorFeatureBoughtFromTheAreaKeepsTheFloorAsBuilt) {
+    MRK3Save::setUpgradeHeart(9);
+    open();
+    upgrade->onFloorAreaMouseIn(d->floorArea);
+    EXPECT_TRUE(isVisible(d->pad));
+    EXPECT_EQ(shownText(d->pad->getByKey("info")),
+              PLStringTable::instance()->getString("upgradePad.floorTile.info"));
+    buyHovered();
+    EXPECT_TRUE(MRK3Save::hasFloorTile());
+    EXPECT_EQ(MRK3Save::getCurrentBg(), 0);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 3);
+    // Bought: the area opens no balloon, and no second purchase is possible.
+    steps(2);
+    upgrade->onFloorAreaMouseIn(d->floorArea);
+    EXPECT_FALSE(isVisible(d->pad));
+    upgrade->openConfirmPad();
+    clickOn(d->confirmPad->getByKey("pad.ok"));
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 3);
+}
+
+TEST_F(UpgradeStageTest, TheFirstVisitRunsItsTutorialAndHidesTheExitTillItEnds) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    COTutorial* started = nullptr;
+    std::string script;
+    mapHooks().startTutorial = [&](COTutorial* tutorial, const std::string& name, KZEntity* parent) {
+        EXPECT_EQ(tutorial->owner()->getParent(), parent);
+        EXPECT_NE(parent->getComponent<COUpgradeStage>(), nullptr);
+        script = name;
+        started = tutorial;
+    };
+    open();
+    EXPECT_EQ(script, "mapTutorial5");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->owner(), d->tutorial);
+    EXPECT_FALSE(isVisible(d->exitButton));
+    KZEntity* tutorial = d->tutorial;
+    const KZEntityPtr hold = tutorial->selfRef();
+    started->eventFinished.raise(tutorial);
+    EXPECT_TRUE(isVisible(d->exitButton));
+    EXPECT_EQ(tutorial->getParent(), nullptr);
+    reloadProfile();
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(5));
+}
+
+TEST_F(UpgradeStageTest, TheRealScriptRunsOnTheScreen) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    open();
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    steps(2);
+    EXPECT_EQ(tutorial->priv()->name, "mapTutorial5");
+    EXPECT_GE(tutorial->stepNumber(), 1);
+    EXPECT_FALSE(isVisible(d->exitButton));
+}
+
+TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {
+    for (const bool runs : {true, false}) {
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        if (!runs) {
+            // A "tutorial" type without its component.
+            writeAsset("entityTypes/tutorial/tutorial.kze", "{\"CO2DNode\": {}}");
+            KZEntityTypeMgr::destroy();
+        }
+        mapHooks().startTutorial = [](COTutorial* tutorial, const std::string&, KZEntity*) {
+            tutorial->eventFinished.raise(tutorial->owner());
+        };
+        LogCapture log;
+        open();
+        EXPECT_TRUE(isVisible(d->exitButton)) << runs;
+        EXPECT_EQ(d->tutorial, nullptr) << runs;
+        EXPECT_EQ(MRK3Save::isMapTutorialDone(5), runs);
+        EXPECT_EQ(log.count("has no COTutorial"), runs ? 0 : 1);
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
+TEST_F(UpgradeStageTest, TheExitStartsTheDayOrTheMap) {
+    int tutorial = -1;
+    mapHooks().setLevelTutorial = [&tutorial](KZEntity*, int n) { tutorial = n; };
+    const struct {
+        const char* next;
+        bool day;
+    } cases[] = {{"Rio_Fruit", true}, {"", false}, {"upgradeExitButton", false}};
+    for (const auto& c : cases) {
+        mapOpenings = 0;
+        tutorial = -1;
+        MRK3Save::setNumPlay(5); // a level tutorial is due
+        open();
+        upgrade->setNextStage(c.next);
+        clickOn(d->exitButton);
+        EXPECT_EQ(stageEntity->getParent(), nullptr) << c.next;
+        EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), c.day ? 1 : 0) << c.next;
+        EXPECT_EQ(countChildrenOfType(root, c.next), c.day ? 1 : 0) << c.next;
+        EXPECT_EQ(mapOpenings, c.day ? 0 : 1) << c.next;
+        EXPECT_EQ(tutorial, c.day ? 5 : -1) << c.next;
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+        g_playStageEntity = nullptr;
+    }
+}
+
+TEST_F(UpgradeStageTest, AZoneWithoutAnItemForTheSavedLevelOpensNoBalloon) {
+    MRK3Save::setStationUpgrade("restock", "Slot", 7);
+    LogCapture log;
+    open();
+    upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+    EXPECT_FALSE(isVisible(d->pad));
+    EXPECT_EQ(log.count("no item of restockSlot at level 7"), 1);
+}

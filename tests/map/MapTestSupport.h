@@ -1,0 +1,123 @@
+// Fixture of the world-map tests: the game in-process on the generated assets with a returning
+// player of the first mall, the screens of the start-up cleared away, and the map entered as
+// every caller enters it.
+#pragma once
+
+#include "game/GameTestSupport.h"
+
+#include "app/MRK3Save.h"
+#include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
+#include "map/MapHooks.h"
+#include "map/WorldMap.h"
+#include "play/PlayHooks.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DRenderable.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+
+#include <string>
+#include <vector>
+
+class MapTest : public GeneratedAssetsTest {
+protected:
+    void SetUp() override {
+        GeneratedAssetsTest::SetUp();
+        resetMapHooks();
+        resetNotBuiltYet();
+        setWorldMapEntry(nullptr);
+        currentMapEntity = nullptr;
+    }
+    void TearDown() override {
+        if (started) {
+            clearRoot();
+        }
+        resetMapHooks();
+        GeneratedAssetsTest::TearDown();
+    }
+
+    // The game started with a player of mall 1 who has played `numPlay` days, owns the fruit
+    // department and holds `stars`; nothing on the screen.
+    void startWithPlayer(int numPlay, int stars) {
+        start();
+        clearRoot();
+        PLProfileSystem* profiles = PLProfileSystem::instance();
+        ASSERT_TRUE(profiles->addUser("anna"));
+        ASSERT_TRUE(profiles->switchUser("anna"));
+        MRK3Save::setMode(true);
+        MRK3Save::setReachedMall(1);
+        MRK3Save::setMall(1);
+        MRK3Save::setNumPlay(numPlay);
+        MRK3Save::setDepartmentUpgrade(1);
+        MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+        MRK3Save::setUpgradeStar(stars);
+        MRK3Save::setUpgradeHeart(0);
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        MRK3Save::setHint(3);
+        // Tutorials that would cover the map, unless a test wants them.
+        for (int n = 1; n <= 9; ++n) {
+            MRK3Save::setMapTutorialDone(n);
+        }
+        profiles->save();
+    }
+
+    void clearRoot() {
+        for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
+            root()->removeChildAt(i);
+        }
+        frame(1.0 / 60.0);
+    }
+
+    // The map entered and built by its first frame.
+    COMap* openMap() {
+        EXPECT_TRUE(enterWorldMap());
+        frame(1.0 / 60.0);
+        KZEntity* stage = childOfType(root(), "Rio_Map");
+        EXPECT_NE(stage, nullptr);
+        return stage ? stage->getComponent<COMap>() : nullptr;
+    }
+
+    static COMapPrivate* state(COMap* map) { return map->getPrivate(); }
+    static KZEntity* stageOf(COMap* map) { return map->owner(); }
+
+    static bool shown(KZEntity* entity) {
+        auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
+        return renderable && renderable->getVisible();
+    }
+    static std::string pictureOf(KZEntity* entity) {
+        auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;
+        return anim ? anim->getResourceName() : "<none>";
+    }
+    static std::string textOf(KZEntity* entity) {
+        auto* text = entity ? entity->getComponent<CO2DPLText>() : nullptr;
+        return text ? text->getText() : "<none>";
+    }
+    static CO2DButton* buttonOf(KZEntity* entity) {
+        return entity ? entity->getComponent<CO2DButton>() : nullptr;
+    }
+    static std::string stringOf(const std::string& id) {
+        return PLStringTable::instance()->getString(id);
+    }
+
+    // Moves the pointer onto an entity's middle, a frame.
+    void hoverOn(KZEntity* entity) {
+        const KZ2DVec centre = centreOf(entity);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, int(centre.x), int(centre.y), 0);
+        frame(1.0 / 60.0);
+    }
+    void hoverAt(int x, int y) {
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
+        frame(1.0 / 60.0);
+    }
+
+    void shoot(const std::string& name, int scale = 2) {
+        drawTree(scale);
+        EXPECT_TRUE(testimg::saveTestPicture("map-" + name + ".png", kLayoutWidth / scale,
+                                             kLayoutHeight / scale, pixels));
+    }
+};

@@ -1,0 +1,148 @@
+// Which map tutorial starts when, and what its end leaves behind: the key saved, the entity
+// gone and the next due tutorial started, also for a script that cannot be read.
+#include "MapTestSupport.h"
+
+#include "map/COTutorial.h"
+
+#include <filesystem>
+
+namespace {
+
+class MapTutorialTest : public MapTest {
+protected:
+    static void setDone(std::initializer_list<int> done) {
+        for (int n = 1; n <= 9; ++n) {
+            MRK3Save::setFlag("mapTutorial" + std::to_string(n), false);
+        }
+        for (int n : done) {
+            MRK3Save::setMapTutorialDone(n);
+        }
+    }
+    // Ends the running tutorial as the map does, without waiting for its steps.
+    static void dropTutorial(COMap* map) {
+        COMapPrivate* d = state(map);
+        if (d->tutorialEntity) {
+            d->tutorialEntity->removeFromParent();
+        }
+        d->tutorialEntity = nullptr;
+        d->tutorialName.clear();
+        d->tutorialEnded = false;
+    }
+};
+
+TEST_F(MapTutorialTest, TheFirstRuleThatHoldsChoosesTheTutorial) {
+    startWithPlayer(2, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    const struct {
+        int mall, numPlay1, numPlay2;
+        std::initializer_list<int> done;
+        bool sportBought;
+        const char* trigger;
+        const char* chosen;
+    } cases[] = {
+        {1, 2, 0, {}, false, "", "mapTutorial1"},
+        {1, 2, 0, {1}, false, "mapTutorial3", "mapTutorial8"},
+        {1, 3, 0, {}, false, "", "mapTutorial7"},
+        {1, 3, 0, {}, true, "", ""},
+        {1, 3, 0, {7}, false, "mapTutorial3", "mapTutorial3"},
+        {1, 3, 0, {3, 7}, false, "mapTutorial3", ""},
+        {1, 7, 0, {}, false, "mapTutorial4", "mapTutorial2"},
+        {2, 12, 1, {}, false, "", "mapTutorial9"},
+        {2, 12, 2, {}, false, "", ""},
+        {1, 12, 0, {}, false, "mapTutorial4", "mapTutorial4"},
+        {1, 12, 0, {4}, false, "mapTutorial4", ""},
+        {1, 12, 0, {}, false, "mapTutorial6", "mapTutorial6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " from " + c.trigger);
+        setDone(c.done);
+        MRK3Save::setMall(2);
+        MRK3Save::setNumPlay(c.numPlay2);
+        MRK3Save::setMall(1);
+        MRK3Save::setNumPlay(c.numPlay1);
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setDepartmentOpen("Rio_Sport", c.sportBought);
+        map->checkMapTutorial(c.trigger);
+        EXPECT_EQ(state(map)->tutorialName, c.chosen);
+        EXPECT_EQ(state(map)->tutorialEntity != nullptr, *c.chosen != '\0');
+        if (KZEntity* tutorial = state(map)->tutorialEntity) {
+            EXPECT_EQ(tutorial->getParent(), stageOf(map));
+            EXPECT_EQ(tutorial->entityTypeName(), "tutorial");
+        }
+        dropTutorial(map);
+    }
+    // While one runs, a trigger changes nothing.
+    MRK3Save::setMall(1);
+    setDone({});
+    MRK3Save::setNumPlay(2);
+    map->checkMapTutorial("");
+    KZEntity* running = state(map)->tutorialEntity;
+    map->checkMapTutorial("mapTutorial4");
+    EXPECT_EQ(state(map)->tutorialEntity, running);
+    EXPECT_EQ(state(map)->tutorialName, "mapTutorial1");
+}
+
+TEST_F(MapTutorialTest, TheSecondDayPlaysTutorialOneThenEight) {
+    startWithPlayer(2, 0);
+    setDone({});
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    EXPECT_EQ(d->tutorialName, "mapTutorial1");
+    ASSERT_NE(d->tutorialEntity, nullptr);
+    EXPECT_EQ(d->tutorialEntity->zOrder(), 1000);
+    run(0.2);
+    shoot("tutorial1");
+    // The veil takes the clicks: the fruit department under it does not open.
+    click(300, 300);
+    run(0.2);
+    EXPECT_EQ(d->tutorialName, "mapTutorial1");
+    click(640, 700);
+    run(0.2);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+    EXPECT_EQ(d->tutorialName, "mapTutorial8");
+    EXPECT_EQ(stageOf(map)->getParent(), root()) << "no click reached the map";
+    click(640, 700);
+    run(0.2);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(8));
+    EXPECT_EQ(d->tutorialEntity, nullptr);
+    EXPECT_EQ(d->tutorialName, "");
+    EXPECT_EQ(childOfType(stageOf(map), "tutorial"), nullptr);
+    // Saved, not only set.
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(8));
+}
+
+TEST_F(MapTutorialTest, AScriptThatCannotBeReadCountsAsPlayedAndTheNextFollows) {
+    std::filesystem::remove(work + "/assets/entityTypes/tutorial/mapTutorial1.kzc");
+    startWithPlayer(2, 0);
+    setDone({});
+    LogCapture log;
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    // Ended inside its start; the map deals with it on its next frame.
+    EXPECT_TRUE(d->tutorialEnded);
+    EXPECT_EQ(d->tutorialName, "mapTutorial1");
+    frame(1.0 / 60.0);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+    EXPECT_EQ(d->tutorialName, "mapTutorial8");
+    ASSERT_NE(d->tutorialEntity, nullptr);
+    EXPECT_EQ(childOfType(stageOf(map), "tutorial"), d->tutorialEntity) << "the first one is gone";
+    // Every check ran to its end before the next began.
+    const std::string& text = log.text();
+    size_t at = 0;
+    for (int check = 0; check < 2; ++check) {
+        const size_t begin = text.find("Check Tutorial", at);
+        const size_t end = text.find("Tutorial Check Completed", begin);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(text.find("Check Tutorial", begin + 1), text.find("Check Tutorial", end))
+            << "a check inside a check";
+        at = end + 1;
+    }
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// Entering the world map: the current mall's map stage under the root, the map music, and the
+// refusals that leave the caller where it is.
+#include "MapTestSupport.h"
+
+#include "platform/KZMusic.h"
+
+namespace {
+
+class WorldMapEntryTest : public MapTest {};
+
+std::vector<std::string> tracks() {
+    std::vector<std::string> names;
+    KZMusic::instance()->getTracks(names);
+    return names;
+}
+
+TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
+    // Mall 3's world gets a map of its own; mall 2's world has none; mall 7 has no row.
+    writeAsset("entityTypes/map/Harbour_Map.kze", "{\"CO2DNode\": {}}");
+    startWithPlayer(2, 0);
+    const struct {
+        int mall;
+        const char* type; // null: refused
+    } cases[] = {{1, "Rio_Map"}, {3, "Harbour_Map"}, {2, nullptr}, {7, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mall);
+        MRK3Save::setMall(c.mall);
+        const int before = root()->getNumChildren();
+        LogCapture log;
+        const bool entered = enterWorldMap();
+        EXPECT_EQ(entered, c.type != nullptr);
+        if (c.type) {
+            ASSERT_EQ(root()->getNumChildren(), before + 1);
+            EXPECT_EQ(root()->getChildAt(before)->entityTypeName(), c.type);
+        } else {
+            EXPECT_EQ(root()->getNumChildren(), before);
+            EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.mall)), 1);
+        }
+        clearRoot();
+    }
+}
+
+TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
+    startWithPlayer(2, 0);
+    KZMusic::instance()->popAll();
+    KZMusic::instance()->pushTrack("bgm_1_1", 0.0f, true);
+    ASSERT_TRUE(enterWorldMap());
+    EXPECT_EQ(tracks(), (std::vector<std::string>{"bgm_1_1", "bgm_5_1"}));
+    clearRoot();
+    ASSERT_TRUE(enterWorldMap());
+    EXPECT_EQ(tracks(), (std::vector<std::string>{"bgm_1_1", "bgm_5_1"}))
+        << "map to map keeps the music";
+    clearRoot();
+    // A refusal leaves the music alone.
+    MRK3Save::setMall(2);
+    KZMusic::instance()->pushTrack("bgm_1_2", 0.0f, true);
+    EXPECT_FALSE(enterWorldMap());
+    EXPECT_EQ(tracks().back(), "bgm_1_2");
+}
+
+} // namespace
