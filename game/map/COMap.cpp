@@ -238,11 +238,7 @@ void COMap::checkMapTutorial(std::string trigger) {
             if (tutorial) {
                 // Connected first: a script that cannot be read ends inside start.
                 tutorial->eventFinished.connect(this, &COMap::onMapTutorialFinished);
-                // The purchase and play steps wait on the map's own events; each handler
-                // checks that its step is the current one.
-                eventBuyDepartment.connect(tutorial, &COTutorial::onBuyDepartment);
-                eventBuyDepartmentDone.connect(tutorial, &COTutorial::onBuyDepartmentDone);
-                eventPlayDepartment.connect(tutorial, &COTutorial::onPlayDepartment);
+                // The purchase and play steps listen to the map's events themselves.
                 COTutorial::start(d->tutorialName, tutorial, owner());
             } else {
                 KZLOG_ERROR("%s: the \"tutorial\" type has no COTutorial; %s counts as played",

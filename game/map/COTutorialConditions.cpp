@@ -7,12 +7,12 @@
 #include "items/COItem.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "map/COMap.h"
 #include "map/TutorialScript.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 #include "ui/COTimer.h"
@@ -261,8 +261,20 @@ void COTutorial::wireSuccess() {
     } else if (type == "restockQueue") {
         keep(stage->eventRestockQueued.connect(this, &COTutorial::onRestockQueued));
     } else if (type == "buyDept" || type == "waitBuyDeptAnim" || type == "clickPlay") {
-        // The map's events come with the map.
-        notBuiltYet("COMap events");
+        COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+        if (!map) {
+            KZLOG_ERROR("%s: %s needs the world map", kWho, type.c_str());
+            return;
+        }
+        if (type == "buyDept") {
+            keep(map->eventBuyDepartment.connect(this, &COTutorial::onBuyDepartment));
+        } else if (type == "waitBuyDeptAnim") {
+            // Out of the way of the purchase; shown again when it is over.
+            setBalloonVisible(d->balloon, false);
+            keep(map->eventBuyDepartmentDone.connect(this, &COTutorial::onBuyDepartmentDone));
+        } else {
+            keep(map->eventPlayDepartment.connect(this, &COTutorial::onPlayDepartment));
+        }
     } else if (type == "delay") {
         COTimer* timer = owner()->getComponent<COTimer>();
         if (!timer) {

@@ -2,6 +2,7 @@
 
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "map/COMap.h"
 #include "support/LogCapture.h"
 #include "ui/COTimer.h"
 
@@ -325,6 +326,54 @@ TEST_F(TutorialConditionsTest, GlowingTagsStopWithTheStep) {
     tutorial->onMouseUp(nullptr, 0, 0);
     update();
     EXPECT_EQ(stops, 1);
+}
+
+
+TEST_F(TutorialConditionsTest, MapStepsListenToTheWorldMap) {
+    LogCapture log;
+    waitFor("buyDept");
+    EXPECT_EQ(log.count("buyDept needs the world map"), 1);
+    KZEntity* mapEntity = root->appendNewChild("");
+    COMap* map = mapEntity->addComponent<COMap>();
+    ASSERT_EQ(currentMapEntity, mapEntity);
+    struct Case {
+        const char* type;
+        KZEvent<void()>& event;
+    } const cases[] = {{"buyDept", map->eventBuyDepartment},
+                       {"waitBuyDeptAnim", map->eventBuyDepartmentDone},
+                       {"clickPlay", map->eventPlayDepartment}};
+    for (const Case& c : cases) {
+        waitFor(c.type);
+        EXPECT_EQ(isVisible(tutorial->balloon()), std::string(c.type) != "waitBuyDeptAnim")
+            << c.type;
+        for (const Case& other : cases) {
+            if (&other.event != &c.event) {
+                other.event.raise();
+            }
+        }
+        EXPECT_FALSE(advanced()) << c.type << " heard another step's event";
+        c.event.raise();
+        EXPECT_TRUE(isVisible(tutorial->balloon())) << c.type;
+        EXPECT_TRUE(advanced()) << c.type;
+    }
+    root->removeChild(mapEntity);
+    root->update(0.0f);
+}
+
+
+TEST_F(TutorialConditionsTest, ThePlayStageShowsTheBalloonAndTakesBackThePausePadsClick) {
+    waitFor("click");
+    d->tutorial = tutorialEntity;
+    tutorial->setBalloonShown(false);
+    stage->startTutorial();
+    EXPECT_TRUE(isVisible(tutorial->balloon()));
+    d->subMenu = stageEntity->appendNewChild("");
+    d->subMenu->addComponent<CO2DNode>();
+    d->subMenu->addComponent<CO2DRenderable>();
+    tutorial->onMouseUp(nullptr, 0, 0);
+    stage->openSubMenu(nullptr);
+    EXPECT_FALSE(advanced());
+    d->tutorial = nullptr;
 }
 
 } // namespace
