@@ -76,6 +76,21 @@ TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
     EXPECT_EQ(currentMapEntity, nullptr);
 }
 
+TEST_F(COMapTest, AnOlderMapGoingLeavesTheNewerOneCurrent) {
+    startWithPlayer(2, 0);
+    COMap* older = openMap();
+    ASSERT_NE(older, nullptr);
+    KZEntityPtr olderView = state(older)->zoomOutView->selfRef();
+    ASSERT_TRUE(enterWorldMap());
+    KZEntity* newer = root()->getChildAt(root()->getNumChildren() - 1);
+    EXPECT_EQ(currentMapEntity, newer);
+    stageOf(older)->removeFromParent();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(currentMapEntity, newer);
+    EXPECT_EQ(olderView->getParent(), nullptr) << "each map takes its own view along";
+    EXPECT_NE(newer->getComponent<COMap>()->getPrivate()->zoomOutView->getParent(), nullptr);
+}
+
 TEST_F(COMapTest, AMapWithoutItsChildrenSaysSoOnceAndStays) {
     writeAsset("entityTypes/map/Bare_Map.kze",
                "{\"COMap\": {}, \"CO2DNode\": {\"width\": 1280, \"height\": 768}, "
