@@ -80,9 +80,9 @@ void COMap::buildDepartmentButtons() {
         KZEntity* nameLabel = button->appendNewChild("textUnderMapButton");
         entry.nameLabel = nameLabel;
         const std::string mapName = "map" + entry.name;
-        mapui::setTextST(nameLabel,
-                         PLStringTable::instance()->hasf("%s", mapName.c_str()) ? mapName
-                                                                                : entry.name);
+        mapui::setTextST(nameLabel, PLStringTable::instance()->hasf("%s", mapName.c_str())
+                                        ? mapName
+                                        : entry.name);
         entry.hoverLabel = button->appendNewChild("textOnMapButton");
         KZEntity* hoverText = mapui::firstChild(entry.hoverLabel);
         d->departmentConnections.push_back(
@@ -213,10 +213,9 @@ void COMap::showDepartmentDetail(KZEntity* button) {
     mapui::setFont(title, "txtMapInPadTopic");
     mapui::setText(d->need(pad, "reached"), reached);
     mapui::setText(d->need(pad, "bestScore"),
-                   entry->bestScore > 0
-                       ? PLStringTable::instance()->getString("currency.unit") +
-                             formatString("%d", entry->bestScore)
-                       : std::string("-"));
+                   entry->bestScore > 0 ? PLStringTable::instance()->getString("currency.unit") +
+                                              formatString("%d", entry->bestScore)
+                                        : std::string("-"));
     mapui::setPicture(d->need(pad, "medal"), bigMedals[medal]);
     mapui::setVisible(starRequire, false);
 }
