@@ -6,8 +6,8 @@
 
 #include <tinyxml2.h>
 
-#include <cstdarg>
 #include <charconv>
+#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <vector>

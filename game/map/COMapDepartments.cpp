@@ -80,15 +80,9 @@ void COMap::buildDepartmentButtons() {
         KZEntity* nameLabel = button->appendNewChild("textUnderMapButton");
         entry.nameLabel = nameLabel;
         const std::string mapName = "map" + entry.name;
-        mapui::setTextST(nameLabel,
-                         PLStringTable::instance()->hasf("%s", mapName.c_str()) ? mapName
-                                                                                : entry.name);
-        KZEntity* badge = button->appendNewChild("starOnMapButton");
-        if (auto* text = badge->getByKey("text") ? badge->getByKey("text")->getComponent<CO2DPLText>()
-                                                 : nullptr) {
-            text->setTextF("%d", entry.starRequire);
-        }
-        mapui::setPicture(badge->getByKey("star"), "pic_iconMiniStar_" + world);
+        mapui::setTextST(nameLabel, PLStringTable::instance()->hasf("%s", mapName.c_str())
+                                        ? mapName
+                                        : entry.name);
         entry.hoverLabel = button->appendNewChild("textOnMapButton");
         KZEntity* hoverText = mapui::firstChild(entry.hoverLabel);
         d->departmentConnections.push_back(
@@ -108,9 +102,14 @@ void COMap::buildDepartmentButtons() {
             mapui::setPicture(entry.hoverLabel, "pic_pad-restocking");
             entry.marker = button->appendNewChild("mapPadMedal");
             mapui::setPicture(image, d->departmentPictures[index]);
-            badge->removeFromParent();
             break;
         case DepartmentEntry::NOT_BOUGHT: {
+            // Only an unbought department shows its price.
+            KZEntity* badge = button->appendNewChild("starOnMapButton");
+            if (auto* text = requireComponent<CO2DPLText>(badge->getByKey("text"), "text", kWho)) {
+                text->setTextF("%d", entry.starRequire);
+            }
+            mapui::setPicture(badge->getByKey("star"), "pic_iconMiniStar_" + world);
             d->starBadges.push_back(badge);
             d->departmentConnections.push_back(
                 buttonComponent->eventClick.connect(this, &COMap::openBuyDepartmentPad));
@@ -141,7 +140,6 @@ void COMap::buildDepartmentButtons() {
             mapui::setVisible(entry.hoverLabel, false);
             entry.marker = button->appendNewChild("mapPadMedal");
             mapui::setPicture(image, d->departmentPictures[index]);
-            badge->removeFromParent();
             break;
         }
         d->buttonStates[button] = buttonComponent->enabled;
@@ -215,10 +213,9 @@ void COMap::showDepartmentDetail(KZEntity* button) {
     mapui::setFont(title, "txtMapInPadTopic");
     mapui::setText(d->need(pad, "reached"), reached);
     mapui::setText(d->need(pad, "bestScore"),
-                   entry->bestScore > 0
-                       ? PLStringTable::instance()->getString("currency.unit") +
-                             formatString("%d", entry->bestScore)
-                       : std::string("-"));
+                   entry->bestScore > 0 ? PLStringTable::instance()->getString("currency.unit") +
+                                              formatString("%d", entry->bestScore)
+                                        : std::string("-"));
     mapui::setPicture(d->need(pad, "medal"), bigMedals[medal]);
     mapui::setVisible(starRequire, false);
 }

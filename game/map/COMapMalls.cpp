@@ -39,7 +39,8 @@ void COMap::setUpNextMallButton(KZEntity* button) {
     button->setKeyToChild("pad", button->appendNewChild("textOnMapBigButton"));
     KZEntity* caption = button->appendNewChild("textUnderMapBigButton");
     button->setKeyToChild("text", caption);
-    mapui::setTextST(caption, MRK3Save::getMall() < kLastMall ? "map.nextMall" : "map.nextMall.end");
+    mapui::setTextST(caption,
+                     MRK3Save::getMall() < kLastMall ? "map.nextMall" : "map.nextMall.end");
 }
 
 void COMap::refreshMap() {
@@ -52,8 +53,9 @@ void COMap::refreshMap() {
         d->mallCostMissing = !row || !row->has("cost");
         d->mallCost = d->mallCostMissing ? 0 : row->getInt("cost");
         if (d->mallCostMissing) {
-            KZLOG_ERROR("COMap: no \"cost\" for mall %d in the world table; the next mall stays shut",
-                        mall);
+            KZLOG_ERROR(
+                "COMap: no \"cost\" for mall %d in the world table; the next mall stays shut",
+                mall);
         }
     }
     const std::string world = MRK3Save::getWorld();
@@ -99,8 +101,8 @@ void COMap::refreshMap() {
                 entry.state = DepartmentEntry::NOT_BOUGHT;
                 d->allDepartmentsBought = false;
             } else {
-                entry.state = entry.name == lastStage ? DepartmentEntry::RESTOCKING
-                                                      : DepartmentEntry::BOUGHT;
+                entry.state =
+                    entry.name == lastStage ? DepartmentEntry::RESTOCKING : DepartmentEntry::BOUGHT;
             }
             d->departments.push_back(entry);
         }

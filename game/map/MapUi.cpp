@@ -9,8 +9,7 @@
 KZEntity* COMapPrivate::need(KZEntity* from, const std::string& path) {
     KZEntity* entity = from ? from->getByKey(path) : nullptr;
     if (!entity && missingReported.insert(path).second) {
-        KZLOG_ERROR("COMap: no child keyed \"%s\"; that part of the map is left out",
-                    path.c_str());
+        KZLOG_ERROR("COMap: no child keyed \"%s\"; that part of the map is left out", path.c_str());
     }
     return entity;
 }

@@ -52,6 +52,18 @@ TEST(DBTable, FirstRowNamesColumnsAndRowsBecomeRecords) {
     EXPECT_FALSE(table.getRecord("pear")->has("color"));
 }
 
+TEST(DBTable, ARecordByAFormattedKey) {
+    PLDBTable table;
+    ASSERT_TRUE(table.parseText(workbook(kHeader + row(cell("magicalBoxSlot.2") + cell("8")) +
+                                         row(cell("3") + cell("20")))));
+    ASSERT_NE(table.getRecordf("%s%s.%d", "magicalBox", "Slot", 2), nullptr);
+    EXPECT_EQ(table.getRecordf("%s%s.%d", "magicalBox", "Slot", 2)->getInt("price"), 8);
+    EXPECT_EQ(table.getRecordf("%d", 3), table.getRecord("3"));
+    LogCapture log;
+    EXPECT_EQ(table.getRecordf("%s%s.%d", "magicalBox", "Slot", 1), nullptr);
+    EXPECT_EQ(log.count("[error]"), 0) << "a missing row is the caller's to report";
+}
+
 TEST(DBTable, IndexGapsAndOddCellsPlaceValuesByColumn) {
     PLDBTable table;
     const std::string rows =

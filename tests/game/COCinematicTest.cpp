@@ -75,6 +75,13 @@ protected:
         writeType("mainMenu", "{}");
         writeType("Rio_Fruit", "{}");
         writeType("creditsPad", "{}");
+        // Mall 4 has a map; mall 3 has no row in the world table.
+        writeType("Snowpeak_Map", "{}");
+        writeAsset("floor/world.xml",
+                   "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                   "<Row><Cell><Data>mall</Data></Cell><Cell><Data>world</Data></Cell></Row>"
+                   "<Row><Cell><Data>4</Data></Cell><Cell><Data>Snowpeak</Data></Cell></Row>"
+                   "</Table></Worksheet></Workbook>");
     }
 
     void writeFile(const std::string& name, const char* format, int scene,
@@ -368,11 +375,13 @@ TEST_F(CinematicTest, TheEndOpensTheNextScreen) {
         {"cinematicMainMenu", 3, "mainMenu"},
         {"cinematic1", 1, "Rio_Fruit"},
         {"cinematicEnd", 6, "creditsPad"},
-        {"cinematicMall", 3, ""},
+        {"cinematicMall", 4, "Snowpeak_Map"},
+        {"cinematicMall", 3, "mainMenu"}, // no map to show: the main menu instead
     };
     ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
     for (const auto& c : cases) {
         MRK3Save::setReachedMall(c.reachedMall);
+        MRK3Save::setMall(c.reachedMall);
         writeScene(c.name, 1, R"({"name": "sceneRoot", "children": [{"name": "a"}]})");
         writeAnim(c.name, 1, R"({"channels": [{"name": "sceneRoot:/a:x",
                                                "keyFrames": [[0, 0], [0.5, 1]]}]})");

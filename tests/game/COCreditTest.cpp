@@ -132,9 +132,16 @@ TEST_F(CreditTest, OkClosesAndOnlyTheEndingsFirstCreditsAtMallSixLeadOnAndSave) 
         credit(entity)->setFromOptions(!c.endCredits);
         steps(1);
         LogCapture log;
+        const int children = root->getNumChildren() - 1; // the pad goes
         click(kOkX, kOkY);
         EXPECT_EQ(entity->getParent(), nullptr);
-        EXPECT_EQ(log.count("the world map is not built yet"), c.leadsOn ? 1 : 0);
+        EXPECT_EQ(log.count("no world map for mall"), c.leadsOn ? 1 : 0);
+        // Without a map, the main menu follows the ending's credits.
+        EXPECT_EQ(log.count("non-existant entity type mainMenu"), c.leadsOn ? 1 : 0);
+        EXPECT_EQ(root->getNumChildren(), children + (c.leadsOn ? 1 : 0));
+        while (root->getNumChildren() > children) {
+            root->removeChildAt(root->getNumChildren() - 1);
+        }
         // What reached the disk.
         PLProfileSystem::destroy();
         ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));

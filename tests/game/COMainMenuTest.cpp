@@ -493,7 +493,7 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     menu();
     click(kStageX, kPlay);
     EXPECT_EQ(padsOf("chooseModePad"), 0);
-    EXPECT_EQ(log.count("the world map is not built yet"), 1);
+    EXPECT_EQ(log.count("no world map for mall"), 1);
     EXPECT_EQ(stage->getParent(), root);
 }
 

@@ -218,7 +218,20 @@ const char* const kEntityTypes[] = {"splash",
                                     "tutorialLight",
                                     "tutorialLightSmall",
                                     "tutorialLightBig",
-                                    "tutorialLight3BT"};
+                                    "tutorialLight3BT",
+                                    // The world map.
+                                    "Rio_Map",
+                                    "textUnderMapButton",
+                                    "starOnMapButton",
+                                    "textOnMapButton",
+                                    "textOnMapBigButton",
+                                    "textUnderMapBigButton",
+                                    "mapPadMedal",
+                                    "mapPadNew",
+                                    "mapConfirmPad",
+                                    "mapConfirmNextMallPad",
+                                    "mapConfirmEndGamePad",
+                                    "mapZoomOut"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -254,6 +267,15 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
     }
     // The box-packing game's.
     for (const char* key : {"minigame.minigamesBox.header", "minigame.minigamesBox.text"}) {
+        keys.push_back(key);
+    }
+    // The world map's.
+    for (const char* key :
+         {"mapRio_Fruit", "mapRio_Sport", "mapRio_Fashion", "Rio_Fruit", "Rio_Sport", "Rio_Fashion",
+          "map.restocking", "map.notEnoughStar", "map.buyDept", "map.play", "map.needUpgrade",
+          "map.bestScore", "map.masterReached", "map.expertReached", "map.goalReached",
+          "map.nextMall", "map.nextMall.2", "map.nextMall.end", "map.buyMall", "map.soon",
+          "currency.unit"}) {
         keys.push_back(key);
     }
     EXPECT_GT(keys.size(), 40u);
@@ -1108,6 +1130,88 @@ void sceneNodes(const Json::Value& node, std::set<std::string>& names,
     for (const Json::Value& child : node["children"]) {
         sceneNodes(child, names, textTypes);
     }
+}
+
+// The first mall's map: its tables, the pictures and fonts the map names by code, the firework
+// descriptions, and the map tutorials' scripts with their texts.
+TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
+    LogCapture log;
+    PLDBTable world;
+    ASSERT_TRUE(world.load("/assets/floor/world.xml"));
+    for (int mall = 1; mall <= 5; ++mall) {
+        EXPECT_EQ(world.getRecordf("%d", mall)->getInt("cost"), 5 + 5 * mall) << mall;
+    }
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    const std::map<std::string, int> prices = {{"Rio_Fruit", 0}, {"Rio_Sport", 3},
+                                               {"Rio_Fashion", 6}, {"China_Souvenir", 0},
+                                               {"China_Decor", 4}};
+    for (const auto& [department, price] : prices) {
+        EXPECT_EQ(stages.getRecord(department)->getInt("upgradeStarRequire"), price);
+    }
+    PLDBTable rewards;
+    ASSERT_TRUE(rewards.load("/assets/floor/reward.xml"));
+    const char* const rows[] = {"none", "goal", "expert", "master"};
+    const int stars[] = {0, 3, 5, 8};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rewards.getRecordKey(i), rows[i]);
+        EXPECT_EQ(rewards.getRecordAt(i)->getInt("upgradeStar"), stars[i]) << rows[i];
+        EXPECT_EQ(rewards.getRecordAt(i)->getInt("hint"), i ? 2 : 0) << rows[i];
+    }
+    PLDBTable costs;
+    ASSERT_TRUE(costs.load("/assets/Upgrade/Rio_upgradeCost.xml"));
+    EXPECT_EQ(costs.getRecord("magicalBoxSlot.1")->getInt("cost"), 5);
+    EXPECT_EQ(costs.getRecord("magicalBoxSlot.2")->getInt("cost"), 8);
+    EXPECT_EQ(costs.getRecord("magicalBoxSlot.3"), nullptr);
+
+    const auto png = filesWithExtension("png");
+    std::vector<std::string> pictures = {
+        "mapZoom_Rio_1", "mapZoom_Rio_2", "mapZoom_Rio_3", "malAll_WhenInW1",
+        "pic_detailPad_Rio", "pic_iconMiniStar_Rio", "pic_toUnlockFloatPad_Rio",
+        "pic_pad-enter02", "pic_pad-notEnoughStarBig", "btnThumbFrameSmall",
+        "btnThumbFrameSmallOver", "btnThumbFrameSmallDown", "btnThumbFrameSmallDisabled",
+        "btnThumbFrameSmallDisable", "pic_pad-restocking", "pic_pad-notEnoughStarSmall",
+        "pic_pad-build02", "pic_thumb-questionMark-small", "tutorialBlockMap",
+        "tutorialBlockMapSport"};
+    for (const char* rank : {"master", "expert", "goal"}) {
+        pictures.push_back(std::string("pic_medal-reached-") + rank);
+        pictures.push_back(std::string("pic_medal-reached-") + rank + "-big");
+    }
+    for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
+        pictures.push_back(std::string("ProductsBouguet_") + department);
+    }
+    for (const std::string& picture : pictures) {
+        EXPECT_TRUE(png.count(picture)) << picture;
+    }
+    const auto kfn = filesWithExtension("kfn");
+    for (const char* font :
+         {"txtMapOnOver", "txtMapOnOverRestock", "txtMapInPadTopic", "txtMapInPadTopicWait"}) {
+        EXPECT_TRUE(kfn.count(font)) << font;
+    }
+    const auto vfx = filesWithExtension("vfx");
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_TRUE(vfx.count("fireworkMap" + std::to_string(n))) << n;
+    }
+    EXPECT_TRUE(filesWithExtension("ogg").count("environment_upgrade"));
+
+    const std::map<std::string, int> steps = {
+        {"mapTutorial1", 2}, {"mapTutorial8", 1}, {"mapTutorial7", 1}, {"mapTutorial2", 1},
+        {"mapTutorial3", 3}};
+    for (const auto& [script, count] : steps) {
+        KZPropertySet file;
+        ASSERT_TRUE(file.load("/assets/entityTypes/tutorial/" + script + ".kzc")) << script;
+        for (int step = 1; step <= count + 1; ++step) {
+            ASSERT_EQ(file.hasf("step.%d.type", step), step <= count) << script << " " << step;
+            if (step <= count) {
+                EXPECT_EQ(file.getStringf("step.%d.type", step),
+                          file.getStringf("step.%d.successType", step));
+                EXPECT_TRUE(PLStringTable::instance()->hasf(
+                    "%s", file.getStringf("step.%d.text", step).c_str()))
+                    << script << " " << step;
+            }
+        }
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 TEST_F(ContentTest, CinematicScenesAnimateTheirOwnNodesAndEndByThemselves) {

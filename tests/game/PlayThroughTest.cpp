@@ -583,9 +583,9 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     EXPECT_EQ(errors, 0) << log.text();
 }
 
-// The fruit department's second day, opened as the map will open it: the plain intro pad with
-// the day's featured goods, the pause pad with the map, whose confirmation
-// stays put while there is no map, and the way back to the main menu.
+// The fruit department's second day, opened as the map opens it: the plain intro pad with the
+// day's featured goods, the pause pad with the map, whose confirmation leads to the map and
+// the map back to the day, and the way back to the main menu.
 TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     LogCapture log;
     toTheFirstMenu();
@@ -595,6 +595,9 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     ASSERT_EQ(players(), std::vector<std::string>{"Flo"});
     MRK3Save::setMode(true);
     MRK3Save::setNumPlay(2);
+    // The map's tutorials of the second day are played elsewhere.
+    MRK3Save::setMapTutorialDone(1);
+    MRK3Save::setMapTutorialDone(8);
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     screenOfType("mainMenu")->removeFromParent();
     KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
@@ -634,11 +637,29 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     run(0.3);
     shoot("day2-confirm-map");
     expectNear(640, 300, Rgb{253, 248, 236}, 12, "the confirmation card");
-    click(520, 502); // Yes: there is no map yet
+    KZEntityPtr firstDay = stageEntity->selfRef();
+    click(520, 502); // Yes: the map takes the day's place
+    run(0.5);
+    EXPECT_EQ(firstDay->getParent(), nullptr);
+    firstDay.reset();
+    ASSERT_NE(screenOfType("Rio_Map"), nullptr);
+    shoot("day2-map");
+    expectNear(560, 372, Rgb{0xad, 0xb5, 0xbd}, 14, "the map's unbuilt sports lot");
+
+    // The fruit department on the map opens its day again.
+    click(300, 300);
+    run(0.5);
+    EXPECT_EQ(screenOfType("Rio_Map"), nullptr);
+    stageEntity = screenOfType("Rio_Fruit");
+    ASSERT_NE(stageEntity, nullptr);
+    d = stageEntity->getComponent<COPlayStage>()->priv();
+    ASSERT_NE(d->introPad, nullptr);
+    click(640, 612);
+    run(3.5);
+    key(INEVENT::ACTION_DOWN, 128);
+    key(INEVENT::ACTION_UP, 128);
     run(0.3);
-    EXPECT_EQ(stageEntity->getParent(), root);
-    EXPECT_FALSE(d->optionPadShown);
-    EXPECT_EQ(log.count("the world map is not built yet"), 1);
+    EXPECT_EQ(d->subMenu->entityTypeName(), "subMenu");
 
     click(640, 572); // Main menu
     run(0.3);

@@ -31,10 +31,10 @@ TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
     ASSERT_NE(map, nullptr);
     COMapPrivate* d = state(map);
     EXPECT_EQ(currentMapEntity, stageOf(map));
-    for (KZEntity* keyed : {d->zoomButton, d->mainMenuButton, d->bonusTaskButton, d->starsText,
-                            d->buyMallButton, d->buildMallThumb, d->bonusTaskText,
-                            d->bonusTaskPad, d->buyDeptParticle, d->detailPad, d->fadeLayer,
-                            d->zoomOutView, d->fireworkContainer}) {
+    for (KZEntity* keyed :
+         {d->zoomButton, d->mainMenuButton, d->bonusTaskButton, d->starsText, d->buyMallButton,
+          d->buildMallThumb, d->bonusTaskText, d->bonusTaskPad, d->buyDeptParticle, d->detailPad,
+          d->fadeLayer, d->zoomOutView, d->fireworkContainer}) {
         EXPECT_NE(keyed, nullptr);
     }
     EXPECT_TRUE(d->built);
@@ -43,8 +43,8 @@ TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
     EXPECT_FALSE(shown(d->zoomOutView));
     // The fade layer lies under the buttons, above the stage's own picture.
     EXPECT_EQ(stageOf(map)->getChildIndex(d->fadeLayer), 0);
-    for (KZEntity* button : {d->zoomButton, d->mainMenuButton, d->bonusTaskButton,
-                             d->buyMallButton}) {
+    for (KZEntity* button :
+         {d->zoomButton, d->mainMenuButton, d->bonusTaskButton, d->buyMallButton}) {
         EXPECT_EQ(d->buttonStates.count(button), 1u);
     }
     EXPECT_EQ(d->buttonStates.size(), 7u) << "four map buttons and three departments";
@@ -74,6 +74,21 @@ TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
     EXPECT_NE(childOfType(root(), "mainMenu"), nullptr);
     EXPECT_EQ(view->getParent(), nullptr);
     EXPECT_EQ(currentMapEntity, nullptr);
+}
+
+TEST_F(COMapTest, AnOlderMapGoingLeavesTheNewerOneCurrent) {
+    startWithPlayer(2, 0);
+    COMap* older = openMap();
+    ASSERT_NE(older, nullptr);
+    KZEntityPtr olderView = state(older)->zoomOutView->selfRef();
+    ASSERT_TRUE(enterWorldMap());
+    KZEntity* newer = root()->getChildAt(root()->getNumChildren() - 1);
+    EXPECT_EQ(currentMapEntity, newer);
+    stageOf(older)->removeFromParent();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(currentMapEntity, newer);
+    EXPECT_EQ(olderView->getParent(), nullptr) << "each map takes its own view along";
+    EXPECT_NE(newer->getComponent<COMap>()->getPrivate()->zoomOutView->getParent(), nullptr);
 }
 
 TEST_F(COMapTest, AMapWithoutItsChildrenSaysSoOnceAndStays) {
@@ -112,8 +127,8 @@ TEST_F(COMapTest, DepartmentStatesFollowTheSaveKeys) {
     } cases[] = {
         {"affordable", "Rio_Sport", 3, "NONE", 0, 2, true, "mapPadNew", "pic_mapPadNew",
          "pic_pad-build02", "map.buyDept", false, "pic_thumb-questionMark-small"},
-        {"one star short", "Rio_Sport", 2, "NONE", 0, 2, false, "", "", "pic_pad-notEnoughStarSmall",
-         "map.notEnoughStar", false, "pic_thumb-questionMark-small"},
+        {"one star short", "Rio_Sport", 2, "NONE", 0, 2, false, "", "",
+         "pic_pad-notEnoughStarSmall", "map.notEnoughStar", false, "pic_thumb-questionMark-small"},
         {"bought", "Rio_Fruit", 0, "NONE", 0, 0, true, "mapPadMedal", "", "pic_pad-build02",
          "map.play", false, "thumbMap_Rio_Fruit"},
         {"bought with a medal", "Rio_Fruit", 0, "NONE", 2, 0, true, "mapPadMedal",
@@ -134,8 +149,7 @@ TEST_F(COMapTest, DepartmentStatesFollowTheSaveKeys) {
         EXPECT_EQ(entry->state, c.state);
         CO2DButton* button = buttonOf(entry->button);
         EXPECT_EQ(button->enabled, c.enabled);
-        EXPECT_EQ(button->state, c.enabled ? CO2DButton::STATE_NORMAL
-                                           : CO2DButton::STATE_DISABLED);
+        EXPECT_EQ(button->state, c.enabled ? CO2DButton::STATE_NORMAL : CO2DButton::STATE_DISABLED);
         EXPECT_EQ(button->hoverWhenDisabled, c.state == 2 && !c.enabled);
         EXPECT_EQ(entry->marker ? entry->marker->entityTypeName() : "", c.marker);
         if (entry->marker) {
@@ -374,10 +388,10 @@ TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
         bool dayOpened;
         int tutorial;
     } cases[] = {
-        {4, false, true, 4},  // a level tutorial is due on the fourth day
-        {3, false, true, 0},  // but not on the third
-        {5, true, false, 0},  // the upgrade screen takes over
-        {6, true, true, 0},   // no upgrade screen yet: the day opens directly
+        {4, false, true, 4}, // a level tutorial is due on the fourth day
+        {3, false, true, 0}, // but not on the third
+        {5, true, false, 0}, // the upgrade screen takes over
+        {6, true, true, 0},  // no upgrade screen yet: the day opens directly
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.numPlay);

@@ -201,12 +201,15 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     expectNear(360, 330, Rgb{249, 235, 186}, 25, "the star result card");
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
     EXPECT_GT(MRK3Save::getValue("minigamesMatch"), 0) << "a best time";
-    // OK goes to the map, which does not exist yet: the error line says so and the game stays.
+    // OK goes to the map, which takes the minigame's place.
+    KZEntityPtr held = screen->selfRef();
     clickOn(won, "pad.ok");
     run(0.1);
-    EXPECT_EQ(screen->getParent(), root());
-    EXPECT_EQ(log.count("world map is not built yet"), 1);
-    root()->removeChild(screen);
+    EXPECT_EQ(held->getParent(), nullptr);
+    KZEntity* map = childOfType(root(), "Rio_Map");
+    ASSERT_NE(map, nullptr);
+    root()->removeChild(map);
+    held.reset();
     run(0.1);
 
     // From the map, untimed: hints on offer; five wrong pairs lose.
@@ -257,8 +260,9 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     run(0.1);
     EXPECT_EQ(childOfType(root(), "minigamesMatch"), nullptr);
     EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
-    // Only the missing map's line, once.
-    EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    // Only the lines of the map's parts still to come.
+    EXPECT_EQ(log.count("[error]") - log.count("not built yet") - log.count("kzlib.log"), 0)
+        << log.text();
 }
 
 // ---- picture games

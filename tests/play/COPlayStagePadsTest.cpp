@@ -136,11 +136,11 @@ TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
     const int atStart = d->hintsAtStart;
     MRK3Save::setHint(atStart - 1);
     pressKey(128);
-    // No map yet: the day stays under its pause pad.
+    // No map in this fixture: the day stays under its pause pad.
     captureLog();
     clickButton(d->subMenu, "pad.map");
     clickButton(childOfType("subMenuConfirmMap"), "pad.ok");
-    EXPECT_NE(capturedLog().find("the world map is not built yet"), std::string::npos);
+    EXPECT_NE(capturedLog().find("no world map for mall"), std::string::npos);
     EXPECT_EQ(stageEntity->getParent(), root);
     EXPECT_EQ(childOfType("subMenuConfirmMap"), nullptr);
     EXPECT_TRUE(isVisible(d->subMenu));
