@@ -31,6 +31,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -380,8 +381,16 @@ TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
         if (i == 0) {
             run(1.5);
             shoot("jigsaw-filled");
-            // The piece showed what the filled hole now shows.
-            EXPECT_LE(distance(cut, this->at(int(hole.x), int(hole.y))), 30);
+            // The piece showed what the filled hole now shows; a colour edge through the
+            // centre may fall a pixel either way, so the nearest match within 2 px counts.
+            int nearest = 1 << 30;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    nearest = std::min(
+                        nearest, distance(cut, this->at(int(hole.x) + dx, int(hole.y) + dy)));
+                }
+            }
+            EXPECT_LE(nearest, 30);
         }
     }
     run(1.2 + 3.2);
