@@ -6,6 +6,7 @@
 #include "app/KZRegistration.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
+#include "files/PLProfileSystem.h"
 #include "platform/PLInputSystem.h"
 
 #include <cstdio>
@@ -91,6 +92,22 @@ inline int startUpToMainMenu(const std::function<void()>& beforeFrame = {}) {
     }
     frame();
     return frames;
+}
+
+// Starts the game with an empty root and a fresh current profile named user, for benchmarks
+// that build their own screen. False when start-up or the profile failed.
+inline bool startWithProfile(const char* user) {
+    KZGameApp::setApplication(&game());
+    if (!game().startUp()) {
+        return false;
+    }
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    return profiles->addUser(user) && profiles->switchUser(user);
 }
 
 inline double peakResidentMegabytes() {

@@ -3,7 +3,7 @@
 // the build), built behind its intro pad: targets, balloons, console, stations, request weights,
 // pads and music. Only that frame is timed; making and removing the stage is not. Target: under
 // 50 ms.
-#include "FrontEnd.h"
+#include "GameBench.h"
 
 #include "app/MRK3Save.h"
 #include "core/KZStringUtil.h"
@@ -27,20 +27,9 @@ const int kStationKinds[] = {12, 17, 19, 23, 14};
 bool g_ready = false;
 
 void prepare() {
-    KZGameApp::setApplication(&game());
-    if (!game().startUp()) {
+    if (!startWithProfile("Bench")) {
         return;
     }
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    PLProfileSystem* profiles = PLProfileSystem::instance();
-    if (!profiles->addUser("Bench")) {
-        return;
-    }
-    profiles->switchUser("Bench");
     MRK3Save::setMall(1);
     MRK3Save::setNumPlay(2);
     MRK3Save::setMode(true);
@@ -116,11 +105,5 @@ BENCHMARK(BM_DayBuildFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    prepareHeadlessRun();
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    game().shutDown();
-    benchmark::Shutdown();
-    return 0;
+    return runGameBenchmarks(argc, argv, &prepare);
 }

@@ -4,7 +4,7 @@
 // assets as a ninth mall; each cold (every picture decoded again, as on a first visit) and warm
 // (the map's pictures already held, as after one). Only that frame is timed; making and removing
 // the stage is not. Target: under 16 ms.
-#include "FrontEnd.h"
+#include "GameBench.h"
 
 #include "app/MRK3Save.h"
 #include "core/KZStringUtil.h"
@@ -34,17 +34,7 @@ std::string g_tableFolder;
 void mountManyDepartments();
 
 void prepare() {
-    KZGameApp::setApplication(&game());
-    if (!game().startUp()) {
-        return;
-    }
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    PLProfileSystem* profiles = PLProfileSystem::instance();
-    if (!profiles->addUser("Bench") || !profiles->switchUser("Bench")) {
+    if (!startWithProfile("Bench")) {
         return;
     }
     MRK3Save::setMall(1);
@@ -198,11 +188,5 @@ BENCHMARK(BM_MapFirstFrameThirtyDepartmentsWarm)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    prepareHeadlessRun();
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    game().shutDown();
-    benchmark::Shutdown();
-    return 0;
+    return runGameBenchmarks(argc, argv, &prepare);
 }

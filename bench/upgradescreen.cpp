@@ -3,7 +3,7 @@
 // 40 zones (five levels each, staff places among them) set up on a stage built by hand. Only
 // the set-up is timed, with the pictures decoded afresh and, for the floor, also with them
 // already held. Target: under 16 ms, one frame.
-#include "FrontEnd.h"
+#include "GameBench.h"
 
 #include "app/MRK3Save.h"
 #include "core/KZStringUtil.h"
@@ -24,20 +24,9 @@ constexpr int kZones = 40;
 constexpr int kLevels = 5;
 
 void prepare() {
-    KZGameApp::setApplication(&game());
-    if (!game().startUp()) {
+    if (!startWithProfile("Bench")) {
         return;
     }
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    PLProfileSystem* profiles = PLProfileSystem::instance();
-    if (!profiles->addUser("Bench")) {
-        return;
-    }
-    profiles->switchUser("Bench");
     MRK3Save::setMall(1);
     MRK3Save::setNumPlay(5);
     MRK3Save::setUpgradeHeart(20);
@@ -156,11 +145,5 @@ BENCHMARK(BM_UpgradeScreen200Items)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    prepareHeadlessRun();
-    prepare();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    game().shutDown();
-    benchmark::Shutdown();
-    return 0;
+    return runGameBenchmarks(argc, argv, &prepare);
 }
