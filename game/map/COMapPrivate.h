@@ -1,6 +1,8 @@
 // The world map's state, shared by the map's source files and read by tests.
 #pragma once
 
+#include "map/MapUi.h"
+
 #include "core/KZEventConnection.h"
 #include "entity/KZEntity.h"
 #include "files/PLDBTable.h"
@@ -90,15 +92,3 @@ struct COMapPrivate {
 
 // Small steps on the map's entities; each does nothing for a null entity or one without the
 // component it needs.
-namespace mapui {
-void setVisible(KZEntity* entity, bool visible);
-void setPicture(KZEntity* entity, const std::string& name);
-std::string picture(KZEntity* entity);
-void setText(KZEntity* entity, const std::string& text);
-void setTextST(KZEntity* entity, const std::string& id);
-void setFont(KZEntity* entity, const std::string& font);
-// Enabled with state 0, or disabled with state 3, with the look re-applied.
-void setEnabled(KZEntity* button, bool enabled);
-void setHoverWhenDisabled(KZEntity* button, bool hover);
-KZEntity* firstChild(KZEntity* entity);
-} // namespace mapui

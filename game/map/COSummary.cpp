@@ -13,6 +13,7 @@
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
 #include "play/PlayHooks.h"
+#include "map/MapUi.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -28,6 +29,10 @@
 #include <map>
 
 namespace {
+
+using mapui::firstChild;
+using mapui::setEnabled;
+using mapui::setVisible;
 
 constexpr const char* kWho = "COSummary";
 
@@ -55,24 +60,6 @@ COAnimate* playOn(KZEntity* entity, const KZAnimationPtr& animation, const char*
     animate->setLoop(false);
     animate->play(animation);
     return animate;
-}
-
-void setButtonEnabled(KZEntity* entity, bool enabled) {
-    CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
-    if (!button) {
-        return;
-    }
-    button->enabled = enabled;
-    button->state = enabled ? CO2DButton::STATE_NORMAL : CO2DButton::STATE_DISABLED;
-    button->updateImage();
-    button->updateFont();
-    button->updateTextPos();
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
 }
 
 // The text of a part the results fill; a missing part or text is an error line.
@@ -218,13 +205,13 @@ void COSummary::wireChildren() {
     }
     if (CO2DButton* restart = d->restartButton ? d->restartButton->getComponent<CO2DButton>()
                                                : nullptr) {
-        setButtonEnabled(d->restartButton, false);
+        setEnabled(d->restartButton, false);
         restart->eventClick.connect(this, &COSummary::onRestart);
     } else {
         KZLOG_ERROR("%s: no restart button", kWho);
     }
     if (CO2DButton* next = d->nextButton ? d->nextButton->getComponent<CO2DButton>() : nullptr) {
-        setButtonEnabled(d->nextButton, false);
+        setEnabled(d->nextButton, false);
         next->eventClick.connect(this, &COSummary::onNext);
     } else {
         KZLOG_ERROR("%s: no next button", kWho);
@@ -322,7 +309,7 @@ void COSummary::onPadShown(KZEntity*) {
             animate->setLoop(false);
             animate->play(fadeIn);
         }
-        setButtonEnabled(button, true);
+        setEnabled(button, true);
     }
     if (d->rating != 0 && d->stage) {
         // The summary stays alone on the screen.
@@ -435,7 +422,7 @@ void COSummary::onTutorialOk(KZEntity*) {
     KZEntity* pad = tutorialPart("pad%d");
     COAnimate* fadeOut = playOn(pad, opacityAnimation({{0.0f, 1.0f}, {0.5f, 0.0f}}),
                                 "the tutorial pad");
-    setButtonEnabled(tutorialPart("pad%d.ok"), false);
+    setEnabled(tutorialPart("pad%d.ok"), false);
     ++d->tutorialPad;
     KZEntity* nextPad = tutorialPart("pad%d");
     COAnimate* shown = nullptr;
@@ -469,8 +456,8 @@ void COSummary::onNext(KZEntity*) {
         return;
     }
     d->leaving = true;
-    setButtonEnabled(d->nextButton, false);
-    setButtonEnabled(d->restartButton, false);
+    setEnabled(d->nextButton, false);
+    setEnabled(d->restartButton, false);
     KZLOG_DEBUG("%s", "");
     const KZEntityPtr self = owner()->selfRef();
     if (d->rating != 0) {
@@ -589,8 +576,8 @@ void COSummary::onRestart(KZEntity*) {
     }
     // A passed day's stage went when the pad appeared: the same day starts afresh.
     d->leaving = true;
-    setButtonEnabled(d->nextButton, false);
-    setButtonEnabled(d->restartButton, false);
+    setEnabled(d->nextButton, false);
+    setEnabled(d->restartButton, false);
     KZEntity* day = KZEntitySystem::instance()->getRoot()->appendNewChild(d->department);
     if (MRK3Save::isLevelTutorialDue()) {
         mapHooks().setLevelTutorial(day, MRK3Save::getNumPlay(0));

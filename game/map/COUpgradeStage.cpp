@@ -14,6 +14,7 @@
 #include "map/MapHooks.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
+#include "map/MapUi.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -27,13 +28,11 @@
 
 namespace {
 
-constexpr const char* kWho = "COUpgradeStage";
+using mapui::firstChild;
+using mapui::setEnabled;
+using mapui::setVisible;
 
-void setVisible(KZEntity* entity, bool visible) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+constexpr const char* kWho = "COUpgradeStage";
 
 void setOpacity(KZEntity* entity, float opacity) {
     if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
@@ -45,22 +44,6 @@ void moveTo(KZEntity* entity, float x, float y) {
     if (CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr) {
         node->setPos(x, y);
     }
-}
-
-void setButtonEnabled(KZEntity* entity, bool enabled) {
-    CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
-    if (!button) {
-        return;
-    }
-    button->enabled = enabled;
-    button->state = enabled ? CO2DButton::STATE_NORMAL : CO2DButton::STATE_DISABLED;
-    button->updateImage();
-    button->updateFont();
-    button->updateTextPos();
-}
-
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
 }
 
 CO2DPLText* textOf(KZEntity* entity, const char* what) {
@@ -495,7 +478,7 @@ void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     }
     setVisible(d->upgradeButton, true);
     moveTo(d->upgradeButton, item.buttonX, item.buttonY);
-    setButtonEnabled(d->upgradeButton,
+    setEnabled(d->upgradeButton,
                      item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
 }
 
