@@ -22,7 +22,6 @@
 #include "ui/COTimer.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,13 +147,7 @@ TEST_F(CustomerDayTest, TheShopOpensWithACustomerAtEachBalloon) {
                   60)
             << "a coloured shirt at slot " << slot + 1;
     }
-    int errors = 0;
-    std::istringstream lines(log.text());
-    for (std::string line; std::getline(lines, line);) {
-        errors += line.find("[error]") != std::string::npos &&
-                  line.find("not built yet") == std::string::npos;
-    }
-    EXPECT_EQ(errors, 0) << log.text();
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 // The girl's three hearts at 10 s each: 3.5 on arrival, 3.0 after 5 s, nothing lost under the

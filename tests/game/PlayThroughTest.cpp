@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -574,13 +573,7 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     EXPECT_FALSE(globalPause);
 
     // Parts of the day still to come say so; nothing else is an error.
-    int errors = 0;
-    std::istringstream lines(log.text());
-    for (std::string line; std::getline(lines, line);) {
-        errors += line.find("[error]") != std::string::npos &&
-                  line.find("not built yet") == std::string::npos;
-    }
-    EXPECT_EQ(errors, 0) << log.text();
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 // The fruit department's second day, opened as the map opens it: the plain intro pad with the
@@ -675,13 +668,7 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     shoot("day2-back-in-menu");
     expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
 
-    int errors = 0;
-    std::istringstream lines(log.text());
-    for (std::string line; std::getline(lines, line);) {
-        errors += line.find("[error]") != std::string::npos &&
-                  line.find("not built yet") == std::string::npos;
-    }
-    EXPECT_EQ(errors, 0) << log.text();
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 // A shop day on a seeded generator: a customer comes, the player clicks the floor's goods and
@@ -810,13 +797,7 @@ TEST_F(PlayThroughTest, AShopDayServesItsCustomers) {
               40)
         << "the bill's amount over the balloon";
 
-    int errors = 0;
-    std::istringstream lines(log.text());
-    for (std::string line; std::getline(lines, line);) {
-        errors += line.find("[error]") != std::string::npos &&
-                  line.find("not built yet") == std::string::npos;
-    }
-    EXPECT_EQ(errors, 0) << log.text();
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 } // namespace

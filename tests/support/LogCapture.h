@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 // How often part stands in text (occurrences may not overlap).
@@ -13,6 +14,17 @@ inline int countOf(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
+}
+
+// Error lines in text other than those of parts that say they are not built yet.
+inline int unexpectedErrorLines(const std::string& text) {
+    int errors = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        errors += line.find("[error]") != std::string::npos &&
+                  line.find("not built yet") == std::string::npos;
+    }
+    return errors;
 }
 
 class LogCapture {
