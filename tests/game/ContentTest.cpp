@@ -1214,6 +1214,48 @@ TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// The second mall's map: the same layout as the first with its own two departments, its
+// pictures, texts, magical-box prices and the tutorials of the next-mall button and the new mall.
+TEST_F(ContentTest, TheSecondMallsMapHasWhatTheMapAsksFor) {
+    LogCapture log;
+    // Placed but never updated: the map is not built, only its type's children are checked.
+    KZEntity* map = KZEntitySystem::instance()->getRoot()->appendNewChild("China_Map");
+    for (const char* key :
+         {"China_Souvenir", "China_Decor", "China_Souvenir_img", "China_Decor_img", "zoomButton",
+          "mainMenuButton", "bonusTaskButton", "bonusTaskButtonText", "bonusTaskPad", "buyMall",
+          "thumbBuildMall", "yourStarsDigit", "detailPad", "buyDeptParticle", "clouds"}) {
+        EXPECT_NE(map->getByKey(key), nullptr) << key;
+    }
+    EXPECT_EQ(map->getByKey("Rio_Fruit"), nullptr);
+    const auto png = filesWithExtension("png");
+    for (const char* picture :
+         {"mapZoom_China_1", "mapZoom_China_2", "pic_detailPad_China", "pic_iconMiniStar_China",
+          "pic_toUnlockFloatPad_China", "ProductsBouguet_China_Souvenir",
+          "ProductsBouguet_China_Decor", "thumbMap_China_Souvenir", "thumbMap_China_Decor"}) {
+        EXPECT_TRUE(png.count(picture)) << picture;
+    }
+    for (const char* text : {"mapChina_Souvenir", "mapChina_Decor", "China_Souvenir", "China_Decor"}) {
+        EXPECT_TRUE(PLStringTable::instance()->hasf("%s", text)) << text;
+    }
+    PLDBTable costs;
+    ASSERT_TRUE(costs.load("/assets/Upgrade/China_upgradeCost.xml"));
+    EXPECT_GT(costs.getRecord("magicalBoxSlot.1")->getInt("cost"), 0);
+    EXPECT_GT(costs.getRecord("magicalBoxSlot.2")->getInt("cost"), 0);
+    EXPECT_EQ(costs.getRecord("magicalBoxSlot.3"), nullptr);
+    for (const char* script : {"mapTutorial4", "mapTutorial6", "mapTutorial9"}) {
+        KZPropertySet file;
+        ASSERT_TRUE(file.load(std::string("/assets/entityTypes/tutorial/") + script + ".kzc"))
+            << script;
+        EXPECT_EQ(file.getString("step.1.type"), "click") << script;
+        EXPECT_EQ(file.getString("step.1.successType"), "click") << script;
+        EXPECT_FALSE(file.has("step.2.type")) << script;
+        EXPECT_TRUE(PLStringTable::instance()->hasf("%s", file.getString("step.1.text").c_str()))
+            << script;
+    }
+    map->removeFromParent();
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
 TEST_F(ContentTest, CinematicScenesAnimateTheirOwnNodesAndEndByThemselves) {
     const auto kze = filesWithExtension("kze");
     for (const char* cinematic : {"cinematicMainMenu", "cinematic1"}) {
