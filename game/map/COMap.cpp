@@ -120,6 +120,8 @@ void COMap::onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::strin
             animate = child->addComponent<COAnimate>();
         }
         animate->eventFinished.connect(this, &COMap::onAirshipCaptionAnimated);
+        // The caption's first cycle: each cycle's end starts the next.
+        onAirshipCaptionAnimated(child);
     } else if (path == "bonusTaskButton") {
         d->bonusTaskButton = child;
         if (CO2DButton* b = button()) {
@@ -300,15 +302,6 @@ void COMap::onMainMenu(KZEntity*) {
 
 // ---- parts that come later
 
-void COMap::openWorldView(KZEntity*) {
-    notBuiltYet("COMap::openWorldView");
-}
-void COMap::onAirshipCaptionAnimated(KZEntity*) {
-    notBuiltYet("COMap::onAirshipCaptionAnimated");
-}
-void COMap::startClouds(KZEntity*) {
-    notBuiltYet("COMap::startClouds");
-}
 void COMap::openMinigamePad(KZEntity*) {
     notBuiltYet("COMap::openMinigamePad");
 }
@@ -331,7 +324,4 @@ void COMap::showQuests() {
     // Until the quest list exists, it never allows the next mall.
     d->allQuestsDone = false;
     notBuiltYet("COMap::showQuests");
-}
-void COMap::playBuyDepartmentParticles() {
-    notBuiltYet("COMap::playBuyDepartmentParticles");
 }

@@ -64,6 +64,20 @@ class COMap : public KZComponent {
     void showQuests();
     void playBuyDepartmentParticles();
 
+    // ---- world view, travel and the end of the game
+    // Listeners of the view's zoom-in end, of the pointer on the groups of earlier malls and of
+    // the balloons' clicks; the travel's zoom-out end removes this map.
+    void onWorldViewOpened(KZEntity* view);
+    void onBalloonMouseIn(KZEntity* group);
+    void onBalloonMouseOut(KZEntity* group);
+    void travelToMall(KZEntity* button);
+    void onTravelZoomFinished(KZEntity* view);
+    // The tip shown once after the last mall: it fades in, its OK fades it out and records it.
+    void showEndGameTip();
+    void onEndGameTipShown(KZEntity* tip);
+    void onEndGameTipOk(KZEntity* button);
+    void onEndGameTipHidden(KZEntity* tip);
+
     KZEvent<void()> eventBuyDepartment;
     KZEvent<void()> eventBuyDepartmentDone;
     KZEvent<void()> eventPlayDepartment;
@@ -81,6 +95,10 @@ private:
     void launchFirework();
     void onFireworkFinished(KZEntity* emitter);
     void openDay(const std::string& department);
+    // The world view's balloon group of a mall, null with an error line once.
+    KZEntity* worldViewGroup(int mall);
+    void connectBalloons();
+    void cutBalloonConnections();
 
     COMapPrivate* d;
 };

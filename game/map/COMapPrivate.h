@@ -80,6 +80,12 @@ struct COMapPrivate {
     // The next mall cannot be bought: no world row or no price for it.
     bool mallCostMissing = false;
     bool attached = false;
+    // The world view: the balloons' click and pointer listeners, kept so that an opening or a
+    // travel cuts them; the travel's zoom-out end; the end-game tip's fade and its OK.
+    std::vector<KZEventConnectionRef> balloonConnections;
+    KZEventConnectionRef travelConnection;
+    KZEventConnectionRef endGameTipConnection;
+    KZEventConnectionRef endGameTipOkConnection;
     // Keyed children reported missing, each once.
     std::set<std::string> missingReported;
 

@@ -231,7 +231,9 @@ const char* const kEntityTypes[] = {"splash",
                                     "mapConfirmPad",
                                     "mapConfirmNextMallPad",
                                     "mapConfirmEndGamePad",
-                                    "mapZoomOut"};
+                                    "mapZoomOut",
+                                    // The world view's end-game tip.
+                                    "tipEndGame"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;

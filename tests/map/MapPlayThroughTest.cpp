@@ -19,6 +19,7 @@ protected:
             MRK3Save::setMapTutorialDone(n);
         }
         PLProfileSystem::instance()->save();
+        steadyDraws();
         KZEntity* menu = root()->appendNewChild("mainMenu");
         run(0.5);
         clickOn(menu, "play");

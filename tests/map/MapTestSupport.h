@@ -6,6 +6,7 @@
 #include "game/GameTestSupport.h"
 
 #include "app/MRK3Save.h"
+#include "core/KZMath.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "map/COMap.h"
@@ -45,6 +46,7 @@ protected:
     // department and holds `stars`; nothing on the screen.
     void startWithPlayer(int numPlay, int stars) {
         start();
+        steadyDraws();
         clearRoot();
         PLProfileSystem* profiles = PLProfileSystem::instance();
         ASSERT_TRUE(profiles->addUser("anna"));
@@ -65,6 +67,10 @@ protected:
         }
         profiles->save();
     }
+
+    // The map's clouds take their heights and a purchase's sparks their paths from the random
+    // numbers, which start-up seeds from the clock: seeded here, pictures are the same each run.
+    static void steadyDraws() { gRandomGenerator.seed(1); }
 
     void clearRoot() {
         for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
@@ -113,6 +119,21 @@ protected:
     void hoverAt(int x, int y) {
         pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
         frame(1.0 / 60.0);
+    }
+
+    // The maps' clouds drift over their lots and buttons at drawn heights: pictures checked by
+    // their pixels are drawn without them.
+    void drawTree(int scale) {
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            KZEntity* stage = root()->getChildAt(i);
+            KZEntity* clouds = stage->getComponent<COMap>() ? stage->getByKey("clouds") : nullptr;
+            for (int c = 0; clouds && c < clouds->getNumChildren(); ++c) {
+                if (auto* cloud = clouds->getChildAt(c)->getComponent<CO2DRenderable>()) {
+                    cloud->setVisible(false);
+                }
+            }
+        }
+        GeneratedAssetsTest::drawTree(scale);
     }
 
     void shoot(const std::string& name, int scale = 2) {

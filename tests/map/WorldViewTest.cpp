@@ -1,0 +1,480 @@
+// The zoomed-out world view on the generated assets: its balloon groups by reached and current
+// mall, the zoom around a mall, travel to another mall (once per click, and not at all when that
+// mall's map is missing), the clouds, the airship caption, the purchase particles and the
+// end-game view with its tip and fireworks.
+#include "MapTestSupport.h"
+
+#include "core/KZMath.h"
+#include "scene/CO2DNode.h"
+#include "scene/COAnimate.h"
+#include "scene/COParticleEmitter.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Point {
+    float x, y;
+};
+const Point kZoomIn[] = {{416, 509}, {365, 206}, {930, 174}, {905, 500}, {622, 363}};
+const Point kZoomOut[] = {{769, 256}, {575, 350}, {637, 326}, {611, 284}, {592, 395}};
+
+// A stand-in for a mall's map: the first mall's map, whatever the mall.
+bool enterAnyMap() {
+    KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
+    return true;
+}
+
+class WorldViewTest : public MapTest {
+protected:
+    void TearDown() override {
+        setWorldMapEntry(nullptr);
+        MapTest::TearDown();
+    }
+
+    static KZEntity* viewOf(COMap* map) { return state(map)->zoomOutView; }
+    static KZEntity* groupOf(COMap* map, int mall) {
+        return viewOf(map)->getByKey(std::to_string(mall));
+    }
+    static CO2DNode* nodeOf(KZEntity* entity) {
+        return entity ? entity->getComponent<CO2DNode>() : nullptr;
+    }
+    static float opacityOf(KZEntity* entity) {
+        return entity->getComponent<CO2DRenderable>()->getOpacity();
+    }
+    static int mapsUnderRoot() {
+        int maps = 0;
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            maps += root()->getChildAt(i)->getComponent<COMap>() != nullptr;
+        }
+        return maps;
+    }
+
+    // The first mall's map, then the keys of a player who has reached `reached` and looks at
+    // `current`, and the view opened on them.
+    COMap* openViewOn(int reached, int current) {
+        MRK3Save::setMall(1);
+        COMap* map = openMap();
+        if (!map) {
+            return nullptr;
+        }
+        MRK3Save::setReachedMall(reached);
+        MRK3Save::setMall(current);
+        map->openWorldView(nullptr);
+        return map;
+    }
+};
+
+TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
+    startWithPlayer(7, 0);
+    // One letter a group: '-' hidden, 'R' the reached mall's balloon, 'c' the current mall
+    // below the reached one, 'p' another earlier mall.
+    const struct {
+        int reached, current;
+        const char* groups;
+    } cases[] = {
+        {1, 1, "R----"}, {2, 2, "pR---"}, {3, 1, "cpR--"}, {3, 2, "pcR--"}, {5, 3, "ppcpR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reached) + "/" + std::to_string(c.current));
+        COMap* map = openViewOn(c.reached, c.current);
+        ASSERT_NE(map, nullptr);
+        COMapPrivate* d = state(map);
+        EXPECT_TRUE(shown(viewOf(map)));
+        EXPECT_FLOAT_EQ(opacityOf(viewOf(map)->getByKey("clouds")), 0.8f);
+        KZEntity* reachButton = nullptr;
+        float restY = 0;
+        for (int m = 1; m <= 5; ++m) {
+            SCOPED_TRACE(m);
+            const char look = c.groups[m - 1];
+            KZEntity* group = groupOf(map, m);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(shown(group), look != '-');
+            if (look == '-') {
+                continue;
+            }
+            EXPECT_FALSE(shown(group->getByKey("icon")));
+            EXPECT_FALSE(shown(group->getByKey("play")));
+            EXPECT_EQ(shown(group->getByKey("currentBalloon")), look == 'c');
+            EXPECT_EQ(shown(group->getByKey("reachBalloon")), look == 'R');
+            EXPECT_EQ(shown(group->getByKey("shadow")), look == 'R');
+            KZEntity* clickable =
+                group->getByKey(look == 'R' ? "reachBalloon.button" : "play");
+            EXPECT_EQ(d->worldViewState[clickable], group);
+            if (look == 'R') {
+                reachButton = clickable;
+                restY = nodeOf(group->getByKey("reachBalloon"))->getPos().y;
+            }
+        }
+        EXPECT_EQ(d->worldViewState.size(), size_t(c.reached));
+        ASSERT_NE(reachButton, nullptr);
+        // The reached mall's balloon waits for the zoom, then bobs by 20 pixels.
+        EXPECT_FALSE(buttonOf(reachButton)->enabled);
+        run(0.8);
+        EXPECT_TRUE(buttonOf(reachButton)->enabled);
+        EXPECT_EQ(buttonOf(reachButton)->state, CO2DButton::STATE_NORMAL);
+        KZEntity* balloon = reachButton->getParent();
+        EXPECT_TRUE(balloon->getComponent<COAnimate>()->isLooping());
+        float highest = restY;
+        for (int i = 0; i < 60; ++i) {
+            frame(1.0 / 60.0);
+            highest = std::min(highest, nodeOf(balloon)->getPos().y);
+        }
+        EXPECT_NEAR(highest, restY - 20.0f, 0.5f);
+        EXPECT_NEAR(nodeOf(balloon)->getPos().y, restY, 3.0f) << "back after a second";
+        clearRoot();
+    }
+}
+
+TEST_F(WorldViewTest, TheViewZoomsInOntoTheCurrentMall) {
+    startWithPlayer(7, 0);
+    for (int mall = 1; mall <= 5; ++mall) {
+        SCOPED_TRACE(mall);
+        COMap* map = openViewOn(5, mall);
+        ASSERT_NE(map, nullptr);
+        CO2DNode* node = nodeOf(viewOf(map));
+        const Point point = kZoomIn[mall - 1];
+        EXPECT_EQ(node->getRefPos(), KZ2DVec(point.x, point.y));
+        EXPECT_EQ(node->getPos(), KZ2DVec(point.x, point.y));
+        // Ten times its size and faint, with the mall's point held in place on the screen.
+        EXPECT_FLOAT_EQ(node->getScaling(), 10.0f);
+        EXPECT_FLOAT_EQ(opacityOf(viewOf(map)), 0.2f);
+        const KZ2DVec onScreen = node->localToScreen(KZ2DVec(point.x, point.y));
+        EXPECT_NEAR(onScreen.x, point.x, 0.01);
+        EXPECT_NEAR(onScreen.y, point.y, 0.01);
+        const KZ2DVec corner = node->localToScreen(KZ2DVec(point.x + 10, point.y));
+        EXPECT_NEAR(corner.x, point.x + 100, 0.01);
+        if (mall == 1) {
+            run(0.375);
+            EXPECT_NEAR(node->getScaling(), 5.5f, 0.2f);
+            EXPECT_NEAR(opacityOf(viewOf(map)), 0.6f, 0.03f);
+        }
+        run(0.8);
+        EXPECT_FLOAT_EQ(node->getScaling(), 1.0f);
+        EXPECT_FLOAT_EQ(opacityOf(viewOf(map)), 1.0f);
+        clearRoot();
+    }
+}
+
+TEST_F(WorldViewTest, PointingAtAnEarlierMallShowsItsPlayButton) {
+    startWithPlayer(7, 0);
+    // The pointer rests on the second mall before the view opens: the group shows at once.
+    hoverAt(365, 206);
+    COMap* map = openViewOn(3, 1);
+    ASSERT_NE(map, nullptr);
+    KZEntity* second = groupOf(map, 2);
+    run(0.4);
+    EXPECT_FALSE(shown(second->getByKey("play"))) << "nothing listens during the zoom";
+    run(0.4);
+    EXPECT_TRUE(shown(second->getByKey("icon")));
+    EXPECT_TRUE(shown(second->getByKey("play")));
+    // Away and back, through the pointer.
+    hoverAt(640, 700);
+    EXPECT_FALSE(shown(second->getByKey("icon")));
+    EXPECT_FALSE(shown(second->getByKey("play")));
+    hoverAt(416, 509);
+    KZEntity* first = groupOf(map, 1);
+    EXPECT_TRUE(shown(first->getByKey("play")));
+    EXPECT_FALSE(shown(second->getByKey("play")));
+    // The reached mall has no play button to show.
+    hoverAt(930, 174);
+    EXPECT_FALSE(shown(groupOf(map, 3)->getByKey("play")));
+    EXPECT_FALSE(shown(first->getByKey("play")));
+}
+
+TEST_F(WorldViewTest, TravelEntersTheMallAndTheOldMapZoomsAway) {
+    startWithPlayer(7, 0);
+    MRK3Save::setReachedMall(2);
+    PLProfileSystem::instance()->save();
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    KZEntity* oldStage = stageOf(map);
+    KZEntityPtr oldView = viewOf(map)->selfRef();
+    clickOn(d->zoomButton);
+    run(0.8);
+    // Fireworks burning at the travel go out with it; one has lost its emitter.
+    d->fireworksOn = true;
+    run(1.1);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    d->fireworks.push_back(d->fireworkContainer->appendNewChild(""));
+    std::vector<KZEntityPtr> fireworks;
+    for (KZEntity* firework : d->fireworks) {
+        fireworks.push_back(firework->selfRef());
+    }
+
+    KZEntity* reach = groupOf(map, 2)->getByKey("reachBalloon.button");
+    KZEntity* firstPlay = groupOf(map, 1)->getByKey("play");
+    clickOn(reach);
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+    KZEntity* china = childOfType(root(), "China_Map");
+    ASSERT_NE(china, nullptr);
+    EXPECT_EQ(currentMapEntity, china);
+    EXPECT_EQ(oldView->zOrder(), china->zOrder() + 1) << "the old view stays on top";
+    EXPECT_EQ(nodeOf(oldView.get())->getRefPos(), KZ2DVec(575, 350));
+    EXPECT_EQ(nodeOf(oldView.get())->getPos(), KZ2DVec(575, 350));
+    for (int m = 1; m <= 5; ++m) {
+        EXPECT_FALSE(shown(oldView->getByKey(std::to_string(m)))) << m;
+    }
+    EXPECT_FALSE(d->fireworksOn);
+    EXPECT_TRUE(d->fireworks.empty());
+    for (const KZEntityPtr& firework : fireworks) {
+        EXPECT_EQ(firework->getParent(), nullptr);
+    }
+    // A second click in the zoom-out, whether the balloon still hears it or the pointer finds
+    // it, opens no third map.
+    buttonOf(firstPlay)->eventClick.raise(firstPlay);
+    buttonOf(reach)->eventClick.raise(reach);
+    clickOn(reach);
+    EXPECT_EQ(mapsUnderRoot(), 2);
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+
+    // Saved: a fresh read of the player's file has the mall.
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+
+    run(0.4);
+    EXPECT_EQ(oldStage->getParent(), root()) << "the old map waits for its zoom";
+    EXPECT_GT(nodeOf(oldView.get())->getScaling(), 4.0f);
+    run(0.4);
+    EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+    EXPECT_EQ(oldView->getParent(), nullptr);
+    EXPECT_EQ(mapsUnderRoot(), 1);
+    EXPECT_EQ(currentMapEntity, china);
+    COMapPrivate* now = china->getComponent<COMap>()->getPrivate();
+    ASSERT_NE(now->zoomOutView, nullptr);
+    EXPECT_FALSE(shown(now->zoomOutView));
+}
+
+TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
+    startWithPlayer(7, 0);
+    setWorldMapEntry(&enterAnyMap);
+    for (int mall = 1; mall <= 5; ++mall) {
+        SCOPED_TRACE(mall);
+        COMap* map = openViewOn(5, mall == 3 ? 2 : 3);
+        ASSERT_NE(map, nullptr);
+        KZEntityPtr view = viewOf(map)->selfRef();
+        run(0.8);
+        KZEntity* clickable = groupOf(map, mall)->getByKey(mall == 5 ? "reachBalloon.button"
+                                                                       : "play");
+        buttonOf(clickable)->eventClick.raise(clickable);
+        EXPECT_EQ(MRK3Save::getMall(), mall);
+        const Point point = kZoomOut[mall - 1];
+        EXPECT_EQ(nodeOf(view.get())->getRefPos(), KZ2DVec(point.x, point.y));
+        EXPECT_FLOAT_EQ(nodeOf(view.get())->getScaling(), 1.0f);
+        run(0.375);
+        EXPECT_NEAR(nodeOf(view.get())->getScaling(), 5.5f, 0.2f);
+        EXPECT_NEAR(opacityOf(view.get()), 0.6f, 0.03f);
+        clearRoot();
+    }
+}
+
+TEST_F(WorldViewTest, ATravelWithoutItsMapKeepsTheMallAndSavesNothing) {
+    startWithPlayer(7, 0);
+    MRK3Save::setReachedMall(3);
+    PLProfileSystem::instance()->save();
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    map->openWorldView(nullptr);
+    run(0.8);
+    MRK3Save::setHint(9); // not saved: a save would carry it to the file
+    LogCapture log;
+    // The third mall's world has no map type.
+    clickOn(groupOf(map, 3), "reachBalloon.button");
+    EXPECT_EQ(log.count("no world map for mall 3"), 1);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_EQ(mapsUnderRoot(), 1);
+    EXPECT_TRUE(shown(viewOf(map)));
+    EXPECT_FLOAT_EQ(nodeOf(viewOf(map))->getScaling(), 1.0f);
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_EQ(MRK3Save::getHint(), 3);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    // The view still travels where a map exists.
+    hoverAt(365, 206);
+    clickOn(groupOf(map, 2), "play");
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+    EXPECT_NE(childOfType(root(), "China_Map"), nullptr);
+}
+
+TEST_F(WorldViewTest, CloudsStartSpreadOverTheirSeededPaths) {
+    startWithPlayer(7, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    // The map's own clouds drift from the start.
+    KZEntity* stageClouds = stageOf(map)->getByKey("clouds");
+    ASSERT_NE(stageClouds, nullptr);
+    for (int i = 0; i < stageClouds->getNumChildren(); ++i) {
+        EXPECT_TRUE(stageClouds->getChildAt(i)->getComponent<COAnimate>()->isLooping());
+    }
+    KZEntity* clouds = viewOf(map)->getByKey("clouds");
+    ASSERT_EQ(clouds->getNumChildren(), 3);
+    for (int seed : {1, 2024, 77777}) {
+        SCOPED_TRACE(seed);
+        gRandomGenerator.seed(seed);
+        MersenneTwister draws = gRandomGenerator;
+        auto below = [&](int n) { return std::abs(static_cast<int32_t>(draws.next()) % n); };
+        map->startClouds(clouds);
+        for (int i = 0; i < 3; ++i) {
+            KZEntity* cloud = clouds->getChildAt(i);
+            CO2DNode* node = nodeOf(cloud);
+            const int y = below(401);
+            const float crossing = 25.0f + below(31);
+            const float start = static_cast<float>(below(26));
+            EXPECT_FLOAT_EQ(node->getPos().y, float(y));
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y, 400);
+            COAnimate* animate = cloud->getComponent<COAnimate>();
+            EXPECT_TRUE(animate->isLooping());
+            EXPECT_FLOAT_EQ(animate->length(), crossing);
+            EXPECT_FLOAT_EQ(animate->elapsed(), start);
+            const float width = node->getWidth();
+            EXPECT_GT(width, 100.0f) << "the cloud's picture gives its width";
+            EXPECT_NEAR(node->getPos().x, -width + (1280.0f + width) * start / crossing, 0.01);
+        }
+    }
+    // A crossing ends off the right edge and starts again off the left one.
+    COAnimate* animate = clouds->getChildAt(0)->getComponent<COAnimate>();
+    CO2DNode* node = nodeOf(clouds->getChildAt(0));
+    const float left = animate->length() - animate->elapsed();
+    run(left - 0.1);
+    EXPECT_GT(node->getPos().x, 1200.0f);
+    run(0.2);
+    EXPECT_LT(node->getPos().x, 0.0f);
+}
+
+TEST_F(WorldViewTest, TheAirshipCaptionAlternatesEveryThreeAndAQuarterSeconds) {
+    startWithPlayer(7, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* caption = state(map)->bonusTaskText;
+    auto* text = caption->getComponent<CO2DPLText>();
+    // From the map's first frame: "map.minigames" first, fading in over an eighth of a second.
+    EXPECT_EQ(text->getText(), stringOf("map.minigames"));
+    EXPECT_EQ(text->getFont(), "txtMapDepartmentName");
+    EXPECT_LT(opacityOf(caption), 0.5f);
+    const struct {
+        double at;
+        const char* id;
+        const char* font;
+        float opacity;
+    } timeline[] = {
+        {0.25, "map.minigames", "txtMapDepartmentName", 1.0f},
+        {3.1, "map.minigames", "txtMapDepartmentName", 1.0f},
+        {3.35, "map.minigames2", "txtAirshipInvite", 0.5f},
+        {6.35, "map.minigames2", "txtAirshipInvite", 1.0f},
+        {6.6, "map.minigames", "txtMapDepartmentName", 0.4f},
+        {9.85, "map.minigames2", "txtAirshipInvite", 0.3f},
+    };
+    double now = 1.0 / 60.0;
+    for (const auto& t : timeline) {
+        SCOPED_TRACE(t.at);
+        run(t.at - now);
+        now = t.at;
+        EXPECT_EQ(text->getText(), stringOf(t.id));
+        EXPECT_EQ(text->getFont(), t.font);
+        EXPECT_GE(opacityOf(caption), t.opacity - 0.01f);
+    }
+}
+
+TEST_F(WorldViewTest, APurchaseStartsBothParticleBursts) {
+    startWithPlayer(2, 3);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* place = state(map)->buyDeptParticle;
+    clickOn(stageOf(map), "Rio_Sport");
+    clickOn(stageOf(map)->getByKey("buyDeptPad"), "pad.ok");
+    const char* names[] = {"buyDept1", "buyDept2"};
+    COParticleEmitter* emitters[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        KZEntity* emitter = childOfType(place->getChildAt(i), "KZParticleEmitter");
+        ASSERT_NE(emitter, nullptr) << i;
+        emitters[i] = emitter->getComponent<COParticleEmitter>();
+        EXPECT_EQ(emitters[i]->state->name, names[i]);
+        EXPECT_TRUE(emitters[i]->state->emitting);
+        EXPECT_FALSE(emitters[i]->state->suspended);
+    }
+    run(0.2);
+    EXPECT_GT(emitters[0]->state->particleCount(), 0);
+    EXPECT_GT(emitters[1]->state->particleCount(), 0);
+    run(2.0);
+    // The emitters stay with the map.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(childOfType(place->getChildAt(i), "KZParticleEmitter"), nullptr) << i;
+    }
+}
+
+TEST_F(WorldViewTest, TheEndOfTheGameShowsTheTipOnceAndFireworks) {
+    // The fifth mall's map: the first mall's layout under the fifth mall's world.
+    writeAsset("entityTypes/map/Galleria_Map.kze", "{\"includes\": \"Rio_Map\"}");
+    startWithPlayer(7, 0);
+    MRK3Save::setReachedMall(6);
+    MRK3Save::setMall(5);
+    PLProfileSystem::instance()->save();
+    ASSERT_TRUE(enterWorldMap());
+    KZEntity* stage = childOfType(root(), "Galleria_Map");
+    ASSERT_NE(stage, nullptr);
+    frame(1.0 / 60.0);
+    COMap* map = stage->getComponent<COMap>();
+    COMapPrivate* d = state(map);
+    KZEntity* view = d->zoomOutView;
+    // Opened by the first frame with the short zoom: there after one more.
+    EXPECT_TRUE(shown(view));
+    EXPECT_FALSE(d->endGamePending);
+    EXPECT_EQ(nodeOf(view)->getRefPos(), KZ2DVec(622, 363));
+    frame(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(nodeOf(view)->getScaling(), 1.0f);
+    EXPECT_TRUE(d->fireworksOn);
+    for (int m = 1; m <= 5; ++m) {
+        EXPECT_TRUE(shown(groupOf(map, m))) << m;
+        EXPECT_FALSE(shown(groupOf(map, m)->getByKey("reachBalloon"))) << m;
+    }
+    KZEntityPtr tip = childOfType(root(), "tipEndGame");
+    ASSERT_NE(tip, nullptr);
+    KZEntityPtr ok = tip->getByKey("pad.ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(buttonOf(ok.get())->eventClick.connections().size(), 0u);
+    // Hidden for 1.25 s, then fading in until 2 s; its OK listens only then.
+    run(1.2);
+    EXPECT_FLOAT_EQ(opacityOf(tip.get()), 0.0f);
+    EXPECT_EQ(d->fireworks.size(), 1u) << "one firework a second";
+    run(0.4);
+    EXPECT_NEAR(opacityOf(tip.get()), 0.5f, 0.05f);
+    run(0.5);
+    EXPECT_FLOAT_EQ(opacityOf(tip.get()), 1.0f);
+    EXPECT_EQ(buttonOf(ok.get())->eventClick.connections().size(), 1u);
+    EXPECT_GE(d->fireworks.size(), 1u);
+    shoot("world-end-game");
+    // The tip's card over the world; the gold frame of the finished world, dimmed, beside it.
+    expectNear(8, 384, Rgb{122, 108, 68}, 30, "the gold frame, dimmed");
+    const Rgb card = at(640, 300);
+    EXPECT_GT(card.r, 200);
+
+    EXPECT_FALSE(MRK3Save::isEndGameAnimShown());
+    clickOn(ok.get());
+    EXPECT_EQ(buttonOf(ok.get())->eventClick.connections().size(), 0u);
+    // Fading out: a second click changes nothing, and the fade-out's end connects nothing.
+    clickOn(ok.get());
+    run(0.6);
+    EXPECT_EQ(tip->getParent(), nullptr);
+    EXPECT_TRUE(MRK3Save::isEndGameAnimShown());
+    EXPECT_EQ(buttonOf(ok.get())->eventClick.connections().size(), 0u);
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_TRUE(MRK3Save::isEndGameAnimShown());
+
+    // The next map does not open the view by itself; opened, it has fireworks and no tip.
+    clearRoot();
+    ASSERT_TRUE(enterWorldMap());
+    frame(1.0 / 60.0);
+    map = childOfType(root(), "Galleria_Map")->getComponent<COMap>();
+    EXPECT_FALSE(shown(viewOf(map)));
+    clickOn(state(map)->zoomButton);
+    run(0.8);
+    EXPECT_TRUE(state(map)->fireworksOn);
+    EXPECT_EQ(childOfType(root(), "tipEndGame"), nullptr);
+}
+
+} // namespace
