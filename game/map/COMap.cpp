@@ -309,15 +309,6 @@ void COMap::onAirshipCaptionAnimated(KZEntity*) {
 void COMap::startClouds(KZEntity*) {
     notBuiltYet("COMap::startClouds");
 }
-void COMap::openMinigamePad(KZEntity*) {
-    notBuiltYet("COMap::openMinigamePad");
-}
-void COMap::showHintCount(KZEntity*) {
-    notBuiltYet("COMap::showHintCount");
-}
-void COMap::hideHintCount(KZEntity*) {
-    notBuiltYet("COMap::hideHintCount");
-}
 void COMap::showNextMallInfo(KZEntity*) {
     notBuiltYet("COMap::showNextMallInfo");
 }

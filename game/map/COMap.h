@@ -51,6 +51,13 @@ class COMap : public KZComponent {
     void confirmBuyDepartment(KZEntity* button);
     void finishBuyDepartment(KZEntity* entity);
 
+    // The airship's minigame choice and the magical-box upgrade (the airship's hover and click
+    // are openMinigamePad, showHintCount and hideHintCount below).
+    void refreshMinigamePad();
+    void onMinigamePadButton(KZEntity* button);
+    void openMagicalBoxUpgrade(KZEntity* button);
+    void buyMagicalBoxUpgrade(KZEntity* button);
+
     // Parts of the map that come later: each says once that it is not built yet.
     void openWorldView(KZEntity* button);
     void onAirshipCaptionAnimated(KZEntity* caption);
@@ -81,6 +88,7 @@ private:
     void launchFirework();
     void onFireworkFinished(KZEntity* emitter);
     void openDay(const std::string& department);
+    void playSelectedMinigame();
 
     COMapPrivate* d;
 };

@@ -231,7 +231,10 @@ const char* const kEntityTypes[] = {"splash",
                                     "mapConfirmPad",
                                     "mapConfirmNextMallPad",
                                     "mapConfirmEndGamePad",
-                                    "mapZoomOut"};
+                                    "mapZoomOut",
+                                    // The airship's pads.
+                                    "minigameChoose",
+                                    "minigamesUpgrade"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -276,6 +279,11 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
           "map.bestScore", "map.masterReached", "map.expertReached", "map.goalReached",
           "map.nextMall", "map.nextMall.2", "map.nextMall.end", "map.buyMall", "map.soon",
           "currency.unit"}) {
+        keys.push_back(key);
+    }
+    // The airship's.
+    for (const char* key : {"minigame.locked.header", "map.bonusTaskPad.magicalBoxUpgrade",
+                            "map.minigames", "map.minigames2"}) {
         keys.push_back(key);
     }
     EXPECT_GT(keys.size(), 40u);
