@@ -430,6 +430,40 @@ TEST_F(MapMinigamesTest, ABoxLevelWithoutAUsablePriceCountsAsFullyUpgraded) {
     }
 }
 
+TEST_F(MapMinigamesTest, AnUpgradeThenAMinigameSkippedBackToTheMap) {
+    COMap* map = mapWithAirship(5);
+    ASSERT_NE(map, nullptr);
+    unlock({"minigamesMatch"});
+    LogCapture log;
+    KZEntity* pad = openPad(map);
+    ASSERT_NE(pad, nullptr);
+    clickOn(pad, "pad.upgrade");
+    clickOn(childOfType(stageOf(map), "minigamesUpgrade"), "pad.ok");
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
+    EXPECT_EQ(textOf(pad->getByKey("pad.hint")), "3/12");
+    EXPECT_FALSE(enabled(pad->getByKey("pad.upgrade"))) << "8 hearts for the next level";
+
+    clickOn(pad, "pad.minigamesMatch");
+    clickOn(pad, "pad.play");
+    KZEntity* minigame = childOfType(root(), "minigamesMatch");
+    ASSERT_NE(minigame, nullptr);
+    EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+    run(0.5);
+    KZEntity* intro = childOfType(root(), "minigameConfirm");
+    ASSERT_NE(intro, nullptr);
+    clickOn(intro, "pad.skip");
+    run(0.5);
+    EXPECT_EQ(childOfType(root(), "minigamesMatch"), nullptr);
+    EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
+    KZEntity* stage = childOfType(root(), "Rio_Map");
+    ASSERT_NE(stage, nullptr);
+    map = stage->getComponent<COMap>();
+    ASSERT_NE(map, nullptr);
+    hoverOn(state(map)->bonusTaskButton);
+    EXPECT_EQ(textOf(state(map)->bonusTaskPad->getByKey("value")), "3/12");
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
 TEST_F(MapMinigamesTest, ThePadsLookAsDrawn) {
     COMap* map = mapWithAirship(13);
     ASSERT_NE(map, nullptr);
