@@ -302,15 +302,6 @@ void COMap::onMainMenu(KZEntity*) {
 
 // ---- parts that come later
 
-void COMap::openMinigamePad(KZEntity*) {
-    notBuiltYet("COMap::openMinigamePad");
-}
-void COMap::showHintCount(KZEntity*) {
-    notBuiltYet("COMap::showHintCount");
-}
-void COMap::hideHintCount(KZEntity*) {
-    notBuiltYet("COMap::hideHintCount");
-}
 void COMap::showNextMallInfo(KZEntity*) {
     notBuiltYet("COMap::showNextMallInfo");
 }

@@ -51,6 +51,13 @@ class COMap : public KZComponent {
     void confirmBuyDepartment(KZEntity* button);
     void finishBuyDepartment(KZEntity* entity);
 
+    // The airship's minigame choice and the magical-box upgrade (the airship's hover and click
+    // are openMinigamePad, showHintCount and hideHintCount below).
+    void refreshMinigamePad();
+    void onMinigamePadButton(KZEntity* button);
+    void openMagicalBoxUpgrade(KZEntity* button);
+    void buyMagicalBoxUpgrade(KZEntity* button);
+
     // Parts of the map that come later: each says once that it is not built yet.
     void openWorldView(KZEntity* button);
     void onAirshipCaptionAnimated(KZEntity* caption);
@@ -99,6 +106,7 @@ private:
     KZEntity* worldViewGroup(int mall);
     void connectBalloons();
     void cutBalloonConnections();
+    void playSelectedMinigame();
 
     COMapPrivate* d;
 };

@@ -233,7 +233,10 @@ const char* const kEntityTypes[] = {"splash",
                                     "mapConfirmEndGamePad",
                                     "mapZoomOut",
                                     // The world view's end-game tip.
-                                    "tipEndGame"};
+                                    "tipEndGame",
+                                    // The airship's pads.
+                                    "minigameChoose",
+                                    "minigamesUpgrade"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -278,6 +281,11 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
           "map.bestScore", "map.masterReached", "map.expertReached", "map.goalReached",
           "map.nextMall", "map.nextMall.2", "map.nextMall.end", "map.buyMall", "map.soon",
           "currency.unit"}) {
+        keys.push_back(key);
+    }
+    // The airship's.
+    for (const char* key : {"minigame.locked.header", "map.bonusTaskPad.magicalBoxUpgrade",
+                            "map.minigames", "map.minigames2"}) {
         keys.push_back(key);
     }
     EXPECT_GT(keys.size(), 40u);
