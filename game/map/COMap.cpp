@@ -318,20 +318,6 @@ void COMap::showHintCount(KZEntity*) {
 void COMap::hideHintCount(KZEntity*) {
     notBuiltYet("COMap::hideHintCount");
 }
-void COMap::showNextMallInfo(KZEntity*) {
-    notBuiltYet("COMap::showNextMallInfo");
-}
-void COMap::hideNextMallInfo(KZEntity*) {
-    notBuiltYet("COMap::hideNextMallInfo");
-}
-void COMap::confirmNextMall(KZEntity*) {
-    notBuiltYet("COMap::confirmNextMall");
-}
-void COMap::showQuests() {
-    // Until the quest list exists, it never allows the next mall.
-    d->allQuestsDone = false;
-    notBuiltYet("COMap::showQuests");
-}
 void COMap::playBuyDepartmentParticles() {
     notBuiltYet("COMap::playBuyDepartmentParticles");
 }
