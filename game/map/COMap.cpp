@@ -299,20 +299,3 @@ void COMap::onMainMenu(KZEntity*) {
     KZEntityPtr self = owner()->removeFromParent();
     KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
 }
-
-// ---- parts that come later
-
-void COMap::showNextMallInfo(KZEntity*) {
-    notBuiltYet("COMap::showNextMallInfo");
-}
-void COMap::hideNextMallInfo(KZEntity*) {
-    notBuiltYet("COMap::hideNextMallInfo");
-}
-void COMap::confirmNextMall(KZEntity*) {
-    notBuiltYet("COMap::confirmNextMall");
-}
-void COMap::showQuests() {
-    // Until the quest list exists, it never allows the next mall.
-    d->allQuestsDone = false;
-    notBuiltYet("COMap::showQuests");
-}

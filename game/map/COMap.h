@@ -65,11 +65,20 @@ class COMap : public KZComponent {
     void openMinigamePad(KZEntity* airship);
     void showHintCount(KZEntity* airship);
     void hideHintCount(KZEntity* airship);
+    void playBuyDepartmentParticles();
+
+    // Quests and the next mall: the list of the mall's quest steps, a done quest's mark flying
+    // in with its burst, the next mall's information pad, its confirmation and cinematic.
+    void showQuests();
+    void animateQuestMark(KZEntity* mark);
+    void onQuestMarkAnimated(KZEntity* mark);
+    void onQuestParticlesFinished(KZEntity* particles);
     void showNextMallInfo(KZEntity* button);
     void hideNextMallInfo(KZEntity* button);
     void confirmNextMall(KZEntity* button);
-    void showQuests();
-    void playBuyDepartmentParticles();
+    void startNewMallCinematic();
+    // While quest marks fly in, the next-mall button's new flag waits with the others.
+    void keepNextMallButtonHeld();
 
     // ---- world view, travel and the end of the game
     // Listeners of the view's zoom-in end, of the pointer on the groups of earlier malls and of

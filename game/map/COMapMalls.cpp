@@ -112,6 +112,7 @@ void COMap::refreshMap() {
     buildDepartmentButtons();
     showQuests();
     refreshNextMallButton();
+    keepNextMallButtonHeld();
 
     const bool airship = MRK3Save::getNumPlay(1) > 6;
     mapui::setVisible(d->have(d->bonusTaskButton, "bonusTaskButton"), airship);

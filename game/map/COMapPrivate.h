@@ -86,6 +86,11 @@ struct COMapPrivate {
     KZEventConnectionRef travelConnection;
     KZEventConnectionRef endGameTipConnection;
     KZEventConnectionRef endGameTipOkConnection;
+    // Quests and the next mall: quest animations from their mark's start to their burst's end,
+    // the marks whose end is listened to (they go with the pad) and those flying in now.
+    int questAnimations = 0;
+    std::map<KZEntity*, KZEventConnectionRef> questMarkConnections;
+    std::set<KZEntity*> questMarksFlying;
     // Keyed children reported missing, each once.
     std::set<std::string> missingReported;
 

@@ -1228,15 +1228,22 @@ TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
 // pictures, texts, magical-box prices and the tutorials of the next-mall button and the new mall.
 TEST_F(ContentTest, TheSecondMallsMapHasWhatTheMapAsksFor) {
     LogCapture log;
-    // Placed but never updated: the map is not built, only its type's children are checked.
-    KZEntity* map = KZEntitySystem::instance()->getRoot()->appendNewChild("China_Map");
+    // The keyed children of the stage's type, read from its file: a placed map would wire
+    // itself to a player.
+    const fs::path type = builtAssets() / "entityTypes" / "map" / "China_Map.kze";
+    const Json::Value map = parseJson(testenv::readFile(type.string()), "China_Map");
+    std::set<std::string> keys;
+    for (const Json::Value& child : map["children"]) {
+        keys.insert(child["key"].asString());
+    }
     for (const char* key :
          {"China_Souvenir", "China_Decor", "China_Souvenir_img", "China_Decor_img", "zoomButton",
           "mainMenuButton", "bonusTaskButton", "bonusTaskButtonText", "bonusTaskPad", "buyMall",
           "thumbBuildMall", "yourStarsDigit", "detailPad", "buyDeptParticle", "clouds"}) {
-        EXPECT_NE(map->getByKey(key), nullptr) << key;
+        EXPECT_TRUE(keys.count(key)) << key;
     }
-    EXPECT_EQ(map->getByKey("Rio_Fruit"), nullptr);
+    EXPECT_FALSE(keys.count("Rio_Fruit"));
+    EXPECT_NE(KZEntityTypeMgr::instance()->acquire("China_Map", true), nullptr);
     const auto png = filesWithExtension("png");
     for (const char* picture :
          {"mapZoom_China_1", "mapZoom_China_2", "pic_detailPad_China", "pic_iconMiniStar_China",
@@ -1244,7 +1251,8 @@ TEST_F(ContentTest, TheSecondMallsMapHasWhatTheMapAsksFor) {
           "ProductsBouguet_China_Decor", "thumbMap_China_Souvenir", "thumbMap_China_Decor"}) {
         EXPECT_TRUE(png.count(picture)) << picture;
     }
-    for (const char* text : {"mapChina_Souvenir", "mapChina_Decor", "China_Souvenir", "China_Decor"}) {
+    for (const char* text :
+         {"mapChina_Souvenir", "mapChina_Decor", "China_Souvenir", "China_Decor"}) {
         EXPECT_TRUE(PLStringTable::instance()->hasf("%s", text)) << text;
     }
     PLDBTable costs;
@@ -1262,13 +1270,13 @@ TEST_F(ContentTest, TheSecondMallsMapHasWhatTheMapAsksFor) {
         EXPECT_TRUE(PLStringTable::instance()->hasf("%s", file.getString("step.1.text").c_str()))
             << script;
     }
-    map->removeFromParent();
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 TEST_F(ContentTest, CinematicScenesAnimateTheirOwnNodesAndEndByThemselves) {
     const auto kze = filesWithExtension("kze");
-    for (const char* cinematic : {"cinematicMainMenu", "cinematic1"}) {
+    for (const char* cinematic :
+         {"cinematicMainMenu", "cinematic1", "cinematic2", "cinematic6"}) {
         const fs::path folder = builtAssets() / "Cinematics" / cinematic;
         ASSERT_TRUE(fs::exists(folder / "scene_1.kzfe")) << cinematic;
         for (int scene = 1; fs::exists(folder / ("scene_" + std::to_string(scene) + ".kzfe"));

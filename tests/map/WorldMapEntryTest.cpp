@@ -15,13 +15,13 @@ std::vector<std::string> tracks() {
 }
 
 TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
-    // Mall 3's world gets a map of its own; mall 2's world has none; mall 7 has no row.
+    // Mall 3's world gets a map of its own; mall 4's world has none; mall 7 has no row.
     writeAsset("entityTypes/map/Harbour_Map.kze", "{\"CO2DNode\": {}}");
     startWithPlayer(2, 0);
     const struct {
         int mall;
         const char* type; // null: refused
-    } cases[] = {{1, "Rio_Map"}, {3, "Harbour_Map"}, {2, nullptr}, {7, nullptr}};
+    } cases[] = {{1, "Rio_Map"}, {3, "Harbour_Map"}, {4, nullptr}, {7, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mall);
         MRK3Save::setMall(c.mall);
@@ -52,7 +52,7 @@ TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
         << "map to map keeps the music";
     clearRoot();
     // A refusal leaves the music alone.
-    MRK3Save::setMall(2);
+    MRK3Save::setMall(4);
     KZMusic::instance()->pushTrack("bgm_1_2", 0.0f, true);
     EXPECT_FALSE(enterWorldMap());
     EXPECT_EQ(tracks().back(), "bgm_1_2");

@@ -1,0 +1,129 @@
+// The way from a finished first mall to the second, in the running game on the generated assets
+// and through the input queue: the main menu opens the first mall's map, whose quest marks fly
+// in and whose next-mall tutorial plays; the next-mall pad shows under the pointer; the button
+// opens the confirmation, OK marks the last quest, bursts, and the second mall's cinematic,
+// skipped, opens the second mall's map with its welcome tutorial. Screens are drawn and checked.
+#include "QuestTestSupport.h"
+
+#include "map/COTutorial.h"
+
+#include <filesystem>
+
+namespace {
+
+class NextMallPlayThroughTest : public QuestTest {
+protected:
+    // Mostly the colour's own hue: green, yellow and so on, whatever veil lies over it.
+    void expectGreenish(int x, int y, const std::string& what) {
+        const Rgb c = at(x, y);
+        EXPECT_GT(c.g, c.r + 30) << what << " at " << x << "," << y;
+        EXPECT_GT(c.g, c.b + 20) << what << " at " << x << "," << y;
+    }
+};
+
+TEST_F(NextMallPlayThroughTest, AFinishedMallOpensTheNextThroughItsQuestAndCinematic) {
+    // The world view of the second mall comes with the world view's own content.
+    std::filesystem::copy_file(work + "/assets/map/malAll_WhenInW1.png",
+                               work + "/assets/map/malAll_WhenInW2.png",
+                               std::filesystem::copy_options::skip_existing);
+    newPlayer("anna");
+    LogCapture log;
+    MRK3Save::setMode(true);
+    MRK3Save::setReachedMall(1);
+    MRK3Save::setMall(1);
+    MRK3Save::setNumPlay(8);
+    for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
+        MRK3Save::setDepartmentOpen(department, true);
+        MRK3Save::setRank(department, 1);
+    }
+    MRK3Save::setDepartmentUpgrade(3);
+    MRK3Save::setUpgradeStar(10);
+    MRK3Save::setUpgradeHeart(5);
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    PLProfileSystem::instance()->save();
+    KZEntity* menu = root()->appendNewChild("mainMenu");
+    run(0.5);
+    clickOn(menu, "play");
+    run(0.3);
+    KZEntity* stage = childOfType(root(), "Rio_Map");
+    ASSERT_NE(stage, nullptr);
+    COMap* map = stage->getComponent<COMap>();
+    COMapPrivate* d = state(map);
+
+    // Both quests done for the first time: their marks fly in under the next-mall tutorial.
+    EXPECT_EQ(d->questAnimations, 2);
+    EXPECT_EQ(d->tutorialName, "mapTutorial4");
+    EXPECT_TRUE(d->allQuestsDone);
+    run(1.0);
+    shoot("next-mall-quests", 1);
+    const KZ2DVec first = placeOf(mark(map, 1, 0));
+    const KZ2DVec second = placeOf(mark(map, 2, 1));
+    // Right of the tick, inside the round mark.
+    expectGreenish(int(first.x) + 10, int(first.y) + 8, "the first quest's mark");
+    expectGreenish(int(second.x) + 10, int(second.y) + 8, "the second quest's mark");
+    EXPECT_FALSE(shown(mark(map, 3, 2))) << "opening the next mall is still to come";
+
+    // The tutorial's click, then the bursts end and the buttons come back.
+    click(640, 720);
+    run(3.0);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(4));
+    EXPECT_EQ(d->tutorialEntity, nullptr);
+    EXPECT_TRUE(buttonOf(d->buyMallButton)->enabled);
+
+    // Under the pointer: what comes next.
+    hoverOn(d->buyMallButton);
+    KZEntity* info = stage->getByKey("infoNextMall");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->entityTypeName(), "mapPadNextMall2");
+    shoot("next-mall-info", 1);
+    const Rgb paper = at(740, 480);
+    EXPECT_GT(paper.r, 200) << "the pad's warm paper";
+    EXPECT_GT(paper.g, 160);
+    EXPECT_LT(paper.b, 170);
+    const KZ2DVec picture = centreOf(info->getByKey("image"));
+    const Rgb roof = at(int(picture.x), int(picture.y) - 25);
+    EXPECT_GT(roof.r, roof.g + 60) << "the second mall's red roof";
+
+    // Click, confirm, OK: the last mark flies in and bursts, and the cinematic follows.
+    clickOn(d->buyMallButton);
+    run(0.2);
+    KZEntity* confirm = childOfType(stage, "mapConfirmNextMallPad");
+    ASSERT_NE(confirm, nullptr);
+    clickOn(confirm, "pad.ok");
+    run(0.1);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+    EXPECT_TRUE(MRK3Save::isDepartmentOpen("China_Souvenir"));
+    EXPECT_TRUE(spinning(d->questEntry));
+    run(0.8);
+    EXPECT_EQ(bursts(map).size(), 1u);
+    shoot("next-mall-burst", 1);
+    const KZ2DVec last = placeOf(d->questEntry);
+    expectGreenish(int(last.x) + 10, int(last.y) + 8, "the last quest's mark");
+    run(2.0);
+    EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+    COCinematic* film = cinematic();
+    ASSERT_NE(film, nullptr);
+    EXPECT_NE(film->entityByName("c2Mall"), nullptr);
+    shoot("next-mall-cinematic", 1);
+
+    // Skipped: the second mall's map and its welcome.
+    clickOn(film->skipButton());
+    run(0.5);
+    EXPECT_EQ(cinematic(), nullptr);
+    KZEntity* china = childOfType(root(), "China_Map");
+    ASSERT_NE(china, nullptr);
+    COMap* secondMap = china->getComponent<COMap>();
+    EXPECT_EQ(state(secondMap)->tutorialName, "mapTutorial9");
+    EXPECT_EQ(state(secondMap)->questListPad->entityTypeName(), "China_mapQuestList");
+    EXPECT_EQ(textOf(state(secondMap)->questListPad->getByKey("pad1.progress0")), "(1/2)");
+    shoot("next-mall-china", 1);
+    // The lantern market's orange sky under the tutorial's light veil.
+    expectNear(640, 40, Rgb{0xc8, 0x89, 0x52}, 30, "the second mall's sky");
+    click(640, 720);
+    run(0.3);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(9));
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+} // namespace

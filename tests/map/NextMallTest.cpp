@@ -1,0 +1,291 @@
+// The next mall: the information pad under the pointer, the keys a confirmation writes for each
+// new mall and for the end of the game, the last quest's key, the re-check of the stars, the
+// cinematic that follows the mark (or comes at once without one) and what follows the cinematic.
+#include "QuestTestSupport.h"
+
+#include "core/KZStringUtil.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+class NextMallTest : public QuestTest {
+protected:
+    void SetUp() override {
+        QuestTest::SetUp();
+        // Cinematics of the malls the demo does not carry, each telling its number by a node.
+        for (int mall = 3; mall <= 5; ++mall) {
+            const std::string folder = "Cinematics/cinematic" + std::to_string(mall) + "/";
+            writeAsset(folder + "scene_1.kzfe",
+                       "{\"name\":\"sceneRoot\",\"x\":0,\"y\":0,\"children\":[{\"name\":"
+                       "\"fixture" +
+                           std::to_string(mall) +
+                           "\",\"x\":640,\"y\":384,\"refX\":90,\"refY\":90,\"components\":[{"
+                           "\"class\":\"kz.co.COImage\",\"resourceName\":\"cineSun\"}]}]}");
+            writeAsset(folder + "anim_1.kzfa",
+                       "{\"channels\":[{\"name\":\"@kz.KZEntity:sceneRoot:@kz.KZEntity:#fixture" +
+                           std::to_string(mall) + ":alpha\",\"keyFrames\":[[0,0],[3,1]]}]}");
+        }
+    }
+
+    // The first mall finished and its marks flown in, its map open.
+    COMap* finishedMap(int stars) {
+        startWithMall1Finished(stars);
+        COMap* map = openMap();
+        run(3.0);
+        return map;
+    }
+
+    // The confirmation pad opened by the next-mall button's click handler.
+    KZEntity* openConfirmPad(COMap* map) {
+        KZEntity* stage = stageOf(map);
+        const int before = stage->getNumChildren();
+        map->openNextMallPad(state(map)->buyMallButton);
+        if (stage->getNumChildren() == before) {
+            return nullptr;
+        }
+        KZEntity* pad = stage->getChildAt(stage->getNumChildren() - 1);
+        const std::string type = pad->entityTypeName();
+        return type == "mapConfirmNextMallPad" || type == "mapConfirmEndGamePad" ? pad : nullptr;
+    }
+
+    // Frames until the cinematic appears, at most a few seconds.
+    COCinematic* waitForCinematic() {
+        for (int i = 0; i < 600 && !cinematic(); ++i) {
+            frame(1.0 / 60.0);
+        }
+        frame(1.0 / 60.0);
+        return cinematic();
+    }
+
+    static int value(const std::string& key) { return MRK3Save::getValue(key); }
+    // "quest_<mall>_<index>" of any mall, not only the current one.
+    static bool questDone(int mall, int index) {
+        return MRK3Save::getMallFlag("quest_" + std::to_string(mall), index);
+    }
+};
+
+TEST_F(NextMallTest, EachNewMallStartsAfreshWithItsOwnGrants) {
+    const struct {
+        int mall;
+        std::vector<std::string> departments;
+        std::vector<std::string> stationKeys; // beyond the common ones
+        const char* cinematicNode;
+    } cases[] = {
+        {2, {"China_Souvenir"}, {}, "c2Mall"},
+        {3, {"French_Bakery", "French_Souvenir"}, {"dyeStationSlot"}, "fixture3"},
+        {4, {"Egypt_BookStore", "Egypt_SuperMarket"}, {"repairSlot", "repairSpeed"}, "fixture4"},
+        {5,
+         {"America_HollyWood", "America_Electronic"},
+         {"repairSlot", "repairSpeed", "3x3Slot"},
+         "fixture5"},
+    };
+    startWithMall1Finished(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("new mall " + std::to_string(c.mall));
+        const int old = c.mall - 1;
+        // The first mall's map, standing for the mall just finished.
+        MRK3Save::setReachedMall(1);
+        MRK3Save::setMall(1);
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        run(3.0);
+        MRK3Save::setReachedMall(old);
+        MRK3Save::setMall(old);
+        MRK3Save::setUpgradeStar(12);
+        MRK3Save::setHint(0);
+        KZEntity* pad = openConfirmPad(map);
+        ASSERT_NE(pad, nullptr);
+        const KZEntityPtr held = pad->selfRef();
+        clickOn(pad, "pad.ok");
+        frame(1.0 / 60.0);
+        EXPECT_EQ(held->getParent(), nullptr) << "the pad closes";
+
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.mall);
+        EXPECT_EQ(MRK3Save::getMall(), c.mall);
+        const std::string n = "_" + std::to_string(c.mall);
+        EXPECT_EQ(value("departmentUpgrade" + n), 1);
+        EXPECT_EQ(value("upgradeStar" + n), 0);
+        EXPECT_EQ(value("upgradeHeart" + n), 0);
+        EXPECT_EQ(value("numPlay" + n), 1);
+        for (const char* station :
+             {"assemblyStation", "addOnStation", "giftStation", "restock", "treat"}) {
+            EXPECT_EQ(value(std::string(station) + "Speed" + n), 1) << station;
+            EXPECT_EQ(value(std::string(station) + "Slot" + n), 1) << station;
+        }
+        EXPECT_EQ(value("magicalBoxSlot" + n), 1);
+        EXPECT_EQ(value("saleSlot" + n), 1);
+        EXPECT_EQ(MRK3Save::getHint(), MRK3Save::getHintLimit(1));
+        for (const char* flag : {"magicalBox", "treat", "assemblyStation", "giftStation"}) {
+            EXPECT_TRUE(MRK3Save::getMallFlag(flag, c.mall)) << flag;
+        }
+        for (const std::string& department : c.departments) {
+            EXPECT_TRUE(MRK3Save::isDepartmentOpen(department)) << department;
+        }
+        for (const char* key : {"dyeStationSlot", "repairSlot", "repairSpeed", "3x3Slot"}) {
+            const bool granted =
+                std::find(c.stationKeys.begin(), c.stationKeys.end(), key) != c.stationKeys.end();
+            EXPECT_EQ(value(key + n), granted ? 1 : 0) << key;
+        }
+        // The old mall keeps its stars; its last quest is the one marked done.
+        EXPECT_EQ(value("upgradeStar_" + std::to_string(old)), 12);
+        EXPECT_TRUE(questDone(old, 2));
+        EXPECT_FALSE(MRK3Save::isQuestDone(2)) << "the new mall's last quest is still to come";
+
+        // The last quest's mark flies in and bursts; then the mall's cinematic.
+        EXPECT_TRUE(spinning(state(map)->questEntry));
+        EXPECT_FALSE(buttonsInPlay(map));
+        COCinematic* film = waitForCinematic();
+        ASSERT_NE(film, nullptr);
+        EXPECT_NE(film->entityByName(c.cinematicNode), nullptr);
+        EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr) << "the map goes with the cinematic";
+        EXPECT_EQ(currentMapEntity, nullptr);
+        clearRoot();
+    }
+}
+
+TEST_F(NextMallTest, TheFifthMallEndsTheGameAndTheCreditsFollowItsCinematic) {
+    startWithMall1Finished(10);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    run(3.0);
+    MRK3Save::setReachedMall(5);
+    MRK3Save::setMall(5);
+    MRK3Save::setUpgradeStar(31);
+    MRK3Save::setNumPlay(9);
+    KZEntity* pad = openConfirmPad(map);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->entityTypeName(), "mapConfirmEndGamePad");
+    clickOn(pad, "pad.ok");
+    frame(1.0 / 60.0);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 6);
+    EXPECT_EQ(MRK3Save::getMall(), 5) << "the fifth mall stays current";
+    EXPECT_EQ(value("upgradeStar_5"), 31);
+    EXPECT_EQ(value("numPlay_5"), 9);
+    EXPECT_EQ(value("numPlay_6"), 0);
+    EXPECT_EQ(value("departmentUpgrade_6"), 0);
+    EXPECT_TRUE(questDone(5, 2));
+    COCinematic* film = waitForCinematic();
+    ASSERT_NE(film, nullptr);
+    EXPECT_NE(film->entityByName("c6Mall"), nullptr);
+    clickOn(film->skipButton());
+    run(0.5);
+    EXPECT_EQ(cinematic(), nullptr);
+    EXPECT_NE(childOfType(root(), "creditsPad"), nullptr);
+}
+
+TEST_F(NextMallTest, OkChecksTheStarsAgainAndOpensOneMallOnly) {
+    COMap* map = finishedMap(10);
+    ASSERT_NE(map, nullptr);
+    KZEntity* pad = openConfirmPad(map);
+    ASSERT_NE(pad, nullptr);
+    const KZEntityPtr held = pad->selfRef();
+    MRK3Save::setUpgradeStar(9);
+    LogCapture log;
+    clickOn(pad, "pad.ok");
+    frame(1.0 / 60.0);
+    EXPECT_EQ(log.count("the next mall cannot be opened now"), 1);
+    EXPECT_EQ(held->getParent(), nullptr) << "the pad closes";
+    EXPECT_EQ(MRK3Save::getReachedMall(), 1);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_FALSE(state(map)->newMallCinematicDue);
+    EXPECT_TRUE(buttonsInPlay(map));
+
+    // With the stars back, one OK opens the second mall; an OK on a second pad does nothing.
+    MRK3Save::setUpgradeStar(10);
+    pad = openConfirmPad(map);
+    KZEntity* second = openConfirmPad(map);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, pad);
+    const KZEntityPtr heldSecond = second->selfRef();
+    clickOn(pad, "pad.ok");
+    frame(1.0 / 60.0);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+    map->confirmNextMall(second->getByKey("pad.ok"));
+    EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+}
+
+TEST_F(NextMallTest, WithoutAMarkForTheLastQuestTheCinematicStartsAtOnce) {
+    const std::vector<QuestRow> rows = {{"buyAllDept", 1, "quest.buyAllDept"},
+                                        {"goalAllDept", 2, "quest.goalAllDept"},
+                                        {"buyMall", 3, "quest.buyMall"}};
+    writeQuests(rows);
+    writeQuestList(rows, "pad3.mark2");
+    COMap* map = finishedMap(10);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(state(map)->questEntry, nullptr);
+    KZEntity* pad = openConfirmPad(map);
+    ASSERT_NE(pad, nullptr);
+    clickOn(pad, "pad.ok");
+    frame(1.0 / 60.0);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+    EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+    ASSERT_NE(cinematic(), nullptr);
+    frame(1.0 / 60.0);
+    EXPECT_NE(cinematic()->entityByName("c2Mall"), nullptr);
+    EXPECT_TRUE(questDone(1, 2));
+}
+
+TEST_F(NextMallTest, TheInformationPadTellsWhatComesNext) {
+    // A picture for the end, which the demo does not carry.
+    std::filesystem::copy_file(work + "/assets/map/pic_nextMall_02.png",
+                               work + "/assets/map/pic_nextMall_06.png");
+    startInMall1({"Rio_Fruit"}, {}, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* stage = stageOf(map);
+    hoverOn(state(map)->buyMallButton);
+    KZEntity* info = stage->getByKey("infoNextMall");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->entityTypeName(), "mapPadNextMall");
+    EXPECT_EQ(pictureOf(info->getByKey("image")), "pic_nextMall_02");
+    EXPECT_EQ(textOf(info->getByKey("image.description")),
+              "Lanterns and silk: " + stringOf("mall.2") + " awaits.");
+    EXPECT_EQ(textOf(info->getByKey("description3")), "Needs 10 stars to open");
+    EXPECT_EQ(textOf(info->getByKey("starRequire.num")), "10");
+    EXPECT_TRUE(shown(info->getByKey("description2")));
+    EXPECT_FALSE(shown(info->getByKey("starRequire")));
+    const float starX = info->getByKey("starRequire")->getComponent<CO2DNode>()->getPos().x;
+    // Leaving removes it; coming back makes one new pad.
+    hoverAt(40, 700);
+    EXPECT_EQ(stage->getByKey("infoNextMall"), nullptr);
+    EXPECT_EQ(childOfType(stage, "mapPadNextMall"), nullptr);
+    hoverOn(state(map)->buyMallButton);
+    map->showNextMallInfo(state(map)->buyMallButton);
+    int pads = 0;
+    for (int i = 0; i < stage->getNumChildren(); ++i) {
+        pads += stage->getChildAt(i)->entityTypeName() == "mapPadNextMall";
+    }
+    EXPECT_EQ(pads, 1);
+    map->hideNextMallInfo(nullptr);
+
+    // A finished mall: the star requirement in place of the note.
+    COMapPrivate* d = state(map);
+    d->allDepartmentsBought = true;
+    d->allQuestsDone = true;
+    map->showNextMallInfo(d->buyMallButton);
+    info = stage->getByKey("infoNextMall");
+    EXPECT_EQ(info->entityTypeName(), "mapPadNextMall2");
+    EXPECT_FALSE(shown(info->getByKey("description2")));
+    EXPECT_TRUE(shown(info->getByKey("starRequire")));
+    EXPECT_EQ(pictureOf(info->getByKey("starRequire")), "pic_toUnlockFloatPad_Rio");
+    map->hideNextMallInfo(nullptr);
+
+    // On the fifth mall: the end, and the requirement 20 pixels further right.
+    MRK3Save::setMall(5);
+    MRK3Save::setReachedMall(5);
+    map->showNextMallInfo(d->buyMallButton);
+    info = stage->getByKey("infoNextMall");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(pictureOf(info->getByKey("image")), "pic_nextMall_06");
+    EXPECT_EQ(textOf(info->getByKey("title")), stringOf("mall.end"));
+    EXPECT_EQ(textOf(info->getByKey("image.description")), stringOf("mall.description.end"));
+    EXPECT_EQ(textOf(info->getByKey("description3")),
+              formatString("Needs %d stars for the finale", d->mallCost));
+    EXPECT_FLOAT_EQ(info->getByKey("starRequire")->getComponent<CO2DNode>()->getPos().x,
+                    starX + 20.0f);
+}
+
+} // namespace
