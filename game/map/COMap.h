@@ -58,7 +58,8 @@ class COMap : public KZComponent {
     void openMagicalBoxUpgrade(KZEntity* button);
     void buyMagicalBoxUpgrade(KZEntity* button);
 
-    // Parts of the map that come later: each says once that it is not built yet.
+    // The world view, the airship caption and its pads, the clouds and the purchase bursts,
+    // started by the map's own wiring.
     void openWorldView(KZEntity* button);
     void onAirshipCaptionAnimated(KZEntity* caption);
     void startClouds(KZEntity* clouds);

@@ -77,7 +77,7 @@ TEST_F(WorldViewPlayThroughTest, FromTheSecondMallBackToTheFirst) {
     EXPECT_EQ(currentMapEntity, rio);
     shoot("world-arrived");
     // The first mall's map, a mall left behind: its buttons sit 120 pixels further right.
-    expectNear(640, 620, Rgb{0xe9, 0xc4, 0x6a}, 14, "the promenade's path");
+    expectNear(180, 620, Rgb{0xe9, 0xc4, 0x6a}, 14, "the promenade's path");
     expectNear(420, 300, Rgb{0xf4, 0x90, 0x50}, 60, "the fruit thumbnail in its frame");
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
