@@ -305,6 +305,12 @@ TEST_F(MapMinigamesTest, TheBoxRisesLevelByLevelForHeartsUntilItsPricesEnd) {
             << what;
         EXPECT_FALSE(shown(upgrade->getByKey("pad.notEnoughStar"))) << what;
         clickOn(upgrade, "pad.ok");
+        // The purchase's sound is held while it plays (the first one's 0.6 s are over by the
+        // second purchase, which the run below makes sure of).
+        const auto* sound = KZSoundMgr::instance()->getEntry("buyUpgrade");
+        ASSERT_NE(sound, nullptr) << what;
+        EXPECT_EQ(sound->refCount, 1) << what;
+        run(1.0);
         EXPECT_EQ(childOfType(stageOf(map), "minigamesUpgrade"), nullptr) << what;
         EXPECT_EQ(MRK3Save::getUpgradeHeart(), s.heartsAfter) << what;
         EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), s.level + 1) << what;
