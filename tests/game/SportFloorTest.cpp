@@ -124,8 +124,8 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     EXPECT_EQ(stage->countGoodsOnFloor("cap", "green"), 2);
     run(1.0);
     drawTree(1);
-    EXPECT_TRUE(testimg::saveTestPicture("floor-sport-stations.png", kLayoutWidth,
-                                         kLayoutHeight, pixels));
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-sport-stations.png", kLayoutWidth, kLayoutHeight, pixels));
     expectNear(60 + 120, 330 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
     expectNear(540 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
     // The sale icon over the cap's thumbnail on the first sale slot.
@@ -139,8 +139,8 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     ASSERT_NE(ribbons, nullptr);
     EXPECT_EQ(ribbons->getAdditions(), std::vector<std::string>{"ribbon_red"});
     drawTree(1);
-    EXPECT_TRUE(testimg::saveTestPicture("floor-sport-ribbon.png", kLayoutWidth, kLayoutHeight,
-                                         pixels));
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-sport-ribbon.png", kLayoutWidth, kLayoutHeight, pixels));
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 

@@ -55,8 +55,8 @@ TEST_F(TreatTagDayTest, ATreatAndATagReachAWaitingCustomer) {
     ASSERT_EQ(d->tagItems.size(), 2u);
     run(0.5);
     drawTree(1);
-    EXPECT_TRUE(testimg::saveTestPicture("floor-fruit-treats.png", kLayoutWidth, kLayoutHeight,
-                                         pixels));
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-fruit-treats.png", kLayoutWidth, kLayoutHeight, pixels));
     expectNear(460 + 20, 330 + 26, {0xf6, 0xbd, 0x60}, 16, "a ready treat");
     expectNear(690 + 14, 330 + 20, {0xff, 0xd1, 0x66}, 16, "an x2 tag");
     expectNear(440 + 10, 300 + 60, {0xe4, 0x7e, 0xa7}, 40, "the treat counter");

@@ -212,10 +212,9 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         MRK3Save::setStationUpgrade("ribbon", "Speed", 1);
-        writeAsset("station/additionList.xml",
-                   play::table({{"name", "price", "timer"},
-                                {"ribbon_red", "30", "4"},
-                                {"ribbon_blue", "30", "2"}}));
+        writeAsset("station/additionList.xml", play::table({{"name", "price", "timer"},
+                                                            {"ribbon_red", "30", "4"},
+                                                            {"ribbon_blue", "30", "2"}}));
         writeType("showPointAdditionTimer",
                   "{\"CO2DNode\": {\"width\": 20, \"height\": 20}, "
                   "\"CO2DAnim\": {\"resourceName\": \"timeCountLV01\"}, "
@@ -225,8 +224,8 @@ protected:
                       frontend::box("", 0, 0, 10, 6, frontend::rgb(1, 0, 1), "\"COMouse\": {}"));
             writePicture(kRibbon + std::string("_") + colour, 40, 20, 200, 60, 200);
             for (int i = 1; i <= 2; ++i) {
-                writePicture(kRibbon + formatString("_%s_showingPoint_%d", colour, i), 30, 30,
-                             120, 120, 120);
+                writePicture(kRibbon + formatString("_%s_showingPoint_%d", colour, i), 30, 30, 120,
+                             120, 120);
             }
         }
         writePicture(kRibbon, 200, 60, 180, 150, 220);
