@@ -7,6 +7,7 @@
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
+#include "items/COItemHeartFiller.h"
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
@@ -85,12 +86,6 @@ const char* jobName(int kind) {
     switch (kind) {
     case ITEM_ASSEMBLY_STATION:
         return "COItemStationWithShowPoint::startAssembly";
-    case ITEM_TREAT_STATION:
-        return "COItemStationWithShowPoint::useTreatStation";
-    case ITEM_SALE_STATION:
-        return "COItemStationWithShowPoint::startSale";
-    case ITEM_GROUP_SLOT:
-        return "COItemStationWithShowPoint::startSlotAddition";
     case ITEM_ADDON_STATION:
         return "COItemStationWithShowPoint::startAddOn";
     case ITEM_DYE_STATION:
@@ -288,7 +283,10 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
         item->setName("treat");
         if (hasStringAt(tokens, 7, "item")) {
             item->priv()->kind = ITEM_TREAT;
-            notBuiltYet("COItemStationWithShowPoint::addTreatItem");
+            ownOrNew<COItemHeartFiller>(owner());
+            if (COItemStationWithShowPoint* station = stationNamed("treat", d->stationLevel)) {
+                station->addTreat(owner());
+            }
         } else if (hasStringAt(tokens, 7, "showingPoint")) {
             if (COItemStationWithShowPoint* station = stationNamed("treat", d->stationLevel)) {
                 station->addShowPoint(owner());
@@ -450,7 +448,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             d->groupSlots.reset(new std::map<std::string, KZEntity*>());
             playStage->registerStation(d->stationLevel, owner());
             playStage->eventItemPickedUp.connect(this,
-                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+                                                 &COItemStationWithShowPoint::onGroupItemPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
         }
@@ -721,14 +719,14 @@ void COItemStationWithShowPoint::createTimers() {
         CO2DAnim* picture = timer->getComponent<CO2DAnim>();
         picture->setResourceName(formatString("timeCountLV%02d", level));
         timer->getComponent<COGraphicTimer>()->eventFinish.connect(
-            this, &COItemStationWithShowPoint::onJobTimerFinished);
+            this, &COItemStationWithShowPoint::onTreatTimerFinished);
         timer->getComponent<COGraphicTimer>()->start();
         // On its last frame: the frame count itself is one past the picture's frames.
         const KZAnimData* data = picture->getData();
         const int frames = data ? data->getFrameCount() : 0;
         picture->setFrame(std::max(0, frames - 1));
         timer->getComponent<CO2DNode>()->setPos(-100.0f, -100.0f);
-        notBuiltYet("COItemStationWithShowPoint::readyTreatItems");
+        makeTreatsReady();
         return;
     }
     std::string type;
@@ -770,6 +768,15 @@ void COItemStationWithShowPoint::createTimers() {
                                              &COItemStationWithShowPoint::onRestockTimerFinished);
                 const int speed = MRK3Save::getStationUpgrade("restock", "Speed", 0);
                 clock->interval = clock->interval * (3.0f - clampedLevel(speed)) * 0.5f;
+            } else if (kind == ITEM_GROUP_STATION) {
+                // Each slot's timer tells the sub-station of the slot's colour.
+                COItem* place = itemOf(showPoint);
+                auto slot = place ? d->groupSlots->find(place->getColor()) : d->groupSlots->end();
+                if (COItemStationWithShowPoint* sub =
+                        slot == d->groupSlots->end() ? nullptr : stationOf(slot->second)) {
+                    graphic->eventFinish.connect(
+                        sub, &COItemStationWithShowPoint::onAdditionTimerFinished);
+                }
             } else {
                 graphic->eventFinish.connect(this,
                                              &COItemStationWithShowPoint::onJobTimerFinished);
@@ -896,10 +903,10 @@ void COItemStationWithShowPoint::completeWork() {
         notBuiltYet("COItemStationWithShowPoint::completeAssemblies");
         break;
     case ITEM_GROUP_STATION:
-        notBuiltYet("COItemStationWithShowPoint::completeGroupWork");
+        completeGroupWork();
         break;
     case ITEM_TREAT_STATION:
-        notBuiltYet("COItemStationWithShowPoint::finishTreats");
+        finishTreats();
         break;
     case ITEM_DYE_STATION:
         notBuiltYet("COItemStationWithShowPoint::completeDyes");
@@ -908,7 +915,7 @@ void COItemStationWithShowPoint::completeWork() {
         notBuiltYet("COItemStationWithShowPoint::completeAddOns");
         break;
     case ITEM_SALE_STATION:
-        notBuiltYet("COItemStationWithShowPoint::completeSales");
+        completeSales();
         break;
     case ITEM_REPAIR_STATION:
         if (COPlayStage* playStage = stage()) {
@@ -986,6 +993,18 @@ void COItemStationWithShowPoint::onDrop(KZEntity* target) {
     if (targetKind == ITEM_RESTOCK_STATION) {
         if (COItemStationWithShowPoint* station = stationOf(target)) {
             station->restockFromHand();
+        }
+        playStage->recordAction(actionName(targetKind));
+    } else if (targetKind == ITEM_TREAT_STATION || targetKind == ITEM_SALE_STATION ||
+               targetKind == ITEM_GROUP_SLOT) {
+        if (COItemStationWithShowPoint* station = stationOf(target)) {
+            if (targetKind == ITEM_TREAT_STATION) {
+                station->returnTreatFromHand();
+            } else if (targetKind == ITEM_SALE_STATION) {
+                station->saleFromHand();
+            } else {
+                station->addAdditionFromHand();
+            }
         }
         playStage->recordAction(actionName(targetKind));
     } else if (const char* job = jobName(targetKind)) {

@@ -92,6 +92,11 @@ struct COItemStationWithShowPointPrivate {
     std::unique_ptr<StationRestockRecord> restockRecord;
     int stationLevel = 0;
     bool sideFlag = false;
+
+    // ---- treats, timer pause, groups and sale
+    // The timers the standing pause stopped; a resume restarts only these.
+    std::vector<KZEntity*> pausedTimers;
+    bool timersPaused = false;
 };
 
 class COPlayStage;
@@ -163,6 +168,29 @@ class COItemStationWithShowPoint : public KZComponent {
     KZEntity* getOwnerStation(KZEntity* entity) const;
     float getSlotElapsed(KZEntity* slot) const;
 
+    // ---- treats, timer pause, groups and sale
+    // Treat i stands for slot i; the first treats are ready, the next one is made under the
+    // station's one timer, the rest wait.
+    void addTreat(KZEntity* treat);
+    void onTreatTimerFinished(KZEntity* timer);
+    void onTreatTaken(KZEntity* treat);
+    void layoutTreats();
+    void makeTreatsReady();
+    void finishTreats();
+    void returnTreatFromHand();
+    void setTimersPaused(bool paused);
+    // The carried goods a sub-station of a group would take; null when none or no free slot.
+    KZEntity* findAdditionItem() const;
+    void addAdditionFromHand();
+    // A copy of goods to work on; the goods go off the floor (or away, when made in play).
+    KZEntity* cloneForWork(KZEntity* goods);
+    void onAdditionTimerFinished(KZEntity* timer);
+    void onGroupItemPickedUp(KZEntity* item);
+    void completeGroupWork();
+    KZEntity* findSaleItem() const;
+    void saleFromHand();
+    void completeSales();
+
     // ---- events
     // (station, item; null when a restart finishes an empty slot)
     KZEvent<void(KZEntity*, KZEntity*)> eventWorkFinished;
@@ -206,6 +234,15 @@ private:
     void onJobTimerFinished(KZEntity* timer);
     void onJobGoodsRemoved(KZEntity* showPoint, KZEntity* goods);
     void onJobMouse(KZEntity* entity);
+
+    // ---- treats, timer pause, groups and sale
+    KZEntity* treatTimer() const;
+    void startTreatTimer();
+    void placeTreatTimerOn(std::size_t index);
+    bool timerHasWork(KZEntity* timer) const;
+    // The group's slot timer of one of a sub-station's slots; null when none.
+    KZEntity* groupTimerOfSlot(KZEntity* slot) const;
+    void placeOnSlot(KZEntity* goods, KZEntity* slot);
 
     std::unique_ptr<COItemStationWithShowPointPrivate> d;
     std::vector<std::string> m_tokens;

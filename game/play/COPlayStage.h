@@ -99,6 +99,8 @@ class COPlayStage : public KZComponent {
     void registerNpc(KZEntity* npc);
     void registerNpcSpot(KZEntity* spot, int index, int npcCount);
     void onTreatTaken(KZEntity* item);
+    // Stops, or lets run again, the slot timers of every station of the floor.
+    void setStationTimersPaused(bool paused);
     void addFinishedProduct(KZEntity* goods);
     void removeFinishedProduct(KZEntity* goods);
     std::vector<KZEntity*> getFinishedProducts() const;

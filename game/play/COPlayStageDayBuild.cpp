@@ -263,8 +263,8 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
     }
     auto npcEntry = d->npcs.find(name);
     KZEntity* npc = npcEntry == d->npcs.end() ? nullptr : npcEntry->second;
-    if (kind == kTreatStation) {
-        notBuiltYet("COItemStationWithShowPoint::finishTreats");
+    if (kind == kTreatStation && working) {
+        working->finishTreats();
     }
     const bool flag = MRK3Save::getMallFlag(goods);
     const bool enabled =

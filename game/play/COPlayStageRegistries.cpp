@@ -5,6 +5,7 @@
 #include "items/COItemLabel.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -239,8 +240,10 @@ void COPlayStage::onTreatTaken(KZEntity* item) {
     }
     const auto level =
         levels->second.find(MRK3Save::getStationUpgrade("treat", "Slot", MRK3Save::getMall()));
-    if (level != levels->second.end() && level->second) {
-        notBuiltYet("COItemStationWithShowPoint::onTreatTaken");
+    if (level != levels->second.end()) {
+        if (COItemStationWithShowPoint* station = stationOf(level->second)) {
+            station->onTreatTaken(item);
+        }
     }
 }
 

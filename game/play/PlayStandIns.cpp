@@ -5,6 +5,7 @@
 #include "items/COItemLabel.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomerBalloon.h"
+#include "play/COPlayStage.h"
 #include "play/PlayHooks.h"
 
 PlayStandIns& playStandIns() {
@@ -224,8 +225,11 @@ void stageSetComboConst(float value) {
 }
 
 void stageSetStationTimersPaused(bool paused) {
-    callVoid(playStandIns().stageSetStationTimersPaused, "COPlayStage::setStationTimersPaused",
-             paused);
+    if (playStandIns().stageSetStationTimersPaused) {
+        playStandIns().stageSetStationTimersPaused(paused);
+    } else if (COPlayStage* stage = currentPlayStage()) {
+        stage->setStationTimersPaused(paused);
+    }
 }
 
 void stageDisableNpcDragging() {

@@ -963,7 +963,8 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
             EXPECT_TRUE(png.count(label + state)) << label << state;
         }
     }
-    EXPECT_EQ(objects.size(), 5u * items.getRecordCount() + 3u + 11u);
+    // Besides: the treat station's seven parts and two x2 tags.
+    EXPECT_EQ(objects.size(), 5u * items.getRecordCount() + 3u + 11u + 9u);
     for (const char* name :
          {"mall1_NPC_restock_idle1_L", "mall1_NPC_restock_working_L", "mall1_NPC_restock_idle1_R",
           "mall1_NPC_restock_working_R", "mall1_NPC_restock_L", "mall1_NPC_restock_R",
@@ -1020,6 +1021,128 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
         EXPECT_EQ(sheet.getInt("frameCount"), frames) << name;
         EXPECT_EQ(size(name).first % frames, 0) << name;
     }
+}
+
+// The sport floor is a whole department: its stage row and customers, three goods, a basket and
+// a label for each goods row, the bin, the restock station's family, and a picture for each.
+TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    ASSERT_TRUE(kze.count("Rio_Sport"));
+    std::vector<std::string> objects;
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Sport")).string()), "Rio_Sport"),
+        {"picName"}, objects);
+    auto count = [&objects](const std::string& name) {
+        return std::count(objects.begin(), objects.end(), name);
+    };
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    KZPropertySet* sport = stages.getRecord("Rio_Sport");
+    ASSERT_NE(sport, nullptr);
+    EXPECT_EQ(sport->getString("bg"), "BG_Rio_Sport");
+    EXPECT_LT(sport->getInt("goal"), sport->getInt("expert"));
+    EXPECT_LT(sport->getInt("expert"), sport->getInt("master"));
+    EXPECT_GT(sport->getInt("goodsPoint"), 0);
+    auto* tables = new COPlayStagePrivateStatic();
+    EXPECT_EQ(tables->customerAvailability.at("Rio_Sport").size(), 6u);
+    delete tables;
+    PLDBTable items;
+    ASSERT_TRUE(items.load("/assets/floor/Rio_Sport/items.xml"));
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        KZPropertySet* row = items.getRecordAt(i);
+        const std::string key = row->getString("color") + "_" + row->getString("nameKey");
+        EXPECT_GT(row->getInt("price"), 0) << key;
+        EXPECT_EQ(count("mall1_dept2_goods_" + key), 3) << key;
+        EXPECT_EQ(count("mall1_dept2_revertArea_" + key), 1) << key;
+        EXPECT_EQ(count("mall1_dept2_label_" + key), 1) << key;
+        for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
+            EXPECT_TRUE(png.count("mall1_dept2_label_" + key + state)) << key << state;
+        }
+    }
+    const std::string restock = "mall1_dept2_station_restock_noColor_restock_1";
+    EXPECT_EQ(count(restock), 1);
+    EXPECT_EQ(count(restock + "_NPC_L"), 1);
+    EXPECT_EQ(count("mall1_dept2_station_putBack_0_bin"), 1);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(count(restock + "_showingPoint_" + std::to_string(n)), 1) << n;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)),
+                      1);
+        }
+    }
+    for (const std::string& name : objects) {
+        if (name.find("_putBack_") == std::string::npos) {
+            ASSERT_TRUE(png.count(name)) << "no picture " << name;
+            EXPECT_EQ(png.at(name).rfind("floor/Rio_Sport/", 0), 0u) << name;
+        }
+    }
+}
+
+// The stations' jobs have their parts: the fruit floor's treat station and tags, the sport
+// floor's ribbon group with its staff and the sale table, their timers, add-on rows and looks.
+TEST_F(ContentTest, TheTreatRibbonAndSaleStationsHaveTheirPartsAndLooks) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    std::vector<std::string> fruit, sport;
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Fruit")).string()), "Rio_Fruit"),
+        {"picName"}, fruit);
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Sport")).string()), "Rio_Sport"),
+        {"picName"}, sport);
+    auto count = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::count(list.begin(), list.end(), name);
+    };
+    const std::string treat = "mall1_dept1_station_treat_noColor_treat_1";
+    EXPECT_EQ(count(fruit, treat), 1);
+    EXPECT_EQ(count(fruit, "mall1_tagX2"), 2);
+    const std::string ribbon = "mall1_dept2_station_ribbon_0_0_1";
+    const std::string sale = "mall1_dept2_station_sale_0_1";
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(count(fruit, treat + "_item_" + std::to_string(i)), 1) << i;
+        EXPECT_EQ(count(fruit, treat + "_showingPoint_" + std::to_string(i)), 1) << i;
+        EXPECT_EQ(count(sport, sale + "_showingPoint_" + std::to_string(i)), 1) << i;
+    }
+    for (const char* colour : {"red", "blue"}) {
+        EXPECT_EQ(count(sport, ribbon + "_" + colour), 1) << colour;
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(count(sport, ribbon + "_" + colour + "_showingPoint_" + std::to_string(i)),
+                      1)
+                << colour << i;
+        }
+        EXPECT_TRUE(kze.count(std::string("ribbon_") + colour)) << colour;
+        EXPECT_TRUE(png.count(std::string("ribbon_") + colour)) << colour;
+    }
+    EXPECT_EQ(count(sport, ribbon), 1);
+    EXPECT_EQ(count(sport, ribbon + "_NPC_L"), 1);
+    EXPECT_EQ(count(sport, sale), 1);
+    for (const std::vector<std::string>* list : {&fruit, &sport}) {
+        for (const std::string& name : *list) {
+            if (name.find("_putBack_") == std::string::npos) {
+                EXPECT_TRUE(png.count(name)) << "no picture " << name;
+            }
+        }
+    }
+    for (const std::string& name :
+         {treat + "_na", ribbon + "_na", std::string("Rio_itemTreat_tmb"),
+          std::string("itemX2Tag_tmb"), std::string("mall1_NPC_ribbon_idle1_L"),
+          std::string("mall1_NPC_ribbon_working_R"), std::string("NPC_mall1_ribbon_tmb"),
+          std::string("NPC_mall1_ribbon_hat_tmb"), std::string("iconSale")}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    for (const char* type : {"treatTimer", "showPointAdditionTimer", "saleStationText_1",
+                             "iconSale", "mall1_NPC_ribbon_L", "mall1_NPC_ribbon_R", "tagX2Anim",
+                             "tagX2OnBalloon", "heartFillerItemAnim"}) {
+        EXPECT_TRUE(kze.count(type)) << type;
+    }
+    PLDBTable additions;
+    ASSERT_TRUE(additions.load("/assets/station/additionList.xml"));
+    for (const char* name : {"ribbon_red", "ribbon_blue"}) {
+        ASSERT_NE(additions.getRecord(name), nullptr) << name;
+        EXPECT_GT(additions.getRecord(name)->getFloat("timer", 0.0f), 0.0f) << name;
+    }
+    EXPECT_NE(PLStringTable::instance()->getString("gameplay.sale"), "{Undefined}");
 }
 
 // The day's pads carry every key the stage wires, the banner plays on its first child, the

@@ -186,8 +186,16 @@ TEST_F(CustomerDayTest, AWaitingCustomerGivesUpAndTheNextStepsIn) {
         << "the anger mark";
 
     KZEntity* figure = b->customerEntity;
-    const int pool = d->goodsPoint;
-    const int share = b->goodsPointShare;
+    // The other balloons may change hands meanwhile: the pool and every customer's share
+    // together stay what they were.
+    auto pooled = [&] {
+        int total = d->goodsPoint;
+        for (COCustomerBalloon* balloon : balloons) {
+            total += balloon->priv()->goodsPointShare;
+        }
+        return total;
+    };
+    const int pool = pooled();
     ASSERT_TRUE(runUntil(25.0, [&] { return b->patience <= 0.0f; }));
     EXPECT_EQ(pictureOf(figure), "girlLeave");
     EXPECT_EQ(b->state, 3) << "what was served (nothing) is collected at once";
@@ -207,7 +215,7 @@ TEST_F(CustomerDayTest, AWaitingCustomerGivesUpAndTheNextStepsIn) {
     ASSERT_TRUE(girl->hasCustomer());
     EXPECT_FALSE(girl->getCustomerName().empty());
     EXPECT_EQ(b->state, 0);
-    EXPECT_EQ(d->goodsPoint, std::min(pool + share, d->baseGoodsPoint) - b->goodsPointShare);
+    EXPECT_EQ(pooled(), pool) << "the share went back to the pool and the next one was borrowed";
     EXPECT_LT(opacityOf(girl->owner()), 0.2f);
     run(0.5);
     EXPECT_FLOAT_EQ(opacityOf(girl->owner()), 1.0f) << "the next customer's balloon faded in";
