@@ -38,6 +38,9 @@ void prepare() {
     MRK3Save::setNumPlay(2);
     MRK3Save::setMode(true);
     MRK3Save::setHint(10);
+    for (const char* customer : {"girl", "grandma"}) {
+        MRK3Save::setCustomerUnlocked(customer);
+    }
     for (const char* station : kStations) {
         MRK3Save::setStationUpgrade(station, "Slot", 1);
         MRK3Save::setMallFlag(station, true);
