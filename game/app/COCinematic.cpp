@@ -7,7 +7,7 @@
 #include "files/PLProfileSystem.h"
 #include "map/WorldMap.h"
 #include "platform/PLWindow.h"
-#include "play/PlayHooks.h"
+#include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -468,11 +468,15 @@ void COCinematic::openNextScreen() {
         return;
     }
     switch (MRK3Save::getReachedMall()) {
-    case 1:
-        root->appendNewChild("Rio_Fruit");
-        // The stage's level tutorials come with the tutorial.
-        notBuiltYet("COPlayStage::setTutorial");
+    case 1: {
+        KZEntity* day = root->appendNewChild("Rio_Fruit");
+        if (COPlayStage* stage = day->getComponent<COPlayStage>()) {
+            stage->setTutorial(1);
+        } else {
+            KZLOG_ERROR("COCinematic: \"Rio_Fruit\" has no COPlayStage");
+        }
         break;
+    }
     case 6:
         root->appendNewChild("creditsPad");
         break;

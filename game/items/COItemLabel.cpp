@@ -91,7 +91,8 @@ void COItemLabel::onRightClick(KZEntity*) {
     if (tutorialLockRightClick) {
         return;
     }
-    if (COPlayStage* stage = currentPlayStage()) {
+    COPlayStage* stage = currentPlayStage();
+    if (stage && stage->isAllowedByTutorial(owner())) {
         stage->queueRestock(owner());
     }
 }

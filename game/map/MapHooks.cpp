@@ -4,7 +4,7 @@
 #include "entity/KZEntitySystem.h"
 #include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
-#include "play/PlayHooks.h"
+#include "play/COPlayStage.h"
 
 namespace {
 
@@ -24,7 +24,13 @@ bool openUpgradeStage(const std::string& department) {
 MapHooks defaults() {
     MapHooks hooks;
     hooks.openUpgradeStage = &openUpgradeStage;
-    hooks.setLevelTutorial = [](KZEntity*, int) { notBuiltYet("COPlayStage::setTutorial"); };
+    hooks.setLevelTutorial = [](KZEntity* day, int numPlay) {
+        if (COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr) {
+            stage->setTutorial(numPlay);
+        } else {
+            KZLOG_ERROR("MapHooks: the day has no COPlayStage to choose a tutorial for");
+        }
+    };
     hooks.startTutorial = [](COTutorial* tutorial, const std::string& script, KZEntity* parent) {
         COTutorial::start(script, tutorial, parent);
     };

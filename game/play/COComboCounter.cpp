@@ -127,6 +127,12 @@ void COComboCounter::setFastDrainMultiplier(float multiplier) {
 void COComboCounter::setPause(bool paused) {
     d->pause = paused;
 }
+void COComboCounter::addToDrainRate(float amount) {
+    d->drainRate += amount;
+}
+float COComboCounter::getDrainRate() const {
+    return d->drainRate;
+}
 
 void COComboCounter::onUpdate(KZEntity*, float step) {
     COPlayStage* stage = currentPlayStage();

@@ -35,6 +35,9 @@ class COComboCounter : public KZComponent {
     void setFastDrainMultiplier(float multiplier);
     // Set by the tutorial: stops the draining and the gauge.
     void setPause(bool paused);
+    // The day's combo constant makes combos drain faster.
+    void addToDrainRate(float amount);
+    float getDrainRate() const;
 
 private:
     void onParentSet(KZEntity* entity, KZEntity* parent);

@@ -99,8 +99,6 @@ class COPlayStage : public KZComponent {
     void registerNpc(KZEntity* npc);
     void registerNpcSpot(KZEntity* spot, int index, int npcCount);
     void onTreatTaken(KZEntity* item);
-    // Stops, or lets run again, the slot timers of every station of the floor.
-    void setStationTimersPaused(bool paused);
     void addFinishedProduct(KZEntity* goods);
     void removeFinishedProduct(KZEntity* goods);
     std::vector<KZEntity*> getFinishedProducts() const;
@@ -129,7 +127,27 @@ class COPlayStage : public KZComponent {
     void restartFromPad(KZEntity* button);
     void goToMainMenu(KZEntity* button);
     void goToMap(KZEntity* button);
+    // Puts the whole day back to its start without leaving the stage; the stage stays paused
+    // behind its intro pad (or an introduction).
     void restart();
+
+    // Scripted tutorials: the stage chooses them, hosts the "tutorial" entity, continues the day
+    // when one ends, and offers the operations their steps use.
+    void setTutorial(int number);
+    // An empty name runs the stage's numbered tutorial, with its skip button.
+    void runTutorial(const std::string& name);
+    void onTutorialFinished(KZEntity* entity);
+    void onSkipTutorial(KZEntity* button);
+    void setCustomerRequests(const std::string& customer, int slot,
+                             std::vector<CustomerRequest> requests);
+    CustomerRequest pickRequestOfType(const std::string& type);
+    void setComboConst(float value);
+    // Only restock stations are held; the others' timers run on.
+    void setStationTimersPaused(bool paused);
+    void disableNpcDragging();
+    void glowAllTags();
+    void stopTagsGlow();
+    bool isAllowedByTutorial(KZEntity* entity);
 
     // Picking the next customer and what it asks for; every draw takes the shared generator.
     // An empty request or row means the floor allows none (logged).
@@ -238,6 +256,11 @@ private:
     void wireButton(KZEntity* pad, const std::string& key, void (COPlayStage::*handler)(KZEntity*));
     void closePadOf(KZEntity* button);
     void releaseClosedPads();
+    // Detaches an entity that may be inside its own handler; it goes at the next update.
+    void detachLater(KZEntity* entity);
+    // The day's first applicable introduction or numbered tutorial, once each per stage.
+    void runFirstIntroduction();
+    void rewindDayClock();
 
     std::unique_ptr<COPlayStagePrivate> d;
     bool m_attached = false;
@@ -246,7 +269,8 @@ private:
     KZEntity* m_menu = nullptr;
     KZEntity* m_salesText = nullptr;
     KZEntity* m_clockNeedle = nullptr;
-    // Pads opened over the pause pad; a pad removed inside its own button's click stays alive.
+    // Pads opened over the pause pad, and the summary and tutorial entities let go of inside
+    // their own handlers: each stays alive until the next update after it left the stage.
     std::vector<KZEntityPtr> m_openPads;
     // Goods names of the assembly and add-on stations kept today, for their introductions.
     std::string m_assemblyCandidate;

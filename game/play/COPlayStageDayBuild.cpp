@@ -433,16 +433,7 @@ void COPlayStage::chooseLevelTutorial() {
                                 !MRK3Save::isAddOnShown(d->stageName, m_addOnCandidate)
                             ? m_addOnCandidate
                             : "";
-    if (!d->assemblyIntroName.empty() && !d->assemblyIntroShown) {
-        notBuiltYet("COPlayStage::runTutorial");
-        d->assemblyIntroShown = true;
-    } else if (!d->addOnIntroName.empty() && !d->addOnIntroShown) {
-        notBuiltYet("COPlayStage::runTutorial");
-        d->addOnIntroShown = true;
-    } else if (d->tutorialNumber != 0 && !d->levelTutorialShown) {
-        notBuiltYet("COPlayStage::runTutorial");
-        d->levelTutorialShown = true;
-    }
+    runFirstIntroduction();
 }
 
 void COPlayStage::makeIntroPad() {
@@ -531,7 +522,7 @@ void COPlayStage::onIntroOk(KZEntity*) {
         openShop();
         resume(true);
     }
-    notBuiltYet("COPlayStage::setComboConst");
+    setComboConst(getComboConst(MRK3Save::getMall(), MRK3Save::getNumPlay(0)));
     giveHintBonus();
 }
 

@@ -7,7 +7,6 @@
 #include "map/WorldMap.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DRenderable.h"
 #include "ui/CO2DButton.h"
 
@@ -108,10 +107,6 @@ void COPlayStage::restartFromPad(KZEntity* button) {
     hideSubMenu();
     restart();
     d->optionPadShown = false;
-}
-
-void COPlayStage::restart() {
-    notBuiltYet("COPlayStage::restart");
 }
 
 void COPlayStage::goToMainMenu(KZEntity*) {

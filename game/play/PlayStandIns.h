@@ -52,7 +52,8 @@ struct PlayStandIns {
     std::function<void(KZEntity* label)> labelShowTempPicture;
     std::function<void(KZEntity* label)> labelHighlightMatchingStations;
 
-    // The stage's tutorial operations and the dye station's colour switch.
+    // The stage's tutorial operations and the dye station's colour switch. The stage's own
+    // operations answer when none is set.
     std::function<CustomerRequest(const std::string& type)> stagePickRequestOfType;
     std::function<void(const std::string& customer, int slot,
                        const std::vector<CustomerRequest>& requests)>
@@ -64,6 +65,8 @@ struct PlayStandIns {
     std::function<void()> stageStopTagsGlow;
     std::function<void(KZEntity* station, const std::string& color, bool refused)>
         stationSetDyeColorEnabled;
+    // A station's timers held or let run again (the tutorial's frozen restock stations).
+    std::function<void(KZEntity* station, bool paused)> stationSetTimersPaused;
 };
 
 // The stand-ins in use; empty members log and answer nothing.
@@ -114,4 +117,5 @@ void stageDisableNpcDragging();
 void stageGlowAllTags();
 void stageStopTagsGlow();
 void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused);
+void stationSetTimersPaused(KZEntity* station, bool paused);
 } // namespace standin

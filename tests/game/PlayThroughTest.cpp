@@ -496,14 +496,19 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     EXPECT_TRUE(globalPause);
     shoot("day-intro");
     expectNear(640, 250, Rgb{253, 248, 236}, 12, "the intro card");
-    expectNear(20, 20, Rgb{96, 116, 112}, 40, "the floor dimmed behind the card");
+    // The first step's veil of the day's tutorial already lies over the floor as well.
+    expectNear(20, 20, Rgb{39, 59, 71}, 25, "the floor dimmed twice behind the card");
     EXPECT_GT(darkPixels(420, 130, 860, 170), 60) << "the department's name";
     EXPECT_GT(darkPixels(330, 360, 620, 520), 150) << "the targets";
     expectNear(850, 270, Rgb{246, 205, 166}, 20, "the new customer's face");
     EXPECT_GT(lightPixels(560, 590, 720, 630), 40) << "the start button's caption";
 
-    click(640, 612); // Open shop
+    click(640, 612); // Open shop: the first day's tutorial shows
+    run(0.3);
+    ASSERT_NE(d->tutorialSkip, nullptr);
+    click(1180, 44); // Skip
     run(1.2);
+    EXPECT_EQ(d->tutorial, nullptr);
     EXPECT_FALSE(d->introPad->getComponent<CO2DRenderable>()->getOwnVisible());
     shoot("day-banner");
     expectNear(640, 272, Rgb{225, 108, 79}, 25, "the opening banner, at rest in the middle");

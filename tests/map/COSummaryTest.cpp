@@ -5,6 +5,8 @@
 
 #include "map/COSummary.h"
 #include "minigames/COMinigames.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "platform/PLSoundSystem.h"
 #include "platform/SoundTestSupport.h"
 #include "scene/CO2DNode.h"
@@ -412,9 +414,14 @@ TEST_F(SummaryTest, AFailedDaysRestartGoesToItsStage) {
     ASSERT_NE(day, nullptr);
     summaryEntity = root->appendNewChild("summaryScreenFail");
     summaryEntity->getComponent<COSummary>()->setResults(3, "Rio_Fruit", 0, 0.0f, 10, 0);
+    // As the day's rating keeps it.
+    COPlayStagePrivate* record = day->getComponent<COPlayStage>()->priv();
+    record->summary = summaryEntity;
     seconds(1.1f);
     clickButton("pad.restartButton");
-    EXPECT_EQ(log.count("COPlayStage::restart"), 1);
+    EXPECT_EQ(record->summary, nullptr);
+    EXPECT_EQ(record->lastAction, "none") << "the stage set its day up again";
+    EXPECT_EQ(summaryEntity->getParent(), nullptr) << "and let the summary go";
     EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
 }
 

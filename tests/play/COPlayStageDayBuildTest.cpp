@@ -344,6 +344,12 @@ TEST_F(DayTest, AnAssemblyStationIntroducesItselfOnceTheFeatureIsOpen) {
 
 TEST_F(DayTest, ATutorialDayStartsWithoutTheOpeningBanner) {
     writeType("Rio_Fruit_tutorial_1", "{\"COPlayStage\": {}, \"COTimer\": {\"interval\": 100}}");
+    writeType("tutorial", "{\"CO2DNode\": {}, \"COTutorial\": {}}");
+    writeType("tutorialBlocker", "{\"CO2DNode\": {}, \"CO2DAnim\": {}, \"COMouse\": {}}");
+    writeType("tutorialSkip", "{\"CO2DNode\": {}, \"COMouse\": {}, \"CO2DButton\": {}}");
+    writeType("plainTutorialBalloon", "{\"CO2DNode\": {}, \"CO2DRenderable\": {}}");
+    writeAsset("entityTypes/tutorial/tutorial1_Rio_Fruit.kzc",
+               "step.1.type=click;\nstep.1.size=plain;\nstep.1.successType=click;\n");
     stage = makeStage("Rio_Fruit_tutorial_1");
     COPlayStagePrivate* d = buildDay();
     EXPECT_TRUE(d->levelTutorialShown);

@@ -108,12 +108,19 @@ TEST_F(PadsTest, RestartingFromThePadResumesAndRestarts) {
     ASSERT_NE(pad, nullptr);
     captureLog();
     clickButton(pad, "pad.ok");
-    const std::string log = capturedLog();
-    EXPECT_NE(log.find("COPlayStage::restart: not built yet"), std::string::npos) << log;
+    EXPECT_EQ(unexpectedErrors(capturedLog()), "");
     EXPECT_EQ(childOfType("subMenuConfirmRestart"), nullptr);
     EXPECT_FALSE(isVisible(d->subMenu));
     EXPECT_FALSE(d->optionPadShown);
+    // The pause pad's pause is lifted; the restart's own holds the day behind its intro pad.
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_EQ(d->animationPauseCount, 0);
+    EXPECT_TRUE(isVisible(d->introPad));
+    EXPECT_FALSE(d->dayStarted);
+    clickButton(d->introPad, "pad.ok");
+    steps(200);
     EXPECT_EQ(d->pauseCount, 0);
+    EXPECT_FALSE(globalPause);
 }
 
 TEST_F(PadsTest, LeavingForTheMainMenuEndsTheDayAndDropsTodaysUnlock) {

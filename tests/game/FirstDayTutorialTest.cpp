@@ -1,0 +1,192 @@
+// The first day's tutorial of the fruit department on the generated assets, played by clicks:
+// the greeting with its scripted customer, a red apple taken through the veil's window, served to
+// her, its label sent for restocking, and the shop opening at the end; and scripted requests
+// filled from the floor's goods and repair items.
+#include "GameTestSupport.h"
+
+#include "app/MRK3Save.h"
+#include "items/COItem.h"
+#include "items/COItemGoods.h"
+#include "map/COTutorial.h"
+#include "play/COCustomerBalloon.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "scene/CO2DRenderable.h"
+#include "support/ImageFiles.h"
+#include "support/LogCapture.h"
+#include "ui/COTimer.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class FirstDayTutorialTest : public GeneratedAssetsTest {
+protected:
+    void openDay(const std::string& player, bool withTutorial) {
+        newPlayer(player);
+        MRK3Save::setMode(true);
+        gRandomGenerator.seed(11);
+        stageEntity = root()->appendNewChild("Rio_Fruit");
+        stage = stageEntity->getComponent<COPlayStage>();
+        ASSERT_NE(stage, nullptr);
+        if (withTutorial) {
+            stage->setTutorial(1);
+        }
+        d = stage->priv();
+        run(0.5);
+    }
+    COCustomerBalloon* balloon(int slot) {
+        return d->customerBalloons.at(slot)->getComponent<COCustomerBalloon>();
+    }
+    // A click on a point of the goods' own picture (fruit is not square).
+    void clickGoods(KZEntity* goods) {
+        CO2DNode* node = goods->getComponent<CO2DNode>();
+        for (int y = 0; y < static_cast<int>(node->getHeight()); y += 2) {
+            for (int x = 0; x < static_cast<int>(node->getWidth()); x += 2) {
+                if (goods->getComponent<COItemGoods>()->hitTest(goods, x, y)) {
+                    const KZ2DVec at = node->localToScreen(KZ2DVec(x + 1.0f, y + 1.0f));
+                    click(static_cast<int>(at.x), static_cast<int>(at.y));
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "the goods show no picture";
+    }
+    void shoot(const std::string& name) {
+        drawTree(1);
+        EXPECT_TRUE(testimg::saveTestPicture("firstday-" + name + ".png", kLayoutWidth,
+                                             kLayoutHeight, pixels));
+    }
+
+    KZEntity* stageEntity = nullptr;
+    COPlayStage* stage = nullptr;
+    COPlayStagePrivate* d = nullptr;
+};
+
+TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
+    LogCapture log;
+    openDay("Ivy", true);
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    // The greeting's scripted customer waits in slot 1 for a red apple, pictured from the floor.
+    COCustomerBalloon* girl = balloon(1);
+    ASSERT_TRUE(girl->hasCustomer());
+    EXPECT_EQ(girl->getCustomerName(), "girl");
+    ASSERT_EQ(girl->priv()->requests.size(), 1u);
+    const CustomerRequest& wish = girl->priv()->requests[0];
+    KZEntity* red = stage->getGoodsItems("apple", "red").front();
+    EXPECT_EQ(wish.thumbnail, red->getComponent<COItem>()->getThumbnailName());
+    EXPECT_EQ(wish.kind, ITEM_GOODS);
+    EXPECT_FALSE(balloon(2)->hasCustomer()) << "the tutorial brings its own customers";
+
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    EXPECT_EQ(tutorial->stepNumber(), 1);
+    shoot("greeting");
+    expectNear(640, 260, Rgb{252, 248, 236}, 14, "the big balloon");
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+
+    shoot("take-apple");
+    const Rgb veiled = at(1000, 120);
+    EXPECT_LT(veiled.r + veiled.g + veiled.b, 400) << "the veil darkens the floor";
+    const KZ2DVec redAt = centreOf(red);
+    EXPECT_GT(at(static_cast<int>(redAt.x), static_cast<int>(redAt.y)).r, 150)
+        << "the red apples show through its window";
+    // Green apples lie under the veil; a red one answers.
+    clickGoods(stage->getGoodsItems("apple", "green").front());
+    run(0.1);
+    EXPECT_TRUE(d->carriedItems.empty());
+    clickGoods(red);
+    run(0.2);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    ASSERT_EQ(tutorial->stepNumber(), 3);
+
+    clickOn(d->customerBalloons.at(1));
+    run(0.2);
+    EXPECT_TRUE(d->carriedItems.empty());
+    ASSERT_EQ(tutorial->stepNumber(), 4);
+
+    KZEntity* label = d->labelEntries["apple"]["red"].label;
+    ASSERT_NE(label, nullptr);
+    clickOn(label, 1);
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 5);
+    shoot("well-done");
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    EXPECT_EQ(d->tutorial, nullptr);
+    EXPECT_FALSE(d->tutorialPending);
+    EXPECT_EQ(d->tutorialSkip, nullptr);
+    run(3.5);
+    EXPECT_FALSE(globalPause);
+    EXPECT_EQ(d->dayTimer->state, TIMER_RUNNING);
+    for (int slot = 2; slot <= 3; ++slot) {
+        EXPECT_TRUE(balloon(slot)->hasCustomer()) << "the shop opens at slot " << slot;
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// A scripted customer's requests take their picture and kind from the floor's first goods of
+// their name and colour or from a repair item; a request for nothing the floor has keeps what the
+// script gave, with an error line; a customer without a data row shows nobody.
+TEST_F(FirstDayTutorialTest, ScriptedRequestsArePicturedFromTheFloor) {
+    LogCapture log;
+    openDay("Jo", false);
+    clickOn(d->introPad, "pad.ok");
+    run(3.5);
+    KZEntityPtr radio = KZEntitySystem::instance()->createEntity("");
+    COItem* repairItem = radio->addComponent<COItem>();
+    repairItem->setName("radio");
+    repairItem->setColor("black");
+    repairItem->priv()->kind = ITEM_GOODS_REPAIR;
+    repairItem->priv()->picName = "radioPic";
+    d->repairItems.push_back(radio.get());
+
+    auto scripted = [](const std::string& name, const std::string& color) {
+        return CustomerRequest(name, color, "scriptThumb", 3, false);
+    };
+    stage->setCustomerRequests("girl", 2,
+                               {scripted("apple", "red"), scripted("apple", "purple"),
+                                scripted("radio", "black"), scripted("television", "white")});
+    COCustomerBalloon* customer = balloon(2);
+    ASSERT_TRUE(customer->hasCustomer());
+    EXPECT_EQ(customer->getCustomerName(), "girl");
+    const struct {
+        const char* name;
+        const char* color;
+        std::string thumbnail;
+        int kind;
+    } expected[] = {
+        {"apple", "red",
+         stage->getGoodsItems("apple", "red").front()->getComponent<COItem>()->getThumbnailName(),
+         ITEM_GOODS},
+        {"apple", "purple", "scriptThumb", 3},
+        {"radio", "black", repairItem->getThumbnailName(), ITEM_GOODS_REPAIR},
+        {"television", "white", "scriptThumb", 3},
+    };
+    const std::vector<CustomerRequest> requests = customer->getRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& want : expected) {
+        SCOPED_TRACE(want.name + std::string(" ") + want.color);
+        auto found = std::find_if(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
+            return r.goodsName == want.name && r.color == want.color;
+        });
+        ASSERT_NE(found, requests.end());
+        EXPECT_EQ(found->thumbnail, want.thumbnail);
+        EXPECT_EQ(found->kind, want.kind);
+    }
+    EXPECT_EQ(d->currentRepairItem, radio.get());
+    EXPECT_EQ(log.count("scripted request for purple apple: no goods of that colour"), 1);
+    EXPECT_EQ(log.count("scripted request for white television: no such goods or repair item"),
+              1);
+
+    const std::string before = balloon(3)->getCustomerName();
+    stage->setCustomerRequests("nobody", 3, {scripted("apple", "red")});
+    EXPECT_EQ(log.count("no customer data for \"nobody\""), 1);
+    EXPECT_EQ(balloon(3)->getCustomerName(), before) << "the slot is left as it was";
+}
+
+} // namespace
