@@ -365,8 +365,8 @@ void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {
     const std::string picture =
         lookup3x3Picture(std::to_string(r.upperChoice), std::to_string(r.lowerChoice));
     if (picture.empty()) {
-        KZLOG_ERROR("COItemStationWithShowPoint: no 3x3 goods for options %d and %d",
-                    r.upperChoice, r.lowerChoice);
+        KZLOG_ERROR("COItemStationWithShowPoint: no 3x3 goods for options %d and %d", r.upperChoice,
+                    r.lowerChoice);
         return;
     }
     setShown(leverText(r), false);

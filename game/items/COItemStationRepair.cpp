@@ -193,9 +193,9 @@ void COItemStationWithShowPoint::onRepairMarked(KZEntity*) {
     d->repairRecord->mark.reset();
     detach(d->repairRecord->repairPad);
     d->repairRecord->repairPad = nullptr;
-    if (COGraphicTimer* graphic =
-            !d->timers.empty() && d->timers[0] ? d->timers[0]->getComponent<COGraphicTimer>()
-                                               : nullptr) {
+    if (COGraphicTimer* graphic = !d->timers.empty() && d->timers[0]
+                                      ? d->timers[0]->getComponent<COGraphicTimer>()
+                                      : nullptr) {
         graphic->start();
     }
     callHomeNpc();

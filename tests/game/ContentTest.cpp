@@ -688,7 +688,8 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_EQ(tables->fastServeBonus.size(), 6u);
     EXPECT_EQ(tables->npcMultiplier.size(), 4u);
     EXPECT_EQ(tables->reward.size(), 4u);
-    EXPECT_EQ(tables->repairPrice.size(), 1u);
+    EXPECT_EQ(tables->repairPrice.size(), 2u);
+    EXPECT_EQ(tables->repairPrice["repair1"][1], 12) << "the sport floor's broken racket";
     EXPECT_GT(tables->assemblyItemRate, 0.0f);
     delete tables;
     PLDBTable stages;
@@ -857,7 +858,8 @@ TEST_F(ContentTest, TheRepairAnd3x3StationsHaveWhatTheirJobsAskFor) {
             EXPECT_TRUE(png.count(base + part)) << base << part;
         }
         ASSERT_TRUE(png.count(base + "_click")) << base;
-        const std::string bytes = testenv::readFile((builtAssets() / png.at(base + "_click")).string());
+        const std::string bytes =
+            testenv::readFile((builtAssets() / png.at(base + "_click")).string());
         PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;

@@ -1,15 +1,19 @@
 // The sport department's day on the generated assets: its floor drawn in software and kept as
-// test-pictures/floor-sport.png, and its restock station bringing the last red balls back.
+// test-pictures/floor-sport.png, its restock station bringing the last red balls back, and its
+// repair and 3x3 stations at work.
 #include "GameTestSupport.h"
 
 #include "app/MRK3Save.h"
 #include "items/COItem.h"
+#include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DAnim.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
 
 #include <string>
 
@@ -76,6 +80,63 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
     run(6.5);
     EXPECT_EQ(stage->countGoodsOnFloor("ball", "red"), 3);
     EXPECT_EQ(slot->getComponent<COItemShowPoint>()->getGoods(), nullptr);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+} // namespace
+
+namespace {
+
+// The sport floor's 3x3 station makes the goods of its middle options, and its repair station
+// mends the broken item a customer handed over, both through clicks on the generated assets.
+TEST_F(SportFloorTest, TheSportFloorsRepairAnd3x3StationsWork) {
+    LogCapture log;
+    COPlayStage* stage = openSportDay("Fix");
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+
+    COItemStationWithShowPoint* picker = stationOf(d->station3x3);
+    ASSERT_NE(picker, nullptr);
+    Station3x3Record* r = picker->priv()->record3x3.get();
+    ASSERT_NE(r, nullptr);
+    clickOn(r->upperLeft);
+    run(0.3);
+    EXPECT_EQ(r->upperChoice, 3);
+    clickOn(r->lever);
+    KZEntity* slot = picker->getShowPoints().at(0);
+    KZEntity* product = slot->getComponent<COItemShowPoint>()->getGoods();
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->getComponent<COItem>()->getPicName(), "mall0_dept0_goods_3_2_3x3");
+    run(4.5);
+    EXPECT_FLOAT_EQ(product->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
+    clickOn(product);
+    EXPECT_EQ(slot->getComponent<COItemShowPoint>()->getGoods(), nullptr);
+    EXPECT_TRUE(r->lever->getComponent<CO2DButton>()->getEnabled());
+    stage->putDownItem(product, false);
+
+    COItemStationWithShowPoint* repair = stationOf(d->repairStation);
+    ASSERT_NE(repair, nullptr);
+    ASSERT_FALSE(d->repairItems.empty());
+    stage->pickRepairRequest();
+    KZEntity* item = d->currentRepairItem;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(stage->pickUpItem(item));
+    clickOn(repair->owner());
+    KZEntity* pad = repair->priv()->repairRecord->repairPad;
+    ASSERT_NE(pad, nullptr);
+    // The glitch picture is the pad's last child; its variant's broken spot, as drawn.
+    KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
+    const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
+    const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    ASSERT_TRUE(variant >= 1 && variant <= 4) << picture;
+    const KZ2DVec at = glitch->getComponent<CO2DNode>()->getGlobalPos();
+    click(static_cast<int>(at.x) + spots[variant - 1][0],
+          static_cast<int>(at.y) + spots[variant - 1][1]);
+    run(0.8);
+    EXPECT_EQ(repair->priv()->repairRecord->repairPad, nullptr);
+    run(5.5);
+    EXPECT_TRUE(item->getComponent<COItemGoods>()->priv()->repaired);
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 

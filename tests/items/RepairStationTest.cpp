@@ -38,11 +38,11 @@ protected:
                                  "\"CO2DAnim\": {\"resourceName\": \"timeCountLV01\"}, "
                                  "\"COTimer\": {\"interval\": 2}, \"COGraphicTimer\": {}}");
         // The pad's own title comes before what the drop adds to it.
-        writeType("padRepair", frontend::box("", 0, 0, 120, 140, frontend::rgb(0.9f, 0.9f, 0.8f),
-                                             "\"children\": [" +
-                                                 frontend::box("title", 10, 5, 100, 20,
-                                                               frontend::rgb(0, 0, 0.5f)) +
-                                                 "]"));
+        writeType("padRepair",
+                  frontend::box(
+                      "", 0, 0, 120, 140, frontend::rgb(0.9f, 0.9f, 0.8f),
+                      "\"children\": [" +
+                          frontend::box("title", 10, 5, 100, 20, frontend::rgb(0, 0, 0.5f)) + "]"));
         writeType("repairText",
                   "{\"CO2DNode\": {}, \"CO2DPLText\": {\"font\": \"default\", \"text\": \"Fix\"}}");
         writeType("onOverRepairPad",

@@ -128,12 +128,9 @@ TEST_F(Station3x3Test, ButtonsScrollTheirReelOneOptionWrappingAround) {
     };
     const std::vector<Case> cases = {
         // Left: everything moves a width left, the leftmost comes in from the right.
-        {"upperLeft", true, 2, 3, {1, -1, 0}},
-        {"upperLeft", true, 3, 1, {1, -1, 0}},
-        {"lowerRight", false, 1, 3, {0, 1, -1}},
-        {"lowerRight", false, 2, 1, {0, 1, -1}},
-        {"upperRight", true, 2, 1, {0, 1, -1}},
-        {"lowerLeft", false, 3, 1, {1, -1, 0}},
+        {"upperLeft", true, 2, 3, {1, -1, 0}},   {"upperLeft", true, 3, 1, {1, -1, 0}},
+        {"lowerRight", false, 1, 3, {0, 1, -1}}, {"lowerRight", false, 2, 1, {0, 1, -1}},
+        {"upperRight", true, 2, 1, {0, 1, -1}},  {"lowerLeft", false, 3, 1, {1, -1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -154,11 +151,10 @@ TEST_F(Station3x3Test, ButtonsScrollTheirReelOneOptionWrappingAround) {
         KZEntity* reelEntity = c.upper ? r->upper : r->lower;
         KZEntity* other = c.upper ? r->lower : r->upper;
         pressOn(button);
-        EXPECT_EQ(shown(button), std::string("bt_3x3_") +
-                                     (std::string(c.button).find("Left") != std::string::npos
-                                          ? "left"
-                                          : "right") +
-                                     "_Hit");
+        EXPECT_EQ(shown(button),
+                  std::string("bt_3x3_") +
+                      (std::string(c.button).find("Left") != std::string::npos ? "left" : "right") +
+                      "_Hit");
         releaseOn(button);
         ASSERT_EQ(chosen.size(), 1u);
         EXPECT_EQ(c.upper ? chosen[0].first : chosen[0].second, c.to);
