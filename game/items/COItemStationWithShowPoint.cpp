@@ -49,12 +49,6 @@ COTimer* timerOf(KZEntity* entity) {
     return entity ? entity->getComponent<COTimer>() : nullptr;
 }
 
-void setKind(KZEntity* entity, int kind) {
-    if (COItem* item = itemOf(entity)) {
-        item->priv()->kind = kind;
-    }
-}
-
 void setShown(KZEntity* entity, bool shown) {
     if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
         sprite->setVisible(shown);
@@ -90,8 +84,6 @@ const char* jobName(int kind) {
         return "COItemStationWithShowPoint::startAddOn";
     case ITEM_DYE_STATION:
         return "COItemStationWithShowPoint::startDye";
-    case ITEM_REPAIR_STATION:
-        return "COItemStationWithShowPoint::startRepair";
     default:
         return nullptr;
     }
@@ -402,7 +394,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             item->priv()->kind = ITEM_REPAIR_STATION;
             playStage->setupRepairItems(owner());
             d->repairRecord.reset(new StationRepairRecord());
-            d->repairRecord->repairPad =
+            d->repairRecord->hoverPad =
                 KZEntitySystem::instance()->createEntity("onOverRepairPad");
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
@@ -453,64 +445,6 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             connectMouse();
         }
     }
-}
-
-void COItemStationWithShowPoint::setup3x3() {
-    COPlayStage* playStage = stage();
-    setKind(owner(), ITEM_3X3_STATION);
-    KZEntity* body = owner()->appendNewChild("station_3x3");
-    d->record3x3.reset(new Station3x3Record());
-    Station3x3Record& r = *d->record3x3;
-    r.upperLeft = body->getByKey("upperLeft");
-    r.lowerLeft = body->getByKey("lowerLeft");
-    r.upperRight = body->getByKey("upperRight");
-    r.lowerRight = body->getByKey("lowerRight");
-    r.upper = body->getByKey("upper");
-    r.lower = body->getByKey("lower");
-    r.lever = body->getByKey("lever");
-    if (KZEntity* showPoint = body->getByKey("showPoint")) {
-        addShowPoint(showPoint);
-        showPoint->getComponent<COItemShowPoint>()->eventGoodsRemoved.connect(
-            this, &COItemStationWithShowPoint::onJobGoodsRemoved);
-    }
-    KZEntity* timer = body->appendNewChild("3x3Timer");
-    if (CO2DNode* station = body->getByKey("station")
-                                ? body->getByKey("station")->getComponent<CO2DNode>()
-                                : nullptr) {
-        const KZ2DVec at = station->getGlobalPos();
-        timer->getComponent<CO2DNode>()->setScreenPos(
-            at.x + station->getWidth() * 0.5f - 35.0f, at.y + station->getHeight() * 0.5f - 63.0f);
-    }
-    d->timers.push_back(timer);
-    if (COTimer* clock = timerOf(timer)) {
-        clock->eventFinish.connect(this, &COItemStationWithShowPoint::onJobTimerFinished);
-    }
-    if (r.upper && r.lower) {
-        for (int a = 0; a < r.upper->getNumChildren(); ++a) {
-            for (int b = 0; b < r.lower->getNumChildren(); ++b) {
-                const std::string ka = r.upper->getChildKey(r.upper->getChildAt(a));
-                const std::string kb = r.lower->getChildKey(r.lower->getChildAt(b));
-                const std::string goods =
-                    formatString("mall0_dept0_goods_%s_%s_%s", ka.c_str(), kb.c_str(), "3x3");
-                r.goodsNames[std::make_pair(ka, kb)] = goods;
-                KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
-                COItem* item = entity->addComponent<COItem>();
-                item->setPicName(goods);
-                item->setX(0);
-                item->setY(-1000);
-                entity->getComponent<CO2DNode>()->setPosY(-1000.0f);
-                playStage->owner()->appendChild(entity);
-            }
-        }
-    }
-    for (KZEntity* button : {r.lever, r.upperLeft, r.lowerLeft, r.upperRight, r.lowerRight}) {
-        if (COMouse* mouse = button ? button->getComponent<COMouse>() : nullptr) {
-            mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
-        }
-    }
-    r.pad3x3 = KZEntitySystem::instance()->createEntity("onOver3x3Pad");
-    playStage->priv()->station3x3 = owner();
-    playStage->eventItemPickedUp.connect(this, &COItemStationWithShowPoint::onJobItemPickedUp);
 }
 
 void COItemStationWithShowPoint::onFirstUpdate(KZEntity*, float) {
@@ -777,6 +711,9 @@ void COItemStationWithShowPoint::createTimers() {
                     graphic->eventFinish.connect(
                         sub, &COItemStationWithShowPoint::onAdditionTimerFinished);
                 }
+            } else if (kind == ITEM_REPAIR_STATION) {
+                graphic->eventFinish.connect(this,
+                                             &COItemStationWithShowPoint::onRepairTimerFinished);
             } else {
                 graphic->eventFinish.connect(this,
                                              &COItemStationWithShowPoint::onJobTimerFinished);
@@ -923,7 +860,7 @@ void COItemStationWithShowPoint::completeWork() {
         }
         break;
     case ITEM_3X3_STATION:
-        notBuiltYet("COItemStationWithShowPoint::complete3x3");
+        complete3x3();
         break;
     default:
         break;
@@ -946,10 +883,6 @@ void COItemStationWithShowPoint::onJobItemPickedUp(KZEntity*) {
 
 void COItemStationWithShowPoint::onJobTimerFinished(KZEntity*) {
     notBuiltYet("COItemStationWithShowPoint job timer finished");
-}
-
-void COItemStationWithShowPoint::onJobGoodsRemoved(KZEntity*, KZEntity*) {
-    notBuiltYet("COItemStationWithShowPoint::on3x3GoodsRemoved");
 }
 
 void COItemStationWithShowPoint::onJobMouse(KZEntity*) {
@@ -1005,6 +938,11 @@ void COItemStationWithShowPoint::onDrop(KZEntity* target) {
             } else {
                 station->addAdditionFromHand();
             }
+        }
+        playStage->recordAction(actionName(targetKind));
+    } else if (targetKind == ITEM_REPAIR_STATION) {
+        if (COItemStationWithShowPoint* station = stationOf(target)) {
+            station->repairFromHand();
         }
         playStage->recordAction(actionName(targetKind));
     } else if (const char* job = jobName(targetKind)) {

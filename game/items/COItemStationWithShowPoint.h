@@ -45,10 +45,15 @@ struct StationDyeRecord {
     std::map<std::string, std::map<std::string, std::map<std::string, KZEntity*>>> productMap;
 };
 
+// ---- repair and 3x3 records
 struct StationRepairRecord {
-    int state = 0;
-    std::vector<KZEntity*> items;
-    KZEntityPtr repairPad;
+    // The open repair pad; null when none is open.
+    KZEntity* repairPad = nullptr;
+    // The pad's mark, held by reference: the pad's own children come before it, so no child
+    // path finds it reliably.
+    KZEntityPtr mark;
+    // The marker a waiting repair customer shows; kept outside the tree.
+    KZEntityPtr hoverPad;
 };
 
 struct Station3x3Record {
@@ -59,10 +64,26 @@ struct Station3x3Record {
     KZEntity* upper = nullptr;
     KZEntity* lower = nullptr;
     KZEntity* lever = nullptr;
+    KZEntity* pressedButton = nullptr;
     int upperChoice = 2;
     int lowerChoice = 2;
-    std::map<std::pair<std::string, std::string>, std::string> goodsNames;
-    KZEntityPtr pad3x3;
+    // upper option key -> lower option key -> product picture name
+    std::map<std::string, std::map<std::string, std::string>> pictureMap;
+    // Where each reel option stands once its scroll ends.
+    std::map<KZEntity*, float> restPositions;
+    bool upperScrolling = false;
+    bool lowerScrolling = false;
+    bool held = false;
+    // Reel (true: upper) and direction (true: left) of the last scroll that started.
+    bool lastUpper = true;
+    bool lastLeft = true;
+    // Reel and direction of the button held down: holding repeats this button's own scroll.
+    bool heldUpper = true;
+    bool heldLeft = true;
+    KZEventConnectionRef mouseUpConnection;
+    KZEventConnectionRef overConnection;
+    // The marker a customer with a 3x3 request shows; kept outside the tree.
+    KZEntityPtr hoverPad;
 };
 
 struct StationRestockRecord {
@@ -191,6 +212,31 @@ class COItemStationWithShowPoint : public KZComponent {
     void saleFromHand();
     void completeSales();
 
+    // ---- repair and 3x3 jobs
+    void repairFromHand();
+    KZEntity* findRepairItem() const;
+    void onRepairClick(KZEntity* target);
+    void onRepairMarked(KZEntity* mark);
+    void onRepairTimerFinished(KZEntity* timer);
+    void finishRepair();
+    KZEntityPtr showPendingItem();
+    void scroll3x3Reel(bool upper, bool left);
+    void on3x3ButtonDown(KZEntity* button, int x, int y);
+    void on3x3ButtonUp(KZEntity* entity, int x, int y);
+    void on3x3ButtonOver(KZEntity* button);
+    void on3x3ButtonOut(KZEntity* button);
+    void on3x3ReelStopped(KZEntity* option);
+    void on3x3LeverDown(KZEntity* lever, int x, int y);
+    void on3x3LeverUp(KZEntity* entity, int x, int y);
+    void on3x3LeverClick(KZEntity* lever);
+    void on3x3TimerFinished(KZEntity* timer);
+    void on3x3ItemRemoved(KZEntity* showPoint, KZEntity* item);
+    void on3x3ItemPickedUp(KZEntity* item);
+    void complete3x3();
+    KZEntityPtr createResultItem(const std::string& name, const std::string& color);
+    // The product picture of a pair of option keys; "" when the map has none.
+    std::string lookup3x3Picture(const std::string& upperKey, const std::string& lowerKey) const;
+
     // ---- events
     // (station, item; null when a restart finishes an empty slot)
     KZEvent<void(KZEntity*, KZEntity*)> eventWorkFinished;
@@ -232,7 +278,6 @@ private:
     // Job listeners of stations whose jobs are not built yet.
     void onJobItemPickedUp(KZEntity* item);
     void onJobTimerFinished(KZEntity* timer);
-    void onJobGoodsRemoved(KZEntity* showPoint, KZEntity* goods);
     void onJobMouse(KZEntity* entity);
 
     // ---- treats, timer pause, groups and sale

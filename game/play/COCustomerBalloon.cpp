@@ -7,6 +7,7 @@
 #include "items/COItemGoods.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
@@ -293,8 +294,10 @@ void COCustomerBalloon::handRepairItem(KZEntity* pad) {
         stage->eventRepairStationUsed.connect(this, &COCustomerBalloon::onRepairStationUsed);
     d->repairConnections[1] =
         stage->eventItemPickedUp.connect(this, &COCustomerBalloon::onRepairItemPickedUp);
-    // The repair station's item event comes with the stations' jobs.
-    notBuiltYet("COCustomerBalloon repair station item event");
+    if (COItemStationWithShowPoint* station = stationOf(stage->priv()->repairStation)) {
+        d->repairConnections[2] =
+            station->eventWorkStarted.connect(this, &COCustomerBalloon::onRepairStationItem);
+    }
 }
 
 float roundUpToHalf(float x) {

@@ -405,9 +405,8 @@ void COPlayStage::removeCustomerMarker(KZEntityPtr marker) {
 
 void COPlayStage::setupRepairItems(KZEntity* repairStation) {
     d->repairStation = repairStation;
-    if (repairStation) {
-        // The repair station's item event, once stations exist.
-        notBuiltYet("COItemStationWithShowPoint::eventWorkFinished");
+    if (COItemStationWithShowPoint* station = stationOf(repairStation)) {
+        station->eventWorkFinished.connect(this, &COPlayStage::onRepairStationItem);
     }
     const int mall = MRK3Save::getMall();
     KZAnimDataMgr* pictures = KZAnimDataMgr::instance();
@@ -456,8 +455,8 @@ void COPlayStage::removeRepairItem() {
     if (!item) {
         return;
     }
-    if (d->repairStation) {
-        notBuiltYet("COItemStationWithShowPoint::finishRepair");
+    if (COItemStationWithShowPoint* station = stationOf(d->repairStation)) {
+        station->finishRepair();
     }
     putDownItem(item, false);
     if (COItemGoods* goods = item->getComponent<COItemGoods>()) {

@@ -175,15 +175,20 @@ KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& n
 }
 
 KZEntityPtr stationShowPendingItem(KZEntity* station) {
-    return call(playStandIns().stationShowPendingItem,
-                "COItemStationWithShowPoint::showPendingItem", KZEntityPtr(), station);
+    if (playStandIns().stationShowPendingItem) {
+        return playStandIns().stationShowPendingItem(station);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->showPendingItem() : KZEntityPtr();
 }
 
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color) {
-    return call(playStandIns().stationCreateResultItem,
-                "COItemStationWithShowPoint::createResultItem", KZEntityPtr(), station, name,
-                color);
+    if (playStandIns().stationCreateResultItem) {
+        return playStandIns().stationCreateResultItem(station, name, color);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->createResultItem(name, color) : KZEntityPtr();
 }
 
 bool stationAddNpc(KZEntity* station, KZEntity* npc) {

@@ -236,7 +236,15 @@ const char* const kEntityTypes[] = {"splash",
                                     "tipEndGame",
                                     // The airship's pads.
                                     "minigameChoose",
-                                    "minigamesUpgrade"};
+                                    "minigamesUpgrade",
+                                    // The repair and 3x3 stations.
+                                    "repairTimer",
+                                    "3x3Timer",
+                                    "padRepair",
+                                    "repairText",
+                                    "onOverRepairPad",
+                                    "onOver3x3Pad",
+                                    "station_3x3"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -690,7 +698,8 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_EQ(tables->fastServeBonus.size(), 6u);
     EXPECT_EQ(tables->npcMultiplier.size(), 4u);
     EXPECT_EQ(tables->reward.size(), 4u);
-    EXPECT_EQ(tables->repairPrice.size(), 1u);
+    EXPECT_EQ(tables->repairPrice.size(), 2u);
+    EXPECT_EQ(tables->repairPrice["repair1"][1], 12) << "the sport floor's broken racket";
     EXPECT_GT(tables->assemblyItemRate, 0.0f);
     delete tables;
     PLDBTable stages;
@@ -846,6 +855,66 @@ TEST_F(ContentTest, ServingHasItsPadLooksFlightsAndSounds) {
         EXPECT_TRUE(ogg.count(name)) << name;
         EXPECT_TRUE(ksn.count(name)) << name;
     }
+}
+
+// The repair station's glitch pictures take clicks only on the broken spot; the 3x3 station has
+// the keys its set-up looks for, a picture and a price for each of its nine goods.
+TEST_F(ContentTest, TheRepairAnd3x3StationsHaveWhatTheirJobsAskFor) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    for (int n = 1; n <= 4; ++n) {
+        const std::string base = "mall1_dept0_goods_noColor_repair1_repair_" + std::to_string(n);
+        for (const char* part : {"_glitch", "_circle"}) {
+            EXPECT_TRUE(png.count(base + part)) << base << part;
+        }
+        ASSERT_TRUE(png.count(base + "_click")) << base;
+        const std::string bytes =
+            testenv::readFile((builtAssets() / png.at(base + "_click")).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(decodePng(reader, rgba, width, height));
+        int opaque = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4) {
+            opaque += rgba[i] > 0;
+        }
+        EXPECT_GT(opaque, 0) << base;
+        EXPECT_LT(opaque, width * height / 10) << base << ": only the broken spot takes clicks";
+    }
+    for (const char* name : {"mall1_dept0_goods_noColor_repair1_repair",
+                             "mall1_dept0_goods_noColor_repair1_repair_tmb", "bt_3x3_left_Hit",
+                             "bt_3x3_right_Over", "mall1_dept2_station_3x3_na"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    for (int a = 1; a <= 3; ++a) {
+        for (int b = 1; b <= 3; ++b) {
+            const std::string goods =
+                "mall0_dept0_goods_" + std::to_string(a) + "_" + std::to_string(b) + "_3x3";
+            EXPECT_TRUE(png.count(goods) && png.count(goods + "_tmb")) << goods;
+        }
+    }
+    ASSERT_TRUE(kze.count("station_3x3"));
+    const Json::Value body = parseJson(
+        testenv::readFile((builtAssets() / kze.at("station_3x3")).string()), "station_3x3");
+    std::map<std::string, Json::Value> keyed;
+    for (const Json::Value& child : body["children"]) {
+        if (child.isMember("key")) {
+            keyed[child["key"].asString()] = child;
+        }
+    }
+    for (const char* key : {"station", "upper", "lower", "upperLeft", "upperRight", "lowerLeft",
+                            "lowerRight", "lever", "showPoint"}) {
+        EXPECT_TRUE(keyed.count(key)) << key;
+    }
+    for (const char* reel : {"upper", "lower"}) {
+        ASSERT_EQ(keyed[reel]["children"].size(), 3u) << reel;
+        EXPECT_TRUE(keyed[reel]["children"][0].isMember("COAnimate")) << reel;
+    }
+    EXPECT_TRUE(keyed["lever"].isMember("CO2DButton"));
+    EXPECT_EQ(keyed["lever"]["children"][0]["key"].asString(), "text");
+    EXPECT_TRUE(filesWithExtension("ogg").count("gotTrueMarkRepair"));
+    const std::string prices = testenv::readFile((builtAssets() / "floor/3x3Price.xml").string());
+    EXPECT_EQ(countOf(prices, "<Row>"), 10) << "a heading and nine goods";
 }
 
 // A customer's hearts: four types in a row, each with the full, half and empty picture of its

@@ -1,7 +1,8 @@
 // The sport department's day on the generated assets: its floor drawn in software and kept as
-// test-pictures/floor-sport.png, its restock station bringing the last red balls back, and for
-// a player who has bought them, the ribbon group tying a ribbon to a ball and the sale table
-// showing a cap on sale (test-pictures/floor-sport-stations.png).
+// test-pictures/floor-sport.png, its restock station bringing the last red balls back, its
+// repair and 3x3 stations at work, and for a player who has bought them, the ribbon group tying
+// a ribbon to a ball and the sale table showing a cap on sale
+// (test-pictures/floor-sport-stations.png).
 #include "GameTestSupport.h"
 
 #include "app/MRK3Save.h"
@@ -12,9 +13,11 @@
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
 
 #include <algorithm>
 #include <string>
@@ -127,7 +130,7 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-sport-stations.png", kLayoutWidth, kLayoutHeight, pixels));
     expectNear(60 + 120, 330 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
-    expectNear(540 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
+    expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
     // The sale icon over the cap's thumbnail on the first sale slot.
     const KZ2DVec icon = onSale->getComponent<COItemGoods>()
                              ->priv()
@@ -141,6 +144,63 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     drawTree(1);
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-sport-ribbon.png", kLayoutWidth, kLayoutHeight, pixels));
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+} // namespace
+
+namespace {
+
+// The sport floor's 3x3 station makes the goods of its middle options, and its repair station
+// mends the broken item a customer handed over, both through clicks on the generated assets.
+TEST_F(SportFloorTest, TheSportFloorsRepairAnd3x3StationsWork) {
+    LogCapture log;
+    COPlayStage* stage = openSportDay("Fix");
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+
+    COItemStationWithShowPoint* picker = stationOf(d->station3x3);
+    ASSERT_NE(picker, nullptr);
+    Station3x3Record* r = picker->priv()->record3x3.get();
+    ASSERT_NE(r, nullptr);
+    clickOn(r->upperLeft);
+    run(0.3);
+    EXPECT_EQ(r->upperChoice, 3);
+    clickOn(r->lever);
+    KZEntity* slot = picker->getShowPoints().at(0);
+    KZEntity* product = slot->getComponent<COItemShowPoint>()->getGoods();
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->getComponent<COItem>()->getPicName(), "mall0_dept0_goods_3_2_3x3");
+    run(4.5);
+    EXPECT_FLOAT_EQ(product->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
+    clickOn(product);
+    EXPECT_EQ(slot->getComponent<COItemShowPoint>()->getGoods(), nullptr);
+    EXPECT_TRUE(r->lever->getComponent<CO2DButton>()->getEnabled());
+    stage->putDownItem(product, false);
+
+    COItemStationWithShowPoint* repair = stationOf(d->repairStation);
+    ASSERT_NE(repair, nullptr);
+    ASSERT_FALSE(d->repairItems.empty());
+    stage->pickRepairRequest();
+    KZEntity* item = d->currentRepairItem;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(stage->pickUpItem(item));
+    clickOn(repair->owner());
+    KZEntity* pad = repair->priv()->repairRecord->repairPad;
+    ASSERT_NE(pad, nullptr);
+    // The glitch picture is the pad's last child; its variant's broken spot, as drawn.
+    KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
+    const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
+    const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    ASSERT_TRUE(variant >= 1 && variant <= 4) << picture;
+    const KZ2DVec at = glitch->getComponent<CO2DNode>()->getGlobalPos();
+    click(static_cast<int>(at.x) + spots[variant - 1][0],
+          static_cast<int>(at.y) + spots[variant - 1][1]);
+    run(0.8);
+    EXPECT_EQ(repair->priv()->repairRecord->repairPad, nullptr);
+    run(5.5);
+    EXPECT_TRUE(item->getComponent<COItemGoods>()->priv()->repaired);
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
