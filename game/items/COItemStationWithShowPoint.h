@@ -26,6 +26,8 @@ struct NpcPlace {
 struct StationProductRecord {
     std::vector<KZEntity*> products;
     KZEntity* reminder = nullptr;
+    // Drops that matched nothing since the reminder last flashed.
+    int failedDrops = 0;
 };
 
 struct StationGroupSlotRecord {
@@ -43,6 +45,9 @@ struct StationDyeRecord {
     std::vector<KZEntity*> fxList;
     std::vector<KZEntity*> products;
     std::map<std::string, std::map<std::string, std::map<std::string, KZEntity*>>> productMap;
+    // The colour each popup button offers now, and the colours the tutorial locks.
+    std::map<KZEntity*, std::string> buttonColors;
+    std::map<std::string, bool> colorLocks;
 };
 
 struct StationRepairRecord {
@@ -163,6 +168,37 @@ class COItemStationWithShowPoint : public KZComponent {
     KZEntity* getOwnerStation(KZEntity* entity) const;
     float getSlotElapsed(KZEntity* slot) const;
 
+    // ---- assembly and add-on jobs (COItemStationAssembly.cpp)
+    // A recipe item of this station, in set-up order.
+    void addProduct(KZEntity* product);
+    // The carried goods the best product consumes, in part order; empty when none fits or no
+    // slot is free.
+    std::vector<KZEntity*> findAssembly(unsigned* productIndex) const;
+    KZEntity* findAddOnItem(unsigned* productIndex) const;
+    void assembleFromHand();
+    void addOnFromHand();
+    void onProductTimerFinished(KZEntity* timer);
+    void onProductPickedUp(KZEntity* item);
+    void onReminderClick(KZEntity* reminder);
+    void completeAssemblies();
+    void completeAddOns();
+    std::vector<std::pair<std::string, std::string>> getAssemblyList(const std::string& name,
+                                                                     const std::string& color) const;
+    KZEntityPtr findAssembledResult(const std::string& name, const std::string& color) const;
+
+    // ---- dye job (COItemStationDye.cpp)
+    KZEntity* findDyeItem(unsigned* productIndex) const;
+    void dyeFromHand();
+    void onDyeColorOver(KZEntity* button);
+    void onDyeColorOut(KZEntity* button);
+    void onDyeColorClick(KZEntity* button);
+    void onDyeTimerFinished(KZEntity* timer);
+    void onDyeItemPickedUp(KZEntity* item);
+    void completeDyes();
+    KZEntity* getSlotTimer(KZEntity* slot) const { return timerOfSlot(slot); }
+    // A locked colour ignores clicks.
+    void setDyeColorEnabled(const std::string& color, bool locked);
+
     // ---- events
     // (station, item; null when a restart finishes an empty slot)
     KZEvent<void(KZEntity*, KZEntity*)> eventWorkFinished;
@@ -206,6 +242,22 @@ private:
     void onJobTimerFinished(KZEntity* timer);
     void onJobGoodsRemoved(KZEntity* showPoint, KZEntity* goods);
     void onJobMouse(KZEntity* entity);
+
+    // ---- assembly, add-on and dye helpers
+    // The choice among the products' matches over the candidates; -1 when none matches.
+    static int chooseProduct(const std::vector<KZEntity*>& products,
+                             const std::vector<KZEntity*>& candidates,
+                             std::vector<int>& pieceOrder);
+    void startProduct(KZEntity* slot, KZEntity* recipe, const std::vector<KZEntity*>& consumed);
+    void flashReminder();
+    void showFinishedAlert(KZEntity* slot);
+    void onAlertFinished(KZEntity* alert);
+    KZEntity* slotOfPopupButton(KZEntity* button) const;
+    void fillDyeButtons(KZEntity* popup, KZEntity* goods);
+    KZEntity* findDyeProduct(KZEntity* goods, const std::string& dyeColor) const;
+    void setDyeEffect(int slot, const std::string& color, bool on);
+    KZEntity* makeDyeWorkCopy(KZEntity* goods);
+    void connectDyePopup(KZEntity* popup);
 
     std::unique_ptr<COItemStationWithShowPointPrivate> d;
     std::vector<std::string> m_tokens;

@@ -1,5 +1,6 @@
 #include "play/BalloonHooks.h"
 
+#include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
@@ -111,8 +112,8 @@ KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint) {
     if (balloonHooks().stationRunningSlotTimer) {
         return balloonHooks().stationRunningSlotTimer(station, showPoint);
     }
-    notBuiltYet("COItemStationWithShowPoint::getRunningSlotTimer");
-    return nullptr;
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->getRunningSlotTimer(showPoint) : nullptr;
 }
 
 } // namespace balloonhook
