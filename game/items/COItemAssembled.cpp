@@ -17,6 +17,10 @@
 
 namespace {
 
+std::string floorPrefix(const std::vector<std::string>& tokens) {
+    return tokens[0] + "_" + tokens[1];
+}
+
 std::string joined(const std::vector<std::string>& tokens, const char* last) {
     return tokens[0] + "_" + tokens[1] + "_goods_" + tokens[3] + "_" + tokens[4] + "_" + last;
 }
@@ -40,6 +44,7 @@ void COItemAssembled::setupAssembled(const std::vector<std::string>& tokens) {
         return;
     }
     m_kind = Kind::ASSEMBLED;
+    m_floor = floorPrefix(tokens);
     d->stationName = tokens[2 * k + 6];
     d->goodsName = tokens[4];
     d->goodsColor = tokens[3];
@@ -60,6 +65,7 @@ void COItemAssembled::setupAddOn(const std::vector<std::string>& tokens) {
         return;
     }
     m_kind = Kind::ADD_ON;
+    m_floor = floorPrefix(tokens);
     d->stationName = tokens[7];
     makePad("onOverAssemblyPad_1");
     d->resultName = joined(tokens, "addOn");
@@ -76,6 +82,7 @@ void COItemAssembled::setupDye(const std::vector<std::string>& tokens) {
         return;
     }
     m_kind = Kind::DYE;
+    m_floor = floorPrefix(tokens);
     d->stationName = tokens[7];
     makePad("onOverAssemblyPad_2");
     d->resultName = joined(tokens, "dye");
@@ -143,13 +150,13 @@ void COItemAssembled::onParentSet(KZEntity*, KZEntity* parent) {
         return;
     }
     if (m_kind == Kind::DYE) {
-        showOnPad("1", stage->getGoodsPicName(getFirstPartName(), getFirstPartColor()) + "_tmb");
+        showOnPad("1", partPicture(*stage, d->parts.front()) + "_tmb");
         showOnPad("station", "guiDyeColor_" + d->goodsColor);
         showOnPad("2", d->stationName + "_tmb");
     } else {
         for (std::size_t i = 0; i < d->parts.size(); ++i) {
             showOnPad(formatString("%d", static_cast<int>(i) + 1),
-                      stage->getGoodsPicName(d->parts[i].name, d->parts[i].color) + "_tmb");
+                      partPicture(*stage, d->parts[i]) + "_tmb");
         }
         showOnPad("station", stage->getStationPicName(d->stationName) + "_tmb");
     }
@@ -159,6 +166,14 @@ void COItemAssembled::onParentSet(KZEntity*, KZEntity* parent) {
     } else {
         working->addProduct(owner());
     }
+}
+
+std::string COItemAssembled::partPicture(const COPlayStage& stage,
+                                         const AssembledPart& part) const {
+    // A floor lists its recipes after its goods, but the stage takes in its goods only once it
+    // joins the tree: the goods' own name then stands for their picture.
+    const std::string known = stage.getGoodsPicName(part.name, part.color);
+    return known.empty() ? m_floor + "_goods_" + part.color + "_" + part.name : known;
 }
 
 void COItemAssembled::addPart(const std::string& name, const std::string& color) {

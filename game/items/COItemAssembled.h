@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class COPlayStage;
+
 struct AssembledPart {
     std::string name;
     std::string color;
@@ -66,9 +68,12 @@ private:
     void showOnPad(const std::string& key, const std::string& picture);
     void onParentSet(KZEntity* entity, KZEntity* parent);
     void joinStation();
+    std::string partPicture(const COPlayStage& stage, const AssembledPart& part) const;
 
     std::unique_ptr<COItemAssembledPrivate> d;
     Kind m_kind = Kind::NONE;
     bool m_joined = false;
+    // The mall and department tokens the recipe's goods are named with.
+    std::string m_floor;
     KZEventConnectionRef m_parentConnection;
 };
