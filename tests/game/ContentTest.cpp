@@ -1121,6 +1121,62 @@ TEST_F(ContentTest, TheMakingStationsHaveTheirPartsAndPictures) {
     delete tables;
 }
 
+// The sport floor is a whole department: its stage row and customers, three goods, a basket and
+// a label for each goods row, the bin, the restock station's family, and a picture for each.
+TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    ASSERT_TRUE(kze.count("Rio_Sport"));
+    std::vector<std::string> objects;
+    collect(
+        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Sport")).string()), "Rio_Sport"),
+        {"picName"}, objects);
+    auto count = [&objects](const std::string& name) {
+        return std::count(objects.begin(), objects.end(), name);
+    };
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    KZPropertySet* sport = stages.getRecord("Rio_Sport");
+    ASSERT_NE(sport, nullptr);
+    EXPECT_EQ(sport->getString("bg"), "BG_Rio_Sport");
+    EXPECT_LT(sport->getInt("goal"), sport->getInt("expert"));
+    EXPECT_LT(sport->getInt("expert"), sport->getInt("master"));
+    EXPECT_GT(sport->getInt("goodsPoint"), 0);
+    auto* tables = new COPlayStagePrivateStatic();
+    EXPECT_EQ(tables->customerAvailability.at("Rio_Sport").size(), 6u);
+    delete tables;
+    PLDBTable items;
+    ASSERT_TRUE(items.load("/assets/floor/Rio_Sport/items.xml"));
+    for (int i = 0; i < items.getRecordCount(); ++i) {
+        KZPropertySet* row = items.getRecordAt(i);
+        const std::string key = row->getString("color") + "_" + row->getString("nameKey");
+        EXPECT_GT(row->getInt("price"), 0) << key;
+        EXPECT_EQ(count("mall1_dept2_goods_" + key), 3) << key;
+        EXPECT_EQ(count("mall1_dept2_revertArea_" + key), 1) << key;
+        EXPECT_EQ(count("mall1_dept2_label_" + key), 1) << key;
+        for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
+            EXPECT_TRUE(png.count("mall1_dept2_label_" + key + state)) << key << state;
+        }
+    }
+    const std::string restock = "mall1_dept2_station_restock_noColor_restock_1";
+    EXPECT_EQ(count(restock), 1);
+    EXPECT_EQ(count(restock + "_NPC_L"), 1);
+    EXPECT_EQ(count("mall1_dept2_station_putBack_0_bin"), 1);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(count(restock + "_showingPoint_" + std::to_string(n)), 1) << n;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)),
+                      1);
+        }
+    }
+    for (const std::string& name : objects) {
+        if (name.find("_putBack_") == std::string::npos) {
+            ASSERT_TRUE(png.count(name)) << "no picture " << name;
+            EXPECT_EQ(png.at(name).rfind("floor/Rio_Sport/", 0), 0u) << name;
+        }
+    }
+}
+
 // The day's pads carry every key the stage wires, the banner plays on its first child, the
 // goods table has the columns the stage reads, and the customers, faces and music it names exist.
 TEST_F(ContentTest, TheFirstDaysPadsHaveWhatTheStageWires) {
