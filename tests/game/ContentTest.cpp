@@ -1151,6 +1151,11 @@ TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
         KZPropertySet* row = items.getRecordAt(i);
         const std::string key = row->getString("color") + "_" + row->getString("nameKey");
         EXPECT_GT(row->getInt("price"), 0) << key;
+        // The dye station's products: one each, off the floor.
+        if (row->getInt("banOnDetective") == 1 && row->getInt("banOnNegative") == 1) {
+            EXPECT_EQ(count("mall1_dept2_goods_" + key + "_dye"), 1) << key;
+            continue;
+        }
         EXPECT_EQ(count("mall1_dept2_goods_" + key), 3) << key;
         EXPECT_EQ(count("mall1_dept2_revertArea_" + key), 1) << key;
         EXPECT_EQ(count("mall1_dept2_label_" + key), 1) << key;
@@ -1170,7 +1175,9 @@ TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
         }
     }
     for (const std::string& name : objects) {
-        if (name.find("_putBack_") == std::string::npos) {
+        // The dye station and its slots show the shared dye pictures; recipes stay hidden.
+        if (name.find("_putBack_") == std::string::npos &&
+            name.find("_dye_") == std::string::npos) {
             ASSERT_TRUE(png.count(name)) << "no picture " << name;
             EXPECT_EQ(png.at(name).rfind("floor/Rio_Sport/", 0), 0u) << name;
         }

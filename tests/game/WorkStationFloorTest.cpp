@@ -1,6 +1,7 @@
 // The making stations on the generated assets: the fruit department's first day with its
 // assembly station staffed and its recipe in place, a basket made from an apple and a banana,
-// and the floor drawn in software and kept as test-pictures/floor-fruit-assembly.png.
+// and the sport department's dye station dyeing a green cap red; the floors drawn in software
+// and kept as test-pictures/floor-fruit-assembly.png and floor-sport-dye.png.
 #include "GameTestSupport.h"
 
 #include "app/MRK3Save.h"
@@ -23,8 +24,13 @@ namespace {
 class WorkStationFloorTest : public GeneratedAssetsTest {
 protected:
     // A new player's first day of a department, open behind its intro pad.
-    COPlayStage* openDay(const std::string& player, const std::string& department) {
+    COPlayStage* openDay(const std::string& player, const std::string& department,
+                         const std::string& unlock = "") {
         newPlayer(player);
+        if (!unlock.empty()) {
+            MRK3Save::setMallFlag(unlock, true);
+            MRK3Save::setStationUpgrade(unlock, "Slot", 1);
+        }
         MRK3Save::setDepartmentOpen(department, true);
         MRK3Save::setLastStage(department);
         while (root()->getNumChildren() > 0) {
@@ -84,7 +90,8 @@ TEST_F(WorkStationFloorTest, TheFirstFruitDayMakesABasketAtItsAssemblyStation) {
     KZEntity* basket = heldBy(station->getShowPoints()[0]);
     ASSERT_NE(basket, nullptr);
     EXPECT_TRUE(d->carriedItems.empty());
-    EXPECT_EQ(basket->getComponent<COItem>()->getPicName(), "mall1_dept1_goods_mixed_basket_assembled");
+    EXPECT_EQ(basket->getComponent<COItem>()->getPicName(),
+              "mall1_dept1_goods_mixed_basket_assembled");
     run(2.0);
     drawTree(1);
     EXPECT_TRUE(
@@ -96,6 +103,41 @@ TEST_F(WorkStationFloorTest, TheFirstFruitDayMakesABasketAtItsAssemblyStation) {
     EXPECT_EQ(d->finishedProducts, std::vector<KZEntity*>{basket});
     clickOn(basket);
     EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{basket});
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+TEST_F(WorkStationFloorTest, TheSportFloorsDyeStationDyesAGreenCap) {
+    LogCapture log;
+    // The dye station's unlock is the test's to give.
+    COPlayStage* stage = openDay("Spo", "Rio_Sport", "dyeStation");
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+    COItemStationWithShowPoint* station = stationOf(d->stations["dyeStation"][1]);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->getShowPoints().size(), 2u);
+    ASSERT_EQ(station->priv()->dyeRecord->products.size(), 2u);
+    EXPECT_EQ(station->getProductNames(), std::vector<std::string>{"cap"});
+
+    clickGoods(stage->getGoodsItems("cap", "green").front());
+    clickOn(station->owner());
+    KZEntity* slot = station->getShowPoints()[0];
+    KZEntity* copy = heldBy(slot);
+    ASSERT_NE(copy, nullptr);
+    KZEntity* popup = station->priv()->dyeRecord->popups.at(slot);
+    ASSERT_TRUE(popup->getComponent<CO2DRenderable>()->getVisible());
+    // Blue comes before red in the buttons.
+    KZEntity* red = popup->getByKey("2");
+    ASSERT_EQ(station->priv()->dyeRecord->buttonColors.at(red), "red");
+    drawTree(1);
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-sport-dye.png", kLayoutWidth, kLayoutHeight, pixels));
+    clickOn(red);
+    KZEntity* dyed = heldBy(slot);
+    ASSERT_NE(dyed, copy);
+    EXPECT_EQ(dyed->getComponent<COItem>()->getPicName(), "mall1_dept2_goods_red_cap_dye");
+    run(5.5);
+    EXPECT_FLOAT_EQ(dyed->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
+    EXPECT_EQ(d->finishedProducts, std::vector<KZEntity*>{dyed});
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
