@@ -3,6 +3,7 @@
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "items/COItemAssembled.h"
 #include "items/COItemGoods.h"
 #include "items/COItemLabel.h"
 #include "items/CONpc.h"
@@ -35,9 +36,9 @@ struct NamedKind {
 constexpr NamedKind kNamedKinds[] = {
     {"goods", ITEM_GOODS, "COItemGoods"},
     {"label", ITEM_LABEL, "COItemLabel"},
-    {"assembled", ITEM_ASSEMBLED, "COItemAssembled (assembled)"},
-    {"addOn", ITEM_ADDON, "COItemAssembled (add-on)"},
-    {"dye", ITEM_ADDON, "COItemAssembled (dye)"},
+    {"assembled", ITEM_ASSEMBLED, "COItemAssembled"},
+    {"addOn", ITEM_ADDON, "COItemAssembled"},
+    {"dye", ITEM_ADDON, "COItemAssembled"},
     {"revertArea", ITEM_REVERT_AREA, "COItemRevertArea"},
 };
 
@@ -158,8 +159,12 @@ void COItem::parseName(const std::string& text) {
                     ownOrNew<COItemLabel>(owner())->setup(tokens);
                 } else if (named.kind == ITEM_REVERT_AREA) {
                     ownOrNew<COItemRevertArea>(owner())->setup();
+                } else if (word == "assembled") {
+                    ownOrNew<COItemAssembled>(owner())->setupAssembled(tokens);
+                } else if (word == "addOn") {
+                    ownOrNew<COItemAssembled>(owner())->setupAddOn(tokens);
                 } else {
-                    notBuiltYet(named.component);
+                    ownOrNew<COItemAssembled>(owner())->setupDye(tokens);
                 }
                 break;
             }

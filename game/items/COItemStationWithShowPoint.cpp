@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "items/COItem.h"
+#include "items/COItemAssembled.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
 #include "items/COItemHeartFiller.h"
@@ -20,6 +21,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
+#include "scene/COParticleEmitter.h"
 #include "scene/KZAnimData.h"
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DDropTarget.h"
@@ -319,7 +321,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             playStage->registerStation(d->stationLevel, owner());
             d->productRecord.reset(new StationProductRecord());
             playStage->eventItemPickedUp.connect(this,
-                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+                                                 &COItemStationWithShowPoint::onProductPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
         }
@@ -344,7 +346,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             playStage->registerStation(1, owner());
             d->dyeRecord.reset(new StationDyeRecord());
             playStage->eventItemPickedUp.connect(this,
-                                                 &COItemStationWithShowPoint::onJobItemPickedUp);
+                                                 &COItemStationWithShowPoint::onDyeItemPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
         }
@@ -494,18 +496,21 @@ void COItemStationWithShowPoint::addShowPoint(KZEntity* showPoint) {
     if (d->dyeRecord) {
         KZEntity* popup = showPoint->appendNewChild(
             formatString("dyePopup_%d", static_cast<int>(d->dyeRecord->popups.size()) + 1));
-        for (const char* key : {"1", "2", "3"}) {
-            if (COMouse* mouse = popup->getByKey(key) ? popup->getByKey(key)->getComponent<COMouse>()
-                                                      : nullptr) {
-                mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
-            }
-        }
+        connectDyePopup(popup);
         setShown(popup, false);
         d->dyeRecord->popups[showPoint] = popup;
         if (COPlayStage* playStage = stage()) {
             KZEntity* fx = playStage->owner()->appendNewChild("stationFx");
             if (KZEntity* first = fx->getNumChildren() > 0 ? fx->getChildAt(0) : nullptr) {
+                COParticleEmitter* emitter = first->getComponent<COParticleEmitter>();
+                if (!emitter) {
+                    emitter = first->addComponent<COParticleEmitter>();
+                }
+                emitter->setEmitter("dyeStationFx_green");
                 d->dyeRecord->fxList.push_back(first);
+            } else {
+                KZLOG_ERROR("COItemStationWithShowPoint: \"stationFx\" has no child for the "
+                            "dye effect");
             }
         }
     }
@@ -591,8 +596,15 @@ void COItemStationWithShowPoint::destroyContents() {
         }
         d->treatItems->clear();
     }
-    if (d->productRecord && !d->productRecord->products.empty()) {
-        notBuiltYet("COItemAssembled::getGoodsName");
+    if (d->productRecord) {
+        // No customer may ask for what the station will not make today.
+        if (COPlayStage* playStage = stage()) {
+            for (KZEntity* product : d->productRecord->products) {
+                if (COItemAssembled* recipe = product->getComponent<COItemAssembled>()) {
+                    playStage->unregisterGoods(recipe->getGoodsName(), recipe->getGoodsColor());
+                }
+            }
+        }
     }
     if (COItemStation* shell = owner()->getComponent<COItemStation>()) {
         shell->disableMagicalBox();
@@ -714,6 +726,12 @@ void COItemStationWithShowPoint::createTimers() {
             } else if (kind == ITEM_REPAIR_STATION) {
                 graphic->eventFinish.connect(this,
                                              &COItemStationWithShowPoint::onRepairTimerFinished);
+            } else if (kind == ITEM_ASSEMBLY_STATION || kind == ITEM_ADDON_STATION) {
+                graphic->eventFinish.connect(this,
+                                             &COItemStationWithShowPoint::onProductTimerFinished);
+            } else if (kind == ITEM_DYE_STATION) {
+                graphic->eventFinish.connect(this,
+                                             &COItemStationWithShowPoint::onDyeTimerFinished);
             } else {
                 graphic->eventFinish.connect(this,
                                              &COItemStationWithShowPoint::onJobTimerFinished);
@@ -753,7 +771,7 @@ void COItemStationWithShowPoint::createTimers() {
             place->setScreenPos(at.x + node->getWidth() * 0.5f, at.y + node->getHeight() * 0.5f);
         }
         if (COMouse* mouse = reminder->getComponent<COMouse>()) {
-            mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onJobMouse);
+            mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onReminderClick);
             mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(
                 this, &COItemStationWithShowPoint::hitTestVisible);
         }
@@ -820,7 +838,7 @@ void COItemStationWithShowPoint::resumeSlot(KZEntity* showPoint) {
         timer->getComponent<COGraphicTimer>()->start();
         layoutNpcs();
         if (d->dyeRecord) {
-            notBuiltYet("COItemStationWithShowPoint dye effects");
+            setDyeEffect(index, "", true);
         }
     } else if (d->dyeRecord && index >= 0) {
         KZEntity* own = timerOfSlot(showPoint);
@@ -837,7 +855,7 @@ void COItemStationWithShowPoint::completeWork() {
         completeRestocks();
         break;
     case ITEM_ASSEMBLY_STATION:
-        notBuiltYet("COItemStationWithShowPoint::completeAssemblies");
+        completeAssemblies();
         break;
     case ITEM_GROUP_STATION:
         completeGroupWork();
@@ -846,10 +864,10 @@ void COItemStationWithShowPoint::completeWork() {
         finishTreats();
         break;
     case ITEM_DYE_STATION:
-        notBuiltYet("COItemStationWithShowPoint::completeDyes");
+        completeDyes();
         break;
     case ITEM_ADDON_STATION:
-        notBuiltYet("COItemStationWithShowPoint::completeAddOns");
+        completeAddOns();
         break;
     case ITEM_SALE_STATION:
         completeSales();
@@ -945,6 +963,18 @@ void COItemStationWithShowPoint::onDrop(KZEntity* target) {
             station->repairFromHand();
         }
         playStage->recordAction(actionName(targetKind));
+    } else if (targetKind == ITEM_ASSEMBLY_STATION || targetKind == ITEM_ADDON_STATION ||
+               targetKind == ITEM_DYE_STATION) {
+        if (COItemStationWithShowPoint* station = stationOf(target)) {
+            if (targetKind == ITEM_ASSEMBLY_STATION) {
+                station->assembleFromHand();
+            } else if (targetKind == ITEM_ADDON_STATION) {
+                station->addOnFromHand();
+            } else {
+                station->dyeFromHand();
+            }
+        }
+        playStage->recordAction(actionName(targetKind));
     } else if (const char* job = jobName(targetKind)) {
         notBuiltYet(job);
         playStage->recordAction(actionName(targetKind));
@@ -992,9 +1022,15 @@ void COItemStationWithShowPoint::onHoverIn(KZEntity*) {
             usable = getRestockCandidates();
             break;
         case ITEM_ASSEMBLY_STATION:
-        case ITEM_GROUP_SLOT:
+            usable = findAssembly(nullptr);
+            break;
         case ITEM_ADDON_STATION:
+            highlight = findAddOnItem(nullptr);
+            break;
         case ITEM_DYE_STATION:
+            highlight = findDyeItem(nullptr);
+            break;
+        case ITEM_GROUP_SLOT:
         case ITEM_SALE_STATION:
         case ITEM_REPAIR_STATION:
             notBuiltYet("COItemStationWithShowPoint job highlights");
@@ -1554,8 +1590,16 @@ std::vector<std::string> COItemStationWithShowPoint::getProductNames() const {
     return names;
 }
 
-void COItemStationWithShowPoint::registerDyeProduct(KZEntity*) {
-    notBuiltYet("COItemAssembled dye products");
+void COItemStationWithShowPoint::registerDyeProduct(KZEntity* product) {
+    COItemAssembled* recipe = product ? product->getComponent<COItemAssembled>() : nullptr;
+    if (!d->dyeRecord || !recipe) {
+        KZLOG_ERROR("COItemStationWithShowPoint: %s takes no dye product",
+                    owner()->name().c_str());
+        return;
+    }
+    d->dyeRecord->products.push_back(product);
+    d->dyeRecord->productMap[recipe->getFirstPartName()][recipe->getFirstPartColor()]
+                            [recipe->getGoodsColor()] = product;
 }
 
 KZEntityPtr COItemStationWithShowPoint::lookupAssembledResult(const std::string& name,
@@ -1573,8 +1617,8 @@ KZEntityPtr COItemStationWithShowPoint::lookupAssembledResult(const std::string&
     if (product == byDye.end() || !product->second) {
         return KZEntityPtr();
     }
-    notBuiltYet("COItemAssembled::getResultIfMatches");
-    return KZEntityPtr();
+    COItemAssembled* recipe = product->second->getComponent<COItemAssembled>();
+    return recipe ? recipe->getResultIfMatches(name, color) : KZEntityPtr();
 }
 
 std::vector<std::string> COItemStationWithShowPoint::collectGroupNames() const {

@@ -26,6 +26,8 @@ struct NpcPlace {
 struct StationProductRecord {
     std::vector<KZEntity*> products;
     KZEntity* reminder = nullptr;
+    // Drops that matched nothing since the reminder last flashed.
+    int failedDrops = 0;
 };
 
 struct StationGroupSlotRecord {
@@ -43,6 +45,9 @@ struct StationDyeRecord {
     std::vector<KZEntity*> fxList;
     std::vector<KZEntity*> products;
     std::map<std::string, std::map<std::string, std::map<std::string, KZEntity*>>> productMap;
+    // The colour each popup button offers now, and the colours the tutorial locks.
+    std::map<KZEntity*, std::string> buttonColors;
+    std::map<std::string, bool> colorLocks;
 };
 
 // ---- repair and 3x3 records
@@ -237,6 +242,37 @@ class COItemStationWithShowPoint : public KZComponent {
     // The product picture of a pair of option keys; "" when the map has none.
     std::string lookup3x3Picture(const std::string& upperKey, const std::string& lowerKey) const;
 
+    // ---- assembly and add-on jobs (COItemStationAssembly.cpp)
+    // A recipe item of this station, in set-up order.
+    void addProduct(KZEntity* product);
+    // The carried goods the best product consumes, in part order; empty when none fits or no
+    // slot is free.
+    std::vector<KZEntity*> findAssembly(unsigned* productIndex) const;
+    KZEntity* findAddOnItem(unsigned* productIndex) const;
+    void assembleFromHand();
+    void addOnFromHand();
+    void onProductTimerFinished(KZEntity* timer);
+    void onProductPickedUp(KZEntity* item);
+    void onReminderClick(KZEntity* reminder);
+    void completeAssemblies();
+    void completeAddOns();
+    std::vector<std::pair<std::string, std::string>> getAssemblyList(const std::string& name,
+                                                                     const std::string& color) const;
+    KZEntityPtr findAssembledResult(const std::string& name, const std::string& color) const;
+
+    // ---- dye job (COItemStationDye.cpp)
+    KZEntity* findDyeItem(unsigned* productIndex) const;
+    void dyeFromHand();
+    void onDyeColorOver(KZEntity* button);
+    void onDyeColorOut(KZEntity* button);
+    void onDyeColorClick(KZEntity* button);
+    void onDyeTimerFinished(KZEntity* timer);
+    void onDyeItemPickedUp(KZEntity* item);
+    void completeDyes();
+    KZEntity* getSlotTimer(KZEntity* slot) const { return timerOfSlot(slot); }
+    // A locked colour ignores clicks.
+    void setDyeColorEnabled(const std::string& color, bool locked);
+
     // ---- events
     // (station, item; null when a restart finishes an empty slot)
     KZEvent<void(KZEntity*, KZEntity*)> eventWorkFinished;
@@ -288,6 +324,22 @@ private:
     // The group's slot timer of one of a sub-station's slots; null when none.
     KZEntity* groupTimerOfSlot(KZEntity* slot) const;
     void placeOnSlot(KZEntity* goods, KZEntity* slot);
+
+    // ---- assembly, add-on and dye helpers
+    // The choice among the products' matches over the candidates; -1 when none matches.
+    static int chooseProduct(const std::vector<KZEntity*>& products,
+                             const std::vector<KZEntity*>& candidates,
+                             std::vector<int>& pieceOrder);
+    void startProduct(KZEntity* slot, KZEntity* recipe, const std::vector<KZEntity*>& consumed);
+    void flashReminder();
+    void showFinishedAlert(KZEntity* slot);
+    void onAlertFinished(KZEntity* alert);
+    KZEntity* slotOfPopupButton(KZEntity* button) const;
+    void fillDyeButtons(KZEntity* popup, KZEntity* goods);
+    KZEntity* findDyeProduct(KZEntity* goods, const std::string& dyeColor) const;
+    void setDyeEffect(int slot, const std::string& color, bool on);
+    KZEntity* makeDyeWorkCopy(KZEntity* goods);
+    void connectDyePopup(KZEntity* popup);
 
     std::unique_ptr<COItemStationWithShowPointPrivate> d;
     std::vector<std::string> m_tokens;

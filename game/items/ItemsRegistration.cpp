@@ -2,6 +2,7 @@
 
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
+#include "items/COItemAssembled.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemGoods.h"
 #include "items/COItemHeartFiller.h"
@@ -26,4 +27,5 @@ void registerItemClasses() {
     CONpc::classType();
     COItemTag::classType();
     COItemHeartFiller::classType();
+    COItemAssembled::classType();
 }

@@ -154,15 +154,21 @@ void stationProcessRestockQueue(KZEntity* station) {
 
 std::vector<std::pair<std::string, std::string>>
 stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color) {
-    return call(playStandIns().stationAssemblyList, "COItemStationWithShowPoint::getAssemblyList",
-                std::vector<std::pair<std::string, std::string>>(), station, name, color);
+    if (playStandIns().stationAssemblyList) {
+        return playStandIns().stationAssemblyList(station, name, color);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->getAssemblyList(name, color)
+                   : std::vector<std::pair<std::string, std::string>>();
 }
 
 KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
                                        const std::string& color) {
-    return call(playStandIns().stationFindAssembledResult,
-                "COItemStationWithShowPoint::findAssembledResult", KZEntityPtr(), station, name,
-                color);
+    if (playStandIns().stationFindAssembledResult) {
+        return playStandIns().stationFindAssembledResult(station, name, color);
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return working ? working->findAssembledResult(name, color) : KZEntityPtr();
 }
 
 KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
@@ -284,8 +290,11 @@ void stageStopTagsGlow() {
 }
 
 void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused) {
-    callVoid(playStandIns().stationSetDyeColorEnabled,
-             "COItemStationWithShowPoint::setDyeColorEnabled", station, color, refused);
+    if (playStandIns().stationSetDyeColorEnabled) {
+        playStandIns().stationSetDyeColorEnabled(station, color, refused);
+    } else if (COItemStationWithShowPoint* working = stationOf(station)) {
+        working->setDyeColorEnabled(color, refused);
+    }
 }
 
 void stationSetTimersPaused(KZEntity* station, bool paused) {

@@ -14,10 +14,13 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "scene/COMouse.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+#include "ui/COGraphicTimer.h"
+#include "ui/COTimer.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -566,7 +569,8 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
     ASSERT_NE(reward.getRecordAt(0), nullptr);
     EXPECT_EQ(reward.getRecordAt(0)->getInt("upgradeStar"), 3);
     EXPECT_EQ(reward.getRecordAt(0)->getInt("hint"), 2);
-    // Twenty goods-and-colour thumbnails of the fruit floor, and the two filtered variants.
+    // Twenty goods-and-colour thumbnails of the fruit floor, the two filtered variants, and
+    // the thumbnails of its stations' two products.
     const auto png = filesWithExtension("png");
     int thumbnails = 0;
     for (const auto& [name, path] : png) {
@@ -575,7 +579,7 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
             ++thumbnails;
         }
     }
-    EXPECT_EQ(thumbnails, 20);
+    EXPECT_EQ(thumbnails, 22);
     for (const char* name :
          {"mall1_dept1_goods_red_apple_tmb", "mall1_dept1_goods_green_apple_tmb",
           "mall1_dept1_goods_yellow_banana_tmb", "mall1_dept1_goods_orange_orange_tmb",
@@ -596,8 +600,13 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
     for (const auto& [department, dept] : {std::make_pair("Rio_Fruit", 1), {"Rio_Sport", 2}}) {
         PLDBTable items;
         ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
-        EXPECT_EQ(items.getRecordCount(), 4) << department;
         for (int i = 0; i < items.getRecordCount(); ++i) {
+            // The stations' products are no shelf goods; the minigames leave them out.
+            KZPropertySet* row = items.getRecordAt(i);
+            if (row->has("banOnDetective") && row->getInt("banOnDetective") == 1 &&
+                row->has("banOnNegative") && row->getInt("banOnNegative") == 1) {
+                continue;
+            }
             const std::string thumb = "mall1_dept" + std::to_string(dept) + "_goods_" +
                                       items.getRecordAt(i)->getString("color") + "_" +
                                       items.getRecordAt(i)->getString("nameKey") + "_tmb";
@@ -798,6 +807,11 @@ TEST_F(ContentTest, CustomersHaveTheirBalloonsPosesAndRequestPictures) {
     PLDBTable items;
     ASSERT_TRUE(items.load("/assets/floor/Rio_Fruit/items.xml"));
     for (int i = 0; i < items.getRecordCount(); ++i) {
+        // Neither special customer asks for goods banned to both.
+        if (items.getRecordAt(i)->getInt("banOnDetective") == 1 &&
+            items.getRecordAt(i)->getInt("banOnNegative") == 1) {
+            continue;
+        }
         const std::string thumbnail = "mall1_dept1_goods_" +
                                       items.getRecordAt(i)->getString("color") + "_" +
                                       items.getRecordAt(i)->getString("nameKey") + "_tmb";
@@ -999,9 +1013,21 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     };
     PLDBTable items;
     ASSERT_TRUE(items.load("/assets/floor/Rio_Fruit/items.xml"));
+    // The shelf goods' rows; the products' rows stand for goods the stations make.
+    std::vector<KZPropertySet*> shelfRows;
     for (int i = 0; i < items.getRecordCount(); ++i) {
         const std::string key = items.getRecordAt(i)->getString("color") + "_" +
                                 items.getRecordAt(i)->getString("nameKey");
+        if (count("mall1_dept1_goods_" + key + "_assembled") +
+                count("mall1_dept1_goods_" + key + "_addOn") ==
+            1) {
+            continue;
+        }
+        shelfRows.push_back(items.getRecordAt(i));
+    }
+    ASSERT_EQ(shelfRows.size(), 4u);
+    for (KZPropertySet* row : shelfRows) {
+        const std::string key = row->getString("color") + "_" + row->getString("nameKey");
         EXPECT_EQ(count("mall1_dept1_goods_" + key), 3) << key;
         EXPECT_EQ(count("mall1_dept1_revertArea_" + key), 1) << key;
         EXPECT_TRUE(png.count("mall1_dept1_goods_" + key + "_tmb")) << key;
@@ -1024,16 +1050,18 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
                       1);
         }
     }
-    for (int i = 0; i < items.getRecordCount(); ++i) {
-        const std::string label = "mall1_dept1_label_" + items.getRecordAt(i)->getString("color") +
-                                  "_" + items.getRecordAt(i)->getString("nameKey");
+    for (KZPropertySet* row : shelfRows) {
+        const std::string label = "mall1_dept1_label_" + row->getString("color") + "_" +
+                                  row->getString("nameKey");
         EXPECT_EQ(count(label), 1) << label;
         for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
             EXPECT_TRUE(png.count(label + state)) << label << state;
         }
     }
-    // Besides: the treat station's seven parts and two x2 tags.
-    EXPECT_EQ(objects.size(), 5u * items.getRecordCount() + 3u + 11u + 9u);
+    // Besides: the treat station's seven parts and two x2 tags; the assembly and gift stations'
+    // families (station, two show points, six spots, an NPC each), their two products off the
+    // floor and their two recipes.
+    EXPECT_EQ(objects.size(), 5u * shelfRows.size() + 3u + 11u + 9u + 24u);
     for (const char* name :
          {"mall1_NPC_restock_idle1_L", "mall1_NPC_restock_working_L", "mall1_NPC_restock_idle1_R",
           "mall1_NPC_restock_working_R", "mall1_NPC_restock_L", "mall1_NPC_restock_R",
@@ -1049,7 +1077,10 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     pictures.insert(pictures.end(), {"mall1_dept1_station_magicalBox_0_upgrade_1_na", "magicalBox",
                                      "itemMagicalBox_tmb", "Rio_binNormal_bin", "Rio_binOver_bin"});
     for (const std::string& name : pictures) {
-        if (name.find("_putBack_") == std::string::npos) {
+        // Recipes stay hidden: their names are no pictures.
+        const bool recipe = name.find("_assembled_") != std::string::npos ||
+                            name.rfind("mall1_dept1_addOn_", 0) == 0;
+        if (name.find("_putBack_") == std::string::npos && !recipe) {
             EXPECT_TRUE(png.count(name)) << "no picture " << name;
         }
     }
@@ -1092,6 +1123,84 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     }
 }
 
+// The making stations: their timers, reminder, alert, recipe pads, dye popups and effects with
+// the parts the stations reach, and every picture the fruit floor's stations, staff and
+// products and the dye station show.
+TEST_F(ContentTest, TheMakingStationsHaveTheirPartsAndPictures) {
+    LogCapture log;
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (const char* timer : {"assemblyStationTimer", "giftStationTimer", "dyeStationTimer"}) {
+        KZEntity* made = root->appendNewChild(timer);
+        EXPECT_TRUE(made->getComponent<COTimer>() && made->getComponent<COGraphicTimer>() &&
+                    made->getComponent<CO2DAnim>())
+            << timer;
+    }
+    KZEntity* reminder = root->appendNewChild("reminderAssembly");
+    EXPECT_TRUE(reminder->getComponent<COMouse>() && reminder->getComponent<COAnimate>());
+    EXPECT_FLOAT_EQ(reminder->getComponent<CO2DAnim>()->getOpacity(), 0.0f);
+    KZEntity* alert = root->appendNewChild("alertTextAssembled");
+    EXPECT_TRUE(alert->getComponent<CO2DPLText>() && alert->getComponent<COAnimate>());
+    for (int k = 1; k <= 3; ++k) {
+        KZEntity* pad = root->appendNewChild("onOverAssemblyPad_" + std::to_string(k));
+        for (int i = 1; i <= k; ++i) {
+            EXPECT_NE(pad->getByKey(std::to_string(i)), nullptr) << k << " " << i;
+        }
+        for (const char* key : {"station", "result"}) {
+            ASSERT_NE(pad->getByKey(key), nullptr) << k << " " << key;
+            EXPECT_NE(pad->getByKey(key)->getComponent<CO2DAnim>(), nullptr);
+        }
+    }
+    for (int n = 1; n <= 2; ++n) {
+        KZEntity* popup = root->appendNewChild("dyePopup_" + std::to_string(n));
+        for (const char* key : {"1", "2", "3"}) {
+            ASSERT_NE(popup->getByKey(key), nullptr) << n << " " << key;
+            EXPECT_NE(popup->getByKey(key)->getComponent<COMouse>(), nullptr);
+        }
+        ASSERT_NE(popup->getByKey("example"), nullptr);
+        ASSERT_GT(popup->getByKey("example")->getNumChildren(), 0);
+        EXPECT_NE(popup->getByKey("example")->getChildAt(0)->getComponent<CO2DAnim>(), nullptr);
+    }
+    EXPECT_GT(root->appendNewChild("stationFx")->getNumChildren(), 0);
+    EXPECT_NE(PLStringTable::instance()->getString("gameplay.assembled"), "{Undefined}");
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+
+    const auto png = filesWithExtension("png");
+    const auto vfx = filesWithExtension("vfx");
+    std::vector<std::string> pictures = {"dyeStation", "dyeStation_tmb",
+                                         "dyeStation_showingPoint_a"};
+    for (const char* color : {"green", "red", "blue", "yellow", "black", "white", "orange",
+                              "purple", "pink"}) {
+        pictures.push_back(std::string("guiDyeColor_") + color);
+        pictures.push_back(std::string("guiDyeColor_") + color + "Over");
+        const std::string effect = std::string("dyeStationFx_") + color;
+        ASSERT_TRUE(vfx.count(effect)) << effect;
+        KZPropertySet description;
+        EXPECT_TRUE(description.load("/assets/" + vfx.at(effect))) << effect;
+        pictures.push_back(description.getString("start0.resName"));
+    }
+    for (const char* station : {"mall1_dept1_station_assembly_assemblyStation_0_0_1",
+                                "mall1_dept1_station_addOn_giftStation",
+                                "mall1_dept1_goods_mixed_basket_assembled",
+                                "mall1_dept1_goods_gift_orange_addOn"}) {
+        pictures.push_back(station);
+        pictures.push_back(std::string(station) + "_tmb");
+    }
+    for (const char* word : {"assemblyStation", "giftStation"}) {
+        for (const char* look : {"idle1_L", "working_L", "idle1_R", "working_R", "L", "R"}) {
+            pictures.push_back(std::string("mall1_NPC_") + word + "_" + look);
+        }
+        pictures.push_back(std::string("NPC_mall1_") + word + "_tmb");
+        pictures.push_back(std::string("NPC_mall1_") + word + "_hat_tmb");
+    }
+    for (const std::string& name : pictures) {
+        EXPECT_TRUE(png.count(name)) << "no picture " << name;
+    }
+    auto* tables = new COPlayStagePrivateStatic();
+    EXPECT_EQ(tables->stationUnlock.at(1).at(1), "assemblyStation");
+    EXPECT_EQ(tables->stationUnlock.at(1).at(2), "giftStation");
+    delete tables;
+}
+
 // The sport floor is a whole department: its stage row and customers, three goods, a basket and
 // a label for each goods row, the bin, the restock station's family, and a picture for each.
 TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
@@ -1122,6 +1231,11 @@ TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
         KZPropertySet* row = items.getRecordAt(i);
         const std::string key = row->getString("color") + "_" + row->getString("nameKey");
         EXPECT_GT(row->getInt("price"), 0) << key;
+        // The dye station's products: one each, off the floor.
+        if (row->getInt("banOnDetective") == 1 && row->getInt("banOnNegative") == 1) {
+            EXPECT_EQ(count("mall1_dept2_goods_" + key + "_dye"), 1) << key;
+            continue;
+        }
         EXPECT_EQ(count("mall1_dept2_goods_" + key), 3) << key;
         EXPECT_EQ(count("mall1_dept2_revertArea_" + key), 1) << key;
         EXPECT_EQ(count("mall1_dept2_label_" + key), 1) << key;
@@ -1141,7 +1255,9 @@ TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
         }
     }
     for (const std::string& name : objects) {
-        if (name.find("_putBack_") == std::string::npos) {
+        // The dye station and its slots show the shared dye pictures; recipes stay hidden.
+        if (name.find("_putBack_") == std::string::npos &&
+            name.find("_dye_") == std::string::npos) {
             ASSERT_TRUE(png.count(name)) << "no picture " << name;
             EXPECT_EQ(png.at(name).rfind("floor/Rio_Sport/", 0), 0u) << name;
         }
@@ -1277,9 +1393,11 @@ TEST_F(ContentTest, TheFirstDaysPadsHaveWhatTheStageWires) {
     } goods[] = {{"apple", "red", 100},
                  {"apple", "green", 100},
                  {"banana", "yellow", 120},
-                 {"orange", "orange", 150}};
-    ASSERT_EQ(items.getRecordCount(), 4);
-    for (int i = 0; i < 4; ++i) {
+                 {"orange", "orange", 150},
+                 {"basket", "mixed", 300},
+                 {"orange", "gift", 250}};
+    ASSERT_EQ(items.getRecordCount(), 6);
+    for (int i = 0; i < 6; ++i) {
         KZPropertySet* row = items.getRecordAt(i);
         EXPECT_EQ(row->getString("nameKey"), goods[i].name);
         EXPECT_EQ(row->getString("color"), goods[i].color);

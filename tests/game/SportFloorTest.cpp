@@ -129,7 +129,7 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     drawTree(1);
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-sport-stations.png", kLayoutWidth, kLayoutHeight, pixels));
-    expectNear(60 + 120, 330 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
+    expectNear(60 + 120, 470 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
     expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
     // The sale icon over the cap's thumbnail on the first sale slot.
     const KZ2DVec icon = onSale->getComponent<COItemGoods>()

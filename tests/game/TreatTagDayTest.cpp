@@ -57,9 +57,9 @@ TEST_F(TreatTagDayTest, ATreatAndATagReachAWaitingCustomer) {
     drawTree(1);
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-fruit-treats.png", kLayoutWidth, kLayoutHeight, pixels));
-    expectNear(460 + 20, 330 + 26, {0xf6, 0xbd, 0x60}, 16, "a ready treat");
-    expectNear(690 + 14, 330 + 20, {0xff, 0xd1, 0x66}, 16, "an x2 tag");
-    expectNear(440 + 10, 300 + 60, {0xe4, 0x7e, 0xa7}, 40, "the treat counter");
+    expectNear(420 + 20, 450 + 26, {0xf6, 0xbd, 0x60}, 16, "a ready treat");
+    expectNear(680 + 14, 450 + 20, {0xff, 0xd1, 0x66}, 16, "an x2 tag");
+    expectNear(400 + 10, 420 + 60, {0xe4, 0x7e, 0xa7}, 40, "the treat counter");
 
     COCustomerBalloon* balloon = d->customerBalloons.at(2)->getComponent<COCustomerBalloon>();
     ASSERT_TRUE(balloon->hasCustomer());
