@@ -1,8 +1,8 @@
 // The shop day measured through the game's own frame (its fixed steps and the software drawing on
 // SDL's offscreen driver) on the generated assets:
 // - a busy shop frame: the fruit department with 300 goods and 10 more stations on its floor,
-//   three customers waiting, nine carried items, a running combo and particle effects; CPU time
-//   of a whole frame. Target: under 1 ms;
+//   three customers, nine carried items, a running combo and particle effects; CPU time of a
+//   whole frame, and of its own code with the draws going nowhere. Target: under 1 ms;
 // - the summary from the click that closes the shop to its first drawn frame. Target: 100 ms;
 // - the world map from the summary's "Next" to its first drawn frame. Target: 100 ms;
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
@@ -14,12 +14,19 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "map/COSummary.h"
+#include "os/RenderDevice.h"
 #include "platform/KZMusic.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLGraphics.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/COTimer.h"
+#include "support/Monkey.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +73,12 @@ void frames(int count) {
     }
 }
 
+// A click at a point of the layout, through the window's pixels.
+void clickAt(int x, int y) {
+    monkey::toWindow(x, y);
+    click(x, y);
+}
+
 KZEntity* rootChild(const std::string& type) {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     for (int i = root->getNumChildren() - 1; i >= 0; --i) {
@@ -76,7 +89,11 @@ KZEntity* rootChild(const std::string& type) {
     return nullptr;
 }
 
+struct BusyShop;
+void forgetBusyShop();
+
 void clearRoot() {
+    forgetBusyShop();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     while (root->getNumChildren() > 0) {
         root->removeChildAt(0);
@@ -123,7 +140,7 @@ KZEntity* openDay(int play) {
         }
     }
     frames(30);
-    click(640, 612);
+    clickAt(640, 612);
     frames(4 * 60);
     return stage;
 }
@@ -133,7 +150,7 @@ int customersWaiting(COPlayStagePrivate* d) {
     for (const auto& slot : d->customerBalloons) {
         COCustomerBalloon* balloon =
             slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
-        count += balloon && balloon->priv()->customerEntity && balloon->priv()->state == 0;
+        count += balloon && balloon->priv()->customerEntity;
     }
     return count;
 }
@@ -170,7 +187,7 @@ void fillHand(COPlayStagePrivate* d) {
                 COItemGoods* component = goods->getComponent<COItemGoods>();
                 if (component && component->getState() == GOODS_ON_FLOOR &&
                     pointOn(goods, x, y)) {
-                    click(x, y);
+                    clickAt(x, y);
                     frames(2);
                 }
             }
@@ -187,59 +204,133 @@ int emitters(KZEntity* entity) {
     return count;
 }
 
+// The busy floor, made once and kept for both frame benchmarks.
+struct BusyShop {
+    KZEntity* stage = nullptr;
+    COPlayStage* playStage = nullptr;
+    COPlayStagePrivate* d = nullptr;
+    COComboCounter* combo = nullptr;
+};
+
+BusyShop g_shop;
+
+BusyShop& busyShop() {
+    BusyShop& shop = g_shop;
+    if (shop.stage) {
+        return shop;
+    }
+    shop.stage = openDay(6);
+    shop.playStage = shop.stage->getComponent<COPlayStage>();
+    shop.d = shop.playStage->priv();
+    // The shop stays open however long the benchmarks run: the day's clock is stopped.
+    if (COTimer* clock = shop.d->dayTimer.get()) {
+        clock->stop();
+    }
+    for (int wait = 0; wait < 240 && customersWaiting(shop.d) < 3; ++wait) {
+        frames(30);
+    }
+    fillHand(shop.d);
+    shop.combo = shop.d->comboCounter ? shop.d->comboCounter->getComponent<COComboCounter>()
+                                      : nullptr;
+    return shop;
+}
+
+void forgetBusyShop() {
+    g_shop = BusyShop();
+}
+
+// Tops the floor up again now and then: the combo, the particles and the hand.
+void keepBusy(BusyShop& shop) {
+    if (shop.combo && shop.combo->getNumCombo() < 3) {
+        for (int i = shop.combo->getNumCombo(); i < 3; ++i) {
+            shop.combo->addCombo();
+        }
+    }
+    if (emitters(shop.stage) < 2) {
+        shop.playStage->playTargetEffect("goalReached", 500.0f, 300.0f);
+        shop.playStage->playTargetEffect("expertReached", 800.0f, 300.0f);
+    }
+    if (shop.d->carriedItems.size() < 9) {
+        fillHand(shop.d);
+    }
+}
+
+void countBusyShop(benchmark::State& state, BusyShop& shop) {
+    state.counters["goods"] = goodsOnFloor(shop.d);
+    int stations = 0;
+    for (const auto& name : shop.d->stations) {
+        stations += static_cast<int>(name.second.size());
+    }
+    state.counters["stations"] = stations;
+    state.counters["customers"] = customersWaiting(shop.d);
+    state.counters["carried"] = static_cast<double>(shop.d->carriedItems.size());
+    state.counters["combo"] = shop.combo ? shop.combo->getNumCombo() : 0;
+    state.counters["emitters"] = emitters(shop.stage);
+}
+
+// A whole frame: its fixed step and the software renderer's drawing on the offscreen driver.
 void BM_BusyShopFrame(benchmark::State& state) {
     if (!g_ready) {
         state.SkipWithError("the game did not start");
         return;
     }
-    KZEntity* stage = openDay(6);
-    COPlayStage* playStage = stage->getComponent<COPlayStage>();
-    COPlayStagePrivate* d = playStage->priv();
-    for (int wait = 0; wait < 120 && customersWaiting(d) < 3; ++wait) {
-        frames(30);
-    }
-    fillHand(d);
-    COComboCounter* combo = d->comboCounter ? d->comboCounter->getComponent<COComboCounter>()
-                                            : nullptr;
-    int customers = 0, carried = 0, particles = 0, comboCount = 0;
+    BusyShop& shop = busyShop();
     long iteration = 0;
     for (auto _ : state) {
         if (iteration++ % 60 == 0) {
             state.PauseTiming();
-            if (combo && combo->getNumCombo() < 3) {
-                for (int i = combo->getNumCombo(); i < 3; ++i) {
-                    combo->addCombo();
-                }
-            }
-            if (emitters(stage) < 2) {
-                playStage->playTargetEffect("goalReached", 500.0f, 300.0f);
-                playStage->playTargetEffect("expertReached", 800.0f, 300.0f);
-            }
-            if (d->carriedItems.size() < 9) {
-                fillHand(d);
-            }
-            customers = customersWaiting(d);
-            carried = static_cast<int>(d->carriedItems.size());
-            particles = emitters(stage);
-            comboCount = combo ? combo->getNumCombo() : 0;
+            keepBusy(shop);
             state.ResumeTiming();
         }
         g_gameSeconds += 1.0 / 60.0;
         game().update();
     }
-    state.counters["goods"] = goodsOnFloor(d);
-    int stations = 0;
-    for (const auto& name : d->stations) {
-        stations += static_cast<int>(name.second.size());
-    }
-    state.counters["stations"] = stations;
-    state.counters["customers"] = customers;
-    state.counters["carried"] = carried;
-    state.counters["combo"] = comboCount;
-    state.counters["emitters"] = particles;
-    clearRoot();
+    countBusyShop(state, shop);
 }
 BENCHMARK(BM_BusyShopFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// Takes the draws and does nothing with them: what is left of a frame is our own code.
+class IdleDevice : public os::RenderDevice {
+public:
+    int32_t outputWidth() const override { return 1280; }
+    int32_t outputHeight() const override { return 768; }
+    void setClip(const os::ClipRect&) override {}
+    void drawQuad(const os::Vertex quad[4], const os::TextureSource*, os::Blend) override {
+        benchmark::DoNotOptimize(quad);
+        ++draws;
+    }
+    void drawLine(const os::Vertex&, const os::Vertex&, os::Blend) override { ++draws; }
+    int64_t draws = 0;
+};
+
+// The same frame's own work: input, one fixed step of the world and the sounds, and the walk of
+// the render tree with every draw call, without SDL behind them.
+void BM_BusyShopFrameOwnCode(benchmark::State& state) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    BusyShop& shop = busyShop();
+    IdleDevice device;
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    long iteration = 0;
+    for (auto _ : state) {
+        if (iteration++ % 60 == 0) {
+            state.PauseTiming();
+            keepBusy(shop);
+            state.ResumeTiming();
+        }
+        KZCOInputSystem::instance()->update();
+        root->update(1.0f / 60.0f);
+        KZSoundMgr::instance()->update(1.0f / 60.0f);
+        PLGraphics graphics(device);
+        KZCO2DRenderSystem::instance()->drawTree(graphics);
+    }
+    countBusyShop(state, shop);
+    state.counters["drawsPerFrame"] =
+        state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_BusyShopFrameOwnCode)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The summary of a passed day: the console's close-shop click (its handler, called directly)
 // and the frame that first draws the summary.
@@ -248,6 +339,7 @@ void BM_SummaryClickToFirstFrame(benchmark::State& state) {
         state.SkipWithError("the game did not start");
         return;
     }
+    clearRoot();
     for (auto _ : state) {
         state.PauseTiming();
         KZEntity* stage = openDay(6);

@@ -55,11 +55,30 @@ int main(int argc, char** argv) {
     prepareHeadlessRun();
     game().setClock([] { return g_gameSeconds; });
     game().setSleep([](double) {});
-    if (startUpToMainMenu([] { g_gameSeconds += 1.0 / 60.0; }) < 0) {
+    // The splash and the opening cinematic clicked through low on the screen, where the name
+    // pad that follows has no button to take the click.
+    KZGameApp::setApplication(&game());
+    if (!game().startUp()) {
+        std::printf("the game did not start\n");
+        return 1;
+    }
+    for (int i = 0; i < 2000 && !mainMenuShown(); ++i) {
+        click(640, 740);
+        g_gameSeconds += 1.0 / 60.0;
+        game().update();
+    }
+    if (!mainMenuShown()) {
         std::printf("the main menu was not reached\n");
         return 1;
     }
-    // A new player: the name pad is open on a first start.
+    auto frames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            g_gameSeconds += 1.0 / 60.0;
+            game().update();
+        }
+    };
+    // A new player: the name pad slides in on a first start.
+    frames(60);
     for (char c : std::string("Monkey")) {
         INEVENTPtr event(new INEVENT);
         event->device = INEVENT::DEVICE_KEYBOARD;
@@ -69,11 +88,16 @@ int main(int argc, char** argv) {
         g_gameSeconds += 1.0 / 60.0;
         game().update();
     }
-    click(640, 462);
-    for (int i = 0; i < 60; ++i) {
-        g_gameSeconds += 1.0 / 60.0;
-        game().update();
+    // Enter confirms the name, wherever the window's size puts the pad's button.
+    for (int32_t action : {INEVENT::ACTION_DOWN, INEVENT::ACTION_UP}) {
+        INEVENTPtr event(new INEVENT);
+        event->device = INEVENT::DEVICE_KEYBOARD;
+        event->action = action;
+        event->code = monkey::kEnterKey;
+        PLInputSystem::instance()->pushEvent(event);
+        frames(1);
     }
+    frames(60);
     if (PLProfileSystem::instance()->getCurrentUser() != "Monkey") {
         std::printf("the new player was not made\n");
         return 1;
@@ -135,7 +159,11 @@ int main(int argc, char** argv) {
     fflush(stderr);
     dup2(savedStderr, 2);
     const std::vector<std::string> errors = monkey::unexpectedErrors(readAll(logTemplate));
-    unlink(logTemplate);
+    if (errors.empty()) {
+        unlink(logTemplate);
+    } else {
+        std::printf("the log is kept in %s\n", logTemplate);
+    }
 
     std::printf("seed %u, %.1f minutes: %ld frames, %ld steps (%.1f h of game time), %ld "
                 "actions\n",

@@ -111,13 +111,16 @@ protected:
     }
 };
 
-// Two minutes of random play; the run's figures are printed.
+// Two minutes of random play; the run's figures are printed. MERCANTO_SOAK_SECONDS and
+// MERCANTO_SOAK_SEED change the time and the seed.
 TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
     LogCapture log;
     newPlayerAtTheMenu();
     const char* seconds = std::getenv("MERCANTO_SOAK_SECONDS");
     const double limit = seconds ? std::atof(seconds) : 120.0;
-    const Figures figures = play(20261214u, 1L << 40, limit, 0.4);
+    const char* seed = std::getenv("MERCANTO_SOAK_SEED");
+    const Figures figures =
+        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, 1L << 40, limit, 0.4);
     EXPECT_GT(figures.frames, 100);
     EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
     EXPECT_LT(figures.peakEntities, 20000);

@@ -32,15 +32,18 @@ struct Target {
     int x0, y0, x1, y1;
 };
 
-// Buttons the monkey leaves alone: only the one that closes the program.
-inline bool leftAlone(KZEntity* entity) {
-    KZEntity* parent = entity->getParent();
-    for (KZEntity* pad = parent; pad; pad = pad->getParent()) {
-        if (pad->entityTypeName() == "mainMenuExitConfirm") {
-            return pad->getByKey("pad.ok") == entity;
+// The pad that asks whether to close the program, when it is up. Its "OK" would end the run, and
+// a point aimed at anything under the pad's own buttons may land on it.
+inline KZEntity* findExitConfirm(KZEntity* entity) {
+    if (entity->entityTypeName() == "mainMenuExitConfirm") {
+        return entity;
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        if (KZEntity* found = findExitConfirm(entity->getChildAt(i))) {
+            return found;
         }
     }
-    return false;
+    return nullptr;
 }
 
 inline void collectTargets(KZEntity* entity, std::vector<Target>& out) {
@@ -54,7 +57,7 @@ inline void collectTargets(KZEntity* entity, std::vector<Target>& out) {
         return;
     }
     CO2DNode* node = entity->getComponent<CO2DNode>();
-    if (mouse && node && node->getWidth() > 0 && node->getHeight() > 0 && !leftAlone(entity)) {
+    if (mouse && node && node->getWidth() > 0 && node->getHeight() > 0) {
         const KZ2DVec a = node->localToScreen(KZ2DVec(0.0f, 0.0f));
         const KZ2DVec b = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
         Target target{entity, std::max(0, int(std::min(a.x, b.x))),
@@ -125,6 +128,22 @@ inline std::string screenName(KZEntity* screen) {
     return "(untyped)";
 }
 
+// The window's point of a point of the layout: input records come in the window's pixels and
+// the root's node maps them onto the layout, which differs when the window is not 1280 x 768.
+inline void toWindow(int& x, int& y) {
+    CO2DNode* root = KZEntitySystem::instance()->getRoot()->getComponent<CO2DNode>();
+    if (!root) {
+        return;
+    }
+    const KZ2DVec origin = root->parentToLocal(KZ2DVec(0.0f, 0.0f));
+    const KZ2DVec unit = root->parentToLocal(KZ2DVec(1000.0f, 1000.0f));
+    const float sx = (unit.x - origin.x) / 1000.0f, sy = (unit.y - origin.y) / 1000.0f;
+    if (sx > 0.0f && sy > 0.0f) {
+        x = int((float(x) - origin.x) / sx + 0.5f);
+        y = int((float(y) - origin.y) / sy + 0.5f);
+    }
+}
+
 class Monkey {
 public:
     explicit Monkey(uint32_t seed) : m_random(seed) {}
@@ -176,6 +195,7 @@ private:
         if (targets.empty() || roll(10) == 0) {
             x = roll(kScreenWidth);
             y = roll(kScreenHeight);
+            toWindow(x, y);
             return;
         }
         // Later targets are drawn on top: favour them, as pads and pop-ups come last.
@@ -189,12 +209,32 @@ private:
             x = t.x0 + roll(t.x1 - t.x0);
             y = t.y0 + roll(t.y1 - t.y0);
         }
+        toWindow(x, y);
     }
 
     // The next action, as the input of one or more frames.
     void plan() {
         ++m_actions;
         int x = 0, y = 0;
+        if (KZEntity* exitPad = findExitConfirm(KZEntitySystem::instance()->getRoot())) {
+            // Only its cancel button, in the middle.
+            KZEntity* cancel = exitPad->getByKey("pad.cancel");
+            CO2DNode* node = cancel ? cancel->getComponent<CO2DNode>() : nullptr;
+            if (node) {
+                const KZ2DVec centre =
+                    node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+                x = int(centre.x);
+                y = int(centre.y);
+                toWindow(x, y);
+                m_pending.push_back({mouse(INEVENT::ACTION_MOVE, x, y),
+                                     mouse(INEVENT::ACTION_DOWN, x, y)});
+                m_pending.push_back({mouse(INEVENT::ACTION_UP, x, y)});
+            } else {
+                m_pending.push_back({key(INEVENT::ACTION_DOWN, kEscapeKey)});
+                m_pending.push_back({key(INEVENT::ACTION_UP, kEscapeKey)});
+            }
+            return;
+        }
         const int choice = roll(100);
         if (choice < 45) { // click
             aim(x, y);
