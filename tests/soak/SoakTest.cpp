@@ -83,6 +83,7 @@ protected:
                     warm = true;
                     figures.warmHeap = liveHeapMegabytes();
                     figures.warmEntities = monkey::entitiesAlive();
+                    figures.peakEntities = std::max(figures.peakEntities, figures.warmEntities);
                 }
                 if (i % 600 == 0) {
                     figures.peakEntities =
