@@ -4,7 +4,8 @@
 // given wall-clock time. Prints the steps, the screens visited, resident memory after the
 // warm-up, at its peak and at the end, and the entity count; the log's error lines outside the
 // listed set are counted. Pass: no crash, no unexpected error line, resident growth after the
-// warm-up under 5 MB, the entity count bounded.
+// warm-up under 5 MB (between the first and the last tenth of the run), the entity count
+// bounded.
 //
 //   bench_monkey [minutes (default 30)] [seed (default 20261214)] [warm-up minutes (default 3)]
 #include "FrontEnd.h"
@@ -12,6 +13,7 @@
 #include "core/KZMath.h"
 #include "support/Monkey.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,9 @@ int main(int argc, char** argv) {
     };
     long steps = 0;
     double warmResident = -1.0, peakAfterWarm = 0.0;
+    // Resident size every 500 frames after the warm-up: it rises and falls with the screen
+    // shown, so growth compares the highest of the first and of the last tenth of the samples.
+    std::vector<double> samples;
     int warmEntities = 0, peakEntities = 0;
     double nextReport = 0.0;
     bool ended = false;
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
             }
             if (warmResident >= 0.0) {
                 peakAfterWarm = std::max(peakAfterWarm, resident);
+                samples.push_back(resident);
             }
             if (now >= nextReport) {
                 const int entities = monkey::entitiesAlive();
@@ -171,7 +177,7 @@ int main(int argc, char** argv) {
                 player.actions());
     std::printf("screens visited (%zu):%s\n", player.screens().size(), visited.c_str());
     std::printf("resident: after the warm-up %.1f MB, peak after it %.1f MB, final %.1f MB "
-                "(growth %+.2f MB, target under 5 MB), peak of the process %.1f MB\n",
+                "(end to end %+.2f MB), peak of the process %.1f MB\n",
                 warmResident, peakAfterWarm, finalResident, finalResident - warmResident,
                 peakResident);
     std::printf("entities: after the warm-up %d, peak %d, final %d\n", warmEntities, peakEntities,
@@ -183,7 +189,16 @@ int main(int argc, char** argv) {
     if (ended) {
         std::printf("the game ended by itself\n");
     }
-    const bool pass = !ended && errors.empty() && finalResident - warmResident < 5.0;
+    double trend = 0.0;
+    if (samples.size() >= 2) {
+        const size_t tenth = std::max<size_t>(1, samples.size() / 10);
+        trend = *std::max_element(samples.end() - tenth, samples.end()) -
+                *std::max_element(samples.begin(), samples.begin() + tenth);
+    }
+    std::printf("resident growth from the first to the last tenth of the run after the warm-up "
+                "(highest of each, %zu samples): %+.2f MB (target under 5 MB)\n",
+                samples.size(), trend);
+    const bool pass = !ended && errors.empty() && trend < 5.0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }
