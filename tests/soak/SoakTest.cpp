@@ -1,0 +1,131 @@
+// The real game on the generated assets played by a seeded monkey from a new player: random
+// clicks, drags, right-clicks, pointer moves and keys aimed at whatever takes input, the clock
+// covering several fixed steps a frame. Nothing may crash, trip a sanitizer or log an error
+// outside the listed set; the live heap after the warm-up and the entity count stay bounded.
+#include "game/GameTestSupport.h"
+
+#include "core/KZMath.h"
+#include "support/LogCapture.h"
+#include "support/Monkey.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer's runtime; the compiler ships no header for it here.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Bytes the program holds from the allocator: AddressSanitizer's own count under it (its
+// quarantine keeps freed blocks resident, so the resident size says nothing there).
+double liveHeapMegabytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#endif
+}
+
+class SoakTest : public GeneratedAssetsTest {
+protected:
+    // A new player named at the first menu; the menu stays for the monkey.
+    void newPlayerAtTheMenu() {
+        // Frames follow each other at once: the clock is the test's.
+        game.setSleep([](double) {});
+        start();
+        click(640, 300);
+        click(640, 300);
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+        type("Monkey");
+        click(640, 462);
+        run(1.0);
+        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Monkey");
+    }
+
+    struct Figures {
+        long frames = 0;
+        double warmHeap = 0, endHeap = 0;
+        int warmEntities = 0, peakEntities = 0;
+    };
+
+    // Frames of monkey input until the frame budget or the wall-clock time runs out; the
+    // warm-up's end is taken at the given share of the frames or of the time.
+    Figures play(uint32_t seed, long maxFrames, double maxSeconds, double warmShare) {
+        Figures figures;
+        gRandomGenerator.seed(static_cast<int32_t>(seed));
+        monkey::Monkey player(seed);
+        const auto begin = std::chrono::steady_clock::now();
+        auto elapsed = [&begin] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+                .count();
+        };
+        bool warm = false;
+        for (long i = 0; i < maxFrames && elapsed() < maxSeconds; ++i) {
+            const int steps = player.frame();
+            bool running = true;
+            frame(steps / 60.0, &running);
+            if (!running) {
+                ADD_FAILURE() << "the game ended by itself at frame " << i;
+                break;
+            }
+            figures.frames = i + 1;
+            if (i % 600 == 0 || !warm) {
+                if (!warm && (i >= maxFrames * warmShare || elapsed() >= maxSeconds * warmShare)) {
+                    warm = true;
+                    figures.warmHeap = liveHeapMegabytes();
+                    figures.warmEntities = monkey::entitiesAlive();
+                    figures.peakEntities = std::max(figures.peakEntities, figures.warmEntities);
+                }
+                if (i % 600 == 0) {
+                    figures.peakEntities =
+                        std::max(figures.peakEntities, monkey::entitiesAlive());
+                }
+            }
+        }
+        figures.endHeap = liveHeapMegabytes();
+        figures.peakEntities = std::max(figures.peakEntities, monkey::entitiesAlive());
+        std::string visited;
+        for (const std::string& screen : player.screens()) {
+            visited += " " + screen;
+        }
+        RecordProperty("screens", visited);
+        std::printf("seed %u: %ld frames, %ld actions, screens:%s; live heap %.1f MB after the "
+                    "warm-up, %.1f MB at the end; entities %d after the warm-up, peak %d\n",
+                    seed, figures.frames, player.actions(), visited.c_str(), figures.warmHeap,
+                    figures.endHeap, figures.warmEntities, figures.peakEntities);
+        return figures;
+    }
+
+    void expectClean(LogCapture& log) {
+        const std::vector<std::string> errors = monkey::unexpectedErrors(log.text());
+        EXPECT_TRUE(errors.empty()) << errors.size() << " unexpected error lines, the first: "
+                                    << (errors.empty() ? "" : errors.front());
+    }
+};
+
+// Two minutes of random play; the run's figures are printed. MERCANTO_SOAK_SECONDS and
+// MERCANTO_SOAK_SEED change the time and the seed.
+TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
+    LogCapture log;
+    newPlayerAtTheMenu();
+    const char* seconds = std::getenv("MERCANTO_SOAK_SECONDS");
+    const double limit = seconds ? std::atof(seconds) : 120.0;
+    const char* seed = std::getenv("MERCANTO_SOAK_SEED");
+    const Figures figures =
+        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, 1L << 40, limit, 0.4);
+    EXPECT_GT(figures.frames, 100);
+    EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
+    EXPECT_LT(figures.peakEntities, 20000);
+    expectClean(log);
+}
+
+} // namespace
