@@ -32,7 +32,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -1302,9 +1304,11 @@ TEST_F(ContentTest, TheTreatRibbonAndSaleStationsHaveTheirPartsAndLooks) {
     EXPECT_EQ(count(sport, ribbon), 1);
     EXPECT_EQ(count(sport, ribbon + "_NPC_L"), 1);
     EXPECT_EQ(count(sport, sale), 1);
+    // Recipes stay hidden, and the dye station shows the shared dye pictures.
+    const std::regex noPicture(R"(_putBack_|_dye_|^mall\d+_dept\d+_(assembled|addOn)_)");
     for (const std::vector<std::string>* list : {&fruit, &sport}) {
         for (const std::string& name : *list) {
-            if (name.find("_putBack_") == std::string::npos) {
+            if (!std::regex_search(name, noPicture)) {
                 EXPECT_TRUE(png.count(name)) << "no picture " << name;
             }
         }

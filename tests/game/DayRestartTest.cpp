@@ -136,8 +136,11 @@ protected:
         EXPECT_TRUE(d->spawnedItems.empty());
         for (const auto& byName : d->labelEntries) {
             for (const auto& byColor : byName.second) {
+                // Made products have no label.
                 COItem* label = getComponentOf<COItem>(byColor.second.label);
-                ASSERT_NE(label, nullptr);
+                if (!label) {
+                    continue;
+                }
                 EXPECT_FALSE(label->priv()->thumbnailShown) << byName.first;
             }
         }
@@ -185,8 +188,10 @@ TEST_F(DayRestartTest, ARestartFromThePausePadPutsABusyDayBack) {
     int labels = 0;
     for (const auto& byName : d->labelEntries) {
         for (const auto& byColor : byName.second) {
-            clickOn(byColor.second.label, 1);
-            ++labels;
+            if (byColor.second.label) {
+                clickOn(byColor.second.label, 1);
+                ++labels;
+            }
         }
     }
     run(0.1);

@@ -304,12 +304,14 @@ TEST_F(MapMinigamesTest, TheBoxRisesLevelByLevelForHeartsUntilItsPricesEnd) {
                   "<font color=\"00ff00\">x" + std::to_string(s.price) + "</font>")
             << what;
         EXPECT_FALSE(shown(upgrade->getByKey("pad.notEnoughStar"))) << what;
+        // The purchase's sound is held while it plays; the earlier one may still be playing
+        // when the mixer runs in real time behind the simulated clock.
+        const auto* before = KZSoundMgr::instance()->getEntry("buyUpgrade");
+        const int heldBefore = before ? before->refCount : 0;
         clickOn(upgrade, "pad.ok");
-        // The purchase's sound is held while it plays (the first one's 0.6 s are over by the
-        // second purchase, which the run below makes sure of).
         const auto* sound = KZSoundMgr::instance()->getEntry("buyUpgrade");
         ASSERT_NE(sound, nullptr) << what;
-        EXPECT_EQ(sound->refCount, 1) << what;
+        EXPECT_EQ(sound->refCount, heldBefore + 1) << what;
         run(1.0);
         EXPECT_EQ(childOfType(stageOf(map), "minigamesUpgrade"), nullptr) << what;
         EXPECT_EQ(MRK3Save::getUpgradeHeart(), s.heartsAfter) << what;

@@ -411,20 +411,22 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     LogCapture log;
     MRK3Save::setMode(true);
 
-    // A new player has the fruit floor alone: four goods on seven slots.
+    // A new player has the fruit floor alone: four shelf goods and the two its stations make,
+    // on seven slots.
     COMinigamesOddOneOut* odd = openOdd();
     ASSERT_NE(odd, nullptr);
-    EXPECT_EQ(odd->getAllItems().size(), 4u);
-    EXPECT_EQ(log.count("only 4 goods"), 1);
+    EXPECT_EQ(odd->getAllItems().size(), 6u);
+    EXPECT_EQ(log.count("only 6 goods"), 1);
     root()->removeChild(odd->owner());
     run(0.1);
 
-    // With the sport floor open as well, eight goods fill the fifteen slots.
+    // With the sport floor open as well (four shelf goods, two dyed caps), twelve goods fill the
+    // fifteen slots.
     MRK3Save::setDepartmentOpen("Rio_Sport", true);
     odd = openOdd();
     ASSERT_NE(odd, nullptr);
     KZEntity* screen = odd->owner();
-    EXPECT_EQ(odd->getAllItems().size(), 8u);
+    EXPECT_EQ(odd->getAllItems().size(), 12u);
     clickOn(odd->getIntroPad(), "pad.play");
     run(0.2);
     if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
