@@ -270,18 +270,7 @@ void COItemStationWithShowPoint::showFinishedAlert(KZEntity* slot) {
     playSound("stationComplete");
 }
 
-void COItemStationWithShowPoint::onAlertFinished(KZEntity* alert) {
-    // Held until this handler returns: the alert is inside its own update.
-    KZEntityPtr keep = alert->removeFromParent();
-}
-
-void COItemStationWithShowPoint::onProductTimerFinished(KZEntity* timer) {
-    COPlayStage* playStage = stage();
-    if (COTimer* clock = clockOf(timer)) {
-        clock->stop();
-    }
-    hidePicture(timer);
-    KZEntity* slot = slotOfTimer(timer);
+KZEntity* COItemStationWithShowPoint::settleMadeProduct(KZEntity* slot) {
     COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
     KZEntity* product = point ? point->getGoods() : nullptr;
     if (COItemGoods* goods = product ? product->getComponent<COItemGoods>() : nullptr) {
@@ -293,10 +282,25 @@ void COItemStationWithShowPoint::onProductTimerFinished(KZEntity* timer) {
         }
     }
     // A restart finishes a slot that finished before: its product is listed once.
-    if (playStage && !listed(playStage->priv()->finishedProducts, product)) {
+    if (COPlayStage* playStage = stage();
+        playStage && !listed(playStage->priv()->finishedProducts, product)) {
         playStage->addFinishedProduct(product);
     }
     showFinishedAlert(slot);
+    return product;
+}
+
+void COItemStationWithShowPoint::onAlertFinished(KZEntity* alert) {
+    // Held until this handler returns: the alert is inside its own update.
+    KZEntityPtr keep = alert->removeFromParent();
+}
+
+void COItemStationWithShowPoint::onProductTimerFinished(KZEntity* timer) {
+    if (COTimer* clock = clockOf(timer)) {
+        clock->stop();
+    }
+    hidePicture(timer);
+    KZEntity* product = settleMadeProduct(slotOfTimer(timer));
     releaseNpcs();
     eventWorkFinished.raise(owner(), product);
 }

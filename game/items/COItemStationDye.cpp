@@ -52,10 +52,6 @@ KZEntity* firstChild(KZEntity* entity) {
     return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
 }
 
-bool listed(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
-
 } // namespace
 
 void COItemStationWithShowPoint::connectDyePopup(KZEntity* popup) {
@@ -379,30 +375,15 @@ void COItemStationWithShowPoint::setDyeEffect(int slot, const std::string& color
 }
 
 void COItemStationWithShowPoint::onDyeTimerFinished(KZEntity* timer) {
-    COPlayStage* playStage = stage();
     if (COTimer* clock = clockOf(timer)) {
         clock->stop();
     }
     setShownDye(timer, false);
     KZEntity* slot = slotOfTimer(timer);
-    COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
-    KZEntity* product = point ? point->getGoods() : nullptr;
     d->dyeRecord->suspendedTimers.erase(timer);
     d->dyeRecord->activeTimers.insert(timer);
     setDyeEffect(slotIndex(slot), "", false);
-    if (COItemGoods* goods = product ? product->getComponent<COItemGoods>() : nullptr) {
-        setOpacity(product, 1.0f);
-        for (KZEntity* piece : goods->getStackedGoods()) {
-            if (COItemGoods* pieceGoods = piece->getComponent<COItemGoods>()) {
-                pieceGoods->removeFromFloor();
-            }
-        }
-    }
-    // A restart finishes a slot that finished before: its product is listed once.
-    if (playStage && !listed(playStage->priv()->finishedProducts, product)) {
-        playStage->addFinishedProduct(product);
-    }
-    showFinishedAlert(slot);
+    KZEntity* product = settleMadeProduct(slot);
     eventWorkFinished.raise(owner(), product);
 }
 

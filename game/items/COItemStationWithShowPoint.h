@@ -333,6 +333,9 @@ private:
     void startProduct(KZEntity* slot, KZEntity* recipe, const std::vector<KZEntity*>& consumed);
     void flashReminder();
     void showFinishedAlert(KZEntity* slot);
+    // The product made on a slot shown whole, its parts off the floor, listed once as finished
+    // and announced; returns it (null for an empty slot).
+    KZEntity* settleMadeProduct(KZEntity* slot);
     void onAlertFinished(KZEntity* alert);
     KZEntity* slotOfPopupButton(KZEntity* button) const;
     void fillDyeButtons(KZEntity* popup, KZEntity* goods);
