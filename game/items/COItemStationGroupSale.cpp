@@ -262,18 +262,7 @@ void COItemStationWithShowPoint::onGroupItemPickedUp(KZEntity* item) {
 }
 
 void COItemStationWithShowPoint::completeGroupWork() {
-    for (KZEntity* slot : d->showPoints) {
-        COItemShowPoint* point = pointOf(slot);
-        KZEntity* goods = point ? point->getGoods() : nullptr;
-        if (!goods) {
-            continue;
-        }
-        KZEntityPtr keep(goods);
-        if (COItemGoods* record = goodsOf(goods)) {
-            record->removeFromFloor();
-        }
-        point->clearGoods();
-    }
+    clearSlotGoods();
     for (KZEntity* timer : d->timers) {
         finishTimer(timer);
     }
@@ -332,6 +321,10 @@ void COItemStationWithShowPoint::saleFromHand() {
 }
 
 void COItemStationWithShowPoint::completeSales() {
+    clearSlotGoods();
+}
+
+void COItemStationWithShowPoint::clearSlotGoods() {
     for (KZEntity* slot : d->showPoints) {
         COItemShowPoint* point = pointOf(slot);
         KZEntity* goods = point ? point->getGoods() : nullptr;

@@ -324,6 +324,8 @@ private:
     // The group's slot timer of one of a sub-station's slots; null when none.
     KZEntity* groupTimerOfSlot(KZEntity* slot) const;
     void placeOnSlot(KZEntity* goods, KZEntity* slot);
+    // Every slot's goods taken off the floor and off its slot.
+    void clearSlotGoods();
 
     // ---- assembly, add-on and dye helpers
     // The choice among the products' matches over the candidates; -1 when none matches.
