@@ -1,0 +1,3 @@
+#include "WholeGameSupport.h"
+
+void WholeGameTest::firstDay() {}

@@ -1,0 +1,5 @@
+#include "WholeGameSupport.h"
+
+void WholeGameTest::firstMallCompleted() {}
+
+void WholeGameTest::startAfterSportDepartment() {}

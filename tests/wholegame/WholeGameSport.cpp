@@ -1,0 +1,5 @@
+#include "WholeGameSupport.h"
+
+void WholeGameTest::sportDepartment() {}
+
+void WholeGameTest::startAfterFirstDay() {}

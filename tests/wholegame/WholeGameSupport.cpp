@@ -1,0 +1,175 @@
+#include "WholeGameSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+void WholeGameTest::SetUp() {
+    GeneratedAssetsTest::SetUp();
+    log = std::make_unique<LogCapture>();
+}
+
+void WholeGameTest::TearDown() {
+    log.reset();
+    GeneratedAssetsTest::TearDown();
+}
+
+void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::string>& types) {
+    SCOPED_TRACE(name);
+    for (const std::string& type : types) {
+        EXPECT_NE(findType(root(), type), nullptr) << "no " << type << " in the tree";
+    }
+    const std::string& text = log->text();
+    const std::string fresh = text.substr(std::min(logChecked, text.size()));
+    EXPECT_EQ(unexpectedErrorLines(fresh), 0) << fresh;
+    logChecked = text.size();
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d", ++shots);
+    drawTree(1);
+    EXPECT_TRUE(testimg::saveTestPicture("wholegame-" + std::string(prefix) + "-" + name + ".png",
+                                         kLayoutWidth, kLayoutHeight, pixels));
+    std::vector<bool> seen(1 << 15);
+    int colours = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4 * 7) {
+        const int key = (pixels[i] >> 3) << 10 | (pixels[i + 1] >> 3) << 5 | pixels[i + 2] >> 3;
+        colours += !seen[key];
+        seen[key] = true;
+    }
+    EXPECT_GT(colours, 50) << "nearly one flat colour";
+}
+
+KZEntity* WholeGameTest::findType(KZEntity* from, const std::string& type) {
+    if (!from) {
+        return nullptr;
+    }
+    for (int i = 0; i < from->getNumChildren(); ++i) {
+        KZEntity* child = from->getChildAt(i);
+        if (child->entityTypeName() == type) {
+            return child;
+        }
+        if (KZEntity* below = findType(child, type)) {
+            return below;
+        }
+    }
+    return nullptr;
+}
+
+KZEntity* WholeGameTest::screenWith(const std::string& component) {
+    for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
+        if (root()->getChildAt(i)->getCO(component)) {
+            return root()->getChildAt(i);
+        }
+    }
+    return nullptr;
+}
+
+KZEntity* WholeGameTest::waitForScreen(const std::string& type, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+        if (KZEntity* found = screenOfType(type)) {
+            return found;
+        }
+        frame(1.0 / 60.0);
+    }
+    return screenOfType(type);
+}
+
+void WholeGameTest::pressKey(uint32_t code) {
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
+    frame(1.0 / 60.0);
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
+    frame(1.0 / 60.0);
+}
+
+COPlayStagePrivate* WholeGameTest::shop(KZEntity* stage) {
+    COPlayStage* play = stage ? stage->getComponent<COPlayStage>() : nullptr;
+    return play ? play->priv() : nullptr;
+}
+
+bool WholeGameTest::pointOn(KZEntity* item, int& x, int& y) {
+    CO2DNode* node = item ? item->getComponent<CO2DNode>() : nullptr;
+    if (!node) {
+        return false;
+    }
+    COItemGoods* component = item->getComponent<COItemGoods>();
+    if (!component) {
+        const KZ2DVec centre = centreOf(item);
+        x = static_cast<int>(centre.x);
+        y = static_cast<int>(centre.y);
+        return true;
+    }
+    for (int ly = 0; ly < static_cast<int>(node->getHeight()); ly += 2) {
+        for (int lx = 0; lx < static_cast<int>(node->getWidth()); lx += 2) {
+            if (component->hitTest(item, lx, ly)) {
+                const KZ2DVec screen = node->localToScreen(KZ2DVec(lx + 1.0f, ly + 1.0f));
+                x = static_cast<int>(screen.x);
+                y = static_cast<int>(screen.y);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void WholeGameTest::clickItem(KZEntity* item) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointOn(item, x, y)) << "no point of the item's picture";
+    click(x, y);
+}
+
+KZEntity* WholeGameTest::goodsOnFloor(COPlayStagePrivate* d, const CustomerRequest& request) {
+    const auto byName = d->goodsItems.find(request.goodsName);
+    if (byName == d->goodsItems.end()) {
+        return nullptr;
+    }
+    const auto byColour = byName->second.find(request.color);
+    if (byColour == byName->second.end()) {
+        return nullptr;
+    }
+    for (KZEntity* goods : byColour->second) {
+        COItemGoods* component = goods->getComponent<COItemGoods>();
+        if (component && component->getState() == GOODS_ON_FLOOR) {
+            return goods;
+        }
+    }
+    return nullptr;
+}
+
+KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
+    for (const auto& slot : d->customerBalloons) {
+        COCustomerBalloon* balloon =
+            slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+        if (!balloon || !balloon->priv()->customerEntity || balloon->priv()->state != 0) {
+            continue;
+        }
+        const auto& requests = balloon->priv()->requests;
+        if (!requests.empty() &&
+            std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
+                return r.fulfilled ||
+                       (r.kind == ITEM_GOODS && !r.onSale && goodsOnFloor(d, r) != nullptr);
+            })) {
+            return slot.second;
+        }
+    }
+    return nullptr;
+}
+
+bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
+    COCustomerBalloonPrivate* b = balloonEntity->getComponent<COCustomerBalloon>()->priv();
+    for (size_t i = 0; i < b->requests.size(); ++i) {
+        if (b->requests[i].fulfilled) {
+            continue;
+        }
+        KZEntity* goods = goodsOnFloor(d, b->requests[i]);
+        if (!goods) {
+            return false;
+        }
+        clickItem(goods);
+        run(0.1);
+        if (d->carriedItems.size() != 1) {
+            return false;
+        }
+        clickOn(balloonEntity);
+        run(0.45);
+    }
+    return std::all_of(b->requests.begin(), b->requests.end(),
+                       [](const CustomerRequest& r) { return r.fulfilled; });
+}
