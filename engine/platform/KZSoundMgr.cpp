@@ -33,6 +33,12 @@ KZSoundMgr::KZSoundMgr() {
 
 KZSoundMgr::~KZSoundMgr() {
     KZLOG_DEBUG("KZSoundMgr::~KZSoundMgr");
+    // The references of sounds played by name are the manager's own: a click still sounding
+    // when the program ends is no leak to report.
+    for (const std::string& name : m_playing) {
+        release(name);
+    }
+    m_playing.clear();
     destroyResources();
     m_trackedSounds.clear();
     m_sounds.clear();

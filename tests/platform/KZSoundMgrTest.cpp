@@ -236,6 +236,20 @@ TEST_F(KZSoundMgrTest, PlayedByNameTheSoundLivesUntilItStops) {
     EXPECT_EQ(mgr()->getEntry("nothing")->refCount, 0) << "released at once: nothing plays";
 }
 
+// A program that ends while a click still sounds (the quit button's own) frees it quietly,
+// while a sound a caller still holds is reported.
+TEST_F(KZSoundMgrTest, EndingWhileASoundPlayedByNameStillSoundsReportsNoLeftOverReference) {
+    writeAsset("c.ogg", oneShotOgg());
+    writeAsset("held.ogg", oneShotOgg());
+    mgr()->play("c", true);
+    ASSERT_TRUE(mgr()->getEntry("c")->resource->isPlaying());
+    mgr()->acquire("held", false);
+    LogCapture log;
+    KZSoundMgr::destroy();
+    EXPECT_EQ(log.count("Remaining 1 refCounts for resource c"), 0) << log.text();
+    EXPECT_EQ(log.count("Remaining 1 refCounts for resource held"), 1) << log.text();
+}
+
 TEST_F(KZSoundMgrTest, FadeInRisesByStepsAndEndsAtFullLevel) {
     writeAsset("m.ksn", "looping=1;\n");
     writeAsset("m.ogg", shortLoopOgg());
