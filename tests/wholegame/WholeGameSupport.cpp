@@ -1,7 +1,14 @@
 #include "WholeGameSupport.h"
 
+#include "app/MRK3Save.h"
+#include "files/KZPropertySet.h"
+#include "files/PLStringTable.h"
+#include "scene/KZParticleMgr.h"
+#include "ui/PLFontMgr.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 void WholeGameTest::SetUp() {
     GeneratedAssetsTest::SetUp();
@@ -172,4 +179,61 @@ bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
     }
     return std::all_of(b->requests.begin(), b->requests.end(),
                        [](const CustomerRequest& r) { return r.fulfilled; });
+}
+
+// ---- second run
+
+std::map<std::string, std::string> WholeGameTest::playerKeys() {
+    std::map<std::string, std::string> keys;
+    if (KZPropertySet* user = PLProfileSystem::instance()->getUserSet()) {
+        for (const std::string& key : user->getKeyOrder()) {
+            keys[key] = user->getString(key);
+        }
+    }
+    return keys;
+}
+
+bool WholeGameTest::untilTheGameEnds(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+        bool running = true;
+        frame(1.0 / 60.0, &running);
+        if (!running) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WholeGameTest::startTheProgramAgain() {
+    // The end of the main loop: the game shuts down.
+    game.shutDown();
+    started = false;
+    // What the process held goes with it; the music first, as it holds sounds.
+    KZMusic::destroy();
+    PLProfileSystem::destroy();
+    KZEntityTypeMgr::destroy();
+    KZSoundMgr::destroy();
+    KZAnimDataMgr::destroy();
+    PLFontMgr::destroy();
+    KZParticleMgr::destroy();
+    PLStringTable::destroy();
+    GameDataTables::destroy();
+    PLInputSystem::destroy();
+    PLFileSystem::destroy();
+    KZFileSystem::destroy();
+    COMainMenuRunChecks::profileCheckDone = false;
+    COMainMenuRunChecks::soundCheckDone = false;
+    window = os::TestWindowState{};
+
+    // A new Game where the first stood: the fixture's frames drive that member.
+    game.~Game();
+    new (&game) Game();
+    KZGameApp::setApplication(&game);
+    game.setClock([this] { return now; });
+    // The file system moves to the executable's folder when made; the test's folder holds the
+    // assets.
+    KZFileSystem::instance();
+    PLFileSystem::instance();
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    start();
 }

@@ -16,6 +16,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,4 +76,14 @@ protected:
     std::unique_ptr<LogCapture> log;
     int shots = 0;
     size_t logChecked = 0;
+
+    // ---- second run
+    // Every key of the current player's save, by name.
+    static std::map<std::string, std::string> playerKeys();
+    // Frames until the game's update returns false, up to seconds; true when it did.
+    bool untilTheGameEnds(double seconds);
+    // What ends a process ends here (the game shut down, every service it started forgotten,
+    // the once-per-run checks cleared), and a new Game starts in its place with the same
+    // per-user folder, as a second start of the program does.
+    void startTheProgramAgain();
 };
