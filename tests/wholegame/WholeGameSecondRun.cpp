@@ -120,6 +120,18 @@ void WholeGameTest::secondRun() {
     // The counter's letters (light on its dark, see-through pad, which clouds pass behind), the
     // departments as the map shows them, and points of the map above the clouds' band: the
     // ground, the quest pad and the next-mall pad.
+    const auto light = [](const Rgb& c) { return c.r + c.g + c.b > 600; };
+    const auto dark = [](const Rgb& c) { return c.r + c.g + c.b < 300; };
+    // The pixels of the last picture in a box that pass the test.
+    const auto pixelsIn = [this](int x0, int y0, int x1, int y1, auto test) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                count += test(at(x, y));
+            }
+        }
+        return count;
+    };
     const KZ2DVec counter = centreOf(map->starsText);
     const int halfWidth = int(map->starsText->getComponent<CO2DNode>()->getWidth() / 2) + 2;
     // The light pixels of the last picture across the counter's text.
@@ -127,8 +139,7 @@ void WholeGameTest::secondRun() {
         std::vector<bool> mask;
         for (int y = int(centre.y) - 10; y <= int(centre.y) + 10; ++y) {
             for (int x = int(centre.x) - halfWidth; x <= int(centre.x) + halfWidth; ++x) {
-                const Rgb c = at(x, y);
-                mask.push_back(c.r + c.g + c.b > 600);
+                mask.push_back(light(at(x, y)));
             }
         }
         return mask;
@@ -150,12 +161,17 @@ void WholeGameTest::secondRun() {
     EXPECT_EQ(screenOfType("China_Map"), nullptr) << "the map leaves for the menu";
     run(1.0);
     checkScreen("main-menu-to-quit", {"mainMenu"});
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
+    EXPECT_GT(pixelsIn(40, 678, 100, 702, dark), 30) << "the greeting's name";
     EXPECT_EQ(textOf(menu->getByKey("usernameText")), "Ada");
     clickOn(menu, "exit");
     run(0.3);
     KZEntity* confirm = childOfType(menu, "mainMenuExitConfirm");
     ASSERT_NE(confirm, nullptr);
     checkScreen("quit-confirmation", {"mainMenuExitConfirm"});
+    EXPECT_EQ(pixelsIn(600, 400, 680, 440, light), 80 * 40) << "the pad's light paper";
+    const Rgb yes = at(470, 505);
+    EXPECT_GT(yes.g, yes.r + 40) << "the teal Yes button";
     clickOn(confirm, "pad.ok");
     ASSERT_TRUE(untilTheGameEnds(1.0)) << "the confirmed quit ends the program";
     EXPECT_EQ(playerKeys(), keys) << "a quit saves nothing and changes nothing";
@@ -167,12 +183,16 @@ void WholeGameTest::secondRun() {
     ASSERT_NE(screenWith("COSplash"), nullptr);
     run(3.0);
     checkScreen("second-start-splash", {});
+    expectNear(640, 130, Rgb{13, 33, 51}, 12, "the first logo's night sky");
+    expectNear(560, 250, Rgb{235, 125, 88}, 30, "the emblem");
     click(640, 300); // the first logo
     click(640, 300); // the second logo: the opening cinematic
     run(0.5);
     ASSERT_NE(screenWith("COCinematic"), nullptr);
     run(2.0);
     checkScreen("second-start-cinematic", {});
+    expectNear(20, 20, Rgb{72, 125, 159}, 25, "the morning sky");
+    expectNear(20, 700, Rgb{100, 140, 120}, 35, "the lawn");
     click(640, 600);
     click(640, 600);
     menu = waitForScreen("mainMenu", 3.0);
@@ -185,6 +205,8 @@ void WholeGameTest::secondRun() {
     EXPECT_EQ(childOfType(menu, "corruptUser"), nullptr) << "the save loads";
     EXPECT_EQ(textOf(menu->getByKey("usernameText")), "Ada");
     checkScreen("second-start-main-menu", {"mainMenu"});
+    expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky, no pad's veil over it");
+    EXPECT_GT(pixelsIn(40, 678, 100, 702, dark), 30) << "the greeting's name";
     EXPECT_EQ(playerKeys(), keys) << differences(keys, playerKeys());
     EXPECT_EQ(progress(), figures);
 
