@@ -1,3 +1,368 @@
+// The first chapter: a first start with no player, the opening cinematic, the name pad, the
+// timed mode, the intro cinematic, the fruit department's first day with its tutorial followed
+// step by step, customers served from the shelves, a restock by a label, closing time, the
+// summary with its tutorial pads, and the world map with its second-day tutorials.
 #include "WholeGameSupport.h"
 
-void WholeGameTest::firstDay() {}
+#include "app/MRK3Save.h"
+#include "files/PLProfileSystem.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
+#include "map/COSummary.h"
+#include "map/COTutorial.h"
+#include "scene/CO2DRenderable.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The first descendant keyed `key`, depth first.
+KZEntity* findKeyed(KZEntity* entity, const std::string& key) {
+    for (int i = 0; entity && i < entity->getNumChildren(); ++i) {
+        KZEntity* child = entity->getChildAt(i);
+        if (entity->getChildKey(child) == key) {
+            return child;
+        }
+        if (KZEntity* found = findKeyed(child, key)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool shown(KZEntity* entity) {
+    CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
+    return renderable && renderable->getVisible();
+}
+
+// The menu's pads stand under the menu, not on the root.
+KZEntity* underMenu(KZEntity* menu, const std::string& type) {
+    for (int i = 0; menu && i < menu->getNumChildren(); ++i) {
+        if (menu->getChildAt(i)->entityTypeName() == type) {
+            return menu->getChildAt(i);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WholeGameTest::firstDay() {
+    gRandomGenerator.seed(101);
+    start();
+
+    // The splash: the first logo skipped by a click, the second by another.
+    ASSERT_NE(screenWith("COSplash"), nullptr);
+    run(3.0);
+    checkScreen("splash", {"splash"});
+    expectNear(640, 130, Rgb{13, 33, 51}, 12, "the first logo's night sky");
+    click(640, 300);
+    click(640, 300);
+    run(0.5);
+
+    // The opening cinematic, clicked through scene by scene.
+    KZEntity* opening = screenWith("COCinematic");
+    ASSERT_NE(opening, nullptr) << "the opening cinematic after the logos";
+    run(2.5);
+    checkScreen("opening-cinematic", {"txtOpening1"});
+    expectNear(20, 20, Rgb{72, 125, 159}, 25, "the morning sky");
+    for (int i = 0; i < 10 && screenWith("COCinematic"); ++i) {
+        click(640, 600);
+        run(1.0);
+    }
+    ASSERT_EQ(screenWith("COCinematic"), nullptr);
+
+    // No player yet: the main menu opens with the name pad.
+    KZEntity* menu = screenOfType("mainMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(underMenu(menu, "createUsernamePad"), nullptr);
+    checkScreen("name-pad", {"mainMenu", "createUsernamePad"});
+    expectNear(640, 250, Rgb{254, 248, 236}, 12, "the name card");
+    type("Ada");
+    click(640, 462); // OK
+    run(1.0);
+    EXPECT_EQ(underMenu(menu, "createUsernamePad"), nullptr);
+    ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Ada");
+    // A new player's starting save.
+    EXPECT_EQ(MRK3Save::getReachedMall(), 1);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 1);
+    EXPECT_EQ(MRK3Save::getHint(), 10);
+    EXPECT_TRUE(MRK3Save::isDepartmentOpen("Rio_Fruit"));
+    EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Sport"));
+
+    // Play: the mode choice; timed.
+    click(640, 330);
+    run(0.3);
+    ASSERT_NE(underMenu(menu, "chooseModePad"), nullptr);
+    checkScreen("mode-choice", {"mainMenu", "chooseModePad"});
+    expectNear(20, 20, Rgb{82, 111, 119}, 20, "the menu's sky under the veil");
+    click(460, 284); // Timed
+    run(0.5);
+    EXPECT_EQ(screenOfType("mainMenu"), nullptr);
+    EXPECT_EQ(PLProfileSystem::instance()->getUserSet()->getString("mode"), "timed");
+
+    // The intro cinematic, held in its wait interval until a click.
+    KZEntity* intro = screenWith("COCinematic");
+    ASSERT_NE(intro, nullptr) << "the intro cinematic after the mode";
+    run(4.0);
+    checkScreen("intro-cinematic", {"txtIntro1", "cinematicSkipButton"});
+    expectNear(20, 20, Rgb{33, 57, 91}, 25, "the dusk sky");
+    for (int i = 0; i < 12 && !screenOfType("Rio_Fruit"); ++i) {
+        click(640, 600);
+        run(2.5);
+    }
+    KZEntity* stageEntity = screenOfType("Rio_Fruit");
+    ASSERT_NE(stageEntity, nullptr) << "the first day after the intro";
+    EXPECT_EQ(screenWith("COCinematic"), nullptr);
+    run(0.5);
+
+    // The day's intro pad: the department, its targets and today's new customer.
+    COPlayStage* stage = stageEntity->getComponent<COPlayStage>();
+    COPlayStagePrivate* d = shop(stageEntity);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->dayBuilt);
+    ASSERT_NE(d->introPad, nullptr);
+    EXPECT_TRUE(globalPause);
+    checkScreen("day-intro", {"Rio_Fruit", "beforePlayIntroNewCustomer"});
+    expectNear(640, 250, Rgb{253, 248, 236}, 12, "the intro card");
+    expectNear(850, 270, Rgb{246, 205, 166}, 20, "the new customer's face");
+
+    // The tutorial, followed step by step.
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    ASSERT_NE(d->tutorial, nullptr) << "a new player's first day teaches";
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_EQ(tutorial->stepNumber(), 1);
+    checkScreen("tutorial-greeting", {"tutorial"});
+    expectNear(640, 260, Rgb{252, 248, 236}, 14, "the big balloon");
+    // Step 1 brought a girl who wants a red apple.
+    COCustomerBalloon* girl = d->customerBalloons.at(1)->getComponent<COCustomerBalloon>();
+    ASSERT_TRUE(girl->hasCustomer());
+    ASSERT_EQ(girl->priv()->requests.size(), 1u);
+    const CustomerRequest wish = girl->priv()->requests[0];
+    EXPECT_EQ(wish.goodsName + " " + wish.color, "apple red");
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+
+    // Step 2: take a red apple through the veil's window.
+    checkScreen("tutorial-pick-up", {"tutorial"});
+    const Rgb veiled = at(1000, 120);
+    EXPECT_LT(veiled.r + veiled.g + veiled.b, 400) << "the veil darkens the floor";
+    KZEntity* red = goodsOnFloor(d, wish);
+    ASSERT_NE(red, nullptr);
+    const KZ2DVec redAt = centreOf(red);
+    EXPECT_GT(at(static_cast<int>(redAt.x), static_cast<int>(redAt.y)).r, 150)
+        << "the red apples show through the window";
+    clickItem(red);
+    run(0.2);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    ASSERT_EQ(tutorial->stepNumber(), 3);
+
+    // Step 3: serve her.
+    clickOn(d->customerBalloons.at(1));
+    run(0.2);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_TRUE(girl->priv()->requests[0].fulfilled);
+    ASSERT_EQ(tutorial->stepNumber(), 4);
+
+    // Step 4: the red apples' label sent to the restock queue by a right click.
+    KZEntity* label = d->labelEntries["apple"]["red"].label;
+    ASSERT_NE(label, nullptr);
+    const int redBefore = stage->countGoodsOnFloor("apple", "red");
+    checkScreen("tutorial-restock", {"tutorial"});
+    clickOn(label, 1);
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 5);
+    checkScreen("tutorial-well-done", {"tutorial"});
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    EXPECT_EQ(d->tutorial, nullptr);
+
+    // The opening banner, then the shop opens.
+    run(3.5);
+    ASSERT_FALSE(globalPause);
+    ASSERT_NE(d->dayTimer.get(), nullptr);
+    EXPECT_EQ(d->dayTimer->state, TIMER_RUNNING);
+    // The label's restock lands once the shop runs.
+    for (int i = 0; i < 20 && stage->countGoodsOnFloor("apple", "red") <= redBefore; ++i) {
+        run(0.5);
+    }
+    EXPECT_GT(stage->countGoodsOnFloor("apple", "red"), redBefore) << "the red apples restocked";
+
+    // Customers served from the shelves until the goal is reached and a few more; one more
+    // label restocked once its goods run low.
+    // Right clicks stay blocked all through the first day: the label is carried to the restock
+    // station instead. True once one was taken there.
+    const auto restockByHand = [&](std::string& name, std::string& color, int& before) {
+        KZEntity* station = nullptr;
+        for (const auto& level : d->stations["restock"]) {
+            station = station ? station : level.second;
+        }
+        COItemStationWithShowPoint* working =
+            station ? station->getComponent<COItemStationWithShowPoint>() : nullptr;
+        if (!working) {
+            ADD_FAILURE() << "no restock station";
+            return true;
+        }
+        for (auto& byName : d->labelEntries) {
+            for (auto& byColor : byName.second) {
+                KZEntity* candidate = byColor.second.label;
+                if (!candidate || stage->countRemovedGoods(byName.first, byColor.first) == 0 ||
+                    working->showsGoods(byName.first, byColor.first)) {
+                    continue;
+                }
+                name = byName.first;
+                color = byColor.first;
+                before = stage->countGoodsOnFloor(name, color);
+                clickOn(candidate);
+                run(0.1);
+                EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{candidate})
+                    << "the " << color << " " << name << " label in the hand";
+                clickOn(station);
+                run(0.2);
+                EXPECT_TRUE(d->carriedItems.empty());
+                EXPECT_TRUE(working->showsGoods(name, color))
+                    << "the " << color << " " << name << " label on the restock station";
+                checkScreen("restock", {"Rio_Fruit", "restockTimer"});
+                return true;
+            }
+        }
+        return false;
+    };
+    int served = 0;
+    bool restocked = false;
+    int onFloorBefore = 0;
+    std::string restockName, restockColor;
+    bool shotServing = false;
+    for (int tries = 0; tries < 400 && !d->departmentClosed; ++tries) {
+        KZEntity* balloon = plainCustomer(d);
+        if (!balloon) {
+            run(0.5);
+        } else {
+            if (!shotServing) {
+                checkScreen("serving", {"Rio_Fruit"});
+                shotServing = true;
+            }
+            if (serve(d, balloon)) {
+                ++served;
+            }
+            run(0.5);
+        }
+        if (!restocked && served >= 1) {
+            restocked = restockByHand(restockName, restockColor, onFloorBefore);
+        }
+        if (served >= 4 && d->takings >= d->goal) {
+            break;
+        }
+    }
+    EXPECT_GE(served, 4) << "customers served from the shelves";
+    EXPECT_GE(d->takings, d->goal) << "the day's goal";
+    ASSERT_TRUE(restocked) << "no label ran low";
+    ASSERT_FALSE(HasFatalFailure());
+    // The restock lands within the station's working time.
+    for (int i = 0; i < 40 && stage->countGoodsOnFloor(restockName, restockColor) <= onFloorBefore;
+         ++i) {
+        run(0.5);
+    }
+    EXPECT_GT(stage->countGoodsOnFloor(restockName, restockColor), onFloorBefore)
+        << "the " << restockColor << " " << restockName << " back on the shelf";
+
+    // Closing time: the rest of the day runs; the close-shop button then ends it unless the
+    // last customers have left by themselves.
+    for (int i = 0; i < 600 && !d->departmentClosed; ++i) {
+        frame(0.5);
+    }
+    ASSERT_TRUE(d->departmentClosed) << "the clock ran out";
+    run(3.0);
+    if (!d->summary) {
+        KZEntity* closeShop = findKeyed(stageEntity, "closeShop");
+        ASSERT_TRUE(shown(closeShop));
+        checkScreen("closing", {"Rio_Fruit"});
+        clickOn(closeShop);
+    }
+    // A running combo drains before the day is rated.
+    for (int i = 0; i < 600 && !screenOfType("summaryScreenNoItem"); ++i) {
+        frame(1.0 / 60.0);
+    }
+
+    // The summary of a passed day, its tutorial pads clicked through.
+    KZEntity* summary = screenOfType("summaryScreenNoItem");
+    ASSERT_NE(summary, nullptr) << "a passed first day's summary";
+    // Held, to look at it once Next has taken it away.
+    const KZEntityPtr holdSummary = summary->selfRef();
+    COSummary* summaryComponent = summary->getComponent<COSummary>();
+    KZEntity* summaryTutorial = summaryComponent->getTutorial();
+    ASSERT_NE(summaryTutorial, nullptr);
+    EXPECT_EQ(summaryTutorial->entityTypeName(), "summaryTutorial1");
+    run(2.2);
+    EXPECT_EQ(g_playStageEntity, nullptr) << "the day's stage left with the pad";
+    checkScreen("summary-tutorial", {"summaryScreenNoItem", "summaryTutorial1"});
+    clickOn(summaryTutorial, "pad1.ok");
+    run(1.1);
+    clickOn(summaryTutorial, "pad2.ok");
+    run(0.7);
+    EXPECT_EQ(summaryComponent->getTutorial(), nullptr);
+    KZEntity* next = summary->getByKey("pad.nextButton");
+    ASSERT_TRUE(shown(next));
+    checkScreen("summary", {"summaryScreenNoItem"});
+    expectNear(640, 250, Rgb{250, 240, 218}, 15, "the summary pad");
+    // The stars won: their icon and a number beside it.
+    const int reward = summaryComponent->getStarReward();
+    EXPECT_GT(reward, 0);
+    {
+        KZEntity* star = summary->getByKey("pad.starImg");
+        ASSERT_NE(star, nullptr);
+        const KZ2DVec c = centreOf(star);
+        expectNear(static_cast<int>(c.x), static_cast<int>(c.y), Rgb{247, 197, 49}, 25,
+                   "the star");
+        KZEntity* value = summary->getByKey("pad.starValue");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->getComponent<CO2DPLText>()->getText(), "+ " + std::to_string(reward));
+    }
+    const int starsBefore = MRK3Save::getUpgradeStar();
+
+    // Next: the first day's summary opens the map (a minigame comes after later days).
+    clickOn(next);
+    run(0.5);
+    EXPECT_EQ(summary->getParent(), nullptr);
+    EXPECT_EQ(summaryComponent->getMinigame(), nullptr);
+    KZEntity* mapEntity = screenOfType("Rio_Map");
+    ASSERT_NE(mapEntity, nullptr);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 2);
+    EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 1);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore + reward);
+    COMapPrivate* map = mapEntity->getComponent<COMap>()->getPrivate();
+    ASSERT_NE(map->tutorialEntity, nullptr);
+    run(0.2);
+    checkScreen("map-tutorial", {"Rio_Map", "tutorial"});
+    expectNear(640, 560, Rgb{250, 244, 222}, 20, "the tutorial's balloon");
+    for (int i = 0; i < 6 && map->tutorialEntity; ++i) {
+        click(640, 720);
+        run(0.2);
+    }
+    EXPECT_EQ(map->tutorialEntity, nullptr);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(8));
+    ASSERT_EQ(mapEntity->getParent(), root()) << "the tutorials' clicks stayed with them";
+    EXPECT_FALSE(shown(map->bonusTaskButton)) << "the airship waits for later days";
+    checkScreen("map", {"Rio_Map"});
+    expectNear(560, 372, Rgb{0xad, 0xb5, 0xbd}, 14, "the sports lot, not built");
+    expectNear(300, 300, Rgb{0xf4, 0x90, 0x50}, 60, "the fruit department in its frame");
+}
+
+namespace {
+
+// The chapter alone, from nothing: its development entry.
+TEST_F(WholeGameTest, DISABLED_FirstDayAlone) {
+    firstDay();
+}
+
+} // namespace
