@@ -16,7 +16,7 @@
 #include "ui/COTimer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -232,6 +232,10 @@ void WholeGameTest::firstDay() {
                 EXPECT_TRUE(working->showsGoods(name, color))
                     << "the " << color << " " << name << " label on the restock station";
                 checkScreen("restock", {"Rio_Fruit", "restockTimer"});
+                // The label's card lies on the station's slot now.
+                const KZ2DVec card = centreOf(candidate);
+                expectNear(static_cast<int>(card.x), static_cast<int>(card.y),
+                           Rgb{253, 247, 230}, 12, "the label's card on the station");
                 return true;
             }
         }
@@ -249,6 +253,24 @@ void WholeGameTest::firstDay() {
         } else {
             if (!shotServing) {
                 checkScreen("serving", {"Rio_Fruit"});
+                // The waiting customer's balloon: its paper and its red hearts of patience.
+                CO2DNode* node = balloon->getComponent<CO2DNode>();
+                const KZ2DVec corner = node->localToScreen(KZ2DVec(0.0f, 0.0f));
+                int hearts = 0, paper = 0;
+                for (int y = std::max(0, static_cast<int>(corner.y));
+                     y < std::min(kLayoutHeight, static_cast<int>(corner.y + node->getHeight()));
+                     ++y) {
+                    for (int x = std::max(0, static_cast<int>(corner.x));
+                         x < std::min(kLayoutWidth,
+                                      static_cast<int>(corner.x + node->getWidth()));
+                         ++x) {
+                        const Rgb c = at(x, y);
+                        hearts += std::abs(c.r - 230) + std::abs(c.g - 57) + std::abs(c.b - 70) < 30;
+                        paper += c.r > 240 && c.g > 240 && c.b > 230;
+                    }
+                }
+                EXPECT_GT(hearts, 100) << "the balloon's hearts";
+                EXPECT_GT(paper, 2000) << "the balloon's paper";
                 shotServing = true;
             }
             if (serve(d, balloon)) {
@@ -286,6 +308,10 @@ void WholeGameTest::firstDay() {
         KZEntity* closeShop = findKeyed(stageEntity, "closeShop");
         ASSERT_TRUE(shown(closeShop));
         checkScreen("closing", {"Rio_Fruit"});
+        expectNear(640, 330, Rgb{206, 90, 65}, 25, "the closed shop's banner");
+        const KZ2DVec button = centreOf(closeShop);
+        expectNear(static_cast<int>(button.x), static_cast<int>(button.y),
+                   Rgb{238, 137, 89}, 30, "the close-shop button");
         clickOn(closeShop);
     }
     // A running combo drains before the day is rated.
