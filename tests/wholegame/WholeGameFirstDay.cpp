@@ -53,8 +53,9 @@ KZEntity* underMenu(KZEntity* menu, const std::string& type) {
 } // namespace
 
 void WholeGameTest::firstDay() {
-    gRandomGenerator.seed(101);
     start();
+    // The start-up seeds from the time of day; the run seeds after it to play the same each time.
+    gRandomGenerator.seed(101);
 
     // The splash: the first logo skipped by a click, the second by another.
     ASSERT_NE(screenWith("COSplash"), nullptr);
@@ -178,6 +179,13 @@ void WholeGameTest::firstDay() {
     ASSERT_NE(label, nullptr);
     const int redBefore = stage->countGoodsOnFloor("apple", "red");
     checkScreen("tutorial-restock", {"tutorial"});
+    {
+        const KZ2DVec where = centreOf(label);
+        expectNear(static_cast<int>(where.x) + 8, static_cast<int>(where.y) - 40, Rgb{230, 57, 70}, 25,
+                   "the arrow down to the label");
+    }
+    expectNear(400, 520, Rgb{249, 241, 222}, 12, "the step's balloon");
+    expectNear(1150, 30, Rgb{248, 240, 219}, 12, "the skip button");
     clickOn(label, 1);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
@@ -299,15 +307,18 @@ void WholeGameTest::firstDay() {
 
     // Closing time: the rest of the day runs; the close-shop button then ends it unless the
     // last customers have left by themselves.
-    for (int i = 0; i < 600 && !d->departmentClosed; ++i) {
-        frame(0.5);
+    // Big steps while nothing needs input; small ones near the end, so the closing is caught at
+    // its frame and the banner is at rest when drawn.
+    for (int i = 0; i < 1000 && !d->departmentClosed; ++i) {
+        const bool nearEnd = d->dayTimer->interval - d->dayTimer->elapsed < 1.0f;
+        frame(nearEnd ? 1.0 / 60.0 : 0.5);
     }
     ASSERT_TRUE(d->departmentClosed) << "the clock ran out";
-    run(3.0);
+    run(2.0);
     if (!d->summary) {
         KZEntity* closeShop = findKeyed(stageEntity, "closeShop");
         ASSERT_TRUE(shown(closeShop));
-        checkScreen("closing", {"Rio_Fruit"});
+        checkScreen("closing", {"Rio_Fruit", "closedDepartmentAnnouncement"});
         expectNear(640, 330, Rgb{206, 90, 65}, 25, "the closed shop's banner");
         const KZ2DVec button = centreOf(closeShop);
         expectNear(static_cast<int>(button.x), static_cast<int>(button.y),
@@ -380,7 +391,9 @@ void WholeGameTest::firstDay() {
     ASSERT_EQ(mapEntity->getParent(), root()) << "the tutorials' clicks stayed with them";
     EXPECT_FALSE(shown(map->bonusTaskButton)) << "the airship waits for later days";
     checkScreen("map", {"Rio_Map"});
-    expectNear(560, 372, Rgb{0xad, 0xb5, 0xbd}, 14, "the sports lot, not built");
+    // Below the drifting clouds: the fruit lot built, the fashion lot not.
+    expectNear(300, 460, Rgb{244, 162, 97}, 14, "the fruit lot, built");
+    expectNear(980, 460, Rgb{173, 181, 189}, 14, "the fashion lot, not built");
     expectNear(300, 300, Rgb{0xf4, 0x90, 0x50}, 60, "the fruit department in its frame");
 }
 
