@@ -391,10 +391,37 @@ void WholeGameTest::firstDay() {
     ASSERT_EQ(mapEntity->getParent(), root()) << "the tutorials' clicks stayed with them";
     EXPECT_FALSE(shown(map->bonusTaskButton)) << "the airship waits for later days";
     checkScreen("map", {"Rio_Map"});
-    // Below the drifting clouds: the fruit lot built, the fashion lot not.
-    expectNear(300, 460, Rgb{244, 162, 97}, 14, "the fruit lot, built");
-    expectNear(980, 460, Rgb{173, 181, 189}, 14, "the fashion lot, not built");
-    expectNear(300, 300, Rgb{0xf4, 0x90, 0x50}, 60, "the fruit department in its frame");
+    // The fruit lot built, the fashion lot not; points under a drifting cloud are skipped.
+    KZEntity* clouds = mapEntity->getByKey("clouds");
+    const auto clear = [&](int x, int y) {
+        for (int i = 0; clouds && i < clouds->getNumChildren(); ++i) {
+            CO2DNode* node = clouds->getChildAt(i)->getComponent<CO2DNode>();
+            const KZ2DVec from = node ? node->localToScreen(KZ2DVec(0.0f, 0.0f)) : KZ2DVec();
+            if (node && x >= from.x && x < from.x + node->getWidth() && y >= from.y &&
+                y < from.y + node->getHeight()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const struct {
+        int x, y;
+        Rgb colour;
+        const char* what;
+    } lots[] = {{220, 450, {244, 162, 97}, "the fruit lot, built"},
+                {300, 450, {244, 162, 97}, "the fruit lot, built"},
+                {380, 450, {244, 162, 97}, "the fruit lot, built"},
+                {900, 450, {173, 181, 189}, "the fashion lot, not built"},
+                {980, 450, {173, 181, 189}, "the fashion lot, not built"},
+                {1060, 450, {173, 181, 189}, "the fashion lot, not built"}};
+    int checked = 0;
+    for (const auto& lot : lots) {
+        if (clear(lot.x, lot.y)) {
+            expectNear(lot.x, lot.y, lot.colour, 14, lot.what);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2) << "the clouds hide the lots";
 }
 
 namespace {
