@@ -181,8 +181,8 @@ void WholeGameTest::firstDay() {
     checkScreen("tutorial-restock", {"tutorial"});
     {
         const KZ2DVec where = centreOf(label);
-        expectNear(static_cast<int>(where.x) + 8, static_cast<int>(where.y) - 40, Rgb{230, 57, 70}, 25,
-                   "the arrow down to the label");
+        expectNear(static_cast<int>(where.x) + 8, static_cast<int>(where.y) - 40, Rgb{230, 57, 70},
+                   25, "the arrow down to the label");
     }
     expectNear(400, 520, Rgb{249, 241, 222}, 12, "the step's balloon");
     expectNear(1150, 30, Rgb{248, 240, 219}, 12, "the skip button");
@@ -205,10 +205,8 @@ void WholeGameTest::firstDay() {
     }
     EXPECT_GT(stage->countGoodsOnFloor("apple", "red"), redBefore) << "the red apples restocked";
 
-    // Customers served from the shelves until the goal is reached and a few more; one more
-    // label restocked once its goods run low.
-    // Right clicks stay blocked all through the first day: the label is carried to the restock
-    // station instead. True once one was taken there.
+    // One more label restocked once its goods run low. Right clicks stay blocked all through
+    // the first day, so it is carried to the restock station; true once one was taken there.
     const auto restockByHand = [&](std::string& name, std::string& color, int& before) {
         KZEntity* station = nullptr;
         for (const auto& level : d->stations["restock"]) {
@@ -242,13 +240,14 @@ void WholeGameTest::firstDay() {
                 checkScreen("restock", {"Rio_Fruit", "restockTimer"});
                 // The label's card lies on the station's slot now.
                 const KZ2DVec card = centreOf(candidate);
-                expectNear(static_cast<int>(card.x), static_cast<int>(card.y),
-                           Rgb{253, 247, 230}, 12, "the label's card on the station");
+                expectNear(static_cast<int>(card.x), static_cast<int>(card.y), Rgb{253, 247, 230},
+                           12, "the label's card on the station");
                 return true;
             }
         }
         return false;
     };
+    // Customers served from the shelves until the goal is reached by four of them at least.
     int served = 0;
     bool restocked = false;
     int onFloorBefore = 0;
@@ -269,11 +268,11 @@ void WholeGameTest::firstDay() {
                      y < std::min(kLayoutHeight, static_cast<int>(corner.y + node->getHeight()));
                      ++y) {
                     for (int x = std::max(0, static_cast<int>(corner.x));
-                         x < std::min(kLayoutWidth,
-                                      static_cast<int>(corner.x + node->getWidth()));
+                         x < std::min(kLayoutWidth, static_cast<int>(corner.x + node->getWidth()));
                          ++x) {
                         const Rgb c = at(x, y);
-                        hearts += std::abs(c.r - 230) + std::abs(c.g - 57) + std::abs(c.b - 70) < 30;
+                        hearts +=
+                            std::abs(c.r - 230) + std::abs(c.g - 57) + std::abs(c.b - 70) < 30;
                         paper += c.r > 240 && c.g > 240 && c.b > 230;
                     }
                 }
@@ -305,10 +304,9 @@ void WholeGameTest::firstDay() {
     EXPECT_GT(stage->countGoodsOnFloor(restockName, restockColor), onFloorBefore)
         << "the " << restockColor << " " << restockName << " back on the shelf";
 
-    // Closing time: the rest of the day runs; the close-shop button then ends it unless the
-    // last customers have left by themselves.
-    // Big steps while nothing needs input; small ones near the end, so the closing is caught at
-    // its frame and the banner is at rest when drawn.
+    // Closing time: the rest of the day runs, in big steps while nothing needs input and small
+    // ones near the end, so the closing is caught at its frame and its banner drawn at rest. The
+    // close-shop button then ends the day unless the last customers have left by themselves.
     for (int i = 0; i < 1000 && !d->departmentClosed; ++i) {
         const bool nearEnd = d->dayTimer->interval - d->dayTimer->elapsed < 1.0f;
         frame(nearEnd ? 1.0 / 60.0 : 0.5);
@@ -321,8 +319,8 @@ void WholeGameTest::firstDay() {
         checkScreen("closing", {"Rio_Fruit", "closedDepartmentAnnouncement"});
         expectNear(640, 330, Rgb{206, 90, 65}, 25, "the closed shop's banner");
         const KZ2DVec button = centreOf(closeShop);
-        expectNear(static_cast<int>(button.x), static_cast<int>(button.y),
-                   Rgb{238, 137, 89}, 30, "the close-shop button");
+        expectNear(static_cast<int>(button.x), static_cast<int>(button.y), Rgb{238, 137, 89}, 30,
+                   "the close-shop button");
         clickOn(closeShop);
     }
     // A running combo drains before the day is rated.
@@ -358,8 +356,7 @@ void WholeGameTest::firstDay() {
         KZEntity* star = summary->getByKey("pad.starImg");
         ASSERT_NE(star, nullptr);
         const KZ2DVec c = centreOf(star);
-        expectNear(static_cast<int>(c.x), static_cast<int>(c.y), Rgb{247, 197, 49}, 25,
-                   "the star");
+        expectNear(static_cast<int>(c.x), static_cast<int>(c.y), Rgb{247, 197, 49}, 25, "the star");
         KZEntity* value = summary->getByKey("pad.starValue");
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->getComponent<CO2DPLText>()->getText(), "+ " + std::to_string(reward));
