@@ -103,6 +103,8 @@ void WholeGameTest::firstDay() {
     ASSERT_NE(underMenu(menu, "chooseModePad"), nullptr);
     checkScreen("mode-choice", {"mainMenu", "chooseModePad"});
     expectNear(20, 20, Rgb{82, 111, 119}, 20, "the menu's sky under the veil");
+    expectNear(330, 300, Rgb{234, 122, 85}, 20, "the timed button");
+    expectNear(700, 300, Rgb{234, 122, 85}, 20, "the relaxed button");
     click(460, 284); // Timed
     run(0.5);
     EXPECT_EQ(screenOfType("mainMenu"), nullptr);
@@ -133,6 +135,7 @@ void WholeGameTest::firstDay() {
     checkScreen("day-intro", {"Rio_Fruit", "beforePlayIntroNewCustomer"});
     expectNear(640, 250, Rgb{253, 248, 236}, 12, "the intro card");
     expectNear(850, 270, Rgb{246, 205, 166}, 20, "the new customer's face");
+    expectNear(560, 630, Rgb{82, 177, 166}, 20, "the open-shop button");
 
     // The tutorial, followed step by step.
     clickOn(d->introPad, "pad.ok");
