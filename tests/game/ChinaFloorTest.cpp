@@ -16,6 +16,7 @@
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/WorldMap.h"
+#include "minigames/DepartmentPicture.h"
 #include "platform/PLInputSystem.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -367,6 +368,39 @@ TEST_F(ChinaFloorTest, TheUpgradeScreenSellsARestockCounterThatTheFloorThenShows
     ASSERT_EQ(stage->countGoodsOnFloor(fans.name, fans.colour), 0);
     run(6.5);
     EXPECT_EQ(stage->countGoodsOnFloor(fans.name, fans.colour), 3);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// The picture games cut their picture from a bought department of the current mall: both of the
+// second mall's floors give one, the counter and the shelves among their scenery.
+TEST_F(ChinaFloorTest, ThePictureGamesCutTheSecondMallsFloors) {
+    LogCapture log;
+    ASSERT_NE(openChinaMap("Hua", 0), nullptr);
+    const struct {
+        const char* department;
+        const char* dept;
+        int goods;
+    } floors[] = {{"China_Souvenir", "mall2_dept1", 12}, {"China_Decor", "mall2_dept2", 9}};
+    for (const auto& [department, deptToken, goods] : floors) {
+        const std::string dept = deptToken;
+        DepartmentPicture picture;
+        ASSERT_TRUE(buildDepartmentPicture(department, NodeRect{0, 0, 1280, 768}, picture));
+        EXPECT_EQ(picture.background, std::string("BG_") + department);
+        std::vector<std::string> names;
+        for (const KZEntityPtr& object : picture.scenery) {
+            names.push_back(object->getComponent<CO2DAnim>()->getResourceName());
+        }
+        EXPECT_EQ(std::count(names.begin(), names.end(),
+                             dept + "_station_restock_noColor_restock_1"),
+                  1)
+            << department;
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [&](const std::string& name) {
+                                    return name.rfind(dept + "_goods_", 0) == 0;
+                                }),
+                  goods)
+            << department;
+    }
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
