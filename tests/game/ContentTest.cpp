@@ -249,7 +249,14 @@ const char* const kEntityTypes[] = {"splash",
                                     "repairText",
                                     "onOverRepairPad",
                                     "onOver3x3Pad",
-                                    "station_3x3"};
+                                    "station_3x3",
+                                    // The second mall's floors.
+                                    "China_Souvenir",
+                                    "China_Decor",
+                                    "mall2_NPC_restock_L",
+                                    "mall2_NPC_restock_R",
+                                    "China_Upgrade",
+                                    "China_iconMaxUpgrade"};
 
 TEST_F(ContentTest, EveryEntityTypeLoadsWithoutAnErrorLine) {
     LogCapture log;
@@ -1719,3 +1726,129 @@ TEST(PackedGame, StartsOnTheArchiveAlone) {
 }
 
 } // namespace
+
+// The second mall's departments are whole floors: their stage rows and customers, three goods,
+// a tray and a label for each goods row, the bin, the magical box and the restock station's
+// family with the mall's restocker, a picture for each under the department's folder, the
+// thumbnails the balloons and the minigames show, and the mall's first plays, combo and music.
+TEST_F(ContentTest, TheSecondMallsFloorsHaveTheirGoodsLabelsAndStations) {
+    LogCapture log;
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    auto* tables = new COPlayStagePrivateStatic();
+    for (const auto& [department, token] :
+         {std::make_pair("China_Souvenir", "mall2_dept1"), {"China_Decor", "mall2_dept2"}}) {
+        SCOPED_TRACE(department);
+        const std::string dept = token;
+        ASSERT_TRUE(kze.count(department));
+        std::vector<std::string> objects;
+        collect(parseJson(testenv::readFile((builtAssets() / kze.at(department)).string()),
+                          department),
+                {"picName"}, objects);
+        auto count = [&objects](const std::string& name) {
+            return std::count(objects.begin(), objects.end(), name);
+        };
+        KZPropertySet* row = stages.getRecord(department);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->getInt("mall"), 2);
+        EXPECT_EQ(row->getString("bg"), std::string("BG_") + department);
+        EXPECT_TRUE(png.count(row->getString("bg")));
+        EXPECT_LT(row->getInt("goal"), row->getInt("expert"));
+        EXPECT_LT(row->getInt("expert"), row->getInt("master"));
+        EXPECT_GT(row->getInt("goodsPoint"), 0);
+        ASSERT_TRUE(tables->customerAvailability.count(department));
+        EXPECT_EQ(tables->customerAvailability.at(department).size(), 6u);
+        PLDBTable items;
+        ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
+        ASSERT_GE(items.getRecordCount(), 3);
+        bool detectiveMayAsk = false, negativeMayAsk = false;
+        for (int i = 0; i < items.getRecordCount(); ++i) {
+            KZPropertySet* goods = items.getRecordAt(i);
+            const std::string key = goods->getString("color") + "_" + goods->getString("nameKey");
+            EXPECT_GT(goods->getInt("price"), 0) << key;
+            detectiveMayAsk |= goods->getInt("banOnDetective") == 0;
+            negativeMayAsk |= goods->getInt("banOnNegative") == 0;
+            EXPECT_EQ(count(dept + "_goods_" + key), 3) << key;
+            EXPECT_EQ(count(dept + "_revertArea_" + key), 1) << key;
+            EXPECT_EQ(count(dept + "_label_" + key), 1) << key;
+            for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
+                EXPECT_TRUE(png.count(dept + "_label_" + key + state)) << key << state;
+            }
+            for (const char* look : {"_tmb", "_tmb_negative", "_tmb_detective"}) {
+                const std::string thumb = dept + "_goods_" + key + look;
+                ASSERT_TRUE(png.count(thumb)) << thumb;
+                EXPECT_EQ(png.at(thumb).rfind(std::string("floor/") + department + "/", 0), 0u);
+            }
+        }
+        EXPECT_TRUE(detectiveMayAsk && negativeMayAsk) << "every customer finds something";
+        const std::string restock = dept + "_station_restock_noColor_restock_1";
+        EXPECT_EQ(count(restock + "_NPC_L"), 1);
+        EXPECT_EQ(count(dept + "_station_putBack_0_bin"), 1);
+        // Every level the upgrade screen sells stands on the floor, so a purchase keeps the
+        // station: the restock counter with two slots more than its level, the magical box.
+        for (int level = 1; level <= 3; ++level) {
+            const std::string counter =
+                dept + "_station_restock_noColor_restock_" + std::to_string(level);
+            EXPECT_EQ(count(counter), 1) << level;
+            for (int n = 1; n <= 5; ++n) {
+                EXPECT_EQ(count(counter + "_showingPoint_" + std::to_string(n)), n <= level + 2)
+                    << level << " " << n;
+            }
+            const std::string box = dept + "_station_magicalBox_0_upgrade_" + std::to_string(level);
+            EXPECT_EQ(count(box), 1) << level;
+            EXPECT_TRUE(png.count(box + "_na")) << level;
+            EXPECT_EQ(count(dept + "_station_magicalBox_item_upgrade_" + std::to_string(level)), 1);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(
+                    count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)), 1);
+            }
+        }
+        for (const std::string& name : objects) {
+            if (name.find("_putBack_") == std::string::npos) {
+                ASSERT_TRUE(png.count(name)) << "no picture " << name;
+                EXPECT_EQ(png.at(name).rfind(std::string("floor/") + department + "/", 0), 0u)
+                    << name;
+            }
+        }
+    }
+    // The mall's restocker, its hat and thumbnails, and its bin.
+    for (const char* name :
+         {"mall2_NPC_restock_idle1_L", "mall2_NPC_restock_working_L", "mall2_NPC_restock_idle1_R",
+          "mall2_NPC_restock_working_R", "mall2_NPC_restock_L", "mall2_NPC_restock_R",
+          "NPC_mall2_restock_tmb", "NPC_mall2_restock_hat_tmb", "China_binNormal_bin",
+          "China_binOver_bin", "China_binGotGarbage_bin"}) {
+        EXPECT_TRUE(png.count(name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(builtAssets() / "floor/China/China_binGotGarbage_bin.kad"));
+    for (int play = 1; play <= 3; ++play) {
+        ASSERT_TRUE(tables->numPlayTargets.at(2).count(play)) << play;
+        const auto& targets = tables->numPlayTargets.at(2).at(play);
+        EXPECT_GT(targets.timer, 0.0f);
+        EXPECT_LT(targets.goal, targets.expert);
+        EXPECT_LT(targets.expert, targets.master);
+    }
+    EXPECT_TRUE(tables->comboConst.count(2));
+    // The fallback for plays past the table stays what it was for the first mall.
+    EXPECT_FLOAT_EQ(tables->comboConst.rbegin()->second.rbegin()->second,
+                    tables->comboConst.at(1).rbegin()->second);
+    delete tables;
+    // The mall's upgrade screen: a position row for every purchase it shows, and its floors.
+    PLDBTable positions;
+    ASSERT_TRUE(positions.load("/assets/Upgrade/China_Pos.xml"));
+    for (const char* row : {"restock.Slot", "restock.Speed", "magicalBox.Slot", "floorTile"}) {
+        EXPECT_NE(positions.getRecord(row), nullptr) << row;
+    }
+    for (const char* floor : {"BG_China", "BG_China_Upgraded01", "BG_China_Upgraded02"}) {
+        EXPECT_TRUE(png.count(floor)) << floor;
+    }
+    const auto ogg = filesWithExtension("ogg");
+    for (const char* music : {"bgm_2_1", "bgm_2_2"}) {
+        EXPECT_TRUE(ogg.count(music)) << music;
+        EXPECT_TRUE(fs::exists(builtAssets() / "music" / (std::string(music) + ".ksn"))) << music;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
