@@ -221,6 +221,9 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         clickThroughTutorial(upgrade);
         if (screensSeen.insert("upgrade-screen").second) {
             checkScreen("upgrade-screen", {"upgradeStage", "upgradeExitButton"});
+            const KZ2DVec exit = centreOf(findType(upgrade, "upgradeExitButton"));
+            const Rgb button = at(int(exit.x), int(exit.y) - 10);
+            EXPECT_GT(button.g, button.r + 40) << "the teal exit button";
         }
         clickOn(findType(upgrade, "upgradeExitButton"));
         run(0.3);
@@ -248,6 +251,12 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         KZEntity* close = d->console ? d->console->getByKey("closeShop") : nullptr;
         if (d->departmentClosed && close && shownNow(close)) {
             clickOn(close);
+            run(0.5);
+            continue;
+        }
+        // A day's own tutorial, where one runs, is skipped by its button.
+        if (d->tutorialSkip && shownNow(d->tutorialSkip)) {
+            clickOn(d->tutorialSkip);
             run(0.5);
             continue;
         }
@@ -279,6 +288,15 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     const int starsBefore = MRK3Save::getUpgradeStar();
     if (screensSeen.insert("summary-" + department).second) {
         checkScreen("summary-" + department, {summary->entityTypeName()});
+        // A passed day's card: its star and the teal "Next".
+        if (summary->entityTypeName() == "summaryScreen") {
+            const Rgb star = at(440, 365);
+            EXPECT_GT(star.r, 200) << "the star of the rewards";
+            EXPECT_LT(star.b, 100) << "the star of the rewards";
+            const KZ2DVec middle = centreOf(summary->getByKey("pad.nextButton"));
+            const Rgb button = at(int(middle.x), int(middle.y) - 10);
+            EXPECT_GT(button.g, button.r + 40) << "the teal Next";
+        }
     }
     // Held here: "Next" removes the summary from the tree.
     const KZEntityPtr held = summary->selfRef();
@@ -509,6 +527,9 @@ void WholeGameTest::firstMallCompleted() {
         auto* match = dynamic_cast<COMinigamesMatch*>(screen->getComponent<COMinigames>());
         if (!match || lostOne) {
             checkScreen("map-" + name, {name});
+            // The intro's light card, offering hints.
+            const Rgb card = at(450, 400);
+            EXPECT_GT(std::min({card.r, card.g, card.b}), 180) << "the intro card";
             finishOrSkipMinigame(screen);
             ASSERT_FALSE(HasFatalFailure());
             wonOne = wonOne || (match != nullptr);
@@ -523,6 +544,7 @@ void WholeGameTest::firstMallCompleted() {
             run(0.3);
         }
         checkScreen("map-" + name, {name, match->getConsole()->entityTypeName()});
+        expectNear(100, 40, Rgb{42, 111, 103}, 20, "the pairs game's background");
         std::vector<KZEntity*> firsts;
         std::map<std::string, std::vector<KZEntity*>> pairs;
         for (KZEntity* one : match->getPads()) {
