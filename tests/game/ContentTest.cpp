@@ -1254,6 +1254,10 @@ TEST_F(ContentTest, TheSportAndFashionFloorsHaveTheirGoodsLabelsAndRestockStatio
             for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
                 EXPECT_TRUE(png.count(dept + "label_" + key + state)) << key << state;
             }
+            // The looks a special customer's balloon asks for the goods in.
+            for (const char* look : {"_tmb", "_tmb_negative", "_tmb_detective"}) {
+                EXPECT_TRUE(png.count(dept + "goods_" + key + look)) << key << look;
+            }
         }
         const std::string restock = dept + "station_restock_noColor_restock_1";
         EXPECT_EQ(count(restock), 1);

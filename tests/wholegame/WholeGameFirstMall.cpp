@@ -6,6 +6,7 @@
 
 #include "app/COCinematic.h"
 #include "app/MRK3Save.h"
+#include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,20 @@ void showClouds(KZEntity* stage, bool shown) {
     }
 }
 
+// The minigames of the list that no summary has opened yet (each unlocks when first opened).
+std::vector<std::string> lockedMinigames() {
+    std::vector<std::string> locked;
+    PLDBTable list;
+    list.load("/assets/miniGames/minigameList.xml");
+    for (int i = 0; i < list.getRecordCount(); ++i) {
+        const std::string name = list.getRecordAt(i)->getString("minigame");
+        if (!MRK3Save::isMinigameUnlocked(name)) {
+            locked.push_back(name);
+        }
+    }
+    return locked;
+}
+
 bool goalsAllReached() {
     return std::all_of(std::begin(kMall1), std::end(kMall1), [](const char* department) {
         return MRK3Save::isDepartmentOpen(department) && MRK3Save::getRank(department) >= 1;
@@ -118,6 +134,21 @@ void WholeGameTest::clickThroughTutorial(KZEntity* host) {
         }
         run(0.6);
     }
+}
+
+void WholeGameTest::passRequestPickerLines() {
+    const std::string& text = log->text();
+    if (logChecked >= text.size()) {
+        return;
+    }
+    std::istringstream lines(text.substr(logChecked));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[error]") != std::string::npos &&
+            line.find("Error : 0x0239192f") == std::string::npos) {
+            return;
+        }
+    }
+    logChecked = text.size();
 }
 
 KZEntity* WholeGameTest::settleOnMap() {
@@ -263,6 +294,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         if (KZEntity* balloon = plainCustomer(d)) {
             serve(d, balloon);
             if (d->takings > 0 && screensSeen.insert("day-" + department).second) {
+                passRequestPickerLines();
                 checkScreen("day-" + department, {department, "guiConsole", "customerBalloon1"});
                 // An upgraded floor shows the mall's upgraded background instead.
                 if (department == "Rio_Fashion" && MRK3Save::getCurrentBg() == 0) {
@@ -286,6 +318,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     }
     run(1.0);
     const int starsBefore = MRK3Save::getUpgradeStar();
+    passRequestPickerLines();
     if (screensSeen.insert("summary-" + department).second) {
         checkScreen("summary-" + department, {summary->entityTypeName()});
         // A passed day's card: its star and the teal "Next".
@@ -341,10 +374,12 @@ void WholeGameTest::firstMallCompleted() {
     checkScreen("first-mall-map", {"Rio_Map", "Rio_mapQuestList"});
 
     // Days until the stars buy the fashion department, then the purchase.
+    int daysPlayed = 0;
     COMapPrivate* m = mapState(stage);
     if (!MRK3Save::isDepartmentOpen("Rio_Fashion")) {
         for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < 6; ++day) {
             playDayFromMap(nextDepartment());
+            ++daysPlayed;
             ASSERT_FALSE(HasFatalFailure());
         }
         ASSERT_GE(MRK3Save::getUpgradeStar(), 6);
@@ -380,14 +415,19 @@ void WholeGameTest::firstMallCompleted() {
         }
     }
 
-    // Days until every department has its goal and the stars pay for the next mall.
+    // Days until every department has its goal and the stars pay for the next mall, and, while
+    // the chapter has played fewer than three days, until the summaries have opened more of the
+    // minigames (each unlocks on the airship's pad when first opened; a day takes half a minute
+    // under the sanitizers).
     for (int day = 0; day < 10; ++day) {
         m = mapState(mapStage());
         ASSERT_NE(m, nullptr);
-        if (goalsAllReached() && m->mallCost > 0 && MRK3Save::getUpgradeStar() >= m->mallCost) {
+        if (goalsAllReached() && m->mallCost > 0 && MRK3Save::getUpgradeStar() >= m->mallCost &&
+            (lockedMinigames().empty() || daysPlayed >= 3)) {
             break;
         }
         playDayFromMap(nextDepartment());
+        ++daysPlayed;
         ASSERT_FALSE(HasFatalFailure());
     }
     ASSERT_TRUE(goalsAllReached());
@@ -495,7 +535,7 @@ void WholeGameTest::firstMallCompleted() {
     for (KZEntity* button : m->minigameButtons) {
         offered.push_back(button->getParent()->getChildKey(button));
     }
-    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.size(), 6u) << "the airship offers every minigame";
     clickOn(pad, "pad.back");
     run(0.2);
     for (const std::string& name : offered) {

@@ -87,6 +87,10 @@ protected:
     void finishOrSkipMinigame(KZEntity* screen);
     // Clicks a button of a stage's "tutorial" child until none is left, bounded.
     void clickThroughTutorial(KZEntity* host);
+    // The log since the last screen check is passed over when its only error lines are the
+    // customers' request picker giving up (every goods it may ask for is asked for twice
+    // already), which busy days meet by chance.
+    void passRequestPickerLines();
     // Screens of the days already pictured once (later days leave them out).
     std::set<std::string> screensSeen;
 
