@@ -249,7 +249,22 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     clickOn(button);
     run(0.3);
     if (KZEntity* upgrade = screenOfType("upgradeStage")) {
+        if (findType(upgrade, "tutorial") && screensSeen.insert("upgrade-tutorial").second) {
+            run(0.5);
+            checkScreen("upgrade-tutorial", {"upgradeStage", "tutorial"});
+            // The balloon's paper over the floor.
+            KZEntity* balloon = findType(upgrade, "bigTutorialBalloon");
+            balloon = balloon ? balloon : findType(upgrade, "smallTutorialBalloon");
+            EXPECT_NE(balloon, nullptr);
+            if (balloon) {
+                const KZ2DVec place =
+                    balloon->getComponent<CO2DNode>()->localToScreen(KZ2DVec(40, 60));
+                const Rgb paper = at(int(place.x), int(place.y));
+                EXPECT_GT(std::min({paper.r, paper.g, paper.b}), 200) << "the balloon's paper";
+            }
+        }
         clickThroughTutorial(upgrade);
+        EXPECT_EQ(findType(upgrade, "tutorial"), nullptr) << "the upgrade screen's tutorial ended";
         if (screensSeen.insert("upgrade-screen").second) {
             checkScreen("upgrade-screen", {"upgradeStage", "upgradeExitButton"});
             const KZ2DVec exit = centreOf(findType(upgrade, "upgradeExitButton"));
@@ -685,7 +700,8 @@ void WholeGameTest::startAfterSportDepartment() {
         MRK3Save::setMinigamePlayed(game, true);
     }
     MRK3Save::setLastMinigame(2);
-    for (int n : {1, 3, 5, 7, 8}) {
+    // The floor upgrade screen has not been opened yet: its tutorial comes with the next day.
+    for (int n : {1, 3, 7, 8}) {
         MRK3Save::setMapTutorialDone(n);
     }
     PLProfileSystem::instance()->save();
