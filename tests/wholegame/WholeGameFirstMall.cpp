@@ -391,13 +391,18 @@ void WholeGameTest::firstMallCompleted() {
     // Days until the stars buy the fashion department, then the purchase.
     int daysPlayed = 0;
     COMapPrivate* m = mapState(stage);
+    int price = 0;
+    for (const DepartmentEntry& entry : m->departments) {
+        price = entry.name == "Rio_Fashion" ? entry.starRequire : price;
+    }
+    EXPECT_GT(price, 0);
     if (!MRK3Save::isDepartmentOpen("Rio_Fashion")) {
-        for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < 6; ++day) {
+        for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < price; ++day) {
             playDayFromMap(nextDepartment());
             ++daysPlayed;
             ASSERT_FALSE(HasFatalFailure());
         }
-        ASSERT_GE(MRK3Save::getUpgradeStar(), 6);
+        ASSERT_GE(MRK3Save::getUpgradeStar(), price);
         stage = mapStage();
         m = mapState(stage);
         ASSERT_NE(m, nullptr);
@@ -415,7 +420,7 @@ void WholeGameTest::firstMallCompleted() {
         clickOn(confirm, "pad.ok");
         run(2.5);
         ASSERT_TRUE(MRK3Save::isDepartmentOpen("Rio_Fashion"));
-        EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore - 6);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore - price);
         stage = settleOnMap();
         checkScreen("fashion-bought", {"Rio_Map"});
         // The bought department shows its pink and purple thumbnail in its frame.
