@@ -27,6 +27,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -196,6 +197,7 @@ const char* const kEntityTypes[] = {"splash",
                                     "minigameSwapSlot",
                                     "minigameSwapPin",
                                     "Rio_Sport",
+                                    "Rio_Fashion",
                                     // The day's pads and banners.
                                     "beforePlayIntro",
                                     "beforePlayIntroNewCustomer",
@@ -606,7 +608,8 @@ TEST_F(ContentTest, TheMinigameTablesNameTheirScreensAndRewards) {
     }
     // Every goods row of the two first departments has its thumbnail, so the odd-one-out game
     // deals four items to a new player and eight once the sport floor is open.
-    for (const auto& [department, dept] : {std::make_pair("Rio_Fruit", 1), {"Rio_Sport", 2}}) {
+    for (const auto& [department, dept] :
+         {std::make_pair("Rio_Fruit", 1), {"Rio_Sport", 2}, {"Rio_Fashion", 3}}) {
         PLDBTable items;
         ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
         for (int i = 0; i < items.getRecordCount(); ++i) {
@@ -1210,65 +1213,78 @@ TEST_F(ContentTest, TheMakingStationsHaveTheirPartsAndPictures) {
     delete tables;
 }
 
-// The sport floor is a whole department: its stage row and customers, three goods, a basket and
-// a label for each goods row, the bin, the restock station's family, and a picture for each.
-TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
+// The sport and fashion floors are whole departments: their stage rows and customers, three
+// goods, a basket and a label for each goods row, the bin, the restock station's family, and a
+// picture for each.
+TEST_F(ContentTest, TheSportAndFashionFloorsHaveTheirGoodsLabelsAndRestockStation) {
     const auto png = filesWithExtension("png");
     const auto kze = filesWithExtension("kze");
-    ASSERT_TRUE(kze.count("Rio_Sport"));
-    std::vector<std::string> objects;
-    collect(
-        parseJson(testenv::readFile((builtAssets() / kze.at("Rio_Sport")).string()), "Rio_Sport"),
-        {"picName"}, objects);
-    auto count = [&objects](const std::string& name) {
-        return std::count(objects.begin(), objects.end(), name);
-    };
-    PLDBTable stages;
-    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
-    KZPropertySet* sport = stages.getRecord("Rio_Sport");
-    ASSERT_NE(sport, nullptr);
-    EXPECT_EQ(sport->getString("bg"), "BG_Rio_Sport");
-    EXPECT_LT(sport->getInt("goal"), sport->getInt("expert"));
-    EXPECT_LT(sport->getInt("expert"), sport->getInt("master"));
-    EXPECT_GT(sport->getInt("goodsPoint"), 0);
-    auto* tables = new COPlayStagePrivateStatic();
-    EXPECT_EQ(tables->customerAvailability.at("Rio_Sport").size(), 6u);
-    delete tables;
-    PLDBTable items;
-    ASSERT_TRUE(items.load("/assets/floor/Rio_Sport/items.xml"));
-    for (int i = 0; i < items.getRecordCount(); ++i) {
-        KZPropertySet* row = items.getRecordAt(i);
-        const std::string key = row->getString("color") + "_" + row->getString("nameKey");
-        EXPECT_GT(row->getInt("price"), 0) << key;
-        // The dye station's products: one each, off the floor.
-        if (row->getInt("banOnDetective") == 1 && row->getInt("banOnNegative") == 1) {
-            EXPECT_EQ(count("mall1_dept2_goods_" + key + "_dye"), 1) << key;
-            continue;
+    const auto tables = std::make_unique<COPlayStagePrivateStatic>();
+    for (const auto& [department, prefix] : {std::make_pair("Rio_Sport", "mall1_dept2_"),
+                                             {"Rio_Fashion", "mall1_dept3_"}}) {
+        SCOPED_TRACE(department);
+        const std::string dept = prefix;
+        ASSERT_TRUE(kze.count(department));
+        std::vector<std::string> objects;
+        collect(parseJson(testenv::readFile((builtAssets() / kze.at(department)).string()),
+                          department),
+                {"picName"}, objects);
+        auto count = [&objects](const std::string& name) {
+            return std::count(objects.begin(), objects.end(), name);
+        };
+        PLDBTable stages;
+        ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+        KZPropertySet* stage = stages.getRecord(department);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage->getString("bg"), std::string("BG_") + department);
+        EXPECT_TRUE(png.count(stage->getString("bg")));
+        EXPECT_GT(stage->getInt("goal"), 0);
+        EXPECT_LT(stage->getInt("goal"), stage->getInt("expert"));
+        EXPECT_LT(stage->getInt("expert"), stage->getInt("master"));
+        EXPECT_GT(stage->getInt("goodsPoint"), 0);
+        EXPECT_EQ(tables->customerAvailability.at(department).size(), 6u);
+        PLDBTable items;
+        ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
+        EXPECT_GE(items.getRecordCount(), 4);
+        for (int i = 0; i < items.getRecordCount(); ++i) {
+            KZPropertySet* row = items.getRecordAt(i);
+            const std::string key = row->getString("color") + "_" + row->getString("nameKey");
+            EXPECT_GT(row->getInt("price"), 0) << key;
+            // The dye station's products: one each, off the floor.
+            if (row->getInt("banOnDetective") == 1 && row->getInt("banOnNegative") == 1) {
+                EXPECT_EQ(count(dept + "goods_" + key + "_dye"), 1) << key;
+                continue;
+            }
+            EXPECT_EQ(count(dept + "goods_" + key), 3) << key;
+            EXPECT_EQ(count(dept + "revertArea_" + key), 1) << key;
+            EXPECT_EQ(count(dept + "label_" + key), 1) << key;
+            for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
+                EXPECT_TRUE(png.count(dept + "label_" + key + state)) << key << state;
+            }
+            // The looks a special customer's balloon asks for the goods in.
+            for (const char* look : {"_tmb", "_tmb_negative", "_tmb_detective"}) {
+                EXPECT_TRUE(png.count(dept + "goods_" + key + look)) << key << look;
+            }
         }
-        EXPECT_EQ(count("mall1_dept2_goods_" + key), 3) << key;
-        EXPECT_EQ(count("mall1_dept2_revertArea_" + key), 1) << key;
-        EXPECT_EQ(count("mall1_dept2_label_" + key), 1) << key;
-        for (const char* state : {"_almostRunOut", "_runOut", "_tmp", "_tmb"}) {
-            EXPECT_TRUE(png.count("mall1_dept2_label_" + key + state)) << key << state;
+        const std::string restock = dept + "station_restock_noColor_restock_1";
+        EXPECT_EQ(count(restock), 1);
+        EXPECT_EQ(count(restock + "_NPC_L"), 1);
+        EXPECT_EQ(count(dept + "station_putBack_0_bin"), 1);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(count(restock + "_showingPoint_" + std::to_string(n)), 1) << n;
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(
+                    count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)), 1);
+            }
         }
-    }
-    const std::string restock = "mall1_dept2_station_restock_noColor_restock_1";
-    EXPECT_EQ(count(restock), 1);
-    EXPECT_EQ(count(restock + "_NPC_L"), 1);
-    EXPECT_EQ(count("mall1_dept2_station_putBack_0_bin"), 1);
-    for (int n = 1; n <= 3; ++n) {
-        EXPECT_EQ(count(restock + "_showingPoint_" + std::to_string(n)), 1) << n;
-        for (int i = 1; i <= n; ++i) {
-            EXPECT_EQ(count(restock + "_NPCPos_" + std::to_string(i) + "_" + std::to_string(n)),
-                      1);
-        }
-    }
-    for (const std::string& name : objects) {
-        // The dye station and its slots show the shared dye pictures; recipes stay hidden.
-        if (name.find("_putBack_") == std::string::npos &&
-            name.find("_dye_") == std::string::npos) {
-            ASSERT_TRUE(png.count(name)) << "no picture " << name;
-            EXPECT_EQ(png.at(name).rfind("floor/Rio_Sport/", 0), 0u) << name;
+        for (const std::string& name : objects) {
+            // The dye station and its slots show the shared dye pictures; recipes stay hidden.
+            if (name.find("_putBack_") == std::string::npos &&
+                name.find("_dye_") == std::string::npos) {
+                ASSERT_TRUE(png.count(name)) << "no picture " << name;
+                EXPECT_EQ(png.at(name).rfind(std::string("floor/") + department + "/", 0), 0u)
+                    << name;
+            }
         }
     }
 }

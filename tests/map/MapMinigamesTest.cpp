@@ -140,7 +140,14 @@ TEST_F(MapMinigamesTest, ThePadLocksUnplayedMinigamesAndHoldsOneChoice) {
     KZEntity* match = pad->getByKey("pad.minigamesMatch");
     KZEntity* swap = pad->getByKey("pad.minigamesSwap");
     KZEntity* play = pad->getByKey("pad.play");
-    EXPECT_EQ(d->minigameButtons, (std::vector<KZEntity*>{match, swap}));
+    // One button for each of the six minigames, in the pad's order.
+    std::vector<KZEntity*> six;
+    for (const char* name : {"minigamesMatch", "minigamesJigsaw", "minigamesSwap", "minigamesFit",
+                             "minigamesOddOneOut", "minigamesBox"}) {
+        six.push_back(pad->getByKey(std::string("pad.") + name));
+        EXPECT_NE(six.back(), nullptr) << name;
+    }
+    EXPECT_EQ(d->minigameButtons, six);
     EXPECT_EQ(d->selectedMinigameButton, nullptr);
     EXPECT_FALSE(enabled(play)) << "nothing chosen yet";
 
@@ -481,9 +488,16 @@ TEST_F(MapMinigamesTest, ThePadsLookAsDrawn) {
     clickOn(pad, "pad.minigamesMatch");
     hoverAt(640, 740);
     shoot("minigame-pad", 1);
-    expectNear(420, 384, {249, 185, 100}, 30, "the chosen minigame's frame, held down");
-    expectNear(770, 330, {154, 162, 170}, 30, "the padlock's grey tile");
-    expectNear(740, 400, {215, 172, 105}, 35, "the padlock's body");
+    // Read beside each button's picture, near its frame's left edge, and on the locked one's
+    // padlock, from the buttons' own places.
+    const KZ2DVec held = centreOf(pad->getByKey("pad.minigamesMatch"));
+    expectNear(int(held.x) - 85, int(held.y), {249, 185, 100}, 30,
+               "the chosen minigame's frame, held down");
+    KZEntity* lockedPic = pad->getByKey("pad.minigamesSwap.pic");
+    const KZ2DVec tile = lockedPic->getComponent<CO2DNode>()->localToScreen(KZ2DVec(80, 44));
+    expectNear(int(tile.x), int(tile.y), {154, 162, 170}, 30, "the padlock's grey tile");
+    const KZ2DVec body = lockedPic->getComponent<CO2DNode>()->localToScreen(KZ2DVec(50, 114));
+    expectNear(int(body.x), int(body.y), {215, 172, 105}, 35, "the padlock's body");
     expectNear(640, 625, {46, 165, 152}, 30, "play, open once a minigame is chosen");
     expectNear(100, 700, {59, 103, 93}, 30, "the map under the dimmer");
 

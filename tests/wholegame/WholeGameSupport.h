@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,27 @@ protected:
     static KZEntity* plainCustomer(COPlayStagePrivate* d);
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
+
+    // ---- firstmall: the map between days, a day played through, minigames left or won.
+    // The map stage under the root (either mall's), or null.
+    static KZEntity* mapStage();
+    // Runs until the map is built and its quest marks have landed, clicking through any map
+    // tutorial; the map stage.
+    KZEntity* settleOnMap();
+    // From the map: the department's day through the upgrade screen when it comes, served until
+    // closing time, its summary and "Next", and the minigame it may open; back on the map.
+    // Returns the day's rating (0 for a failed day).
+    int playDayFromMap(const std::string& department);
+    // A summary-opened or map-opened minigame: won when its board is known, else left by "skip".
+    void finishOrSkipMinigame(KZEntity* screen);
+    // Clicks a button of a stage's "tutorial" child until none is left, bounded.
+    void clickThroughTutorial(KZEntity* host);
+    // The log since the last screen check is passed over when its only error lines are the
+    // customers' request picker giving up (every goods it may ask for is asked for twice
+    // already), which busy days meet by chance.
+    void passRequestPickerLines();
+    // Screens of the days already pictured once (later days leave them out).
+    std::set<std::string> screensSeen;
 
     std::unique_ptr<LogCapture> log;
     int shots = 0;
