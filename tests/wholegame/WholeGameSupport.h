@@ -72,6 +72,33 @@ protected:
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
 
+    // ---- sport department chapter (WholeGameSport.cpp)
+    // The first descendant keyed `key`, depth first, or null.
+    static KZEntity* findKeyed(KZEntity* from, const std::string& key);
+    static bool shownNow(KZEntity* entity);
+    // Clicks the map's running tutorials through (their balloons take a click anywhere).
+    void clickThroughMapTutorials(KZEntity* map);
+    // A department's button clicked on the map; its day's intro pad confirmed. The floor.
+    KZEntity* openDayFromMap(KZEntity* map, const std::string& department);
+    // The balloon of a waiting customer of that speciality, or null.
+    static KZEntity* balloonWith(COPlayStagePrivate* d, const std::string& speciality);
+    // The floor's put-back bin, or null.
+    static KZEntity* binOf(KZEntity* floor);
+    // Throws the hand's items away on the bin, one click each.
+    void emptyHand(KZEntity* floor);
+    // The repairing customer's item carried to the repair station, its broken spot clicked,
+    // mended and handed back to her; true when she was served.
+    bool repairFor(KZEntity* floor, KZEntity* balloon);
+    // The 3x3 station's reels turned and its lever pulled; its product taken into the hand.
+    KZEntity* make3x3(KZEntity* floor);
+    // Serves plain customers until the department closes (or seconds of play pass).
+    void serveUntilClosed(KZEntity* floor, double seconds);
+    // Runs the day to its close without serving, then the close-shop button; the summary.
+    KZEntity* closeDay(KZEntity* floor, bool serve);
+    // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
+    // left for the map. The map.
+    KZEntity* summaryToMap(KZEntity* summary);
+
     std::unique_ptr<LogCapture> log;
     int shots = 0;
     size_t logChecked = 0;
