@@ -1,7 +1,8 @@
 // The second chapter: from the map after the first day, the sports department bought with the
 // stars earned, its first day played with its repairing customer, the 3x3 station and staff
 // dragged to another station, the goal missed and the day restarted from its summary, played
-// again to its close, and back to the map.
+// again to its close; then the fruit floor's next day with its new treats, the assembly and
+// gift stations and the gift wrapper helping at the assembly station, and back to the map.
 #include "WholeGameSupport.h"
 
 #include "app/MRK3Save.h"
@@ -306,6 +307,150 @@ KZEntity* WholeGameTest::summaryToMap(KZEntity* summary) {
     return map;
 }
 
+
+KZEntity* WholeGameTest::stationNamed(COPlayStagePrivate* d, const std::string& name) {
+    const auto levels = d->stations.find(name);
+    if (levels == d->stations.end()) {
+        return nullptr;
+    }
+    for (const auto& level : levels->second) {
+        if (level.second) {
+            return level.second;
+        }
+    }
+    return nullptr;
+}
+
+bool WholeGameTest::takeProduct(KZEntity* floor, KZEntity* station, double seconds) {
+    COPlayStagePrivate* d = shop(floor);
+    COItemStationWithShowPoint* working = stationOf(station);
+    if (!working) {
+        return false;
+    }
+    for (int i = 0; i < static_cast<int>(seconds * 4); ++i) {
+        for (KZEntity* slot : working->getShowPoints()) {
+            KZEntity* product = slot->getComponent<COItemShowPoint>()->getGoods();
+            CO2DRenderable* look = product ? product->getComponent<CO2DRenderable>() : nullptr;
+            if (!look || look->getOpacity() < 1.0f || !d->carriedItems.empty()) {
+                continue;
+            }
+            clickItem(product);
+            run(0.1);
+            if (d->carriedItems.size() != 1) {
+                continue;
+            }
+            // A customer who asks for it gets it; otherwise it goes to the bin.
+            COItem* made = product->getComponent<COItem>();
+            for (const auto& entry : d->customerBalloons) {
+                COCustomerBalloon* balloon =
+                    entry.second ? entry.second->getComponent<COCustomerBalloon>() : nullptr;
+                if (!balloon || !balloon->hasCustomer() || balloon->priv()->state != 0) {
+                    continue;
+                }
+                for (const CustomerRequest& request : balloon->priv()->requests) {
+                    if (!request.fulfilled && request.goodsName == made->getName() &&
+                        request.color == made->getColor()) {
+                        clickOn(entry.second);
+                        run(0.5);
+                        break;
+                    }
+                }
+                if (d->carriedItems.empty()) {
+                    break;
+                }
+            }
+            emptyHand(floor);
+            return true;
+        }
+        run(0.25);
+    }
+    return false;
+}
+
+void WholeGameTest::fruitStationsDay(KZEntity*& map) {
+    KZEntity* floor = openDayFromMap(map, "Rio_Fruit");
+    ASSERT_NE(floor, nullptr);
+    COPlayStagePrivate* d = shop(floor);
+    ASSERT_TRUE(MRK3Save::getMallFlag("treat")) << "the mall's third day unlocks the treats";
+    KZEntity* treatStation = stationNamed(d, "treat");
+    ASSERT_NE(treatStation, nullptr);
+    COItemStationWithShowPoint* treats = stationOf(treatStation);
+    ASSERT_NE(treats->priv()->treatItems, nullptr);
+    ASSERT_FALSE(treats->priv()->treatItems->empty());
+    run(1.0);
+    checkScreen("fruit-treats", {"Rio_Fruit", "treatTimer"});
+    expectNear(420 + 20, 450 + 26, {0xf6, 0xbd, 0x60}, 16, "a ready treat");
+
+    // A treat for the first waiting customer: her hearts fill up.
+    KZEntity* waiting = nullptr;
+    for (int i = 0; i < 80 && !waiting; ++i) {
+        for (const auto& slot : d->customerBalloons) {
+            COCustomerBalloon* balloon =
+                slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+            if (balloon && balloon->hasCustomer() && balloon->priv()->state == 0) {
+                waiting = slot.second;
+                break;
+            }
+        }
+        run(0.25);
+    }
+    ASSERT_NE(waiting, nullptr);
+    clickItem(treats->priv()->treatItems->front());
+    run(0.1);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    const float patience = waiting->getComponent<COCustomerBalloon>()->priv()->patience;
+    clickOn(waiting);
+    run(0.5);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_GT(waiting->getComponent<COCustomerBalloon>()->priv()->patience, patience);
+
+    // A basket from an apple and a banana at the assembly station, an orange wrapped at the
+    // gift station.
+    KZEntity* assembly = stationNamed(d, "assemblyStation");
+    KZEntity* gift = stationNamed(d, "giftStation");
+    ASSERT_NE(assembly, nullptr);
+    ASSERT_NE(gift, nullptr);
+    clickItem(d->goodsItems["apple"]["red"].at(0));
+    clickItem(d->goodsItems["banana"]["yellow"].at(0));
+    run(0.1);
+    ASSERT_EQ(d->carriedItems.size(), 2u);
+    clickOn(assembly);
+    run(0.3);
+    EXPECT_TRUE(d->carriedItems.empty()) << "the assembly station took the parts";
+    clickItem(d->goodsItems["orange"]["orange"].at(0));
+    run(0.1);
+    clickOn(gift);
+    run(0.3);
+    EXPECT_TRUE(d->carriedItems.empty()) << "the gift station took the orange";
+
+    // The gift wrapper dragged to help at the assembly station, then home again.
+    auto wrapper = d->npcs.find("giftStation");
+    ASSERT_NE(wrapper, d->npcs.end());
+    CONpc* staff = wrapper->second->getComponent<CONpc>();
+    int x = 0, y = 0;
+    ASSERT_TRUE(pointOn(wrapper->second, x, y));
+    const KZ2DVec to = centreOf(assembly);
+    drag(x, y, static_cast<int>(to.x), static_cast<int>(to.y));
+    run(0.5);
+    EXPECT_EQ(staff->priv()->currentStation, assembly) << "the wrapper helps assembling";
+    checkScreen("fruit-stations-working", {"assemblyStationTimer", "giftStationTimer"});
+    EXPECT_TRUE(takeProduct(floor, assembly, 12.0)) << "no basket was made";
+    EXPECT_TRUE(takeProduct(floor, gift, 12.0)) << "no gift was wrapped";
+    ASSERT_TRUE(pointOn(wrapper->second, x, y));
+    const KZ2DVec back = centreOf(gift);
+    drag(x, y, static_cast<int>(back.x), static_cast<int>(back.y));
+    run(0.5);
+    EXPECT_EQ(staff->priv()->currentStation, gift);
+
+    KZEntity* summary = closeDay(floor, true);
+    ASSERT_NE(summary, nullptr);
+    run(2.5);
+    checkScreen("fruit-summary", {summary->entityTypeName()});
+    map = summaryToMap(summary);
+    ASSERT_NE(map, nullptr);
+    clickThroughMapTutorials(map);
+}
+
 // ---- the chapter
 
 void WholeGameTest::startAfterFirstDay() {
@@ -313,6 +458,8 @@ void WholeGameTest::startAfterFirstDay() {
     // What the first day leaves: a timed player on the mall's second day, the fruit day passed
     // at its goal (three stars) and the summary's minigame won (three more), a few hearts.
     MRK3Save::setMode(true);
+    // The first day unlocked the assembly station.
+    MRK3Save::setMallFlag("assemblyStation", true);
     MRK3Save::setNumPlay(2);
     MRK3Save::setNumPlayOf("Rio_Fruit", 1);
     MRK3Save::setRank("Rio_Fruit", 1);
@@ -455,6 +602,11 @@ void WholeGameTest::sportDepartment() {
     ASSERT_NE(map, nullptr);
     clickThroughMapTutorials(map);
     checkScreen("map-after-sport", {"Rio_Map"});
+
+    // The next day unlocks the fruit floor's treats; the assembly and gift stations work too.
+    fruitStationsDay(map);
+    ASSERT_FALSE(HasFatalFailure());
+    checkScreen("map-after-fruit", {"Rio_Map"});
 }
 
 namespace {

@@ -98,6 +98,14 @@ protected:
     // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
     // left for the map. The map.
     KZEntity* summaryToMap(KZEntity* summary);
+    // The first station registered under the name, at any level, or null.
+    static KZEntity* stationNamed(COPlayStagePrivate* d, const std::string& name);
+    // The finished product on a station's slots taken into the hand, given to a customer who
+    // asks for it or else thrown away; true when it was taken.
+    bool takeProduct(KZEntity* floor, KZEntity* station, double seconds);
+    // The fruit floor's day that unlocks the treats: a treat given, a basket assembled, an
+    // orange wrapped, the gift wrapper dragged to the assembly station.
+    void fruitStationsDay(KZEntity*& map);
 
     std::unique_ptr<LogCapture> log;
     int shots = 0;
