@@ -450,7 +450,18 @@ void COPlayStage::chooseLevelTutorial() {
 void COPlayStage::makeIntroPad() {
     PLStringTable* strings = PLStringTable::instance();
     const std::string& customer = d->unlockedCustomer;
-    if (!customer.empty()) {
+    // A customer unlocked on a floor that never sees her (weight 0 here) is introduced on the
+    // floors she comes to, not on this one.
+    bool comesHere = !customer.empty();
+    if (comesHere && g_playStageStatic) {
+        const auto& availability = g_playStageStatic->customerAvailability;
+        const auto row = availability.find(d->stageName);
+        if (row != availability.end()) {
+            const auto weight = row->second.find(customer);
+            comesHere = weight == row->second.end() || weight->second > 0;
+        }
+    }
+    if (comesHere) {
         d->introPad = owner()->appendNewChild("beforePlayIntroNewCustomer");
         if (auto* name = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerName", kWho)) {
             name->setTextSTF("customer.%s.name", customer.c_str());

@@ -225,6 +225,18 @@ TEST_F(DayTest, TheIntroPadShowsTargetsStarsAndTheFeaturedGoods) {
               "mall1_dept1_goods_" + d->featuredGoodsColor + "_apple_tmb");
 }
 
+// A customer unlocked today who never comes to this floor is not introduced on it.
+TEST_F(DayTest, ACustomerThisFloorNeverSeesIsNotIntroducedOnIt) {
+    MRK3Save::setNumPlay(1);
+    stage = makeStage();
+    ASSERT_NE(g_playStageStatic, nullptr);
+    g_playStageStatic->customerAvailability["Rio_Fruit"]["girl"] = 0;
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_EQ(d->unlockedCustomer, "girl");
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
+    g_playStageStatic->customerAvailability["Rio_Fruit"].erase("girl");
+}
+
 TEST_F(DayTest, ADayWithoutGoodsKeepsThePadsPictureAndANewCustomerIsIntroduced) {
     MRK3Save::setNumPlay(1);
     captureLog();
