@@ -1216,7 +1216,7 @@ TEST_F(ContentTest, TheRepairingCustomerAndTheStationsUnlockedByDaysAreThere) {
     EXPECT_EQ(tables->customerAvailability.at("Rio_Fruit").at("repairGirl"), 0);
     EXPECT_EQ(tables->customerUnlock.at(1).at(2), "repairGirl");
     const std::map<int, std::string> stations = {
-        {3, "treat"}, {4, "ribbon"}, {5, "magicalBox"}, {6, "sale"}, {7, "dyeStation"}};
+        {3, "treat"}, {4, "ribbon"}, {5, "sale"}, {6, "magicalBox"}, {7, "dyeStation"}};
     for (const auto& [play, station] : stations) {
         EXPECT_EQ(tables->stationUnlock.at(1).at(play), station) << play;
     }

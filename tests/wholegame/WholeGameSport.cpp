@@ -7,17 +7,25 @@
 
 #include "app/MRK3Save.h"
 #include "files/PLProfileSystem.h"
+#include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"
+#include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "map/COSummary.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
 #include "minigames/COMinigames.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "ui/CO2DButton.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +91,11 @@ KZEntity* WholeGameTest::openDayFromMap(KZEntity* map, const std::string& depart
         frame(1.0 / 60.0);
     }
     run(0.5);
+    // A station's introduction waits for a click.
+    for (int i = 0; i < 10 && d->tutorial; ++i) {
+        click(640, 720);
+        run(0.3);
+    }
     return floor;
 }
 
@@ -451,6 +464,214 @@ void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     clickThroughMapTutorials(map);
 }
 
+
+void WholeGameTest::upgradeDay(KZEntity*& map) {
+    // From the mall's fifth day a department opens through the floor upgrade screen, whose
+    // first visit explains it: the restocker trained with hearts.
+    clickOn(map, "Rio_Fruit");
+    run(0.3);
+    KZEntity* screen = screenOfType("upgradeStage");
+    ASSERT_NE(screen, nullptr);
+    const KZEntityPtr hold = screen->selfRef();
+    COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
+    for (int step = 0; step < 6 && u->tutorial; ++step) {
+        click(640, 700);
+        run(0.3);
+    }
+    ASSERT_EQ(u->tutorial, nullptr);
+    // The restocker's training: the floors hold their stations at level 1 only, so a bought
+    // station level would take the station off them (left for the content to grow).
+    const int hearts = MRK3Save::getUpgradeHeart();
+    ASSERT_GE(hearts, 5) << "too few hearts for the restocker's training";
+    KZEntity* zone = u->view->getByKey("z_station_restock_NPC_area_0");
+    ASSERT_NE(zone, nullptr);
+    const KZ2DVec over = centreOf(zone);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, static_cast<int>(over.x),
+              static_cast<int>(over.y), 0);
+    frame(1.0 / 60.0);
+    ASSERT_TRUE(shownNow(u->upgradeButton));
+    checkScreen("upgrade-balloon", {"upgradeStage", "upgradePad", "upgradeButton"});
+    // The balloon's warm paper beside the staff place.
+    const KZ2DVec paper = centreOf(u->pad);
+    const float half = u->pad->getComponent<CO2DNode>()->getWidth() / 2.0f;
+    expectNear(static_cast<int>(paper.x - half + 14), static_cast<int>(paper.y), {0xfd, 0xf6, 0xe3},
+               30, "the upgrade balloon's paper");
+    clickOn(u->upgradeButton);
+    ASSERT_NE(u->confirmPad, nullptr);
+    run(0.2);
+    clickOn(u->confirmPad, "pad.ok");
+    run(0.3);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), hearts - 5);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Speed"), 2);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 740, 0);
+    run(0.2);
+    checkScreen("upgrade-bought", {"upgradeStage", "mall1_NPC_restock_L"});
+    clickOn(u->exitButton);
+    run(0.5);
+    KZEntity* floor = screenOfType("Rio_Fruit");
+    ASSERT_NE(floor, nullptr);
+    COPlayStagePrivate* d = shop(floor);
+    for (int i = 0; i < 120 && !d->introPad; ++i) {
+        frame(1.0 / 60.0);
+    }
+    ASSERT_NE(d->introPad, nullptr);
+    run(0.3);
+    clickOn(d->introPad, "pad.ok");
+    for (int i = 0; i < 600 && globalPause; ++i) {
+        frame(1.0 / 60.0);
+    }
+    run(0.5);
+    // A station's introduction waits for a click.
+    for (int i = 0; i < 10 && d->tutorial; ++i) {
+        click(640, 720);
+        run(0.3);
+    }
+    KZEntity* summary = closeDay(floor, true);
+    ASSERT_NE(summary, nullptr);
+    map = summaryToMap(summary);
+    ASSERT_NE(map, nullptr);
+    clickThroughMapTutorials(map);
+}
+
+void WholeGameTest::hintBoxDay(KZEntity*& map) {
+    KZEntity* floor = openDayThroughUpgrade(map, "Rio_Fruit");
+    ASSERT_NE(floor, nullptr);
+    COPlayStagePrivate* d = shop(floor);
+    ASSERT_TRUE(MRK3Save::getMallFlag("magicalBox")) << "the mall's sixth day unlocks the box";
+    COItemStation* box =
+        d->magicalBoxStation ? d->magicalBoxStation->getComponent<COItemStation>() : nullptr;
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getBoxItem(), nullptr);
+    ASSERT_GT(MRK3Save::getHint(), 0);
+    KZEntity* waiting = nullptr;
+    for (int i = 0; i < 80 && !waiting; ++i) {
+        run(0.25);
+        for (const auto& slot : d->customerBalloons) {
+            COCustomerBalloon* balloon =
+                slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+            if (balloon && balloon->hasCustomer() && balloon->priv()->state == 0) {
+                waiting = slot.second;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(waiting, nullptr);
+    checkScreen("fruit-hint-box", {"Rio_Fruit", "magicalBoxStationText"});
+    const int hints = MRK3Save::getHint();
+    clickItem(box->getBoxItem());
+    run(0.1);
+    ASSERT_EQ(d->carriedItems.size(), 1u) << "no hint in the hand";
+    clickOn(waiting);
+    run(0.6);
+    EXPECT_TRUE(d->carriedItems.empty());
+    const auto& requests = waiting->getComponent<COCustomerBalloon>()->priv()->requests;
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const CustomerRequest& r) { return r.fulfilled; }))
+        << "the hint stood in for no request";
+    EXPECT_EQ(MRK3Save::getHint(), hints - 1);
+    KZEntity* summary = closeDay(floor, true);
+    ASSERT_NE(summary, nullptr);
+    map = summaryToMap(summary);
+    ASSERT_NE(map, nullptr);
+    clickThroughMapTutorials(map);
+}
+
+void WholeGameTest::ribbonDay(KZEntity*& map) {
+    KZEntity* floor = openDayFromMap(map, "Rio_Sport");
+    ASSERT_NE(floor, nullptr);
+    COPlayStagePrivate* d = shop(floor);
+
+    // The ribbon group, unlocked today with its clerk: a red ribbon tied to a red ball.
+    KZEntity* ribbons = stationNamed(d, "ribbon");
+    ASSERT_NE(ribbons, nullptr) << "no ribbon group on the day that unlocks it";
+    COItemStationWithShowPoint* group = stationOf(ribbons);
+    ASSERT_NE(group->priv()->groupSlots, nullptr);
+    KZEntity* redSpool = (*group->priv()->groupSlots)["red"];
+    ASSERT_NE(redSpool, nullptr);
+    clickItem(d->goodsItems["ball"]["red"].at(0));
+    run(0.1);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    KZEntity* ball = d->carriedItems[0];
+    clickOn(redSpool);
+    run(0.3);
+    EXPECT_TRUE(d->carriedItems.empty()) << "the spool took no ball";
+    checkScreen("sport-ribbon-working", {"Rio_Sport", "showPointAdditionTimer"});
+    expectNear(60 + 120, 470 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
+    run(4.5);
+    COItemAddition* added = ball->getComponent<COItemAddition>();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->getAdditions(), std::vector<std::string>{"ribbon_red"});
+    checkScreen("sport-ribbon-tied", {"ribbon_red"});
+    EXPECT_TRUE(takeProduct(floor, ribbons, 2.0)) << "the ribboned ball was not taken";
+
+    KZEntity* summary = closeDay(floor, true);
+    ASSERT_NE(summary, nullptr);
+    map = summaryToMap(summary);
+    ASSERT_NE(map, nullptr);
+    clickThroughMapTutorials(map);
+}
+
+KZEntity* WholeGameTest::openDayThroughUpgrade(KZEntity* map, const std::string& department) {
+    clickOn(map, department);
+    run(0.3);
+    KZEntity* screen = screenOfType("upgradeStage");
+    if (!screen) {
+        ADD_FAILURE() << "no upgrade screen on the way to " << department;
+        return nullptr;
+    }
+    COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
+    clickOn(u->exitButton);
+    run(0.5);
+    KZEntity* floor = screenOfType(department);
+    COPlayStagePrivate* d = shop(floor);
+    for (int i = 0; i < 120 && d && !d->introPad; ++i) {
+        frame(1.0 / 60.0);
+    }
+    if (!d || !d->introPad) {
+        ADD_FAILURE() << department << " shows no intro pad";
+        return nullptr;
+    }
+    run(0.3);
+    clickOn(d->introPad, "pad.ok");
+    for (int i = 0; i < 600 && globalPause; ++i) {
+        frame(1.0 / 60.0);
+    }
+    run(0.5);
+    // A station's introduction waits for a click.
+    for (int i = 0; i < 10 && d->tutorial; ++i) {
+        click(640, 720);
+        run(0.3);
+    }
+    return floor;
+}
+
+void WholeGameTest::saleDay(KZEntity*& map) {
+    // The sale table unlocked the day before: a cap put on sale.
+    {
+        KZEntity* floor = openDayThroughUpgrade(map, "Rio_Sport");
+        ASSERT_NE(floor, nullptr);
+        COPlayStagePrivate* d = shop(floor);
+        COItemStationWithShowPoint* sale = stationOf(d->saleStation);
+        ASSERT_NE(sale, nullptr) << "no sale table on the day that unlocks it";
+        clickItem(d->goodsItems["cap"]["green"].at(0));
+        run(0.1);
+        ASSERT_EQ(d->carriedItems.size(), 1u);
+        clickOn(d->saleStation);
+        run(0.3);
+        KZEntity* onSale =
+            sale->getShowPoints().at(0)->getComponent<COItemShowPoint>()->getGoods();
+        ASSERT_NE(onSale, nullptr);
+        EXPECT_TRUE(onSale->getComponent<COItemGoods>()->priv()->onSale);
+        checkScreen("sport-sale", {"Rio_Sport", "saleStationText_1", "iconSale"});
+        expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
+        KZEntity* summary = closeDay(floor, true);
+        ASSERT_NE(summary, nullptr);
+        map = summaryToMap(summary);
+        ASSERT_NE(map, nullptr);
+        clickThroughMapTutorials(map);
+    }
+}
+
 // ---- the chapter
 
 void WholeGameTest::startAfterFirstDay() {
@@ -607,6 +828,21 @@ void WholeGameTest::sportDepartment() {
     fruitStationsDay(map);
     ASSERT_FALSE(HasFatalFailure());
     checkScreen("map-after-fruit", {"Rio_Map"});
+
+    // A department rests a day after it was played: the ribbon group on the sports floor's
+    // fourth day, the upgrade screen on the way to the fruit floor's fifth, the sale table on
+    // the sports floor's sixth, the hint box on the fruit floor's seventh.
+    ribbonDay(map);
+    ASSERT_FALSE(HasFatalFailure());
+    checkScreen("map-after-ribbon", {"Rio_Map"});
+    upgradeDay(map);
+    ASSERT_FALSE(HasFatalFailure());
+    saleDay(map);
+    ASSERT_FALSE(HasFatalFailure());
+    checkScreen("map-after-sale", {"Rio_Map"});
+    hintBoxDay(map);
+    ASSERT_FALSE(HasFatalFailure());
+    checkScreen("map-after-hint", {"Rio_Map"});
 }
 
 namespace {

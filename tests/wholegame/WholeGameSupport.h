@@ -106,6 +106,17 @@ protected:
     // The fruit floor's day that unlocks the treats: a treat given, a basket assembled, an
     // orange wrapped, the gift wrapper dragged to the assembly station.
     void fruitStationsDay(KZEntity*& map);
+    // The sports floor's day that unlocks the ribbon group: a ribbon tied to a ball.
+    void ribbonDay(KZEntity*& map);
+    // The floor upgrade screen's first visit with the restocker trained, on the way to a
+    // fruit floor's day played to its close.
+    void upgradeDay(KZEntity*& map);
+    // The fruit floor's day after the hint box was unlocked: a hint given to a customer.
+    void hintBoxDay(KZEntity*& map);
+    // A department's day from the map through the upgrade screen (left at once); the floor.
+    KZEntity* openDayThroughUpgrade(KZEntity* map, const std::string& department);
+    // The sports floor's day that unlocks the sale table: a cap put on sale.
+    void saleDay(KZEntity*& map);
 
     std::unique_ptr<LogCapture> log;
     int shots = 0;
