@@ -685,7 +685,7 @@ TEST_F(ContentTest, TheBoxGameHasItsRowPicturesAndShapes) {
 TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     LogCapture log;
     auto* tables = new COPlayStagePrivateStatic();
-    EXPECT_EQ(tables->customerData.size(), 6u);
+    EXPECT_EQ(tables->customerData.size(), 7u);
     EXPECT_EQ(tables->customerData.at("richMan").speciality, "richMan");
     EXPECT_EQ(tables->customerData.at("housewife").speciality, "normal");
     const std::map<std::string, int> weights = {{"girl", 4},    {"grandma", 3},   {"housewife", 3},
@@ -1213,6 +1213,36 @@ TEST_F(ContentTest, TheMakingStationsHaveTheirPartsAndPictures) {
     delete tables;
 }
 
+// The repairing customer comes to the sport floor only, from the mall's second day, with her
+// portraits, voice and texts; the days after it unlock the stations the upgrade screen cannot.
+TEST_F(ContentTest, TheRepairingCustomerAndTheStationsUnlockedByDaysAreThere) {
+    LogCapture log;
+    auto* tables = new COPlayStagePrivateStatic();
+    const CustomerData& her = tables->customerData.at("repairGirl");
+    EXPECT_EQ(her.speciality, "repairGirl");
+    EXPECT_TRUE(her.available);
+    EXPECT_EQ(her.goodsPoint, 0);
+    EXPECT_GT(tables->customerAvailability.at("Rio_Sport").at("repairGirl"), 0);
+    EXPECT_EQ(tables->customerAvailability.at("Rio_Fruit").at("repairGirl"), 0);
+    EXPECT_EQ(tables->customerUnlock.at(1).at(2), "repairGirl");
+    const std::map<int, std::string> stations = {
+        {3, "treat"}, {4, "ribbon"}, {5, "sale"}, {6, "magicalBox"}, {7, "dyeStation"}};
+    for (const auto& [play, station] : stations) {
+        EXPECT_EQ(tables->stationUnlock.at(1).at(play), station) << play;
+    }
+    delete tables;
+    const auto png = filesWithExtension("png");
+    for (const char* pose : {"Idle1", "Idle2", "Correct", "Angry", "Leave", "Blink",
+                             "CompletedAngry", "CompletedHappy"}) {
+        EXPECT_TRUE(png.count(std::string("repairGirl") + pose)) << pose;
+    }
+    EXPECT_TRUE(filesWithExtension("ogg").count("repairGirl_thank_you"));
+    for (const char* key : {"customer.repairGirl.name", "customer.repairGirl.desc"}) {
+        EXPECT_NE(PLStringTable::instance()->getString(key), "N/A") << key;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
 // The sport and fashion floors are whole departments: their stage rows and customers, three
 // goods, a basket and a label for each goods row, the bin, the restock station's family, and a
 // picture for each.
@@ -1242,7 +1272,7 @@ TEST_F(ContentTest, TheSportAndFashionFloorsHaveTheirGoodsLabelsAndRestockStatio
         EXPECT_LT(stage->getInt("goal"), stage->getInt("expert"));
         EXPECT_LT(stage->getInt("expert"), stage->getInt("master"));
         EXPECT_GT(stage->getInt("goodsPoint"), 0);
-        EXPECT_EQ(tables->customerAvailability.at(department).size(), 6u);
+        EXPECT_EQ(tables->customerAvailability.at(department).size(), 7u);
         PLDBTable items;
         ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
         EXPECT_GE(items.getRecordCount(), 4);
@@ -1775,7 +1805,7 @@ TEST_F(ContentTest, TheSecondMallsFloorsHaveTheirGoodsLabelsAndStations) {
         EXPECT_LT(row->getInt("expert"), row->getInt("master"));
         EXPECT_GT(row->getInt("goodsPoint"), 0);
         ASSERT_TRUE(tables->customerAvailability.count(department));
-        EXPECT_EQ(tables->customerAvailability.at(department).size(), 6u);
+        EXPECT_EQ(tables->customerAvailability.at(department).size(), 7u);
         PLDBTable items;
         ASSERT_TRUE(items.load(std::string("/assets/floor/") + department + "/items.xml"));
         ASSERT_GE(items.getRecordCount(), 3);
