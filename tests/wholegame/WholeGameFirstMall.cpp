@@ -32,11 +32,6 @@ COMapPrivate* mapState(KZEntity* stage) {
     return map ? map->getPrivate() : nullptr;
 }
 
-bool shownNow(KZEntity* entity) {
-    auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
-    return renderable && renderable->getVisible();
-}
-
 bool enabledNow(KZEntity* entity) {
     auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
     return button && button->enabled && button->state != CO2DButton::STATE_DISABLED;
