@@ -76,15 +76,6 @@ std::string nextDepartment() {
 }
 
 // The map's clouds drift over its buttons at drawn heights: hidden or shown again.
-void showClouds(KZEntity* stage, bool shown) {
-    KZEntity* clouds = stage ? stage->getByKey("clouds") : nullptr;
-    for (int c = 0; clouds && c < clouds->getNumChildren(); ++c) {
-        if (auto* cloud = clouds->getChildAt(c)->getComponent<CO2DRenderable>()) {
-            cloud->setVisible(shown);
-        }
-    }
-}
-
 // The minigames of the list that no summary has opened yet (each unlocks when first opened).
 std::vector<std::string> lockedMinigames() {
     std::vector<std::string> locked;
@@ -372,12 +363,7 @@ void WholeGameTest::firstMallCompleted() {
         EXPECT_GT(sky.g, sky.b + 20) << "the second mall's sky";
     };
     // Pixels of a map are read from a drawing without its clouds.
-    auto drawMapClear = [this]() {
-        KZEntity* map = mapStage();
-        showClouds(map, false);
-        drawTree(1);
-        showClouds(map, true);
-    };
+    auto drawMapClear = [this]() { drawWithoutClouds(mapStage()); };
     KZEntity* stage = settleOnMap();
     ASSERT_NE(stage, nullptr);
     ASSERT_EQ(stage->entityTypeName(), "Rio_Map");

@@ -120,7 +120,11 @@ void WholeGameTest::secondRun() {
     const std::string figures = progress();
     const std::string stars = textOf(map->starsText);
     EXPECT_EQ(stars, "x" + std::to_string(MRK3Save::getUpgradeStar()));
+    // The pointer away from the departments, whose detail pad opens under it.
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 130, 0);
+    run(0.5);
     checkScreen("second-mall-before-quitting", {"China_Map", "China_mapQuestList"});
+    drawWithoutClouds(china);
     // The counter's letters (light on its dark, see-through pad, which clouds pass behind), the
     // departments as the map shows them, and points of the map above the clouds' band: the
     // ground, the quest pad and the next-mall pad.
@@ -225,7 +229,10 @@ void WholeGameTest::secondRun() {
     ASSERT_NE(secondMap, nullptr);
     EXPECT_EQ(secondMap->tutorialEntity, nullptr) << "its tutorials were done in the first run";
     EXPECT_EQ(textOf(secondMap->starsText), stars);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 130, 0);
+    run(0.5);
     checkScreen("second-run-second-mall", {"China_Map", "China_mapQuestList", "mapZoomOut"});
+    drawWithoutClouds(again);
     // The counter and the departments drawn as before.
     const KZ2DVec counterAgain = centreOf(secondMap->starsText);
     EXPECT_EQ(int(counterAgain.x), int(counter.x));

@@ -6,6 +6,8 @@
 #include "scene/KZParticleMgr.h"
 #include "ui/PLFontMgr.h"
 
+#include "scene/CO2DRenderable.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -42,6 +44,20 @@ void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::
         seen[key] = true;
     }
     EXPECT_GT(colours, 50) << "nearly one flat colour";
+}
+
+void WholeGameTest::drawWithoutClouds(KZEntity* map) {
+    KZEntity* clouds = map ? map->getByKey("clouds") : nullptr;
+    auto show = [clouds](bool shown) {
+        for (int c = 0; clouds && c < clouds->getNumChildren(); ++c) {
+            if (auto* cloud = clouds->getChildAt(c)->getComponent<CO2DRenderable>()) {
+                cloud->setVisible(shown);
+            }
+        }
+    };
+    show(false);
+    drawTree(1);
+    show(true);
 }
 
 KZEntity* WholeGameTest::findType(KZEntity* from, const std::string& type) {

@@ -73,6 +73,8 @@ protected:
     static KZEntity* plainCustomer(COPlayStagePrivate* d);
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
+    // The tree drawn with a map's drifting clouds left out, so fixed points can be compared.
+    void drawWithoutClouds(KZEntity* map);
 
     // ---- firstmall: the map between days, a day played through, minigames left or won.
     // The map stage under the root (either mall's), or null.
