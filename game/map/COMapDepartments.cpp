@@ -331,6 +331,9 @@ void COMap::finishBuyDepartment(KZEntity*) {
     MRK3Save::setDepartmentOpen(entry->name, true);
     MRK3Save::setUpgradeStar(MRK3Save::getUpgradeStar() - entry->starRequire);
     MRK3Save::setDepartmentUpgrade(MRK3Save::getDepartmentUpgrade() + 1);
+    // A player who has bought a department needs no purchase guide: run later, the guide's
+    // window over the sports department would be the map's only way through.
+    MRK3Save::setMapTutorialDone(3);
     PLProfileSystem::instance()->save();
     eventBuyDepartmentDone.raise();
     refreshMap();

@@ -142,6 +142,14 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
         if (unlock != unlockMall->second.end()) {
             d->unlockedStation = unlock->second;
             MRK3Save::setMallFlag(unlock->second, true);
+            // A station unlocked before any level of it was bought gets its first one, and its
+            // staff theirs: a flag alone leaves it off the floor, staff of no level never finish.
+            if (MRK3Save::getStationUpgrade(unlock->second, "Slot") == -1) {
+                MRK3Save::setStationUpgrade(unlock->second, "Slot", 1);
+                if (MRK3Save::getStationUpgrade(unlock->second, "Speed") == -1) {
+                    MRK3Save::setStationUpgrade(unlock->second, "Speed", 1);
+                }
+            }
         }
     }
     auto targetsMall = g_playStageStatic->numPlayTargets.find(mall);
@@ -372,7 +380,10 @@ void COPlayStage::setupRequestWeights() {
             first = byName.second.begin()->second.front();
         }
         const int kind = kindOf(first);
-        if (kind != ITEM_GOODS && kind != ITEM_GOODS_DYE) {
+        if (kind == ITEM_GOODS_REPAIR) {
+            // Only the repairing customer asks for a broken item, and only for the one she
+            // brings: an ordinary request for it could never be served.
+        } else if (kind != ITEM_GOODS && kind != ITEM_GOODS_DYE) {
             special.push_back(index);
         } else if (containsString(dyeProducts, name)) {
             dyeIndex[name] = index;
@@ -439,7 +450,18 @@ void COPlayStage::chooseLevelTutorial() {
 void COPlayStage::makeIntroPad() {
     PLStringTable* strings = PLStringTable::instance();
     const std::string& customer = d->unlockedCustomer;
-    if (!customer.empty()) {
+    // A customer unlocked on a floor that never sees her (weight 0 here) is introduced on the
+    // floors she comes to, not on this one.
+    bool comesHere = !customer.empty();
+    if (comesHere && g_playStageStatic) {
+        const auto& availability = g_playStageStatic->customerAvailability;
+        const auto row = availability.find(d->stageName);
+        if (row != availability.end()) {
+            const auto weight = row->second.find(customer);
+            comesHere = weight == row->second.end() || weight->second > 0;
+        }
+    }
+    if (comesHere) {
         d->introPad = owner()->appendNewChild("beforePlayIntroNewCustomer");
         if (auto* name = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerName", kWho)) {
             name->setTextSTF("customer.%s.name", customer.c_str());

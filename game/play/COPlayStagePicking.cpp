@@ -150,8 +150,11 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
 CustomerData COPlayStage::pickCustomer() {
     static const std::map<std::string, CustomerData> kNoRows;
     const auto& rows = g_playStageStatic ? g_playStageStatic->customerData : kNoRows;
+    // The repairing customer needs a repair item to bring: none while hers is out, and none on
+    // a floor without a repair station (she may be unlocked on any department's day).
+    const bool repairBusy = d->currentRepairItem || d->repairItems.empty();
     if (d->firstCustomerPending && !d->unlockedCustomer.empty() &&
-        !(d->unlockedCustomer == "repairGirl" && d->currentRepairItem)) {
+        !(d->unlockedCustomer == "repairGirl" && repairBusy)) {
         d->firstCustomerPending = false;
         const auto row = rows.find(d->unlockedCustomer);
         if (row != rows.end()) {
@@ -188,7 +191,7 @@ CustomerData COPlayStage::pickCustomer() {
         }
         const auto row = rows.find(name);
         if (row == rows.end() || !row->second.available || !MRK3Save::isCustomerUnlocked(name) ||
-            (name == "repairGirl" && d->currentRepairItem)) {
+            (name == "repairGirl" && repairBusy)) {
             continue;
         }
         bool waiting = false;

@@ -405,6 +405,11 @@ void COPlayStage::removeCustomerMarker(KZEntityPtr marker) {
 
 void COPlayStage::setupRepairItems(KZEntity* repairStation) {
     d->repairStation = repairStation;
+    // The station joins while its floor is built, before the floor takes over and loads the
+    // tables: the first floor of a run would price its repairs at 0 without them.
+    if (!g_playStageStatic) {
+        g_playStageStatic = new COPlayStagePrivateStatic();
+    }
     if (COItemStationWithShowPoint* station = stationOf(repairStation)) {
         station->eventWorkFinished.connect(this, &COPlayStage::onRepairStationItem);
     }

@@ -682,7 +682,7 @@ TEST_F(ContentTest, TheBoxGameHasItsRowPicturesAndShapes) {
 TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     LogCapture log;
     auto* tables = new COPlayStagePrivateStatic();
-    EXPECT_EQ(tables->customerData.size(), 6u);
+    EXPECT_EQ(tables->customerData.size(), 7u);
     EXPECT_EQ(tables->customerData.at("richMan").speciality, "richMan");
     EXPECT_EQ(tables->customerData.at("housewife").speciality, "normal");
     const std::map<std::string, int> weights = {{"girl", 4},    {"grandma", 3},   {"housewife", 3},
@@ -1210,6 +1210,36 @@ TEST_F(ContentTest, TheMakingStationsHaveTheirPartsAndPictures) {
     delete tables;
 }
 
+// The repairing customer comes to the sport floor only, from the mall's second day, with her
+// portraits, voice and texts; the days after it unlock the stations the upgrade screen cannot.
+TEST_F(ContentTest, TheRepairingCustomerAndTheStationsUnlockedByDaysAreThere) {
+    LogCapture log;
+    auto* tables = new COPlayStagePrivateStatic();
+    const CustomerData& her = tables->customerData.at("repairGirl");
+    EXPECT_EQ(her.speciality, "repairGirl");
+    EXPECT_TRUE(her.available);
+    EXPECT_EQ(her.goodsPoint, 0);
+    EXPECT_GT(tables->customerAvailability.at("Rio_Sport").at("repairGirl"), 0);
+    EXPECT_EQ(tables->customerAvailability.at("Rio_Fruit").at("repairGirl"), 0);
+    EXPECT_EQ(tables->customerUnlock.at(1).at(2), "repairGirl");
+    const std::map<int, std::string> stations = {
+        {3, "treat"}, {4, "ribbon"}, {5, "sale"}, {6, "magicalBox"}, {7, "dyeStation"}};
+    for (const auto& [play, station] : stations) {
+        EXPECT_EQ(tables->stationUnlock.at(1).at(play), station) << play;
+    }
+    delete tables;
+    const auto png = filesWithExtension("png");
+    for (const char* pose : {"Idle1", "Idle2", "Correct", "Angry", "Leave", "Blink",
+                             "CompletedAngry", "CompletedHappy"}) {
+        EXPECT_TRUE(png.count(std::string("repairGirl") + pose)) << pose;
+    }
+    EXPECT_TRUE(filesWithExtension("ogg").count("repairGirl_thank_you"));
+    for (const char* key : {"customer.repairGirl.name", "customer.repairGirl.desc"}) {
+        EXPECT_NE(PLStringTable::instance()->getString(key), "N/A") << key;
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
 // The sport floor is a whole department: its stage row and customers, three goods, a basket and
 // a label for each goods row, the bin, the restock station's family, and a picture for each.
 TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
@@ -1232,7 +1262,7 @@ TEST_F(ContentTest, TheSportFloorHasItsGoodsLabelsAndRestockStation) {
     EXPECT_LT(sport->getInt("expert"), sport->getInt("master"));
     EXPECT_GT(sport->getInt("goodsPoint"), 0);
     auto* tables = new COPlayStagePrivateStatic();
-    EXPECT_EQ(tables->customerAvailability.at("Rio_Sport").size(), 6u);
+    EXPECT_EQ(tables->customerAvailability.at("Rio_Sport").size(), 7u);
     delete tables;
     PLDBTable items;
     ASSERT_TRUE(items.load("/assets/floor/Rio_Sport/items.xml"));

@@ -11,6 +11,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
@@ -18,6 +19,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
+#include "ui/CO2DPLText.h"
 
 #include <algorithm>
 #include <string>
@@ -27,8 +29,27 @@ namespace {
 class SportFloorTest : public GeneratedAssetsTest {
 protected:
     // A player who has bought the sport department and plays its first day.
-    COPlayStage* openSportDay(const std::string& player, bool stations = false) {
+    // A click on a point the goods' own picture covers (their middle may be see-through).
+    void clickOnPicture(KZEntity* item) {
+        CO2DNode* node = item->getComponent<CO2DNode>();
+        COItemGoods* goods = item->getComponent<COItemGoods>();
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(goods, nullptr);
+        for (int ly = 0; ly < static_cast<int>(node->getHeight()); ly += 2) {
+            for (int lx = 0; lx < static_cast<int>(node->getWidth()); lx += 2) {
+                if (goods->hitTest(item, lx, ly)) {
+                    const KZ2DVec at = node->localToScreen(KZ2DVec(lx + 1.0f, ly + 1.0f));
+                    click(static_cast<int>(at.x), static_cast<int>(at.y));
+                    return;
+                }
+            }
+        }
+        FAIL() << "no point of the item's picture";
+    }
+    // `day` is the mall's play count the day is played at.
+    COPlayStage* openSportDay(const std::string& player, bool stations = false, int day = 1) {
         newPlayer(player);
+        MRK3Save::setNumPlay(day);
         if (stations) {
             MRK3Save::setMallFlag("ribbon", true);
             MRK3Save::setStationUpgrade("ribbon", "Slot", 1);
@@ -46,9 +67,15 @@ protected:
             return nullptr;
         }
         run(0.2);
-        click(640, 612);
+        COPlayStage* stage = floor->getComponent<COPlayStage>();
+        KZEntity* pad = stage ? stage->priv()->introPad : nullptr;
+        if (pad && pad->getByKey("pad.ok")) {
+            clickOn(pad, "pad.ok");
+        } else {
+            click(640, 612);
+        }
         run(3.5);
-        return floor->getComponent<COPlayStage>();
+        return stage;
     }
 };
 
@@ -201,6 +228,78 @@ TEST_F(SportFloorTest, TheSportFloorsRepairAnd3x3StationsWork) {
     EXPECT_EQ(repair->priv()->repairRecord->repairPad, nullptr);
     run(5.5);
     EXPECT_TRUE(item->getComponent<COItemGoods>()->priv()->repaired);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+} // namespace
+
+namespace {
+
+// The price shown on a balloon's first request pad ("$12"), or "" when there is none.
+std::string firstPriceOf(KZEntity* balloon) {
+    for (int i = 0; balloon && i < balloon->getNumChildren(); ++i) {
+        KZEntity* icon = balloon->getChildAt(i);
+        if (icon->entityTypeName() != "emptyRequest" || icon->getNumChildren() == 0) {
+            continue;
+        }
+        CO2DPLText* text = icon->getChildAt(0)->getComponent<CO2DPLText>();
+        return text ? text->getText() : "";
+    }
+    return "";
+}
+
+// On the day that unlocks her, the repairing customer is the sport floor's first customer: she
+// brings the broken item priced from the repair table, the repair station mends it through
+// clicks, and she pays for it. Her portrait is drawn in test-pictures/floor-sport-repair.png.
+TEST_F(SportFloorTest, TheRepairingCustomerBringsABrokenItemAndPaysForItsRepair) {
+    LogCapture log;
+    COPlayStage* stage = openSportDay("Tess", false, 2);
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+    EXPECT_TRUE(MRK3Save::isCustomerUnlocked("repairGirl"));
+    KZEntity* her = nullptr;
+    for (int i = 0; i < 600 && !her; ++i) {
+        frame(1.0 / 60.0);
+        for (const auto& slot : d->customerBalloons) {
+            COCustomerBalloon* balloon =
+                slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
+            if (balloon && balloon->priv()->speciality == "repairGirl") {
+                her = slot.second;
+            }
+        }
+    }
+    ASSERT_NE(her, nullptr) << "she comes first on her day";
+    ASSERT_NE(d->currentRepairItem, nullptr);
+    run(1.0);
+    EXPECT_EQ(firstPriceOf(her), "$12");
+    drawTree(1);
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-sport-repair.png", kLayoutWidth, kLayoutHeight, pixels));
+
+    // Her item taken to the repair station, the broken spot clicked, the item mended and
+    // handed back.
+    KZEntity* item = d->currentRepairItem;
+    clickOnPicture(item);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    COItemStationWithShowPoint* repair = stationOf(d->repairStation);
+    clickOn(repair->owner());
+    KZEntity* pad = repair->priv()->repairRecord->repairPad;
+    ASSERT_NE(pad, nullptr);
+    KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
+    const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
+    const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    ASSERT_TRUE(variant >= 1 && variant <= 4) << picture;
+    const KZ2DVec at = glitch->getComponent<CO2DNode>()->getGlobalPos();
+    click(static_cast<int>(at.x) + spots[variant - 1][0],
+          static_cast<int>(at.y) + spots[variant - 1][1]);
+    run(6.5);
+    ASSERT_TRUE(item->getComponent<COItemGoods>()->priv()->repaired);
+    const int before = d->takings;
+    clickOnPicture(item);
+    clickOn(her);
+    run(2.0);
+    EXPECT_GE(d->takings - before, 12) << "the repair is paid at its price";
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 

@@ -77,6 +77,7 @@ TEST_F(MapPlayThroughTest, TheSecondDaysMapTeachesThenBuysAndPlays) {
     run(2.0);
     EXPECT_TRUE(MRK3Save::isDepartmentOpen("Rio_Sport"));
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 0);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(3)) << "bought unguided: no purchase guide later";
     shoot("play-bought");
     expectNear(560, 372, Rgb{0xf4, 0xa2, 0x61}, 14, "the sports lot, built");
 
@@ -87,6 +88,15 @@ TEST_F(MapPlayThroughTest, TheSecondDaysMapTeachesThenBuysAndPlays) {
     EXPECT_NE(childOfType(root(), "Rio_Fruit"), nullptr);
     EXPECT_EQ(currentMapEntity, nullptr);
     EXPECT_EQ(childOfType(root(), "mapZoomOut"), nullptr);
+
+    // Stars enough for the next department later: the map opens without a guide whose window
+    // would let only the bought department's frame through.
+    clearRoot();
+    MRK3Save::setUpgradeStar(6);
+    COMap* later = openMap();
+    ASSERT_NE(later, nullptr);
+    run(0.3);
+    EXPECT_EQ(state(later)->tutorialEntity, nullptr);
 }
 
 TEST_F(MapPlayThroughTest, TheThirdDaysMapGuidesThePurchase) {

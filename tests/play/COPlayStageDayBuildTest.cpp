@@ -167,7 +167,10 @@ TEST_F(DayTest, RequestWeightsFollowTheDrawsAndFeatureTheBestGoods) {
     // Special goods: an assembled kind among the goods.
     KZEntity* cake = addItem("mall1_dept1_goods_white_cake");
     cake->getComponent<COItem>()->priv()->kind = ITEM_GOODS_ASSEMBLED;
-    // Indices: apple 0, banana 1, cake 2, orange 3.
+    // A repair item is goods too, but only the repairing customer asks for it.
+    KZEntity* broken = addItem("mall1_dept0_goods_noColor_repair1_repair");
+    ASSERT_EQ(broken->getComponent<COItem>()->getKind(), ITEM_GOODS_REPAIR);
+    // Indices: apple 0, banana 1, cake 2, orange 3, repair1 4.
     const struct {
         float rate;
         int cakeCopies;
@@ -187,6 +190,7 @@ TEST_F(DayTest, RequestWeightsFollowTheDrawsAndFeatureTheBestGoods) {
         EXPECT_EQ(copies(1), 3);
         EXPECT_EQ(copies(2), rate.cakeCopies);
         EXPECT_EQ(copies(3), 11);
+        EXPECT_EQ(copies(4), 0);
         EXPECT_EQ(d->featuredGoodsName, "orange");
         EXPECT_EQ(d->featuredGoodsColor, "orange");
         EXPECT_EQ(d->availabilityTotal, 5);
@@ -219,6 +223,18 @@ TEST_F(DayTest, TheIntroPadShowsTargetsStarsAndTheFeaturedGoods) {
     ASSERT_EQ(d->featuredGoodsName, "apple");
     EXPECT_EQ(pad->getByKey("pad.pic")->getComponent<CO2DAnim>()->getResourceName(),
               "mall1_dept1_goods_" + d->featuredGoodsColor + "_apple_tmb");
+}
+
+// A customer unlocked today who never comes to this floor is not introduced on it.
+TEST_F(DayTest, ACustomerThisFloorNeverSeesIsNotIntroducedOnIt) {
+    MRK3Save::setNumPlay(1);
+    stage = makeStage();
+    ASSERT_NE(g_playStageStatic, nullptr);
+    g_playStageStatic->customerAvailability["Rio_Fruit"]["girl"] = 0;
+    COPlayStagePrivate* d = buildDay();
+    EXPECT_EQ(d->unlockedCustomer, "girl");
+    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
+    g_playStageStatic->customerAvailability["Rio_Fruit"].erase("girl");
 }
 
 TEST_F(DayTest, ADayWithoutGoodsKeepsThePadsPictureAndANewCustomerIsIntroduced) {
@@ -318,6 +334,36 @@ TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
     EXPECT_EQ(d->unlockedStation, "giftStation");
     EXPECT_TRUE(MRK3Save::getMallFlag("giftStation"));
     EXPECT_FALSE(MRK3Save::getMallFlag("dyeStation"));
+}
+
+// A station unlocked before any level of it was saved gets its first level and its staff
+// theirs, so that it stands on the floor that day; a level already saved is kept.
+TEST_F(DayTest, AStationUnlockedWithoutALevelGetsItsFirst) {
+    writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
+                                                       {"a", "1", "1", "ribbon"},
+                                                       {"b", "1", "2", "treat"}}));
+    const struct {
+        int play;
+        const char* station;
+        int savedSlot;
+        int slot, speed;
+    } cases[] = {{1, "ribbon", -1, 1, 1}, {2, "treat", 2, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.station);
+        MRK3Save::setNumPlay(c.play);
+        if (c.savedSlot != -1) {
+            MRK3Save::setStationUpgrade(c.station, "Slot", c.savedSlot);
+            MRK3Save::setStationUpgrade(c.station, "Speed", 3);
+        }
+        stage = makeStage();
+        COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(d->unlockedStation, c.station);
+        EXPECT_TRUE(MRK3Save::getMallFlag(c.station));
+        EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Slot"), c.slot);
+        EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Speed"), c.speed);
+        stageEntity->removeFromParent();
+        steps(1);
+    }
 }
 
 TEST_F(DayTest, AnAssemblyStationIntroducesItselfOnceTheFeatureIsOpen) {

@@ -222,6 +222,7 @@ TEST_F(PickingTest, RefusedCustomersAndTheFirstCustomerOfTheDay) {
     d->availabilityTotal = 16;
     // The repair customer waits while a repair item is out.
     KZEntity* broken = stageEntity->appendNewChild("");
+    d->repairItems = {broken};
     d->currentRepairItem = broken;
     d->unlockedCustomer = "repairGirl";
     d->firstCustomerPending = true;
@@ -231,6 +232,13 @@ TEST_F(PickingTest, RefusedCustomersAndTheFirstCustomerOfTheDay) {
     }
     EXPECT_TRUE(d->firstCustomerPending);
     d->currentRepairItem = nullptr;
+    // Nor on a floor without repair items, where she would have nothing to bring.
+    d->repairItems.clear();
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(stage->pickCustomer().name, "girl");
+    }
+    EXPECT_TRUE(d->firstCustomerPending);
+    d->repairItems = {broken};
     EXPECT_EQ(stage->pickCustomer().name, "repairGirl");
     EXPECT_FALSE(d->firstCustomerPending);
 

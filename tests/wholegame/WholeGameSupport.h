@@ -73,6 +73,52 @@ protected:
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
 
+    // ---- sport department chapter (WholeGameSport.cpp)
+    // The first descendant keyed `key`, depth first, or null.
+    static KZEntity* findKeyed(KZEntity* from, const std::string& key);
+    static bool shownNow(KZEntity* entity);
+    // Clicks the map's running tutorials through (their balloons take a click anywhere).
+    void clickThroughMapTutorials(KZEntity* map);
+    // A department's button clicked on the map; its day's intro pad confirmed. The floor.
+    KZEntity* openDayFromMap(KZEntity* map, const std::string& department);
+    // The balloon of a waiting customer of that speciality, or null.
+    static KZEntity* balloonWith(COPlayStagePrivate* d, const std::string& speciality);
+    // The floor's put-back bin, or null.
+    static KZEntity* binOf(KZEntity* floor);
+    // Throws the hand's items away on the bin, one click each.
+    void emptyHand(KZEntity* floor);
+    // The repairing customer's item carried to the repair station, its broken spot clicked,
+    // mended and handed back to her; true when she was served.
+    bool repairFor(KZEntity* floor, KZEntity* balloon);
+    // The 3x3 station's reels turned and its lever pulled; its product taken into the hand.
+    KZEntity* make3x3(KZEntity* floor);
+    // Serves plain customers until the department closes (or seconds of play pass).
+    void serveUntilClosed(KZEntity* floor, double seconds);
+    // Runs the day to its close without serving, then the close-shop button; the summary.
+    KZEntity* closeDay(KZEntity* floor, bool serve);
+    // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
+    // left for the map. The map.
+    KZEntity* summaryToMap(KZEntity* summary);
+    // The first station registered under the name, at any level, or null.
+    static KZEntity* stationNamed(COPlayStagePrivate* d, const std::string& name);
+    // The finished product on a station's slots taken into the hand, given to a customer who
+    // asks for it or else thrown away; true when it was taken.
+    bool takeProduct(KZEntity* floor, KZEntity* station, double seconds);
+    // The fruit floor's day that unlocks the treats: a treat given, a basket assembled, an
+    // orange wrapped, the gift wrapper dragged to the assembly station.
+    void fruitStationsDay(KZEntity*& map);
+    // The sports floor's day that unlocks the ribbon group: a ribbon tied to a ball.
+    void ribbonDay(KZEntity*& map);
+    // The floor upgrade screen's first visit with the restocker trained, on the way to a
+    // fruit floor's day played to its close.
+    void upgradeDay(KZEntity*& map);
+    // The fruit floor's day after the hint box was unlocked: a hint given to a customer.
+    void hintBoxDay(KZEntity*& map);
+    // A department's day from the map through the upgrade screen (left at once); the floor.
+    KZEntity* openDayThroughUpgrade(KZEntity* map, const std::string& department);
+    // The sports floor's day that unlocks the sale table: a cap put on sale.
+    void saleDay(KZEntity*& map);
+
     std::unique_ptr<LogCapture> log;
     int shots = 0;
     size_t logChecked = 0;
