@@ -1072,8 +1072,9 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     }
     // Besides: the treat station's seven parts and two x2 tags; the assembly and gift stations'
     // families (station, two show points, six spots, an NPC each), their two products off the
-    // floor and their two recipes.
-    EXPECT_EQ(objects.size(), 5u * shelfRows.size() + 3u + 11u + 9u + 24u);
+    // floor and their two recipes; the restock counters of levels 2 and 3 with their four and
+    // five show points, the magical box's stations and boxes of levels 2 and 3.
+    EXPECT_EQ(objects.size(), 5u * shelfRows.size() + 3u + 11u + 9u + 24u + 11u + 4u);
     for (const char* name :
          {"mall1_NPC_restock_idle1_L", "mall1_NPC_restock_working_L", "mall1_NPC_restock_idle1_R",
           "mall1_NPC_restock_working_R", "mall1_NPC_restock_L", "mall1_NPC_restock_R",
@@ -1897,4 +1898,59 @@ TEST_F(ContentTest, TheSecondMallsFloorsHaveTheirGoodsLabelsAndStations) {
         EXPECT_TRUE(fs::exists(builtAssets() / "music" / (std::string(music) + ".ksn"))) << music;
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The first mall's floors hold every level the upgrade screen sells, so a purchase keeps the
+// station: restock counters of levels 1-3 with two slots more than their level, and a floor
+// with a magical box has it in levels 1-3; each with its picture under the floor's folder.
+TEST_F(ContentTest, TheFirstMallsFloorsHoldEveryUpgradeLevel) {
+    const auto png = filesWithExtension("png");
+    const auto kze = filesWithExtension("kze");
+    const struct {
+        const char* department;
+        const char* dept;
+        bool mustHaveBox;
+    } floors[] = {{"Rio_Fruit", "mall1_dept1", true}, {"Rio_Sport", "mall1_dept2", false}};
+    for (const auto& floor : floors) {
+        SCOPED_TRACE(floor.department);
+        ASSERT_TRUE(kze.count(floor.department));
+        std::vector<std::string> objects;
+        collect(parseJson(testenv::readFile((builtAssets() / kze.at(floor.department)).string()),
+                          floor.department),
+                {"picName"}, objects);
+        const std::string dept = floor.dept;
+        const std::string folder = std::string("floor/") + floor.department + "/";
+        const bool box = floor.mustHaveBox ||
+                         std::count(objects.begin(), objects.end(),
+                                    dept + "_station_magicalBox_0_upgrade_1") > 0;
+        auto expectOnce = [&](const std::string& name) {
+            EXPECT_EQ(std::count(objects.begin(), objects.end(), name), 1) << name;
+            ASSERT_TRUE(png.count(name)) << "no picture " << name;
+            EXPECT_EQ(png.at(name).rfind(folder, 0), 0u) << name;
+        };
+        for (int level = 1; level <= 3; ++level) {
+            const std::string counter =
+                dept + "_station_restock_noColor_restock_" + std::to_string(level);
+            expectOnce(counter);
+            for (int n = 1; n <= 5; ++n) {
+                const std::string slot = counter + "_showingPoint_" + std::to_string(n);
+                if (n <= level + 2) {
+                    expectOnce(slot);
+                } else {
+                    EXPECT_EQ(std::count(objects.begin(), objects.end(), slot), 0) << slot;
+                }
+            }
+            if (box) {
+                const std::string station =
+                    dept + "_station_magicalBox_0_upgrade_" + std::to_string(level);
+                expectOnce(station);
+                expectOnce(dept + "_station_magicalBox_item_upgrade_" + std::to_string(level));
+                EXPECT_TRUE(png.count(station + "_na")) << station;
+            }
+        }
+        // One restocker for all levels.
+        EXPECT_EQ(std::count(objects.begin(), objects.end(),
+                             dept + "_station_restock_noColor_restock_1_NPC_L"),
+                  1);
+    }
 }
