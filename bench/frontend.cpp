@@ -14,12 +14,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <sys/resource.h>
 
 namespace {
 
 using namespace frontend;
 
 bool g_started = false;
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 void BM_StartUpToMainMenu(benchmark::State& state) {
     for (auto _ : state) {
@@ -28,6 +35,7 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
             break;
         }
         g_started = true;
+        const long faultsBefore = minorFaults();
         const auto begin = std::chrono::steady_clock::now();
         const int frames = startUpToMainMenu();
         const double seconds =
@@ -37,6 +45,9 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
             break;
         }
         state.counters["startUpSeconds"] = seconds;
+        // Each first touch of a fresh page is a fault; in a virtual machine they are a large
+        // share of the start-up's time.
+        state.counters["pageFaults"] = double(minorFaults() - faultsBefore);
         state.counters["framesToMenu"] = frames;
     }
     state.counters["RSS_MB"] = residentMegabytes();

@@ -1,8 +1,10 @@
 // The shop day measured through the game's own frame (its fixed steps and the software drawing on
 // SDL's offscreen driver) on the generated assets:
-// - a busy shop frame: the fruit department with 300 goods and 10 more stations on its floor,
-//   three customers, nine carried items, a running combo and particle effects; CPU time of a
-//   whole frame, and of its own code with the draws going nowhere. Target: under 1 ms;
+// - a busy shop frame: the sport department with the fruit department's making and treat
+//   stations added, 300 goods on its floor, 10 stations at work (restock, assembly, gift, treat,
+//   dye, both ribbon spools, sale, repair and 3x3, their timers running), three customers, nine
+//   carried items, a running combo and particle effects; CPU time of a whole frame, and of its
+//   own code with the draws going nowhere. Target: under 1 ms;
 // - the summary from the click that closes the shop to its first drawn frame. Target: 100 ms;
 // - the world map from the summary's "Next" to its first drawn frame. Target: 100 ms;
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
@@ -13,6 +15,8 @@
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "map/COSummary.h"
 #include "os/RenderDevice.h"
 #include "platform/KZMusic.h"
@@ -25,23 +29,81 @@
 #include "scene/CO2DNode.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "scene/KZCOInputSystem.h"
-#include "ui/COTimer.h"
 #include "support/Monkey.h"
+#include "ui/COTimer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace frontend;
 
 constexpr int kGoods = 300;
-const char* const kStations[] = {"restock", "assemblyStation", "giftStation", "treat", "bows"};
-const int kStationKinds[] = {12, 17, 19, 23, 14};
+// Every station the floor gets, bought at level 1.
+const char* const kStations[] = {"restock", "assemblyStation", "giftStation", "treat", "ribbon",
+                                 "sale",    "dyeStation"};
+// The goods the extra floor goods cycle through: the sport floor's own and the fruit the added
+// stations work with.
+const char* const kGoodsPictures[] = {
+    "mall1_dept2_goods_red_ball",      "mall1_dept2_goods_blue_ball",
+    "mall1_dept2_goods_yellow_racket", "mall1_dept2_goods_green_cap",
+    "mall1_dept1_goods_red_apple",     "mall1_dept1_goods_yellow_banana",
+    "mall1_dept1_goods_orange_orange", "mall1_dept1_goods_green_apple"};
+
+// The fruit floor's assembly, gift and treat stations with their spots, staff and recipes, as
+// its own type places them, moved clear of the sport floor's stations.
+struct ShopObject {
+    const char* picName;
+    float x, y;
+};
+const ShopObject kFruitStations[] = {
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1", 140, 20},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_showingPoint_1", 165, 130},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_showingPoint_2", 225, 130},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_1_1", 355, 20},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_1_2", 345, 20},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_2_2", 380, 32},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_1_3", 330, 20},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_2_3", 360, 32},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPCPos_3_3", 390, 20},
+    {"mall1_dept1_station_assembly_assemblyStation_0_0_1_NPC_L", 355, 20},
+    {"mall1_dept1_station_addOn_giftStation", 900, 20},
+    {"mall1_dept1_station_addOn_giftStation_0_showingPoint_1", 925, 130},
+    {"mall1_dept1_station_addOn_giftStation_0_showingPoint_2", 985, 130},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_1_1", 1115, 0},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_1_2", 1105, 0},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_2_2", 1140, 12},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_1_3", 1090, 0},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_2_3", 1120, 12},
+    {"mall1_dept1_station_addOn_giftStation_0_NPCPos_3_3", 1150, 0},
+    {"mall1_dept1_station_addOn_giftStation_0_NPC_L", 1115, 0},
+    {"mall1_dept1_station_treat_noColor_treat_1", 400, 420},
+    {"mall1_dept1_station_treat_noColor_treat_1_showingPoint_1", 415, 450},
+    {"mall1_dept1_station_treat_noColor_treat_1_showingPoint_2", 475, 450},
+    {"mall1_dept1_station_treat_noColor_treat_1_showingPoint_3", 535, 450},
+    {"mall1_dept1_station_treat_noColor_treat_1_item_1", 420, 450},
+    {"mall1_dept1_station_treat_noColor_treat_1_item_2", 480, 450},
+    {"mall1_dept1_station_treat_noColor_treat_1_item_3", 540, 450},
+    {"mall1_dept1_assembled_mixed_basket_2_red_apple_yellow_banana_assemblyStation", 0, 0},
+    {"mall1_dept1_addOn_gift_orange_orange_orange_giftStation", 0, 0},
+};
+// The timers of the station jobs, by their entity type.
+// Restock, assembly, gift, treat, dye, two ribbon spools, sale, repair and 3x3.
+constexpr int kWorkingStations = 10;
+const char* const kStationTimerTypes[] = {
+    "restockTimer",    "assemblyStationTimer",   "giftStationTimer", "treatTimer",
+    "dyeStationTimer", "showPointAdditionTimer", "repairTimer",      "3x3Timer"};
 
 bool g_ready = false;
 double g_gameSeconds = 0.0;
+// What the last busy-frame measure found at work, printed at the end.
+std::string g_workingReport;
 
 void prepare() {
     game().setClock([] { return g_gameSeconds; });
@@ -54,11 +116,13 @@ void prepare() {
     MRK3Save::setMode(true);
     MRK3Save::setHint(10);
     MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+    MRK3Save::setDepartmentOpen("Rio_Sport", true);
+    MRK3Save::setLastStage("Rio_Sport");
     for (int n = 1; n <= 9; ++n) {
         MRK3Save::setMapTutorialDone(n);
     }
     for (const char* station : kStations) {
-        MRK3Save::setStationUpgrade(station, "Slot", 2);
+        MRK3Save::setStationUpgrade(station, "Slot", 1);
         MRK3Save::setStationUpgrade(station, "Speed", 1);
         MRK3Save::setMallFlag(station, true);
     }
@@ -102,9 +166,13 @@ void clearRoot() {
     KZMusic::instance()->popAll();
 }
 
-KZEntity* addShopObject(KZEntity* stage, const std::string& picName) {
+KZEntity* addShopObject(KZEntity* stage, const std::string& picName, float x = 0.0f,
+                        float y = 0.0f) {
     KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
-    entity->addComponent<COItem>()->setPicName(picName);
+    COItem* item = entity->addComponent<COItem>();
+    item->setPicName(picName);
+    item->setX(x);
+    item->setY(y);
     stage->appendChild(entity);
     return entity.get();
 }
@@ -119,30 +187,225 @@ int goodsOnFloor(COPlayStagePrivate* d) {
     return count;
 }
 
-// The fruit department's day on the given play, as the map opens it, its floor filled up to 300
-// goods and 10 stations before its first frame, then opened: the intro pad's button clicked and
-// the opening banner gone.
+// The sport department's day on the given play, as the map opens it, with the fruit floor's
+// making and treat stations added and its floor filled up to 300 goods before its first frame,
+// then opened: the intro pad's button clicked and the opening banner gone.
 KZEntity* openDay(int play) {
     MRK3Save::setNumPlay(play);
-    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    MRK3Save::setNumPlayOf("Rio_Sport", play);
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Sport");
     COPlayStage* playStage = stage->getComponent<COPlayStage>();
-    for (int i = 0; goodsOnFloor(playStage->priv()) < kGoods; ++i) {
-        addShopObject(stage, formatString("mall1_dept1_goods_c%d_goods%02d", i % 10, 10 + i / 10));
+    for (const ShopObject& object : kFruitStations) {
+        addShopObject(stage, object.picName, object.x, object.y);
     }
-    for (int i = 0; i < 5; ++i) {
-        for (int level = 1; level <= 2; ++level) {
-            KZEntity* station =
-                addShopObject(stage, formatString("mall1_dept1_noClick_station%d_%d", i, level));
-            COItem* item = station->getComponent<COItem>();
-            item->priv()->kind = kStationKinds[i];
-            item->setName(kStations[i]);
-            playStage->registerStation(level, station);
-        }
+    // Rows of goods over the lower floor, each row a little apart from the last.
+    const int kinds = static_cast<int>(sizeof kGoodsPictures / sizeof kGoodsPictures[0]);
+    for (int i = 0; goodsOnFloor(playStage->priv()) < kGoods; ++i) {
+        addShopObject(stage, kGoodsPictures[i % kinds], 40.0f + 46.0f * static_cast<float>(i % 26),
+                      420.0f + 26.0f * static_cast<float>(i / 26));
     }
     frames(30);
     clickAt(640, 612);
     frames(4 * 60);
     return stage;
+}
+
+COItemStationWithShowPoint* stationNamed(COPlayStagePrivate* d, const std::string& name) {
+    auto byName = d->stations.find(name);
+    if (byName == d->stations.end() || byName->second.empty()) {
+        return nullptr;
+    }
+    return stationOf(byName->second.begin()->second);
+}
+
+// Picks up goods of a kind that stand on the floor; false when none does.
+bool carry(COPlayStage* stage, const std::string& name, const std::string& colour) {
+    for (KZEntity* goods : stage->getGoodsItems(name, colour)) {
+        COItemGoods* component = goods->getComponent<COItemGoods>();
+        if (component && component->getState() == GOODS_ON_FLOOR) {
+            return stage->pickUpItem(goods);
+        }
+    }
+    return false;
+}
+
+bool timerRunning(KZEntity* timer) {
+    COTimer* clock = timer ? timer->getComponent<COTimer>() : nullptr;
+    return clock && clock->state == TIMER_RUNNING;
+}
+
+// Every working station under an entity: its job timer runs, or (the sale table) it shows
+// goods on sale. Each ribbon spool has its own slots and timers and counts as a station.
+void collectStations(KZEntity* entity, std::vector<COItemStationWithShowPoint*>& stations) {
+    if (COItemStationWithShowPoint* station = entity->getComponent<COItemStationWithShowPoint>()) {
+        stations.push_back(station);
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        collectStations(entity->getChildAt(i), stations);
+    }
+}
+
+bool working(COItemStationWithShowPoint* station) {
+    for (KZEntity* timer : station->priv()->timers) {
+        if (timerRunning(timer)) {
+            return true;
+        }
+    }
+    if (station->getKind() == ITEM_SALE_STATION) {
+        for (KZEntity* slot : station->getShowPoints()) {
+            COItemShowPoint* point = slot->getComponent<COItemShowPoint>();
+            if (point && point->getGoods()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The spools of a ribbon group at work: the group times every spool's slots.
+int workingSpools(COItemStationWithShowPoint* group) {
+    const COItemStationWithShowPointPrivate* d = group->priv();
+    int count = 0;
+    for (const auto& spool : *d->groupSlots) {
+        COItemStationWithShowPoint* spoolStation = stationOf(spool.second);
+        if (!spoolStation || !spoolStation->priv()->groupSlotRecord) {
+            continue;
+        }
+        for (KZEntity* slot : spoolStation->priv()->groupSlotRecord->slotShowPoints) {
+            const auto at = std::find(d->showPoints.begin(), d->showPoints.end(), slot);
+            const auto index = static_cast<std::size_t>(at - d->showPoints.begin());
+            if (at != d->showPoints.end() && index < d->timers.size() &&
+                timerRunning(d->timers[index])) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// The working stations by their name, e.g. "assemblyStation"; a ribbon group counts its spools.
+std::map<std::string, int> workingStations(KZEntity* stage) {
+    std::vector<COItemStationWithShowPoint*> stations;
+    collectStations(stage, stations);
+    std::map<std::string, int> byName;
+    for (COItemStationWithShowPoint* station : stations) {
+        COItem* item = station->owner()->getComponent<COItem>();
+        const std::string name = station->getKind() == ITEM_3X3_STATION ? "3x3"
+                                 : item && !item->getName().empty()
+                                     ? item->getName()
+                                     : formatString("kind%d", station->getKind());
+        if (station->getKind() == ITEM_GROUP_SLOT) {
+            continue;
+        }
+        if (station->priv()->groupSlots) {
+            if (const int spools = workingSpools(station)) {
+                byName[name + " spools"] += spools;
+            }
+        } else if (working(station)) {
+            ++byName[name];
+        }
+    }
+    return byName;
+}
+
+int countWorking(KZEntity* stage) {
+    int count = 0;
+    for (const auto& entry : workingStations(stage)) {
+        count += entry.second;
+    }
+    return count;
+}
+
+// The job timers under an entity that run now get a long interval, so that every job is still
+// under way however long the measure runs.
+void stretchRunningJobs(KZEntity* entity) {
+    const std::string type = entity->entityTypeName();
+    for (const char* timerType : kStationTimerTypes) {
+        if (type == timerType && timerRunning(entity)) {
+            entity->getComponent<COTimer>()->interval = 1e6f;
+        }
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        stretchRunningJobs(entity->getChildAt(i));
+    }
+}
+
+// Sets every station to work the way a player would start it: the goods carried to it, the
+// colour, broken spot or lever clicked, a treat taken, a label queued; the hand ends empty.
+void startStationJobs(COPlayStage* stage) {
+    COPlayStagePrivate* d = stage->priv();
+    if (COItemStationWithShowPoint* restock = stationNamed(d, "restock")) {
+        KZEntity* label = d->labelEntries["racket"]["yellow"].label;
+        if (label && !working(restock)) {
+            restock->startRestock({label}, false);
+        }
+    }
+    if (COItemStationWithShowPoint* assembly = stationNamed(d, "assemblyStation")) {
+        if (!working(assembly) && carry(stage, "apple", "red") &&
+            carry(stage, "banana", "yellow")) {
+            assembly->assembleFromHand();
+        }
+    }
+    if (COItemStationWithShowPoint* gift = stationNamed(d, "giftStation")) {
+        if (!working(gift) && carry(stage, "orange", "orange")) {
+            gift->addOnFromHand();
+        }
+    }
+    if (COItemStationWithShowPoint* treat = stationNamed(d, "treat")) {
+        if (!working(treat) && treat->priv()->treatItems && !treat->priv()->treatItems->empty()) {
+            treat->onTreatTaken(treat->priv()->treatItems->front());
+        }
+    }
+    if (COItemStationWithShowPoint* dye = stationNamed(d, "dyeStation")) {
+        if (!working(dye) && dye->findFreeSlot() && carry(stage, "cap", "green")) {
+            KZEntity* slot = dye->findFreeSlot();
+            dye->dyeFromHand();
+            auto popup = dye->priv()->dyeRecord->popups.find(slot);
+            if (popup != dye->priv()->dyeRecord->popups.end() && popup->second->getByKey("2")) {
+                dye->onDyeColorClick(popup->second->getByKey("2"));
+            }
+        }
+    }
+    if (COItemStationWithShowPoint* group = stationNamed(d, "ribbon")) {
+        if (group->priv()->groupSlots) {
+            for (const auto& spool : *group->priv()->groupSlots) {
+                COItemStationWithShowPoint* slotStation = stationOf(spool.second);
+                if (slotStation && !working(slotStation) && carry(stage, "ball", spool.first)) {
+                    slotStation->addAdditionFromHand();
+                }
+            }
+        }
+    }
+    if (COItemStationWithShowPoint* sale = stationOf(d->saleStation)) {
+        if (!working(sale) && carry(stage, "cap", "green")) {
+            sale->saleFromHand();
+        }
+    }
+    if (COItemStationWithShowPoint* repair = stationOf(d->repairStation)) {
+        if (!working(repair) && !d->repairItems.empty()) {
+            stage->pickRepairRequest();
+            if (d->currentRepairItem && stage->pickUpItem(d->currentRepairItem)) {
+                repair->repairFromHand();
+                StationRepairRecord* record = repair->priv()->repairRecord.get();
+                if (record && record->mark) {
+                    repair->onRepairMarked(record->mark.get());
+                }
+            }
+        }
+    }
+    if (COItemStationWithShowPoint* picker = stationOf(d->station3x3)) {
+        Station3x3Record* record = picker->priv()->record3x3.get();
+        if (!working(picker) && record && record->lever) {
+            picker->on3x3LeverClick(record->lever);
+        }
+    }
+    // Whatever a job left in the hand goes back.
+    while (!d->carriedItems.empty()) {
+        stage->putDownItem(d->carriedItems.back(), false);
+    }
+    frames(2);
+    stretchRunningJobs(stage->owner());
 }
 
 int customersWaiting(COPlayStagePrivate* d) {
@@ -155,40 +418,18 @@ int customersWaiting(COPlayStagePrivate* d) {
     return count;
 }
 
-// A point of the screen that the goods' own picture covers, or false.
-bool pointOn(KZEntity* goods, int& px, int& py) {
-    CO2DNode* node = goods->getComponent<CO2DNode>();
-    COItemGoods* component = goods->getComponent<COItemGoods>();
-    if (!node || !component) {
-        return false;
-    }
-    for (int y = 0; y < static_cast<int>(node->getHeight()); y += 2) {
-        for (int x = 0; x < static_cast<int>(node->getWidth()); x += 2) {
-            if (component->hitTest(goods, x, y)) {
-                const KZ2DVec screen = node->localToScreen(KZ2DVec(x + 1.0f, y + 1.0f));
-                px = static_cast<int>(screen.x);
-                py = static_cast<int>(screen.y);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Clicks floor goods until the hand holds nine items.
-void fillHand(COPlayStagePrivate* d) {
+// Picks up floor goods until the hand holds nine items.
+void fillHand(COPlayStage* stage) {
+    COPlayStagePrivate* d = stage->priv();
     for (const auto& name : d->goodsItems) {
         for (const auto& colour : name.second) {
             for (KZEntity* goods : colour.second) {
-                int x = 0, y = 0;
                 if (d->carriedItems.size() >= 9) {
                     return;
                 }
                 COItemGoods* component = goods->getComponent<COItemGoods>();
-                if (component && component->getState() == GOODS_ON_FLOOR &&
-                    pointOn(goods, x, y)) {
-                    clickAt(x, y);
-                    frames(2);
+                if (component && component->getState() == GOODS_ON_FLOOR) {
+                    stage->pickUpItem(goods);
                 }
             }
         }
@@ -210,6 +451,10 @@ struct BusyShop {
     COPlayStage* playStage = nullptr;
     COPlayStagePrivate* d = nullptr;
     COComboCounter* combo = nullptr;
+    // The fewest stations found working at the checks during a measure.
+    int fewestWorking = 0;
+    // The fewest customers waiting at those checks.
+    int fewestCustomers = 0;
 };
 
 BusyShop g_shop;
@@ -229,9 +474,10 @@ BusyShop& busyShop() {
     for (int wait = 0; wait < 240 && customersWaiting(shop.d) < 3; ++wait) {
         frames(30);
     }
-    fillHand(shop.d);
-    shop.combo = shop.d->comboCounter ? shop.d->comboCounter->getComponent<COComboCounter>()
-                                      : nullptr;
+    startStationJobs(shop.playStage);
+    fillHand(shop.playStage);
+    shop.combo =
+        shop.d->comboCounter ? shop.d->comboCounter->getComponent<COComboCounter>() : nullptr;
     return shop;
 }
 
@@ -239,8 +485,29 @@ void forgetBusyShop() {
     g_shop = BusyShop();
 }
 
-// Tops the floor up again now and then: the combo, the particles and the hand.
+// Tops the floor up again now and then: the customers, the stations' jobs, the hand, the combo
+// and the particles.
 void keepBusy(BusyShop& shop) {
+    // Customers who gave up are replaced before the measure goes on: world steps alone, up to
+    // 20 s of game time, since a drawn frame each would cost more than the measure.
+    shop.fewestCustomers = std::min(shop.fewestCustomers, customersWaiting(shop.d));
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (int step = 0; step < 20 * 60 && customersWaiting(shop.d) < 3; ++step) {
+        g_gameSeconds += 1.0 / 60.0;
+        root->update(1.0f / 60.0f);
+    }
+    // A job a customer ended (a cap bought off the sale table, a treat taken) starts again.
+    const int working = countWorking(shop.stage);
+    shop.fewestWorking = std::min(shop.fewestWorking, working);
+    if (working < kWorkingStations) {
+        while (!shop.d->carriedItems.empty()) {
+            shop.playStage->putDownItem(shop.d->carriedItems.back(), false);
+        }
+        startStationJobs(shop.playStage);
+    }
+    if (shop.d->carriedItems.size() < 9) {
+        fillHand(shop.playStage);
+    }
     if (shop.combo && shop.combo->getNumCombo() < 3) {
         for (int i = shop.combo->getNumCombo(); i < 3; ++i) {
             shop.combo->addCombo();
@@ -250,19 +517,29 @@ void keepBusy(BusyShop& shop) {
         shop.playStage->playTargetEffect("goalReached", 500.0f, 300.0f);
         shop.playStage->playTargetEffect("expertReached", 800.0f, 300.0f);
     }
-    if (shop.d->carriedItems.size() < 9) {
-        fillHand(shop.d);
-    }
 }
 
-void countBusyShop(benchmark::State& state, BusyShop& shop) {
+// Before a measure: every station at work, and its record of the fewest reset.
+void beginMeasure(BusyShop& shop) {
+    keepBusy(shop);
+    shop.fewestWorking = countWorking(shop.stage);
+    shop.fewestCustomers = customersWaiting(shop.d);
+}
+
+void countBusyShop(benchmark::State& state, BusyShop& shop, const char* measure) {
     state.counters["goods"] = goodsOnFloor(shop.d);
-    int stations = 0;
-    for (const auto& name : shop.d->stations) {
-        stations += static_cast<int>(name.second.size());
+    // The fewest stations at work and customers waiting at the checks made once a second of
+    // game time during the measure, and the stations at work at its end.
+    state.counters["working"] = shop.fewestWorking;
+    std::string names;
+    int count = 0;
+    for (const auto& entry : workingStations(shop.stage)) {
+        names += formatString(" %s x%d", entry.first.c_str(), entry.second);
+        count += entry.second;
     }
-    state.counters["stations"] = stations;
-    state.counters["customers"] = customersWaiting(shop.d);
+    g_workingReport = formatString("%s: %d stations working at the end (fewest during it %d):%s",
+                                   measure, count, shop.fewestWorking, names.c_str());
+    state.counters["customers"] = shop.fewestCustomers;
     state.counters["carried"] = static_cast<double>(shop.d->carriedItems.size());
     state.counters["combo"] = shop.combo ? shop.combo->getNumCombo() : 0;
     state.counters["emitters"] = emitters(shop.stage);
@@ -275,6 +552,7 @@ void BM_BusyShopFrame(benchmark::State& state) {
         return;
     }
     BusyShop& shop = busyShop();
+    beginMeasure(shop);
     long iteration = 0;
     for (auto _ : state) {
         if (iteration++ % 60 == 0) {
@@ -285,7 +563,7 @@ void BM_BusyShopFrame(benchmark::State& state) {
         g_gameSeconds += 1.0 / 60.0;
         game().update();
     }
-    countBusyShop(state, shop);
+    countBusyShop(state, shop, __func__);
 }
 BENCHMARK(BM_BusyShopFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
@@ -311,6 +589,7 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
         return;
     }
     BusyShop& shop = busyShop();
+    beginMeasure(shop);
     IdleDevice device;
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     long iteration = 0;
@@ -326,7 +605,7 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
         PLGraphics graphics(device);
         KZCO2DRenderSystem::instance()->drawTree(graphics);
     }
-    countBusyShop(state, shop);
+    countBusyShop(state, shop, __func__);
     state.counters["drawsPerFrame"] =
         state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
 }
@@ -399,6 +678,9 @@ BENCHMARK(BM_MapClickToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10
 
 int main(int argc, char** argv) {
     const int result = runGameBenchmarks(argc, argv, &prepare);
+    if (!g_workingReport.empty()) {
+        std::printf("%s\n", g_workingReport.c_str());
+    }
     std::printf("peak resident memory of the process: %.1f MB (target under 150 MB)\n",
                 peakResidentMegabytes());
     return result;

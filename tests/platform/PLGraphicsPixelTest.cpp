@@ -144,4 +144,47 @@ TEST_F(PixelTest, TextureIsMadeAgainWhenTheCanvasIsNew) {
     expectColour(at(10, 10), 255, 0, 0);
 }
 
+// An opaque picture is copied rather than blended only when that gives the same pixels: at full
+// colour. Faded, tinted or turned it still goes through blending and colouring.
+TEST_F(PixelTest, AnOpaquePictureBlendsWhenFadedOrTintedAndCoversExactlyOtherwise) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 16; ++i) {
+        rgba.insert(rgba.end(), {10, 200, 60, 255});
+    }
+    PLImage::Ptr picture = PLImage::createFromRGBA(rgba.data(), 4, 4);
+    canvas->clear(255, 255, 255, 255);
+    PLGraphics graphics(*canvas);
+    struct Case {
+        const char* what;
+        float x, y, opacity, tint, rotation;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"full colour", 2, 2, 1.0f, 1.0f, 0.0f, {10, 200, 60, 255}},
+        {"half faded over white", 14, 2, 0.5f, 1.0f, 0.0f, {132, 227, 157, 255}},
+        {"tinted to half", 26, 2, 1.0f, 0.5f, 0.0f, {5, 100, 30, 255}},
+        {"turned", 40, 12, 1.0f, 1.0f, 30.0f, {10, 200, 60, 255}},
+    };
+    for (const Case& c : cases) {
+        PLDrawState state;
+        state.transform.tx = c.x;
+        state.transform.ty = c.y;
+        state.scaling = 2;
+        state.opacity = c.opacity;
+        state.tint[0] = state.tint[1] = state.tint[2] = c.tint;
+        state.rotation = c.rotation;
+        graphics.pushState(state);
+        graphics.drawImage(*picture, 0, 0);
+        graphics.popState();
+    }
+    readBack("opaque-picture.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The middle of the picture: it stays inside even when turned.
+        const Rgba got = at(int(c.x) + 3, int(c.y) + 4);
+        expectColour(got, c.expected.r, c.expected.g, c.expected.b, c.opacity < 1.0f ? 3 : 1);
+    }
+    expectColour(at(12, 12), 255, 255, 255, 0);
+}
+
 } // namespace

@@ -11,8 +11,8 @@ namespace {
 
 class SdlTexture : public DeviceTexture {
 public:
-    SdlTexture(SDL_Texture* texture, const std::shared_ptr<int>& token)
-        : m_texture(texture), m_token(token) {}
+    SdlTexture(SDL_Texture* texture, const std::shared_ptr<int>& token, bool opaque)
+        : m_texture(texture), m_token(token), m_opaque(opaque) {}
     ~SdlTexture() override {
         // The renderer destroys its textures with it; only a live one needs telling.
         if (!m_token.expired()) {
@@ -21,11 +21,34 @@ public:
     }
     bool belongsTo(const std::shared_ptr<int>& token) const { return m_token.lock() == token; }
     SDL_Texture* texture() const { return m_texture; }
+    // Every pixel of the picture is fully opaque.
+    bool opaque() const { return m_opaque; }
 
 private:
     SDL_Texture* m_texture;
     std::weak_ptr<int> m_token;
+    bool m_opaque;
 };
+
+bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
+    const size_t pixels = size_t(width) * size_t(height);
+    for (size_t i = 0; i < pixels; ++i) {
+        if (rgba[i * 4 + 3] != 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fullColour(const SDL_Vertex v[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Color& c = v[i].color;
+        if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) {
+            return false;
+        }
+    }
+    return true;
+}
 
 SDL_BlendMode sdlBlend(Blend blend) {
     switch (blend) {
@@ -167,22 +190,50 @@ void SdlRenderDevice::applyClip() {
     m_clipApplied = true;
 }
 
-SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source) {
+SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, bool* opaque) {
     if (!source.cache || !source.rgba || source.width <= 0 || source.height <= 0) {
         return nullptr;
     }
     auto* cached = dynamic_cast<SdlTexture*>(source.cache->get());
     if (cached && cached->belongsTo(m_token)) {
+        *opaque = cached->opaque();
         return cached->texture();
     }
-    SDL_Texture* texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
-                                             SDL_TEXTUREACCESS_STATIC, source.width, source.height);
+    SDL_Texture* texture = nullptr;
+    if (m_software) {
+        // The software renderer blends a picture whose colour masks match its output's
+        // (ARGB8888 over XRGB8888) with a dedicated per-pixel blitter; RGBA bytes go through
+        // its generic one, several times slower. The bytes are converted once, here.
+        texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, source.width, source.height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (texture && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+            const int converted =
+                SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
+                                  source.width * 4, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
+            SDL_UnlockTexture(texture);
+            if (converted != 0) {
+                SDL_DestroyTexture(texture);
+                texture = nullptr;
+            }
+        } else if (texture) {
+            SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+    } else {
+        texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                    source.width, source.height);
+        if (texture) {
+            SDL_UpdateTexture(texture, nullptr, source.rgba, source.width * 4);
+        }
+    }
     if (!texture) {
         return nullptr;
     }
-    SDL_UpdateTexture(texture, nullptr, source.rgba, source.width * 4);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    *source.cache = std::make_shared<SdlTexture>(texture, m_token);
+    *opaque = m_software && allOpaque(source.rgba, source.width, source.height);
+    *source.cache = std::make_shared<SdlTexture>(texture, m_token, *opaque);
     return texture;
 }
 
@@ -194,23 +245,30 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
     if (m_clipSet && (m_clip.right <= m_clip.left || m_clip.bottom <= m_clip.top)) {
         return;
     }
-    SDL_Texture* sdlTexture = nullptr;
-    if (texture) {
-        sdlTexture = textureFor(*texture);
-        if (!sdlTexture) {
-            return;
-        }
-        SDL_SetTextureBlendMode(sdlTexture, sdlBlend(blend));
-    } else {
-        SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend));
-    }
-    applyClip();
     SDL_Vertex vertices[4];
     for (int i = 0; i < 4; ++i) {
         vertices[i].position = {quad[i].x, quad[i].y};
         vertices[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
         vertices[i].tex_coord = {quad[i].u, quad[i].v};
     }
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture) {
+        bool opaque = false;
+        sdlTexture = textureFor(*texture, &opaque);
+        if (!sdlTexture) {
+            return;
+        }
+        // An opaque picture at full colour covers what lies under it exactly: the software
+        // renderer copies it instead of blending every pixel.
+        SDL_BlendMode mode = sdlBlend(blend);
+        if (mode == SDL_BLENDMODE_BLEND && opaque && fullColour(vertices)) {
+            mode = SDL_BLENDMODE_NONE;
+        }
+        SDL_SetTextureBlendMode(sdlTexture, mode);
+    } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend));
+    }
+    applyClip();
     if (m_software && !isUprightRectangle(vertices, sdlTexture != nullptr)) {
         const double side = gridCellSide(texture ? std::max(texture->width, texture->height) : 1);
         const double across = std::max(distance(vertices[0].position, vertices[1].position),

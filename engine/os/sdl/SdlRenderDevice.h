@@ -2,6 +2,8 @@
 // SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use. On SDL's
 // software renderer a large quad that is not an upright rectangle is drawn as a grid of
 // smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
+// There, too, textures are kept in the output's ARGB layout, which its fast blitters take, and
+// an opaque picture drawn at full colour is copied rather than blended.
 #pragma once
 
 #include "os/RenderDevice.h"
@@ -33,7 +35,9 @@ public:
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
 
 private:
-    SDL_Texture* textureFor(const TextureSource& source);
+    // The texture of a picture, made on first use; opaque tells whether every pixel of it is
+    // (known only on the software renderer, false elsewhere).
+    SDL_Texture* textureFor(const TextureSource& source, bool* opaque);
     void applyClip();
     void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 
