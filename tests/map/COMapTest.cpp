@@ -373,6 +373,8 @@ TEST_F(COMapTest, BuyingADepartmentFadesThenPays) {
 }
 
 TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
+    // Every department of the demo has a floor; this one is made to lack its day.
+    writeAsset("entityTypes/play/Rio_Fashion.kze", "{ \"CO2DNode\": {} }");
     startWithPlayer(1, 0);
     std::string upgradeFor;
     bool upgradeExists = false;
