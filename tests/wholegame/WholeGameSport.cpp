@@ -72,6 +72,10 @@ void WholeGameTest::clickThroughMapTutorials(KZEntity* map) {
 KZEntity* WholeGameTest::openDayFromMap(KZEntity* map, const std::string& department) {
     clickOn(map, department);
     run(0.3);
+    return openFloorBehindIntro(department);
+}
+
+KZEntity* WholeGameTest::openFloorBehindIntro(const std::string& department) {
     KZEntity* floor = screenOfType(department);
     if (!floor) {
         ADD_FAILURE() << department << " did not open";
@@ -622,27 +626,7 @@ KZEntity* WholeGameTest::openDayThroughUpgrade(KZEntity* map, const std::string&
     COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
     clickOn(u->exitButton);
     run(0.5);
-    KZEntity* floor = screenOfType(department);
-    COPlayStagePrivate* d = shop(floor);
-    for (int i = 0; i < 120 && d && !d->introPad; ++i) {
-        frame(1.0 / 60.0);
-    }
-    if (!d || !d->introPad) {
-        ADD_FAILURE() << department << " shows no intro pad";
-        return nullptr;
-    }
-    run(0.3);
-    clickOn(d->introPad, "pad.ok");
-    for (int i = 0; i < 600 && globalPause; ++i) {
-        frame(1.0 / 60.0);
-    }
-    run(0.5);
-    // A station's introduction waits for a click.
-    for (int i = 0; i < 10 && d->tutorial; ++i) {
-        click(640, 720);
-        run(0.3);
-    }
-    return floor;
+    return openFloorBehindIntro(department);
 }
 
 void WholeGameTest::saleDay(KZEntity*& map) {

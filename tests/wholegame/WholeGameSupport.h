@@ -105,6 +105,9 @@ protected:
     void clickThroughMapTutorials(KZEntity* map);
     // A department's button clicked on the map; its day's intro pad confirmed. The floor.
     KZEntity* openDayFromMap(KZEntity* map, const std::string& department);
+    // The department's floor just opened: its intro pad confirmed, the opening waited for and a
+    // station's introduction clicked away. The floor, or null.
+    KZEntity* openFloorBehindIntro(const std::string& department);
     // The balloon of a waiting customer of that speciality, or null.
     static KZEntity* balloonWith(COPlayStagePrivate* d, const std::string& speciality);
     // The floor's put-back bin, or null.
