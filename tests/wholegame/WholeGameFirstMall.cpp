@@ -1,5 +1,6 @@
 // The third chapter: days until the first mall is done (the fashion department bought, every
-// department's goal reached), its quest marks, the next mall with its confirmation and
+// department's goal reached, goods dyed on a sports day, an x2 tag given on a fruit day), its
+// quest marks, the next mall with its confirmation and
 // cinematic, the second mall's map and welcome, the world view with a travel back to the
 // first mall and forth again, and every minigame the airship offers, one won and one lost.
 #include "WholeGameSupport.h"
@@ -8,12 +9,15 @@
 #include "app/MRK3Save.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "map/COSummary.h"
 #include "minigames/COMinigames.h"
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/COMinigamesSwap.h"
+#include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "ui/CO2DButton.h"
 
@@ -214,6 +218,133 @@ void WholeGameTest::finishOrSkipMinigame(KZEntity* screen) {
     run(0.3);
 }
 
+bool WholeGameTest::dyeOnFloor(KZEntity* floor) {
+    COPlayStage* stage = floor->getComponent<COPlayStage>();
+    COPlayStagePrivate* d = shop(floor);
+    COItemStationWithShowPoint* dye = stationOf(stage->findDyeStation());
+    if (!dye || !dye->priv()->dyeRecord || dye->getShowPoints().empty()) {
+        return false;
+    }
+    emptyHand(floor);
+    // Goods of a product the station dyes, shown on the floor, in any colour.
+    KZEntity* goods = nullptr;
+    int x = 0, y = 0;
+    for (const std::string& product : dye->getProductNames()) {
+        auto byColor = d->goodsItems.find(product);
+        if (byColor == d->goodsItems.end()) {
+            continue;
+        }
+        for (const auto& [color, items] : byColor->second) {
+            for (KZEntity* item : items) {
+                CO2DRenderable* look = item->getComponent<CO2DRenderable>();
+                if (!goods && look && look->getVisible() && look->getOpacity() >= 1.0f &&
+                    pointOn(item, x, y)) {
+                    goods = item;
+                }
+            }
+        }
+    }
+    if (!goods) {
+        ADD_FAILURE() << "no goods for the dye station";
+        return false;
+    }
+    const std::string before = goods->getComponent<COItem>()->getColor();
+    clickItem(goods);
+    run(0.1);
+    if (d->carriedItems.size() != 1) {
+        emptyHand(floor);
+        return false;
+    }
+    clickOn(dye->owner());
+    run(0.1);
+    KZEntity* slot = nullptr;
+    KZEntity* popup = nullptr;
+    for (const auto& [point, pad] : dye->priv()->dyeRecord->popups) {
+        if (point->getComponent<COItemShowPoint>()->getGoods() &&
+            pad->getComponent<CO2DRenderable>()->getVisible()) {
+            slot = point;
+            popup = pad;
+        }
+    }
+    if (!popup) {
+        emptyHand(floor);
+        return false;
+    }
+    // Another colour than the goods had.
+    KZEntity* button = nullptr;
+    std::string wanted;
+    for (const auto& [offered, color] : dye->priv()->dyeRecord->buttonColors) {
+        if (offered->getParent() == popup && color != before && !button) {
+            button = offered;
+            wanted = color;
+        }
+    }
+    if (!button) {
+        ADD_FAILURE() << "the popup offers no other colour than " << before;
+        return false;
+    }
+    checkScreen("dye-popup", {"Rio_Sport", "guiConsole", popup->entityTypeName()});
+    // The colour's dot in the middle of its button.
+    const std::map<std::string, Rgb> dots = {
+        {"red", {0xd6, 0x28, 0x28}},    {"green", {0x2a, 0x9d, 0x8f}}, {"blue", {0x3a, 0x86, 0xff}},
+        {"yellow", {0xf7, 0xd7, 0x16}}, {"black", {0x22, 0x22, 0x22}}, {"white", {0xf1, 0xf1, 0xf1}},
+        {"orange", {0xf4, 0x8c, 0x06}}, {"purple", {0x7b, 0x2c, 0xbf}}, {"pink", {0xff, 0x70, 0xa6}}};
+    const auto dot = dots.find(wanted);
+    if (dot != dots.end()) {
+        const KZ2DVec middle = centreOf(button);
+        expectNear(int(middle.x), int(middle.y), dot->second, 40, "the " + wanted + " dye button");
+    }
+    clickOn(button);
+    run(0.1);
+    KZEntity* dyed = slot->getComponent<COItemShowPoint>()->getGoods();
+    EXPECT_NE(dyed, nullptr);
+    if (!dyed) {
+        return false;
+    }
+    EXPECT_EQ(dyed->getComponent<COItem>()->getColor(), wanted) << "the goods took the colour";
+    EXPECT_NE(dyed->getComponent<COItem>()->getPicName().find("_dye"), std::string::npos);
+    const bool taken = takeProduct(floor, dye->owner(), 12.0);
+    EXPECT_TRUE(taken) << "the dyed goods were not taken";
+    return taken && dyed->getComponent<COItem>()->getColor() == wanted;
+}
+
+bool WholeGameTest::tagOnFloor(KZEntity* floor) {
+    COPlayStagePrivate* d = shop(floor);
+    if (d->tagItems.empty()) {
+        return false;
+    }
+    KZEntity* customer = nullptr;
+    for (const auto& entry : d->customerBalloons) {
+        COCustomerBalloon* balloon =
+            entry.second ? entry.second->getComponent<COCustomerBalloon>() : nullptr;
+        if (balloon && balloon->hasCustomer() && balloon->priv()->state == 0 &&
+            !balloon->isTaggedX2()) {
+            customer = customer ? customer : entry.second;
+        }
+    }
+    if (!customer) {
+        return false;
+    }
+    emptyHand(floor);
+    KZEntity* tag = d->tagItems.front();
+    checkScreen("x2-tags", {"Rio_Fruit", "guiConsole"});
+    const KZ2DVec gold = tag->getComponent<CO2DNode>()->localToScreen(KZ2DVec(14, 20));
+    expectNear(int(gold.x), int(gold.y), {0xff, 0xd1, 0x66}, 24, "an x2 tag");
+    clickOn(tag);
+    run(0.1);
+    if (d->carriedItems != std::vector<KZEntity*>{tag}) {
+        emptyHand(floor);
+        return false;
+    }
+    clickOn(customer);
+    run(0.5);
+    const bool tagged = customer->getComponent<COCustomerBalloon>()->isTaggedX2();
+    EXPECT_TRUE(tagged) << "the customer wears the x2 tag";
+    EXPECT_TRUE(d->carriedItems.empty());
+    emptyHand(floor);
+    return tagged;
+}
+
 int WholeGameTest::playDayFromMap(const std::string& department) {
     SCOPED_TRACE(department);
     KZEntity* stage = mapStage();
@@ -290,6 +421,21 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         if (d->tutorialSkip && shownNow(d->tutorialSkip)) {
             clickOn(d->tutorialSkip);
             run(0.5);
+            continue;
+        }
+        // Once in the chapter: goods dyed on a sports day, an x2 tag given on a fruit day.
+        if (department == "Rio_Sport" && !dyedOnce && dyeTries < 3 &&
+            stationOf(day->getComponent<COPlayStage>()->findDyeStation())) {
+            ++dyeTries;
+            dyedOnce = dyeOnFloor(day);
+            continue;
+        }
+        if (department == "Rio_Fruit" && !taggedOnce && tagTries < 40 && !d->tagItems.empty()) {
+            ++tagTries;
+            taggedOnce = tagOnFloor(day);
+            if (!taggedOnce) {
+                frame(0.25);
+            }
             continue;
         }
         if (KZEntity* balloon = plainCustomer(d)) {
@@ -416,15 +562,15 @@ void WholeGameTest::firstMallCompleted() {
         }
     }
 
-    // Days until every department has its goal and the stars pay for the next mall, and, while
-    // the chapter has played fewer than three days, until the summaries have opened more of the
-    // minigames (each unlocks on the airship's pad when first opened; a day takes half a minute
-    // under the sanitizers).
-    for (int day = 0; day < 10; ++day) {
+    // Days until every department has its goal, the stars pay for the next mall, goods were dyed
+    // and an x2 tag given, and, while the chapter has played fewer than three days, until the
+    // summaries have opened more of the minigames (each unlocks on the airship's pad when first
+    // opened; a day takes half a minute under the sanitizers).
+    for (int day = 0; day < 16; ++day) {
         m = mapState(mapStage());
         ASSERT_NE(m, nullptr);
         if (goalsAllReached() && m->mallCost > 0 && MRK3Save::getUpgradeStar() >= m->mallCost &&
-            (lockedMinigames().empty() || daysPlayed >= 3)) {
+            (lockedMinigames().empty() || daysPlayed >= 3) && dyedOnce && taggedOnce) {
             break;
         }
         playDayFromMap(nextDepartment());
@@ -432,6 +578,8 @@ void WholeGameTest::firstMallCompleted() {
         ASSERT_FALSE(HasFatalFailure());
     }
     ASSERT_TRUE(goalsAllReached());
+    EXPECT_TRUE(dyedOnce) << "no sports day dyed goods";
+    EXPECT_TRUE(taggedOnce) << "no fruit day gave an x2 tag";
     stage = settleOnMap();
     ASSERT_NE(stage, nullptr);
     m = mapState(stage);

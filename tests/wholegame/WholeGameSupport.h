@@ -96,6 +96,14 @@ protected:
     void passRequestPickerLines();
     // Screens of the days already pictured once (later days leave them out).
     std::set<std::string> screensSeen;
+    // Goods of the dye station's product carried to it, another colour clicked on its popup, the
+    // dyed goods taken when done and served or binned; true when it was dyed.
+    bool dyeOnFloor(KZEntity* floor);
+    // An x2 tag from the floor given to a waiting customer; true when she wears it.
+    bool tagOnFloor(KZEntity* floor);
+    // Tries of the two above, and whether each succeeded once.
+    int dyeTries = 0, tagTries = 0;
+    bool dyedOnce = false, taggedOnce = false;
 
     // ---- sport department chapter (WholeGameSport.cpp)
     // The first descendant keyed `key`, depth first, or null.
