@@ -460,7 +460,9 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     }
     KZEntity* summary = summaryScreen();
     if (!summary) {
-        ADD_FAILURE() << "no summary after the day";
+        ADD_FAILURE() << "no summary after the day: closed " << d->departmentClosed << ", paused "
+                      << globalPause << ", tutorial " << (d->tutorial != nullptr) << ", carried "
+                      << d->carriedItems.size();
         return -1;
     }
     run(1.0);
