@@ -462,7 +462,11 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     if (!summary) {
         ADD_FAILURE() << "no summary after the day: closed " << d->departmentClosed << ", paused "
                       << globalPause << ", tutorial " << (d->tutorial != nullptr) << ", carried "
-                      << d->carriedItems.size();
+                      << d->carriedItems.size() << ", day clock "
+                      << (d->dayTimer.get() ? d->dayTimer->elapsed : -1.0f) << "/"
+                      << (d->dayTimer.get() ? d->dayTimer->interval : -1.0f) << " speed "
+                      << (d->dayTimer.get() ? d->dayTimer->speed : -1.0f) << ", started "
+                      << d->dayStarted;
         return -1;
     }
     run(1.0);
