@@ -38,24 +38,10 @@ protected:
     KZEntity* openChinaMap(const std::string& player, int stars, int plays = 1, int hearts = 0) {
         newPlayer(player);
         MRK3Save::setMode(true);
-        MRK3Save::setReachedMall(2);
-        MRK3Save::setMall(2);
-        MRK3Save::setDepartmentUpgrade(1);
+        writeSecondMallOpening();
         MRK3Save::setUpgradeStar(stars);
         MRK3Save::setUpgradeHeart(hearts);
         MRK3Save::setNumPlay(plays);
-        for (const char* station :
-             {"assemblyStation", "addOnStation", "giftStation", "restock", "treat"}) {
-            MRK3Save::setStationUpgrade(station, "Speed", 1);
-            MRK3Save::setStationUpgrade(station, "Slot", 1);
-        }
-        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-        MRK3Save::setStationUpgrade("sale", "Slot", 1);
-        MRK3Save::setHint(MRK3Save::getHintLimit(0));
-        for (const char* flag : {"magicalBox", "treat", "assemblyStation", "giftStation"}) {
-            MRK3Save::setMallFlag(flag, true);
-        }
-        MRK3Save::setDepartmentOpen("China_Souvenir", true);
         // Seen in the first mall or on the way: the map's and the upgrade screen's first visits.
         for (int tutorial = 1; tutorial <= 9; ++tutorial) {
             MRK3Save::setMapTutorialDone(tutorial);

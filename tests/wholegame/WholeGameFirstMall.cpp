@@ -79,7 +79,6 @@ std::string nextDepartment() {
     return any;
 }
 
-// The map's clouds drift over its buttons at drawn heights: hidden or shown again.
 // The minigames of the list that no summary has opened yet (each unlocks when first opened).
 std::vector<std::string> lockedMinigames() {
     std::vector<std::string> locked;
@@ -308,9 +307,25 @@ bool WholeGameTest::dyeOnFloor(KZEntity* floor) {
     return taken && dyed->getComponent<COItem>()->getColor() == wanted;
 }
 
+namespace {
+
+// The first x2 tag the day puts out (early days of the first mall put out none).
+KZEntity* shownTag(COPlayStagePrivate* d) {
+    for (KZEntity* tag : d->tagItems) {
+        CO2DRenderable* picture = tag->getComponent<CO2DRenderable>();
+        if (picture && picture->getOwnVisible()) {
+            return tag;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool WholeGameTest::tagOnFloor(KZEntity* floor) {
     COPlayStagePrivate* d = shop(floor);
-    if (d->tagItems.empty()) {
+    KZEntity* tag = shownTag(d);
+    if (!tag) {
         return false;
     }
     KZEntity* customer = nullptr;
@@ -326,7 +341,6 @@ bool WholeGameTest::tagOnFloor(KZEntity* floor) {
         return false;
     }
     emptyHand(floor);
-    KZEntity* tag = d->tagItems.front();
     checkScreen("x2-tags", {"Rio_Fruit", "guiConsole"});
     const KZ2DVec gold = tag->getComponent<CO2DNode>()->localToScreen(KZ2DVec(14, 20));
     expectNear(int(gold.x), int(gold.y), {0xff, 0xd1, 0x66}, 24, "an x2 tag");
@@ -430,7 +444,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
             dyedOnce = dyeOnFloor(day);
             continue;
         }
-        if (department == "Rio_Fruit" && !taggedOnce && tagTries < 40 && !d->tagItems.empty()) {
+        if (department == "Rio_Fruit" && !taggedOnce && tagTries < 40 && shownTag(d)) {
             ++tagTries;
             taggedOnce = tagOnFloor(day);
             if (!taggedOnce) {
@@ -439,6 +453,10 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
             continue;
         }
         if (KZEntity* balloon = plainCustomer(d)) {
+            // Goods left in the hand by a customer who went away go to the bin first.
+            if (!d->carriedItems.empty()) {
+                emptyHand(day);
+            }
             serve(d, balloon);
             if (d->takings > 0 && screensSeen.insert("day-" + department).second) {
                 passRequestPickerLines();
@@ -568,15 +586,14 @@ void WholeGameTest::firstMallCompleted() {
         }
     }
 
-    // Days until every department has its goal, the stars pay for the next mall, goods were dyed
-    // and an x2 tag given, and, while the chapter has played fewer than three days, until the
-    // summaries have opened more of the minigames (each unlocks on the airship's pad when first
-    // opened; a day takes half a minute under the sanitizers).
+    // Days until every department has its goal, the stars pay for the next mall, goods were dyed,
+    // an x2 tag given and the summaries have opened every minigame once (each unlocks on the
+    // airship's pad when first opened).
     for (int day = 0; day < 16; ++day) {
         m = mapState(mapStage());
         ASSERT_NE(m, nullptr);
         if (goalsAllReached() && m->mallCost > 0 && MRK3Save::getUpgradeStar() >= m->mallCost &&
-            (lockedMinigames().empty() || daysPlayed >= 3) && dyedOnce && taggedOnce) {
+            lockedMinigames().empty() && dyedOnce && taggedOnce) {
             break;
         }
         playDayFromMap(nextDepartment());
@@ -675,8 +692,9 @@ void WholeGameTest::firstMallCompleted() {
     ASSERT_EQ(stage->entityTypeName(), "Rio_Map");
     checkScreen("first-mall-again", {"Rio_Map"});
 
-    // Every minigame the airship offers: the pairs game lost and then won, each other unlocked
-    // one opened and left; a locked one cannot be chosen.
+    // Every minigame from the airship: the pairs game lost and then won, each other one opened
+    // and left. The summaries have opened all of them once, so none is locked.
+    EXPECT_EQ(lockedMinigames(), std::vector<std::string>{});
     bool lostOne = false, wonOne = false;
     m = mapState(stage);
     ASSERT_NE(m, nullptr);
@@ -704,14 +722,6 @@ void WholeGameTest::firstMallCompleted() {
         ASSERT_NE(pad, nullptr);
         KZEntity* choice = pad->getByKey("pad." + name);
         ASSERT_NE(choice, nullptr);
-        if (!MRK3Save::isMinigameUnlocked(name)) {
-            EXPECT_FALSE(enabledNow(choice));
-            clickOn(choice);
-            EXPECT_FALSE(enabledNow(pad->getByKey("pad.play")));
-            clickOn(pad, "pad.back");
-            run(0.2);
-            continue;
-        }
         clickOn(choice);
         ASSERT_TRUE(enabledNow(pad->getByKey("pad.play")));
         clickOn(pad, "pad.play");

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr unsigned kSeed = 4004;
+// The entity types of the minigames; the save keys them by these names.
+constexpr const char* kMinigameTypes[] = {"minigamesMatch", "minigamesJigsaw", "minigamesSwap",
+                                          "minigamesFit",   "minigamesOddOneOut", "minigamesBox"};
 
 std::string textOf(KZEntity* entity) {
     auto* text = entity ? entity->getComponent<CO2DPLText>() : nullptr;
@@ -55,7 +58,7 @@ std::string progress() {
     for (int number = 1; number <= 9; ++number) {
         out << "\nmap tutorial " << number << " " << MRK3Save::isMapTutorialDone(number);
     }
-    for (const char* minigame : {"match", "jigsaw", "swap", "fit", "odd", "box"}) {
+    for (const char* minigame : kMinigameTypes) {
         out << "\nminigame " << minigame << " unlocked " << MRK3Save::isMinigameUnlocked(minigame)
             << " played " << MRK3Save::isMinigamePlayed(minigame);
     }
@@ -283,29 +286,12 @@ void WholeGameTest::startAfterFirstMall() {
     for (int number : {1, 2, 3, 4, 7, 8}) {
         MRK3Save::setMapTutorialDone(number);
     }
-    for (const char* minigame : {"match", "jigsaw", "swap", "fit", "odd", "box"}) {
+    for (const char* minigame : kMinigameTypes) {
         MRK3Save::setMinigameUnlocked(minigame, true);
         MRK3Save::setMinigamePlayed(minigame, true);
     }
     // The second mall as its purchase opens it.
-    MRK3Save::setReachedMall(2);
-    MRK3Save::setMall(2);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setUpgradeHeart(0);
-    MRK3Save::setNumPlay(1);
-    for (const char* station :
-         {"assemblyStation", "addOnStation", "giftStation", "restock", "treat"}) {
-        MRK3Save::setStationUpgrade(station, "Speed", 1);
-        MRK3Save::setStationUpgrade(station, "Slot", 1);
-    }
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setStationUpgrade("sale", "Slot", 1);
-    MRK3Save::setHint(MRK3Save::getHintLimit(0));
-    for (const char* flag : {"magicalBox", "treat", "assemblyStation", "giftStation"}) {
-        MRK3Save::setMallFlag(flag, true);
-    }
-    MRK3Save::setDepartmentOpen("China_Souvenir", true);
+    writeSecondMallOpening();
     MRK3Save::setMapTutorialDone(9);
     PLProfileSystem::instance()->save();
 

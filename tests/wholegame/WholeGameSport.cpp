@@ -276,6 +276,15 @@ KZEntity* WholeGameTest::closeDay(KZEntity* floor, bool serving) {
     return nullptr;
 }
 
+KZEntity* WholeGameTest::dayToMap(KZEntity* floor) {
+    KZEntity* summary = closeDay(floor, true);
+    KZEntity* map = summary ? summaryToMap(summary) : nullptr;
+    if (map) {
+        clickThroughMapTutorials(map);
+    }
+    return map;
+}
+
 KZEntity* WholeGameTest::summaryToMap(KZEntity* summary) {
     const KZEntityPtr hold = summary->selfRef();
     run(2.5);
@@ -530,11 +539,8 @@ void WholeGameTest::upgradeDay(KZEntity*& map) {
         click(640, 720);
         run(0.3);
     }
-    KZEntity* summary = closeDay(floor, true);
-    ASSERT_NE(summary, nullptr);
-    map = summaryToMap(summary);
+    map = dayToMap(floor);
     ASSERT_NE(map, nullptr);
-    clickThroughMapTutorials(map);
 }
 
 void WholeGameTest::hintBoxDay(KZEntity*& map) {
@@ -573,11 +579,8 @@ void WholeGameTest::hintBoxDay(KZEntity*& map) {
                             [](const CustomerRequest& r) { return r.fulfilled; }))
         << "the hint stood in for no request";
     EXPECT_EQ(MRK3Save::getHint(), hints - 1);
-    KZEntity* summary = closeDay(floor, true);
-    ASSERT_NE(summary, nullptr);
-    map = summaryToMap(summary);
+    map = dayToMap(floor);
     ASSERT_NE(map, nullptr);
-    clickThroughMapTutorials(map);
 }
 
 void WholeGameTest::ribbonDay(KZEntity*& map) {
@@ -608,11 +611,8 @@ void WholeGameTest::ribbonDay(KZEntity*& map) {
     checkScreen("sport-ribbon-tied", {"ribbon_red"});
     EXPECT_TRUE(takeProduct(floor, ribbons, 2.0)) << "the ribboned ball was not taken";
 
-    KZEntity* summary = closeDay(floor, true);
-    ASSERT_NE(summary, nullptr);
-    map = summaryToMap(summary);
+    map = dayToMap(floor);
     ASSERT_NE(map, nullptr);
-    clickThroughMapTutorials(map);
 }
 
 KZEntity* WholeGameTest::openDayThroughUpgrade(KZEntity* map, const std::string& department) {
@@ -648,11 +648,8 @@ void WholeGameTest::saleDay(KZEntity*& map) {
         EXPECT_TRUE(onSale->getComponent<COItemGoods>()->priv()->onSale);
         checkScreen("sport-sale", {"Rio_Sport", "saleStationText_1", "iconSale"});
         expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
-        KZEntity* summary = closeDay(floor, true);
-        ASSERT_NE(summary, nullptr);
-        map = summaryToMap(summary);
+        map = dayToMap(floor);
         ASSERT_NE(map, nullptr);
-        clickThroughMapTutorials(map);
     }
 }
 
@@ -697,11 +694,8 @@ void WholeGameTest::sportDepartment() {
          ++day) {
         KZEntity* floor = openDayFromMap(map, "Rio_Fruit");
         ASSERT_NE(floor, nullptr);
-        KZEntity* summary = closeDay(floor, true);
-        ASSERT_NE(summary, nullptr);
-        map = summaryToMap(summary);
+        map = dayToMap(floor);
         ASSERT_NE(map, nullptr);
-        clickThroughMapTutorials(map);
     }
 
     // Bought with stars on the map (a running purchase tutorial lets this click through).

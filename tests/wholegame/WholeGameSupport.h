@@ -134,6 +134,9 @@ protected:
     // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
     // left for the map. The map.
     KZEntity* summaryToMap(KZEntity* summary);
+    // The day served to its close, its summary passed and the map's tutorials clicked through;
+    // the map, or null.
+    KZEntity* dayToMap(KZEntity* floor);
     // The first station registered under the name, at any level, or null.
     static KZEntity* stationNamed(COPlayStagePrivate* d, const std::string& name);
     // The finished product on a station's slots taken into the hand, given to a customer who
