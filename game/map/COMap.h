@@ -18,6 +18,10 @@ extern KZEntity* currentMapEntity;
 // "mapZoom_<world>_<count>": the map's background with that many departments bought.
 std::string mapZoomPictureName(const std::string& world, int count);
 
+// The keys of a fresh start in a new mall: the mall made current with its first departments
+// and stations, no stars or hearts, full hints, its first day ahead.
+void writeNewMallKeys(int mall);
+
 class COMap : public KZComponent {
     KZ_REFLECTED_OBJECT(COMap)
 

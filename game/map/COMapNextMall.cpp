@@ -48,8 +48,10 @@ const NewMallGrant* grantOf(int mall) {
     return mall >= 2 && mall <= kLastMall ? &grants[mall - 2] : nullptr;
 }
 
-// The keys of a fresh start in a new mall, in the order the game has always written them.
-void openMall(int mall) {
+} // namespace
+
+// In the order the game has always written them.
+void writeNewMallKeys(int mall) {
     MRK3Save::setMall(mall);
     MRK3Save::setDepartmentUpgrade(1);
     MRK3Save::setUpgradeStar(0);
@@ -77,8 +79,6 @@ void openMall(int mall) {
     }
     MRK3Save::setStationUpgrade("sale", "Slot", 1, mall);
 }
-
-} // namespace
 
 void COMap::showNextMallInfo(KZEntity*) {
     // One pad at a time, however the pointer came and went.
@@ -130,7 +130,7 @@ void COMap::confirmNextMall(KZEntity* button) {
     }
     MRK3Save::setReachedMall(reached + 1);
     if (reached + 1 <= kLastMall) {
-        openMall(reached + 1);
+        writeNewMallKeys(reached + 1);
     }
     d->newMallCinematicDue = true;
     // The last quest belongs to the mall just finished, not to the new one.

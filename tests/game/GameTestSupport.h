@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "app/MRK3Save.h"
+#include "map/COMap.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
@@ -254,25 +255,8 @@ protected:
     std::vector<uint8_t> pixels;
 };
 
-// The keys the purchase of the second mall writes for its player: the mall with its first
-// department and stations, no stars or hearts yet, full hints, its first day ahead.
+// The keys the purchase of the second mall writes for its player.
 inline void writeSecondMallOpening() {
     MRK3Save::setReachedMall(2);
-    MRK3Save::setMall(2);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setUpgradeHeart(0);
-    MRK3Save::setNumPlay(1);
-    for (const char* station :
-         {"assemblyStation", "addOnStation", "giftStation", "restock", "treat"}) {
-        MRK3Save::setStationUpgrade(station, "Speed", 1);
-        MRK3Save::setStationUpgrade(station, "Slot", 1);
-    }
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setStationUpgrade("sale", "Slot", 1);
-    MRK3Save::setHint(MRK3Save::getHintLimit(0));
-    for (const char* flag : {"magicalBox", "treat", "assemblyStation", "giftStation"}) {
-        MRK3Save::setMallFlag(flag, true);
-    }
-    MRK3Save::setDepartmentOpen("China_Souvenir", true);
+    writeNewMallKeys(2);
 }
