@@ -91,47 +91,6 @@ KZEntity* COItemStationWithShowPoint::findDyeItem(unsigned* productIndex) const 
     return candidates[order.front()];
 }
 
-KZEntity* COItemStationWithShowPoint::makeDyeWorkCopy(KZEntity* goods) {
-    COPlayStage* playStage = stage();
-    COItem* from = goods->getComponent<COItem>();
-    KZEntity* copy = playStage->owner()->appendNewChild("");
-    COItem* item = copy->addComponent<COItem>();
-    item->setPicName(from->getFirstPicName());
-    COItemGoods* copyGoods = copy->getComponent<COItemGoods>();
-    if (copyGoods) {
-        // Work copies are no floor goods: the stage must not count them when they move.
-        copyGoods->priv()->shelfGoods = false;
-        copyGoods->setOnSale(false);
-    }
-    item->priv()->x = from->priv()->restX;
-    item->priv()->y = from->priv()->restY;
-    item->priv()->restZOrder = goods->zOrder();
-    copy->changeZOrder(goods->zOrder(), false);
-    item->showThumbnail();
-    if (COItemAddition* additions = goods->getComponent<COItemAddition>()) {
-        COItemAddition* copied = copy->getComponent<COItemAddition>();
-        if (!copied) {
-            copied = copy->addComponent<COItemAddition>();
-        }
-        for (const std::string& name : additions->getAdditions()) {
-            copied->attachAddition(name);
-        }
-    }
-    COPlayStagePrivate* sd = playStage->priv();
-    sd->spawnedItems.push_back(copy);
-    if (COItemGoods* original = goods->getComponent<COItemGoods>()) {
-        original->removeFromFloor();
-    }
-    // Held: the stage may let the original go below.
-    KZEntityPtr keep(goods);
-    playStage->putDownItem(goods, true);
-    if (sd->magicalBoxStation) {
-        updateMagicalBoxOf(sd->magicalBoxStation);
-    }
-    playStage->destroySpawnedItem(goods);
-    return copy;
-}
-
 void COItemStationWithShowPoint::dyeFromHand() {
     COPlayStage* playStage = stage();
     KZEntity* goods = findDyeItem(nullptr);
@@ -139,7 +98,7 @@ void COItemStationWithShowPoint::dyeFromHand() {
         return;
     }
     KZEntity* slot = findFreeSlot();
-    KZEntity* copy = makeDyeWorkCopy(goods);
+    KZEntity* copy = cloneForWork(goods);
     COItemGoods* copyGoods = copy->getComponent<COItemGoods>();
     if (copyGoods) {
         copyGoods->placeOnShowPoint(slot);

@@ -182,7 +182,10 @@ KZEntity* COItemStationWithShowPoint::cloneForWork(KZEntity* goods) {
     item->showThumbnail();
     const std::vector<std::string> names = additionsOf(goods);
     if (!names.empty()) {
-        COItemAddition* additions = copy->addComponent<COItemAddition>();
+        COItemAddition* additions = copy->getComponent<COItemAddition>();
+        if (!additions) {
+            additions = copy->addComponent<COItemAddition>();
+        }
         for (const std::string& name : names) {
             additions->attachAddition(name);
         }

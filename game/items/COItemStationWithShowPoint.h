@@ -343,7 +343,6 @@ private:
     void fillDyeButtons(KZEntity* popup, KZEntity* goods);
     KZEntity* findDyeProduct(KZEntity* goods, const std::string& dyeColor) const;
     void setDyeEffect(int slot, const std::string& color, bool on);
-    KZEntity* makeDyeWorkCopy(KZEntity* goods);
     void connectDyePopup(KZEntity* popup);
 
     std::unique_ptr<COItemStationWithShowPointPrivate> d;
