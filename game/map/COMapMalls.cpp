@@ -32,7 +32,7 @@ std::string mapZoomPictureName(const std::string& world, int count) {
 }
 
 void COMap::setUpNextMallButton(KZEntity* button) {
-    mapui::setVisible(mapui::firstChild(button), false);
+    mapui::setVisible(mapui::firstOwnChild(button), false);
     KZEntity* badge = button->appendNewChild("starOnMapButton");
     mapui::setPicture(badge->getByKey("star"), "pic_iconMiniStar_" + MRK3Save::getWorld());
     button->setKeyToChild("starOnMap", badge);

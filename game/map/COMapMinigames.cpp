@@ -54,18 +54,6 @@ void setTextOf(KZEntity* entity, const std::string& text) {
     }
 }
 
-// The first child the airship's entity type gives it: the button's own caption comes before.
-KZEntity* firstOwnChild(KZEntity* entity) {
-    auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
-    for (int i = 0; entity && i < entity->getNumChildren(); ++i) {
-        KZEntity* child = entity->getChildAt(i);
-        if (!button || child != button->textEntity) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 std::string hintCount() {
     return formatString("%d/%d", MRK3Save::getHint(), MRK3Save::getHintLimit(0));
 }
@@ -75,14 +63,14 @@ std::string hintCount() {
 // ---- hint count
 
 void COMap::showHintCount(KZEntity* airship) {
-    mapui::setVisible(firstOwnChild(airship), true);
+    mapui::setVisible(mapui::firstOwnChild(airship), true);
     KZEntity* pad = d->have(d->bonusTaskPad, "bonusTaskPad");
     mapui::setVisible(pad, true);
     setTextOf(d->need(pad, "value"), hintCount());
 }
 
 void COMap::hideHintCount(KZEntity* airship) {
-    mapui::setVisible(firstOwnChild(airship), false);
+    mapui::setVisible(mapui::firstOwnChild(airship), false);
     mapui::setVisible(d->bonusTaskPad, false);
 }
 

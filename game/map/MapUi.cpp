@@ -78,4 +78,15 @@ KZEntity* firstChild(KZEntity* entity) {
     return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
 }
 
+KZEntity* firstOwnChild(KZEntity* entity) {
+    auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
+    for (int i = 0; entity && i < entity->getNumChildren(); ++i) {
+        KZEntity* child = entity->getChildAt(i);
+        if (!button || child != button->textEntity) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace mapui

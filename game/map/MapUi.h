@@ -17,4 +17,6 @@ void setFont(KZEntity* entity, const std::string& font);
 void setEnabled(KZEntity* button, bool enabled);
 void setHoverWhenDisabled(KZEntity* button, bool hover);
 KZEntity* firstChild(KZEntity* entity);
+// The first child the entity's type gives it: a button's own caption comes before it.
+KZEntity* firstOwnChild(KZEntity* entity);
 } // namespace mapui

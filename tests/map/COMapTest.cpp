@@ -51,7 +51,9 @@ TEST_F(COMapTest, FindsAndWiresItsKeyedChildren) {
     for (const char* key : {"starOnMap", "pad", "text"}) {
         EXPECT_NE(d->buyMallButton->getByKey(key), nullptr) << key;
     }
-    EXPECT_FALSE(shown(d->buyMallButton->getChildAt(0)));
+    // The next-mall button's own first child, after the caption every button has, is hidden.
+    EXPECT_TRUE(shown(d->buyMallButton->getChildAt(0)));
+    EXPECT_FALSE(shown(d->buyMallButton->getChildAt(1)));
     EXPECT_FALSE(shown(d->bonusTaskButton->getChildAt(0)));
     EXPECT_EQ(textOf(d->starsText), "x0");
     EXPECT_EQ(pictureOf(stageOf(map)), "mapZoom_Rio_1");

@@ -69,6 +69,10 @@ TEST_F(NextMallPlayThroughTest, AFinishedMallOpensTheNextThroughItsQuestAndCinem
     EXPECT_TRUE(MRK3Save::isMapTutorialDone(4));
     EXPECT_EQ(d->tutorialEntity, nullptr);
     EXPECT_TRUE(buttonOf(d->buyMallButton)->enabled);
+    // The button's own first child is hidden; its caption, which comes before, is not it.
+    KZEntity* ownFirst = d->buyMallButton->getChildAt(1);
+    EXPECT_EQ(pictureOf(ownFirst), "pic_hintCountPad");
+    EXPECT_FALSE(shown(ownFirst));
 
     // Under the pointer: what comes next.
     hoverOn(d->buyMallButton);
