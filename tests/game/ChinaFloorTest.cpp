@@ -71,10 +71,7 @@ protected:
         CO2DAnim* pic = stage->priv()->introPad->getByKey("pad.pic")->getComponent<CO2DAnim>();
         introPicture = pic ? pic->getResourceName() : "";
         clickOn(stage->priv()->introPad, "pad.ok");
-        for (int i = 0; i < 600 && globalPause; ++i) {
-            frame(1.0 / 60.0);
-        }
-        return globalPause ? nullptr : stage;
+        return untilUnpaused() ? stage : nullptr;
     }
 
     static std::string textOf(KZEntity* entity) {

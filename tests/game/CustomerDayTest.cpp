@@ -45,10 +45,7 @@ protected:
         d = stage->priv();
         ASSERT_NE(d->introPad, nullptr);
         click(640, 612);
-        for (int i = 0; i < 600 && globalPause; ++i) {
-            frame(1.0 / 60.0);
-        }
-        ASSERT_FALSE(globalPause);
+        ASSERT_TRUE(untilUnpaused());
         for (int slot = 1; slot <= 3; ++slot) {
             balloons.push_back(d->customerBalloons.at(slot)->getComponent<COCustomerBalloon>());
             ASSERT_NE(balloons.back(), nullptr) << slot;

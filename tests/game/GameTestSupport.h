@@ -24,6 +24,7 @@
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/TestEnv.h"
+#include "ui/COTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,14 @@ protected:
     void clickOn(KZEntity* from, const std::string& path) {
         ASSERT_NE(from, nullptr) << path;
         clickOn(from->getByKey(path));
+    }
+    // Frames until the game runs again, as after an intro pad's OK (its opening banner plays
+    // paused); false when it is still paused ten seconds on.
+    bool untilUnpaused() {
+        for (int i = 0; i < 600 && globalPause; ++i) {
+            frame(1.0 / 60.0);
+        }
+        return !globalPause;
     }
     // A new player named at the main menu, as a first start asks for one; the menu then
     // leaves the root, as play leaves it.

@@ -84,10 +84,7 @@ protected:
             return nullptr;
         }
         clickOn(stage->priv()->introPad, "pad.ok");
-        for (int i = 0; i < 600 && globalPause; ++i) {
-            frame(1.0 / 60.0);
-        }
-        return globalPause ? nullptr : stage;
+        return untilUnpaused() ? stage : nullptr;
     }
 
     static std::string picOf(KZEntity* entity) {

@@ -41,10 +41,7 @@ TEST_F(TreatTagDayTest, ATreatAndATagReachAWaitingCustomer) {
     ASSERT_NE(stage, nullptr);
     COPlayStagePrivate* d = stage->priv();
     click(640, 612);
-    for (int i = 0; i < 600 && globalPause; ++i) {
-        frame(1.0 / 60.0);
-    }
-    ASSERT_FALSE(globalPause);
+    ASSERT_TRUE(untilUnpaused());
     COItemStationWithShowPoint* station = stationOf(d->stations["treat"][1]);
     ASSERT_NE(station, nullptr);
     const std::vector<KZEntity*> treats = *station->priv()->treatItems;

@@ -91,9 +91,7 @@ KZEntity* WholeGameTest::openFloorBehindIntro(const std::string& department) {
     }
     run(0.3);
     clickOn(d->introPad, "pad.ok");
-    for (int i = 0; i < 600 && globalPause; ++i) {
-        frame(1.0 / 60.0);
-    }
+    untilUnpaused();
     run(0.5);
     // A station's introduction waits for a click.
     for (int i = 0; i < 10 && d->tutorial; ++i) {
@@ -521,24 +519,8 @@ void WholeGameTest::upgradeDay(KZEntity*& map) {
     checkScreen("upgrade-bought", {"upgradeStage", "mall1_NPC_restock_L"});
     clickOn(u->exitButton);
     run(0.5);
-    KZEntity* floor = screenOfType("Rio_Fruit");
+    KZEntity* floor = openFloorBehindIntro("Rio_Fruit");
     ASSERT_NE(floor, nullptr);
-    COPlayStagePrivate* d = shop(floor);
-    for (int i = 0; i < 120 && !d->introPad; ++i) {
-        frame(1.0 / 60.0);
-    }
-    ASSERT_NE(d->introPad, nullptr);
-    run(0.3);
-    clickOn(d->introPad, "pad.ok");
-    for (int i = 0; i < 600 && globalPause; ++i) {
-        frame(1.0 / 60.0);
-    }
-    run(0.5);
-    // A station's introduction waits for a click.
-    for (int i = 0; i < 10 && d->tutorial; ++i) {
-        click(640, 720);
-        run(0.3);
-    }
     map = dayToMap(floor);
     ASSERT_NE(map, nullptr);
 }
@@ -785,9 +767,7 @@ void WholeGameTest::sportDepartment() {
     ASSERT_EQ(screenOfType("summaryScreenFail"), nullptr);
     ASSERT_NE(d->introPad, nullptr);
     clickOn(d->introPad, "pad.ok");
-    for (int i = 0; i < 600 && globalPause; ++i) {
-        frame(1.0 / 60.0);
-    }
+    untilUnpaused();
     EXPECT_EQ(d->takings, 0) << "the takings start again";
     checkScreen("sport-restarted", {"Rio_Sport"});
 
