@@ -112,16 +112,20 @@ protected:
     }
 };
 
-// Two minutes of random play; the run's figures are printed. MERCANTO_SOAK_SECONDS and
-// MERCANTO_SOAK_SEED change the time and the seed.
+// About two minutes of random play; the run's figures are printed. A frame budget, not the
+// clock, ends it, so every machine plays the same run (a faster one reached screens, and their
+// pictures, that a slower one never did). MERCANTO_SOAK_FRAMES, MERCANTO_SOAK_SECONDS (a cap)
+// and MERCANTO_SOAK_SEED change the budget, the cap and the seed.
 TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
     LogCapture log;
     newPlayerAtTheMenu();
+    const char* frames = std::getenv("MERCANTO_SOAK_FRAMES");
+    const long budget = frames ? std::atol(frames) : 30000;
     const char* seconds = std::getenv("MERCANTO_SOAK_SECONDS");
-    const double limit = seconds ? std::atof(seconds) : 120.0;
+    const double limit = seconds ? std::atof(seconds) : 240.0;
     const char* seed = std::getenv("MERCANTO_SOAK_SEED");
     const Figures figures =
-        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, 1L << 40, limit, 0.4);
+        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, budget, limit, 0.4);
     EXPECT_GT(figures.frames, 100);
     EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
     EXPECT_LT(figures.peakEntities, 20000);
