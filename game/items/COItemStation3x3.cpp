@@ -371,6 +371,7 @@ void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {
     }
     setShown(leverText(r), false);
     KZEntity* product = playStage->owner()->addNewChild(owner()->zOrder() + 1, "");
+    playStage->priv()->spawnedItems.push_back(product);
     COItem* item = product->addComponent<COItem>();
     item->setPicName(picture);
     if (COItemGoods* goods = product->getComponent<COItemGoods>()) {
@@ -456,6 +457,9 @@ void COItemStationWithShowPoint::complete3x3() {
         if (KZEntity* product = point ? point->getGoods() : nullptr) {
             KZEntityPtr held(product);
             point->clearGoods();
+            if (COPlayStage* playStage = stage()) {
+                playStage->destroySpawnedItem(product);
+            }
             if (product->getParent()) {
                 KZEntityPtr gone = product->removeFromParent();
             }

@@ -180,6 +180,8 @@ void COItemStationWithShowPoint::startProduct(KZEntity* slot, KZEntity* recipeEn
         }
         return;
     }
+    // Made in play: served or reworked, it goes, and a restart clears it.
+    playStage->priv()->spawnedItems.push_back(product);
     goods->setOnSale(false);
     goods->placeOnShowPoint(slot);
     KZEntity* timer = timerOfSlot(slot);
@@ -345,6 +347,7 @@ void COItemStationWithShowPoint::onProductPickedUp(KZEntity* item) {
             playStage->putDownItem(item, false);
             if (goods && goods->pickUpStack()) {
                 goods->leaveShowPoint();
+                playStage->destroySpawnedItem(item);
                 if (item->getParent()) {
                     KZEntityPtr gone = item->removeFromParent();
                 }

@@ -292,6 +292,9 @@ void COItemStationWithShowPoint::onDyeColorClick(KZEntity* button) {
                            static_cast<float>(item->priv()->restY));
         node->setPos(at.x, at.y);
     }
+    if (COPlayStage* playStage = stage()) {
+        playStage->priv()->spawnedItems.push_back(product);
+    }
     productGoods->stackGoods(goods);
     setOpacity(product, 0.5f);
     item->showThumbnail();
@@ -376,6 +379,7 @@ void COItemStationWithShowPoint::onDyeItemPickedUp(KZEntity* item) {
             playStage->putDownItem(item, false);
             if (goods && goods->pickUpStack()) {
                 goods->leaveShowPoint();
+                playStage->destroySpawnedItem(item);
                 if (item->getParent()) {
                     KZEntityPtr gone = item->removeFromParent();
                 }

@@ -33,6 +33,9 @@
 
 namespace {
 
+// The speed factor a timer starts with.
+constexpr float kOwnPace = 1.0f;
+
 template <class T> T* ownOrNew(KZEntity* entity) {
     T* component = entity->getComponent<T>();
     return component ? component : entity->addComponent<T>();
@@ -819,6 +822,11 @@ KZEntity* COItemStationWithShowPoint::getRunningSlotTimer(KZEntity* showPoint) c
     if (d->saleRecord) {
         return nullptr;
     }
+    // A spool has no timers of its own: its group works its slots.
+    if (d->groupSlotRecord) {
+        const COItemStationWithShowPoint* group = staffStation();
+        return group && group != this ? group->getRunningSlotTimer(showPoint) : nullptr;
+    }
     KZEntity* timer = timerOfSlot(showPoint);
     COTimer* clock = timerOf(timer);
     if (!clock || !(clock->interval - clock->elapsed > 0.0001f)) {
@@ -1031,9 +1039,14 @@ void COItemStationWithShowPoint::onHoverIn(KZEntity*) {
             highlight = findDyeItem(nullptr);
             break;
         case ITEM_GROUP_SLOT:
+            highlight = findAdditionItem();
+            break;
         case ITEM_SALE_STATION:
+            highlight = findFreeSlot() ? findSaleItem() : nullptr;
+            break;
         case ITEM_REPAIR_STATION:
-            notBuiltYet("COItemStationWithShowPoint job highlights");
+            // Only what a drop would take: the slot must be free.
+            highlight = findFreeSlot() ? findRepairItem() : nullptr;
             break;
         default:
             break;
@@ -1087,7 +1100,8 @@ void COItemStationWithShowPoint::onHoverOut(KZEntity*) {
         }
     }
     unglow(owner());
-    for (KZEntity* item : sd->carriedItems) {
+    // The repair item may be lit while set aside by a drag: it goes dark with the rest.
+    for (KZEntity* item : playStage->getCarriedAndDraggedItems()) {
         unglow(item);
     }
 }
@@ -1188,7 +1202,7 @@ void COItemStationWithShowPoint::setHomeNpc(KZEntity* npc) {
 bool COItemStationWithShowPoint::addNpc(KZEntity* npc) {
     COItemStationWithShowPoint* target = staffStation();
     CONpc* staff = npc ? npc->getComponent<CONpc>() : nullptr;
-    // A 3x3 station takes no staff either: an NPC that came and went would stop its timer.
+    // A 3x3 station takes no staff either: the lever makes its goods.
     if (!target || !staff || target->d->staff.size() >= 3 || contains(target->d->staff, npc) ||
         staff->priv()->currentStation || d->saleRecord || d->dyeRecord || d->record3x3) {
         return false;
@@ -1262,6 +1276,11 @@ void COItemStationWithShowPoint::applyNpcSpeed() {
         if (CONpc* member = npc->getComponent<CONpc>()) {
             speed += member->priv()->speedMultiplier;
         }
+    }
+    // A station without a home NPC works on its own at the pace its timers start with (timer
+    // types set no speed factor): no staff must not stop it for the rest of the day.
+    if (target->d->staff.empty() && !target->d->homeNpc) {
+        speed = kOwnPace;
     }
     const int shown = std::max(1, static_cast<int>(target->d->staff.size()));
     for (KZEntity* timer : target->d->timers) {

@@ -264,6 +264,13 @@ TEST_F(Station3x3Test, TheLeverMakesTheChosenGoodsAndIsFreedWhenTheyAreTaken) {
     EXPECT_TRUE(visible(text));
     EXPECT_TRUE(lever->getEnabled());
     EXPECT_TRUE(r->lever->getComponent<COMouse>()->pickEnabled);
+
+    // Made in play: once served (consumed as the serve does), it is gone from the floor.
+    EXPECT_EQ(d->spawnedItems, std::vector<KZEntity*>{product});
+    KZEntityPtr watch(product);
+    stage->consumeItem(product, false);
+    EXPECT_EQ(product->getParent(), nullptr);
+    EXPECT_TRUE(d->spawnedItems.empty());
 }
 
 TEST_F(Station3x3Test, TheReadyProductGlowsOnlyWhileACustomerWantsIt) {

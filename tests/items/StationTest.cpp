@@ -118,7 +118,7 @@ TEST_F(ShopStationTest, BusyOnlyWithMoreThanAMillisecondLeft) {
 TEST_F(ShopStationTest, StaffSpeedIsTheSumOfTheirMultipliers) {
     open();
     COItemStationWithShowPoint* empty = restockStation(2, 900, false);
-    EXPECT_FLOAT_EQ(timerOf(empty, 0)->speed, 0.0f) << "no staff, no work";
+    EXPECT_FLOAT_EQ(timerOf(empty, 0)->speed, 1.0f) << "no home NPC: the timer's own pace";
     EXPECT_EQ(shown(empty->priv()->timers[0]), "timeCountLV01");
 
     MRK3Save::setStationUpgrade("restock", "Speed", 0);
@@ -142,6 +142,13 @@ TEST_F(ShopStationTest, StaffSpeedIsTheSumOfTheirMultipliers) {
     const NpcPlace& place = station->priv()->npcPlaces[std::make_pair(2, 2)];
     EXPECT_EQ(posOf(helper).x, place.x);
     EXPECT_EQ(posOf(helper).y, place.y);
+
+    // With its own NPC away too, a station that has one waits for it.
+    for (KZEntity* npc : std::vector<KZEntity*>(station->priv()->staff)) {
+        npc->getComponent<CONpc>()->leaveStation();
+    }
+    ASSERT_TRUE(station->priv()->staff.empty());
+    EXPECT_FLOAT_EQ(timerOf(station, 0)->speed, 0.0f);
 }
 
 TEST_F(ShopStationTest, AFourthNpcIsSentBackHome) {
