@@ -21,8 +21,8 @@
 
 namespace {
 
-// Past this many refused picks the floor cannot answer; the loop stops with what it has.
-constexpr int kMaxTries = 100;
+// After this many refused picks the floor cannot answer; the loop stops with what it has.
+constexpr int kMaxRefused = 100;
 
 COPlayStage* stageOf(KZEntity* entity) {
     COPlayStage* stage = findPlayStage(entity);
@@ -33,20 +33,17 @@ bool isEmpty(const CustomerRequest& request) {
     return request.goodsName.empty();
 }
 
-// A special customer's pick, repeated until it is accepted; the last pick when none is.
+// A special customer's pick, repeated until it is accepted; an empty request when none is.
 template <class Accept>
 CustomerRequest pickUntil(COPlayStage* stage, Accept accept) {
-    CustomerRequest request;
-    for (int tries = 1;; ++tries) {
-        request = stage->pickRequest(true, false, false);
+    for (int refused = 0; refused < kMaxRefused; ++refused) {
+        CustomerRequest request = stage->pickRequest(true, false, false);
         if (!isEmpty(request) && accept(request)) {
             return request;
         }
-        if (tries > kMaxTries) {
-            logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
-            return request;
-        }
     }
+    logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
+    return CustomerRequest();
 }
 
 } // namespace
@@ -117,20 +114,24 @@ int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int c
     const int piecesWaiting = stage->countAllPieces();
     int assembledWithPieces = stage->countAssembledRequestsWithPieces();
 
-    for (int tries = 1; count > 0 && remaining > 0 && made < count; ++tries) {
+    // Only refused picks count towards the limit; an accepted one is a request made.
+    int refused = 0;
+    while (count > 0 && remaining > 0 && made < count) {
         KZLOG_DEBUG("%s", "");
-        if (tries > kMaxTries) {
+        if (refused >= kMaxRefused) {
             logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
             break;
         }
         CustomerRequest request = stage->pickRequest(remaining < 2, false, !saleTaken);
         // No goods to give: a refused try.
         if (isEmpty(request)) {
+            ++refused;
             continue;
         }
         // No third open request for the same goods, unless on sale.
         if (!request.onSale &&
             stage->maxRequestsForGoods(request.kind, request.goodsName, request.color) >= 2) {
+            ++refused;
             continue;
         }
         // The request by its kind now; its pieces, with an add-on taken below, after.

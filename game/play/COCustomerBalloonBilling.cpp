@@ -101,6 +101,10 @@ void playScoreDisplay(COCustomerBalloon* balloon, KZEntity* popup,
 } // namespace
 
 void COCustomerBalloon::markSatisfied() {
+    // Given up or billed: the visit is over.
+    if (d->state >= 2) {
+        return;
+    }
     d->state = 1;
     d->served = true;
     if (COPlayStage* stage = stageOf(owner())) {

@@ -84,7 +84,9 @@ bool freeOfWork(COItemGoods* goods) {
     if (!point) {
         return false;
     }
-    KZEntity* station = point->getOwnerStation();
+    // The station the show point belongs to holds its timer: for a spool's slot that is the
+    // group, not the spool.
+    KZEntity* station = point->priv()->station;
     return !station || !balloonhook::stationRunningSlotTimer(station, showPoint);
 }
 
@@ -495,7 +497,9 @@ void COCustomerBalloon::onServeTimer(KZEntity* timerEntity) {
     const bool allDone =
         std::all_of(d->requests.begin(), d->requests.end(),
                     [](const CustomerRequest& request) { return request.fulfilled; });
-    if (allDone && !d->requests.empty() && d->pendingServes.empty()) {
+    // Patience that ran out while the goods flew has billed the customer already: that bill
+    // stands, and a customer who gave up is not counted satisfied.
+    if (allDone && !d->requests.empty() && d->pendingServes.empty() && d->state < 2) {
         d->busy = true;
         balloonhook::markSatisfied(owner());
         balloonhook::scheduleBilling(owner());

@@ -3,6 +3,7 @@
 #include "ShopFloorTestSupport.h"
 
 #include "app/MRK3Save.h"
+#include "core/KZLog.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"
@@ -180,6 +181,44 @@ TEST_F(ArrivalTest, AnEmptyPickIsARefusedTry) {
     EXPECT_EQ(balloon->generateRequests(list, 2, 4), 0);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(log.count("Error : 0x0239192f"), 1);
+}
+
+// Every loop of a new customer's requests stops after a hundred refused picks; accepted picks
+// do not count. Only add-on goods lie on the floor: a pick of plain goods finds nothing and
+// logs it once.
+TEST_F(ArrivalTest, EveryRequestLoopStopsAfterAHundredRefusedPicks) {
+    addGoods("red", "apple", ITEM_GOODS_ADDON);
+    d->requestWeights = {0};
+    const char* refusal = "no goods fit a request after 100 draws";
+    {
+        // 3 points: the add-on goods take 2; the point left asks for plain goods only.
+        LogCapture log;
+        std::vector<CustomerRequest> list;
+        EXPECT_EQ(balloon->generateRequests(list, 2, 3), 2);
+        EXPECT_EQ(list.size(), 1u);
+        EXPECT_EQ(log.count(refusal), 100);
+        EXPECT_EQ(log.count("Error : 0x0239192f"), 1);
+    }
+    for (const char* special : {"richMan", "detective", "negative"}) {
+        SCOPED_TRACE(special);
+        // The log keeps only the first 500 errors of a run.
+        restartLog();
+        LogCapture log;
+        std::vector<CustomerRequest> list;
+        if (std::string(special) == "richMan") {
+            balloon->makeRichManRequests(list);
+        } else if (std::string(special) == "detective") {
+            balloon->makeDetectiveRequests(list);
+        } else {
+            balloon->makeNegativeRequests(list);
+        }
+        EXPECT_TRUE(list.empty());
+        // One error line per request given up on (two or three for the detective and the
+        // negative customer), each after a hundred picks.
+        const int given = log.count("Error : 0x0239192f");
+        EXPECT_GE(given, 1);
+        EXPECT_EQ(log.count(refusal), 100 * given);
+    }
 }
 
 TEST_F(ArrivalTest, SpecialCustomersListsFollowTheirKind) {

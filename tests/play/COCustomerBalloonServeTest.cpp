@@ -503,6 +503,40 @@ TEST_F(ServeBillingTest, ARestartWithServesPendingPaysAndCountsNothing) {
     EXPECT_EQ(b->billingEntity, nullptr);
 }
 
+// Patience running out before the serve, while its goods fly (0.4 s) or after they landed: the
+// apple of 33 is paid once at most, and only a customer still waiting when they land is
+// satisfied.
+TEST_F(ServeBillingTest, PatienceEndingAroundAServeBillsOnce) {
+    struct Case {
+        const char* when;
+        float patience; // a tenth of a heart goes each second
+        float wait;     // before the serve
+        int stateAtLanding;
+        int takings;
+        int satisfied;
+    };
+    const Case cases[] = {{"before", 0.02f, 0.3f, 3, 0, 0},
+                          {"during", 0.02f, 0.0f, 3, 33, 0},
+                          {"after", 0.06f, 0.0f, 1, 33, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        d->averagePrice = 0;
+        d->takings = 0;
+        d->satisfactionCount = 0;
+        customer(0, 1);
+        b->patience = c.patience;
+        wait(c.wait);
+        carryFor(1);
+        stage->serveCustomers(nullptr, 0, 0);
+        wait(0.45f);
+        EXPECT_EQ(b->state, c.stateAtLanding);
+        wait(2.0f);
+        EXPECT_EQ(d->takings, c.takings);
+        EXPECT_EQ(d->satisfactionCount, c.satisfied);
+        stage->clearHand();
+    }
+}
+
 TEST_F(ServeBillingTest, AnX2TagStillFlyingDoublesTheBill) {
     customer(0, 2);
     KZEntityPtr tag = KZEntitySystem::instance()->createEntity("");
