@@ -535,3 +535,23 @@ TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePo
     }
     root->removeComponent(COSaveNotice::classId());
 }
+
+// A save edited to the largest play count: Next adds the day without overflowing.
+TEST_F(SummaryTest, TheLargestPlayCountInASaveDoesNotOverflowAtNext) {
+    MRK3Save::setNumPlay(std::numeric_limits<int>::max());
+    MRK3Save::setNumPlayOf("Rio_Fruit", std::numeric_limits<int>::max());
+    MRK3Save::setUpgradeStar(std::numeric_limits<int>::max());
+    MRK3Save::setUpgradeHeart(std::numeric_limits<int>::max());
+    {
+        LogCapture log;
+        makeSummary("summaryScreen", 1);
+        seconds(1.1f);
+        clickButton("pad.nextButton");
+        EXPECT_EQ(log.count("Save key numPlay_1 holds 2147483647"), 1) << log.text();
+    }
+    reloadProfile();
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("numPlay_1"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("numPlay_Rio_Fruit"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("upgradeStar_1"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("upgradeHeart_1"), 0);
+}
