@@ -17,6 +17,8 @@ struct LogState {
     // Recursive: the file system may log while a line is being written.
     std::recursive_mutex lock;
     bool logFileCreated = false;
+    // One entry in the fallback file says it all: every later line would fail the same way.
+    bool fallbackWritten = false;
     int errorCount = 0;
     int indentLevel = 0;
     KZLogOutput* output = nullptr;
@@ -42,7 +44,12 @@ std::string timeText() {
 }
 
 void writeFallback(const std::string& text) {
-    if (KZLogOutput* output = state().output) {
+    LogState& log = state();
+    if (log.fallbackWritten) {
+        return;
+    }
+    if (KZLogOutput* output = log.output) {
+        log.fallbackWritten = true;
         output->appendToFallback(kFallbackPath, text);
     }
 }
@@ -148,5 +155,6 @@ void restartLog() {
     LogState& log = state();
     std::lock_guard<std::recursive_mutex> guard(log.lock);
     log.logFileCreated = false;
+    log.fallbackWritten = false;
     log.errorCount = 0;
 }

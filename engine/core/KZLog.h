@@ -1,7 +1,7 @@
 // The log: two printf-style channels, "debug" and "error", each call naming its source file
 // and line. Lines go to "/saves/kzlib.log" and to the debugger output (standard error); when
-// the log file cannot be made, a note goes to "fatalerror.log" in the working folder. Safe to
-// call from any thread.
+// the log file cannot be made, one note per run goes to "fatalerror.log" in the working folder.
+// Safe to call from any thread.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include "core/KZStringUtil.h"
 #include "os/OsFiles.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -21,10 +22,10 @@ bool isText(KZFile* file) {
     return static_cast<KZFileLocal*>(file)->text;
 }
 
-void markFailed(KZFile* file) {
+void markFailed(KZFile* file, int errorNumber = 0) {
     auto* local = static_cast<KZFileLocal*>(file);
     if (local->handle) {
-        local->handle->markFailed();
+        local->handle->markFailed(errorNumber);
     }
 }
 } // namespace
@@ -52,7 +53,11 @@ KZFSLocal::KZFSLocal(const std::string& prefix, const std::string& diskFolder, b
     d->mountPrefix = prefix;
     d->diskFolder = diskFolder;
     d->writable = writable;
-    PLFileSystem::instance();
+    PLFileSystem* disk = PLFileSystem::instance();
+    // Nothing else writes here before the mount, so what a killed write left is stale.
+    if (writable) {
+        disk->removeStaleTempFiles(diskFolder);
+    }
 }
 
 KZFSLocal::~KZFSLocal() {
@@ -230,7 +235,7 @@ bool KZFSLocal::write(KZFile* file, const void* buffer, uint32_t count) {
         return false;
     }
     if (std::fwrite(buffer, 1, count, stream) != count) {
-        markFailed(file);
+        markFailed(file, errno);
         return false;
     }
     return true;

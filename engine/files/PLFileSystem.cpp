@@ -8,32 +8,95 @@
 #include "os/OsFiles.h"
 #include "os/OsPaths.h"
 
-PLFileHandle::PLFileHandle(std::FILE* stream, std::string tempPath, std::string targetPath)
-    : m_stream(stream), m_tempPath(std::move(tempPath)), m_targetPath(std::move(targetPath)) {}
+#include <cctype>
+#include <cerrno>
+
+namespace {
+// The first failure of a replacing write since the last takeWriteFailure, as an error number.
+thread_local int t_writeError = 0;
+
+void noteWriteFailure(int errorNumber) {
+    if (t_writeError == 0) {
+        // A failure with no error number (a short write) still counts.
+        t_writeError = errorNumber != 0 ? errorNumber : EIO;
+    }
+}
+
+// Temporary files are "." + target name + "." + six letters or digits (mkstemp's).
+constexpr size_t kTempTailLength = 7;
+
+std::string tempPatternFor(const std::string& folder, const std::string& name) {
+    return folder + "." + name + ".XXXXXX";
+}
+
+bool isTempFileName(const std::string& name) {
+    if (name.size() < 2 + kTempTailLength || name[0] != '.' ||
+        name[name.size() - kTempTailLength] != '.') {
+        return false;
+    }
+    for (size_t i = name.size() - kTempTailLength + 1; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+} // namespace
+
+PLFileHandle::PLFileHandle(std::FILE* stream) : m_stream(stream) {}
+
+PLFileHandle::PLFileHandle(std::FILE* stream, std::string tempPath, std::string targetPath,
+                           std::shared_ptr<os::FileWriter> writer)
+    : m_stream(stream), m_tempPath(std::move(tempPath)), m_targetPath(std::move(targetPath)),
+      m_writer(std::move(writer)) {}
 
 PLFileHandle::~PLFileHandle() {
     discard();
+}
+
+void PLFileHandle::markFailed(int errorNumber) {
+    if (!m_failed) {
+        m_error = errorNumber;
+    }
+    m_failed = true;
 }
 
 bool PLFileHandle::commit() {
     if (!m_stream) {
         return false;
     }
+    int error = m_error;
     bool ok = !m_failed && std::ferror(m_stream) == 0;
-    if (writesThroughTemp()) {
-        ok = ok && os::syncFile(m_stream);
+    if (ok && writesThroughTemp() && !m_writer->syncFile(m_stream)) {
+        ok = false;
+        error = errno;
     }
-    ok = std::fclose(m_stream) == 0 && ok;
+    if (std::fclose(m_stream) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     m_stream = nullptr;
-    if (writesThroughTemp()) {
-        if (ok) {
-            ok = os::renamePath(m_tempPath, m_targetPath);
-        }
-        if (!ok) {
-            os::removeFile(m_tempPath);
-        }
-        m_tempPath.clear();
+    if (!writesThroughTemp()) {
+        return ok;
     }
+    if (ok && !m_writer->renamePath(m_tempPath, m_targetPath)) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        // Without it the rename may still be in memory only when the power goes. A folder
+        // that cannot be synced does not undo the write, which is in place.
+        m_writer->syncFolder(folderOf(m_targetPath));
+    } else {
+        os::removeFile(m_tempPath);
+        noteWriteFailure(error);
+    }
+    m_tempPath.clear();
     return ok;
 }
 
@@ -49,6 +112,7 @@ void PLFileHandle::discard() {
 }
 
 struct PLFileSystemPrivate {
+    std::shared_ptr<os::FileWriter> writer = os::createDiskFileWriter();
     bool computed = false;
     std::string userDataPath;
     std::string title;
@@ -132,11 +196,35 @@ PLFileHandlePtr PLFileSystem::createFile(const std::string& path, bool /*text*/)
     }
     // A leading "." keeps the half-written file out of folder listings.
     std::string tempPath;
-    std::FILE* stream = os::createTempFile(folder + "." + name + ".XXXXXX", tempPath);
+    std::FILE* stream = d->writer->createTempFile(tempPatternFor(folder, name), tempPath);
     if (!stream) {
+        noteWriteFailure(errno);
         return nullptr;
     }
-    return std::make_unique<PLFileHandle>(stream, tempPath, path);
+    return std::make_unique<PLFileHandle>(stream, tempPath, path, d->writer);
+}
+
+os::WriteFailure PLFileSystem::takeWriteFailure() {
+    const int error = t_writeError;
+    t_writeError = 0;
+    return os::writeFailureOf(error);
+}
+
+void PLFileSystem::useFileWriter(std::shared_ptr<os::FileWriter> writer) {
+    d->writer = writer ? std::move(writer) : os::createDiskFileWriter();
+}
+
+void PLFileSystem::removeStaleTempFiles(const std::string& folder) {
+    std::vector<os::FolderEntry> entries;
+    if (!os::listFolder(folder, entries)) {
+        return;
+    }
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const os::FolderEntry& entry : entries) {
+        if (!entry.isFolder && isTempFileName(entry.name)) {
+            os::removeFile(base + entry.name);
+        }
+    }
 }
 
 PLFileHandlePtr PLFileSystem::openForAppend(const std::string& path) {

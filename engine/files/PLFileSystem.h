@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/KZSingleton.h"
+#include "os/OsFiles.h"
 
 #include <cstdio>
 #include <memory>
@@ -15,8 +16,9 @@
 // the target's place, and a handle destroyed without commit() leaves the target as it was.
 class PLFileHandle {
 public:
-    explicit PLFileHandle(std::FILE* stream, std::string tempPath = {},
-                          std::string targetPath = {});
+    explicit PLFileHandle(std::FILE* stream);
+    PLFileHandle(std::FILE* stream, std::string tempPath, std::string targetPath,
+                 std::shared_ptr<os::FileWriter> writer);
     ~PLFileHandle();
     PLFileHandle(const PLFileHandle&) = delete;
     PLFileHandle& operator=(const PLFileHandle&) = delete;
@@ -24,12 +26,13 @@ public:
     std::FILE* stream() const { return m_stream; }
     bool writesThroughTemp() const { return !m_tempPath.empty(); }
 
-    // Remembers that a write went wrong, so commit() refuses.
-    void markFailed() { m_failed = true; }
+    // Remembers that a write went wrong (and the system's error number), so commit() refuses.
+    void markFailed(int errorNumber = 0);
     bool failed() const { return m_failed; }
 
-    // Flushes and closes the stream. For a temporary file it also syncs it and renames it over
-    // the target. False, with the target untouched, when any step or an earlier write failed.
+    // Flushes and closes the stream. For a temporary file it also syncs it, renames it over
+    // the target and syncs the folder, so that a power cut leaves the old file or the new one.
+    // False, with the target untouched, when any step or an earlier write failed.
     bool commit();
     // Closes the stream without putting a temporary file in place (which is removed).
     void discard();
@@ -38,7 +41,9 @@ private:
     std::FILE* m_stream;
     std::string m_tempPath;
     std::string m_targetPath;
+    std::shared_ptr<os::FileWriter> m_writer;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 using PLFileHandlePtr = std::unique_ptr<PLFileHandle>;
@@ -69,6 +74,14 @@ public:
     // Writes go to a temporary file in the same folder until the handle is committed.
     PLFileHandlePtr createFile(const std::string& path, bool text);
     PLFileHandlePtr openForAppend(const std::string& path);
+
+    // Why the first replacing write (createFile to commit) that failed on this thread since the
+    // last call failed; None when none did. Clears it.
+    os::WriteFailure takeWriteFailure();
+    // The disk steps that replacing writes take; null puts the real disk's back.
+    void useFileWriter(std::shared_ptr<os::FileWriter> writer);
+    // Removes the temporary files that writes interrupted by a crash or a kill left in a folder.
+    void removeStaleTempFiles(const std::string& folder);
 
     // Names (not paths) of the files in `folder` whose extension matches, ignoring case ("*":
     // every file); names beginning with "." are left out.

@@ -5,6 +5,7 @@
 #include "files/KZEncryptedData.h"
 #include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
+#include "files/PLFileSystem.h"
 
 #include <set>
 
@@ -19,6 +20,28 @@ struct PLProfileSystemPrivate {
 
 namespace {
 constexpr size_t kMaxUserNameLength = 32;
+
+PLProfileSystem::SaveResult saveResultOf(os::WriteFailure failure) {
+    switch (failure) {
+    case os::WriteFailure::DiskFull:
+        return PLProfileSystem::SAVE_DISK_FULL;
+    case os::WriteFailure::NoPermission:
+        return PLProfileSystem::SAVE_NO_PERMISSION;
+    default:
+        return PLProfileSystem::SAVE_FAILED;
+    }
+}
+
+const char* describe(PLProfileSystem::SaveResult result) {
+    switch (result) {
+    case PLProfileSystem::SAVE_DISK_FULL:
+        return "the disk is full";
+    case PLProfileSystem::SAVE_NO_PERMISSION:
+        return "the save folder may not be written";
+    default:
+        return "the files could not be written";
+    }
+}
 
 bool holdsOnlyPrefixedKeys(const KZPropertySet& set, const std::string& prefix) {
     for (const std::string& key : set.getKeyOrder()) {
@@ -84,18 +107,28 @@ KZPropertySet* PLProfileSystem::getUserSet() {
     return d->currentUser.empty() ? nullptr : &d->userSet;
 }
 
-void PLProfileSystem::save() {
+PLProfileSystem::SaveResult PLProfileSystem::save() {
     KZEncryptedData* encrypted = KZEncryptedData::instance();
+    PLFileSystem* disk = PLFileSystem::instance();
+    // A failure left over from an earlier write is not this save's.
+    disk->takeWriteFailure();
     d->globalSet.setString("currentUser", d->currentUser);
     KZPropertySet global;
     global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
-    encrypted->savePropertySet(global, d->globalPath);
+    bool written = encrypted->savePropertySet(global, d->globalPath);
 
     if (!d->currentUser.empty()) {
         KZPropertySet user;
         user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
-        encrypted->savePropertySet(user, userFileName(d->currentUser));
+        written = encrypted->savePropertySet(user, userFileName(d->currentUser)) && written;
     }
+    if (written) {
+        return SAVE_DONE;
+    }
+    const SaveResult result = saveResultOf(disk->takeWriteFailure());
+    KZLOG_ERROR("Progress could not be saved (%s)", describe(result));
+    eventSaveFailed.raise(static_cast<int>(result));
+    return result;
 }
 
 bool PLProfileSystem::switchUser(const std::string& name) {

@@ -3,6 +3,7 @@
 // current player's set is held in memory.
 #pragma once
 
+#include "core/KZEvent.h"
 #include "core/KZSingleton.h"
 
 #include <memory>
@@ -20,8 +21,13 @@ public:
     // Null when no user is current.
     KZPropertySet* getUserSet();
 
-    // Writes the global file and, when a user is current, that user's file.
-    void save();
+    // How a save ended; a failure says why, so the player can be told.
+    enum SaveResult { SAVE_DONE, SAVE_DISK_FULL, SAVE_NO_PERMISSION, SAVE_FAILED };
+
+    // Writes the global file and, when a user is current, that user's file. A file that cannot
+    // be written keeps its last good contents and the sets stay in memory, so the next save
+    // writes them again; the first failure is returned and raised with eventSaveFailed.
+    SaveResult save();
 
     bool addUser(const std::string& name);
     bool renameUser(const std::string& oldName, const std::string& newName);
@@ -38,6 +44,9 @@ public:
 
     // Names go into file names as they are: only ASCII letters and digits, 1 to 32 of them.
     static bool isValidUserName(const std::string& name);
+
+    // Raised with the SaveResult of each save that failed.
+    KZEvent<void(int)> eventSaveFailed;
 
 protected:
     virtual ~PLProfileSystem();

@@ -104,8 +104,10 @@ std::FILE* createTempFile(const std::string& pattern, std::string& createdPath) 
     fchmod(fd, 0644);
     std::FILE* stream = fdopen(fd, "w+b");
     if (!stream) {
+        const int error = errno;
         close(fd);
         unlink(name.c_str());
+        errno = error;
         return nullptr;
     }
     createdPath = name;
@@ -117,6 +119,53 @@ bool syncFile(std::FILE* stream) {
         return false;
     }
     return fsync(fileno(stream)) == 0;
+}
+
+bool syncFolder(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+WriteFailure writeFailureOf(int errorNumber) {
+    switch (errorNumber) {
+    case 0:
+        return WriteFailure::None;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteFailure::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteFailure::NoPermission;
+    default:
+        return WriteFailure::Other;
+    }
+}
+
+namespace {
+class DiskFileWriter : public FileWriter {
+public:
+    std::FILE* createTempFile(const std::string& pattern, std::string& createdPath) override {
+        return os::createTempFile(pattern, createdPath);
+    }
+    bool syncFile(std::FILE* stream) override { return os::syncFile(stream); }
+    bool renamePath(const std::string& from, const std::string& to) override {
+        return os::renamePath(from, to);
+    }
+    bool syncFolder(const std::string& folder) override { return os::syncFolder(folder); }
+};
+} // namespace
+
+std::unique_ptr<FileWriter> createDiskFileWriter() {
+    return std::make_unique<DiskFileWriter>();
 }
 
 } // namespace os

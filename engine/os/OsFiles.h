@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,26 @@ std::FILE* createTempFile(const std::string& pattern, std::string& createdPath);
 
 // Flushes the stream and asks the disk to keep its data; false when either fails.
 bool syncFile(std::FILE* stream);
+
+// Asks the disk to keep a folder's entries (a rename into it); false when that fails.
+bool syncFolder(const std::string& folder);
+
+// Why a write failed, from the system's error number: the player is told which it was.
+enum class WriteFailure { None, DiskFull, NoPermission, Other };
+WriteFailure writeFailureOf(int errorNumber);
+
+// The disk steps of replacing a file: a temporary file beside it, its sync, the rename over the
+// target and the sync of the folder. A step that fails returns false (or null) with errno set.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    virtual std::FILE* createTempFile(const std::string& pattern, std::string& createdPath) = 0;
+    virtual bool syncFile(std::FILE* stream) = 0;
+    virtual bool renamePath(const std::string& from, const std::string& to) = 0;
+    virtual bool syncFolder(const std::string& folder) = 0;
+};
+
+// The writer on the real disk.
+std::unique_ptr<FileWriter> createDiskFileWriter();
 
 } // namespace os

@@ -5,6 +5,7 @@
 #include "app/COMainMenu.h"
 #include "app/COMainMenuButtonText.h"
 #include "app/COOption.h"
+#include "app/COSaveNotice.h"
 
 void registerFrontEndClasses() {
     COMainMenu::classType();
@@ -12,4 +13,5 @@ void registerFrontEndClasses() {
     COOption::classType();
     COHelp::classType();
     COCredit::classType();
+    COSaveNotice::classType();
 }

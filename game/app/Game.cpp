@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/COCinematic.h"
 #include "app/CODebugger.h"
+#include "app/COSaveNotice.h"
 #include "app/COSplash.h"
 #include "app/FrontEndRegistration.h"
 #include "core/KZLog.h"
@@ -163,6 +164,7 @@ bool Game::startUp() {
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();
+    root->addComponent<COSaveNotice>();
 
     KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
     KZLOG_DEBUG("build time : %s", __DATE__ " " __TIME__);

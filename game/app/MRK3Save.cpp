@@ -4,6 +4,9 @@
 #include "core/KZStringUtil.h"
 #include "files/PLProfileSystem.h"
 
+#include <algorithm>
+#include <set>
+
 GameDataTables::GameDataTables() {
     hintLimit.load("/assets/floor/hintLimit.xml");
     balance.clear();
@@ -24,15 +27,49 @@ KZPropertySet* userSet() {
     return set;
 }
 
+// The malls, and the reached mall one past the last once the last is done.
+constexpr int kLastMall = 5;
+// Counts far beyond any game's, with room to add a day's gains without overflowing.
+constexpr int kMaxCount = 999999;
+
 int readInt(const std::string& key, int fallback) {
     KZPropertySet* set = userSet();
     return set && set->has(key) ? set->getInt(key) : fallback;
 }
 
-// The counters that have no presence test: an absent key reads -1 with the set's error line.
+// A damaged or edited save must not hand the game a value it cannot use: a stored value outside
+// its range is logged and replaced by the nearest one, in the set too, so it is told once and
+// what the game writes next builds on it.
+int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
+    const int value = set.getInt(key);
+    if (value >= low && value <= high) {
+        return value;
+    }
+    const int kept = std::clamp(value, low, high);
+    KZLOG_ERROR("Save key %s holds %d, outside %d to %d; %d is used", key.c_str(), value, low, high,
+                kept);
+    set.setInt(key, kept);
+    return kept;
+}
+
+int readIntIn(const std::string& key, int fallback, int low, int high) {
+    KZPropertySet* set = userSet();
+    return set && set->has(key) ? keptInRange(*set, key, low, high) : fallback;
+}
+
+// The keys that have no presence test: an absent key reads -1 with the set's error line.
 int readIntUnchecked(const std::string& key) {
     KZPropertySet* set = userSet();
     return set ? set->getInt(key) : -1;
+}
+
+// The counters among them, kept in their range when present.
+int readCountUnchecked(const std::string& key) {
+    KZPropertySet* set = userSet();
+    if (!set) {
+        return -1;
+    }
+    return set->has(key) ? keptInRange(*set, key, 0, kMaxCount) : set->getInt(key);
 }
 
 bool readBool(const std::string& key, bool fallback = false) {
@@ -74,25 +111,25 @@ std::string perMall(const char* format) {
 } // namespace
 
 int getNumPlay(int mall) {
-    return readIntUnchecked(formatString("numPlay_%d", mallOrCurrent(mall)));
+    return readCountUnchecked(formatString("numPlay_%d", mallOrCurrent(mall)));
 }
 void setNumPlay(int value) {
     writeInt(perMall("numPlay_%d"), value);
 }
 int getNumPlayOf(const std::string& department) {
-    return readInt("numPlay_" + department, 0);
+    return readIntIn("numPlay_" + department, 0, 0, kMaxCount);
 }
 void setNumPlayOf(const std::string& department, int value) {
     writeInt("numPlay_" + department, value);
 }
 int getReachedMall() {
-    return readInt("reachedMall", 1);
+    return readIntIn("reachedMall", 1, 1, kLastMall + 1);
 }
 void setReachedMall(int value) {
     writeInt("reachedMall", value);
 }
 int getMall() {
-    return readInt("mall", 1);
+    return readIntIn("mall", 1, 1, kLastMall);
 }
 void setMall(int value) {
     writeInt("mall", value);
@@ -120,20 +157,20 @@ void setDepartmentUpgrade(int value) {
     writeInt(perMall("departmentUpgrade_%d"), value);
 }
 int getUpgradeStar() {
-    return readIntUnchecked(perMall("upgradeStar_%d"));
+    return readCountUnchecked(perMall("upgradeStar_%d"));
 }
 void setUpgradeStar(int value) {
     writeInt(perMall("upgradeStar_%d"), value);
 }
 int getUpgradeHeart() {
-    return readIntUnchecked(perMall("upgradeHeart_%d"));
+    return readCountUnchecked(perMall("upgradeHeart_%d"));
 }
 void setUpgradeHeart(int value) {
     writeInt(perMall("upgradeHeart_%d"), value);
 }
 
 int getHint() {
-    return readInt("hint", 0);
+    return readIntIn("hint", 0, 0, kMaxCount);
 }
 void setHint(int count) {
     if (!userSet()) {
@@ -172,7 +209,16 @@ void setDepartmentOpen(const std::string& department, bool value) {
 }
 
 std::string getMode() {
-    return readString("mode", "NONE");
+    const std::string mode = readString("mode", "NONE");
+    if (mode == "timed" || mode == "untimed" || mode == "NONE") {
+        return mode;
+    }
+    // Told once a run: the mode is read every frame of a day.
+    static std::set<std::string> reported;
+    if (reported.insert(mode).second) {
+        KZLOG_ERROR("Save key mode holds the unknown mode \"%s\"; none is chosen", mode.c_str());
+    }
+    return "NONE";
 }
 bool isTimedMode() {
     return getMode() == "timed";

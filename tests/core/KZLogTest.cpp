@@ -149,7 +149,10 @@ TEST_F(LogTest, UnwritableUserFolderFallsBackToTheWorkingFolder) {
 
     ::testing::internal::CaptureStderr();
     KZLOG_DEBUG("first line");
-    KZLOG_DEBUG("second line");
+    for (int i = 0; i < 20; ++i) {
+        KZLOG_DEBUG("line %d", i);
+    }
+    KZLOG_DEBUG("last line");
     const std::string debugger = ::testing::internal::GetCapturedStderr();
     const std::string fallback = testenv::readFile(work + "/fatalerror.log");
 
@@ -158,17 +161,18 @@ TEST_F(LogTest, UnwritableUserFolderFallsBackToTheWorkingFolder) {
     PLFileSystem::destroy();
 
     EXPECT_NE(debugger.find("[debug] first line"), std::string::npos) << debugger;
-    EXPECT_NE(debugger.find("[debug] second line"), std::string::npos) << debugger;
-    // Each line tries to create the log again and leaves a time-stamped note.
+    EXPECT_NE(debugger.find("[debug] last line"), std::string::npos) << debugger;
+    // Every line tries to create the log again, but the fallback file is told only once.
     const std::regex note(R"(\d\d:\d\d:\d\d Fatal Error: Could not create error log!\n)");
     const auto notes = std::distance(std::sregex_iterator(fallback.begin(), fallback.end(), note),
                                      std::sregex_iterator());
-    EXPECT_GE(notes, 2) << fallback;
+    EXPECT_EQ(notes, 1) << fallback;
     EXPECT_EQ(fallback.find("first line"), std::string::npos) << fallback;
     // The file system reports the failed creation, and logging that report fails the same way:
-    // the third call in progress leaves its raw message there, without the line format.
-    const std::regex nested(R"(\d\d:\d\d:\d\d Fatal Error: Could not create error log!\n)"
-                            R"( Log message was:\n[^\[\n][^\n]*kzlib\.log)");
+    // the third call in progress leaves its raw message there, without the line format. That
+    // entry, naming the log file, is the one kept.
+    const std::regex nested(R"(^\d\d:\d\d:\d\d Fatal Error: Could not create error log!\n)"
+                            R"( Log message was:\n[^\[\n][^\n]*kzlib\.log[^\n]*$)");
     EXPECT_TRUE(std::regex_search(fallback, nested)) << fallback;
     EXPECT_EQ(debugger.find("Log message was"), std::string::npos) << debugger;
 }

@@ -3,7 +3,12 @@
 
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
+#include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "os/test/TestFileWriter.h"
+
+#include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -285,3 +290,84 @@ TEST_F(ProfileTest, TheStartUserComesFromTheGlobalFileWhenItNamesAValidKnownUser
 }
 
 } // namespace
+
+namespace {
+// Collects the results the profile system raises for failed saves.
+struct SaveFailures : KZEventListener {
+    std::vector<int> seen;
+    void onSaveFailed(int result) { seen.push_back(result); }
+};
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+// A full disk or a read-only folder: the save says so and why, the files keep the last good
+// save byte for byte with no half-written file left beside them, and the progress stays in
+// memory for the next save, which writes it once the disk takes writes again.
+TEST_F(ProfileTest, AFailedSaveSaysWhyKeepsTheLastGoodFilesAndTheNextSaveWritesThem) {
+    using Step = os::TestFileWriter::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int errorNumber;
+        PLProfileSystem::SaveResult expected;
+    };
+    const Case cases[] = {
+        {"read-only folder", Step::CreateTemp, EROFS, PLProfileSystem::SAVE_NO_PERMISSION},
+        {"no permission", Step::CreateTemp, EACCES, PLProfileSystem::SAVE_NO_PERMISSION},
+        {"disk full at sync", Step::SyncFile, ENOSPC, PLProfileSystem::SAVE_DISK_FULL},
+        {"quota at sync", Step::SyncFile, EDQUOT, PLProfileSystem::SAVE_DISK_FULL},
+        {"rename refused", Step::Rename, EACCES, PLProfileSystem::SAVE_NO_PERMISSION},
+        {"input/output error", Step::SyncFile, EIO, PLProfileSystem::SAVE_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const std::string user = "anna";
+        if (!profiles()->userExists(user)) {
+            ASSERT_TRUE(profiles()->addUser(user));
+        }
+        profiles()->getUserSet()->setInt("numPlay_1", 6);
+        profiles()->getUserSet()->setInt("upgradeStar_1", 15);
+        ASSERT_EQ(profiles()->save(), PLProfileSystem::SAVE_DONE);
+        // The log file exists before the fault, as it does in a game that has run a while.
+        KZLOG_DEBUG("saved before the fault");
+        const std::vector<std::string> entries = folderEntries(saves);
+        const std::string userBytes = testenv::readFile(disk("anna_debug.kpf"));
+        const std::string globalBytes = testenv::readFile(disk("global_debug.kzs"));
+
+        auto writer = std::make_shared<os::TestFileWriter>();
+        writer->refuse(c.step, c.errorNumber);
+        PLFileSystem::instance()->useFileWriter(writer);
+        SaveFailures failures;
+        profiles()->eventSaveFailed.connect(&failures, &SaveFailures::onSaveFailed);
+        profiles()->getUserSet()->setInt("numPlay_1", 7);
+        profiles()->getUserSet()->setInt("upgradeStar_1", 23);
+        {
+            LogCapture log;
+            EXPECT_EQ(profiles()->save(), c.expected);
+            EXPECT_EQ(log.count("Progress could not be saved"), 1) << log.text();
+        }
+        EXPECT_EQ(failures.seen, std::vector<int>{c.expected});
+        EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf")), userBytes);
+        EXPECT_EQ(testenv::readFile(disk("global_debug.kzs")), globalBytes);
+        EXPECT_EQ(folderEntries(saves), entries);
+        EXPECT_EQ(profiles()->getUserSet()->getInt("numPlay_1"), 7);
+
+        // The next save point tries again.
+        writer->refuseNothing();
+        EXPECT_EQ(profiles()->save(), PLProfileSystem::SAVE_DONE);
+        EXPECT_EQ(failures.seen.size(), 1u);
+        PLFileSystem::instance()->useFileWriter(nullptr);
+        restart();
+        EXPECT_EQ(profiles()->getUserSet()->getInt("numPlay_1"), 7);
+        EXPECT_EQ(profiles()->getUserSet()->getInt("upgradeStar_1"), 23);
+    }
+}

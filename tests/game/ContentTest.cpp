@@ -135,6 +135,7 @@ const char* const kEntityTypes[] = {"splash",
                                     "chooseModePad",
                                     "corruptUser",
                                     "soundError",
+                                    "saveError",
                                     "changePlayerPad",
                                     "createUsernamePad",
                                     "deleteUserConfirmPad",
@@ -280,6 +281,10 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
     // Keys the main menu sets by code.
     for (const char* key : {"mainmenu.rename", "mall.1", "mall.2", "mall.3", "mall.4", "mall.5",
                             "mode.timed", "mode.untimed", "mode.unselected"}) {
+        keys.push_back(key);
+    }
+    // The save notice's, by the reason a save failed.
+    for (const char* key : {"save.diskfull", "save.nopermission", "save.failed"}) {
         keys.push_back(key);
     }
     // Keys the minigames set by code.

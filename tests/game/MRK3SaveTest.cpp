@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,13 +96,16 @@ TEST_F(SaveKeysTest, MusicVariantAlternatesBetweenOneAndTwo) {
 TEST_F(SaveKeysTest, HintsAreCappedByTheMagicalBoxSlotLevel) {
     hintLimits({{"1", "5"}, {"2", "8"}});
     MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    // No lower bound when writing; a count below 0 reads as none.
     struct Case {
         int count;
         int stored;
-    } cases[] = {{3, 3}, {5, 5}, {9, 5}, {-2, -2}};
+        int read;
+    } cases[] = {{3, 3, 3}, {5, 5, 5}, {9, 5, 5}, {-2, -2, 0}};
     for (const Case& c : cases) {
         MRK3Save::setHint(c.count);
-        EXPECT_EQ(MRK3Save::getHint(), c.stored) << c.count;
+        EXPECT_EQ(user().getInt("hint"), c.stored) << c.count;
+        EXPECT_EQ(MRK3Save::getHint(), c.read) << c.count;
     }
     EXPECT_EQ(MRK3Save::getHintLimit(2), 8);
     EXPECT_EQ(MRK3Save::getHintLimit(7), 0);
@@ -126,7 +130,6 @@ TEST_F(SaveKeysTest, LevelTutorialDueByMallAndPlayCount) {
         {3, {1}, {0, 2}},
         {4, {1}, {0, 2}},
         {5, {1, 2}, {0, 3}},
-        {6, {}, {1, 2}},
     };
     for (const Case& c : cases) {
         MRK3Save::setMall(c.mall);
@@ -138,6 +141,78 @@ TEST_F(SaveKeysTest, LevelTutorialDueByMallAndPlayCount) {
             MRK3Save::setNumPlay(n);
             EXPECT_FALSE(MRK3Save::isLevelTutorialDue()) << "mall " << c.mall << " n " << n;
         }
+    }
+}
+
+// A damaged or edited save: each value outside its range is told once and read as the nearest
+// one the game can use, which the set then holds; absent keys keep their defaults.
+TEST_F(SaveKeysTest, StoredValuesOutsideTheirRangeAreKeptInItWithOneErrorLine) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        int stored;
+        int (*read)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"hint", -3, [] { return MRK3Save::getHint(); }, 0},
+        {"hint", kMax, [] { return MRK3Save::getHint(); }, 999999},
+        {"upgradeStar_1", -8, [] { return MRK3Save::getUpgradeStar(); }, 0},
+        {"upgradeStar_1", kMax, [] { return MRK3Save::getUpgradeStar(); }, 999999},
+        {"upgradeHeart_1", kMin, [] { return MRK3Save::getUpgradeHeart(); }, 0},
+        {"numPlay_1", kMax, [] { return MRK3Save::getNumPlay(); }, 999999},
+        {"numPlay_1", -5, [] { return MRK3Save::getNumPlay(1); }, 0},
+        {"numPlay_Rio_Fruit", kMax, [] { return MRK3Save::getNumPlayOf("Rio_Fruit"); }, 999999},
+        {"numPlay_Rio_Fruit", -2, [] { return MRK3Save::getNumPlayOf("Rio_Fruit"); }, 0},
+        {"mall", 0, [] { return MRK3Save::getMall(); }, 1},
+        {"mall", 6, [] { return MRK3Save::getMall(); }, 5},
+        {"mall", kMin, [] { return MRK3Save::getMall(); }, 1},
+        {"reachedMall", 7, [] { return MRK3Save::getReachedMall(); }, 6},
+        {"reachedMall", -1, [] { return MRK3Save::getReachedMall(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        user().setInt(c.key, c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(
+            log.count("Save key " + std::string(c.key) + " holds " + std::to_string(c.stored)), 1)
+            << log.text();
+        EXPECT_EQ(user().getInt(c.key), c.expected);
+        user().setInt("mall", 1);
+    }
+
+    // Values in range, the last mall reached included, pass without a word.
+    LogCapture log;
+    for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{
+             {"hint", 0}, {"upgradeStar_1", 999999}, {"numPlay_1", 1}, {"reachedMall", 6}}) {
+        user().setInt(key, value);
+    }
+    EXPECT_EQ(MRK3Save::getHint(), 0);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 999999);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 1);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 6);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+TEST_F(SaveKeysTest, AModeThatIsNoneOfTheKnownOnesReadsAsNotChosen) {
+    struct Case {
+        const char* stored;
+        const char* read;
+        int errors;
+    } cases[] = {{"timed", "timed", 0},   {"untimed", "untimed", 0}, {"NONE", "NONE", 0},
+                 {"sideways", "NONE", 1}, {"", "NONE", 1},           {"Timed", "NONE", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        user().setString("mode", c.stored);
+        LogCapture log;
+        EXPECT_EQ(MRK3Save::getMode(), c.read);
+        EXPECT_EQ(MRK3Save::getMode(), c.read);
+        EXPECT_EQ(MRK3Save::isTimedMode(), std::string(c.read) == "timed");
+        EXPECT_EQ(MRK3Save::isUntimedMode(), std::string(c.read) == "untimed");
+        EXPECT_EQ(log.count("[error]"), c.errors) << log.text();
     }
 }
 

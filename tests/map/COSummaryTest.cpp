@@ -3,8 +3,11 @@
 // clock, and the two ways on with the keys they write.
 #include "BetweenDaysTestSupport.h"
 
+#include "app/COSaveNotice.h"
+#include "files/PLFileSystem.h"
 #include "map/COSummary.h"
 #include "minigames/COMinigames.h"
+#include "os/test/TestFileWriter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "platform/PLSoundSystem.h"
@@ -13,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +29,13 @@ bool mapOpens = true;
 bool countMapOpening() {
     ++mapOpenings;
     return mapOpens;
+}
+
+// The map as a screen of its own appended to the root, as the real one is.
+bool openStandInMap() {
+    ++mapOpenings;
+    KZEntitySystem::instance()->getRoot()->appendNewChild("standInMap");
+    return true;
 }
 
 } // namespace
@@ -434,4 +445,113 @@ TEST_F(SummaryTest, MissingPartsAreLoggedAndSkipped) {
     // Without a pad there is nothing to wait for: the stage-less summary is ready at once.
     bare->getComponent<COSummary>()->onNext(nullptr);
     EXPECT_EQ(bare->getParent(), nullptr);
+}
+
+// A full disk or a read-only save folder when the day is saved: the files keep the last good
+// save, the player is told why over the screen Next opened, and the next save point writes
+// the day once the disk takes writes again.
+TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePoint) {
+    writeType("standInMap", frontend::box("", 0, 0, 1280, 768, frontend::rgb(0.2f, 0.6f, 0.3f)));
+    root->addComponent<COSaveNotice>();
+    setWorldMapEntry(&openStandInMap);
+    struct Case {
+        const char* name;
+        os::TestFileWriter::Step step;
+        int errorNumber;
+        const char* messageKey;
+    } cases[] = {
+        {"disk-full", os::TestFileWriter::Step::SyncFile, ENOSPC, "save.diskfull"},
+        {"read-only", os::TestFileWriter::Step::CreateTemp, EROFS, "save.nopermission"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MRK3Save::setNumPlay(6); // day 7: the map
+        MRK3Save::setUpgradeStar(15);
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        const std::string userFile = saves + "Tester_debug.kpf";
+        const std::string savedBytes = testenv::readFile(userFile);
+        COSummary* summary = makeSummary("summaryScreen", 2, 1250, 0.5f);
+        const int reward = summary->getStarReward();
+        ASSERT_GT(reward, 0);
+        seconds(1.1f);
+
+        auto writer = std::make_shared<os::TestFileWriter>();
+        writer->refuse(c.step, c.errorNumber);
+        PLFileSystem::instance()->useFileWriter(writer);
+        clickButton("pad.nextButton");
+        EXPECT_EQ(testenv::readFile(userFile), savedBytes);
+        EXPECT_EQ(MRK3Save::getNumPlay(), 7);
+        KZEntity* map = childOfType(root, "standInMap");
+        ASSERT_NE(map, nullptr);
+
+        // The notice comes with the next update, above the map.
+        steps(1);
+        KZEntity* notice = root->getComponent<COSaveNotice>()->notice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(root->getChildAt(root->getNumChildren() - 1), notice);
+        EXPECT_EQ(notice->entityTypeName(), "saveError");
+        auto* message = notice->getByKey("pad.message")->getComponent<CO2DPLText>();
+        EXPECT_EQ(message->getText(), PLStringTable::instance()->getString(c.messageKey));
+
+        // Another failed save point while it is up adds no second notice.
+        EXPECT_NE(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        steps(1);
+        EXPECT_EQ(countChildrenOfType(root, "saveError"), 1);
+
+        renderScreen(std::string("summary-save-failed-") + c.name);
+        // The map darkened by the notice's veil beside the pad, the pad's card in its middle.
+        const Rgb veiled = shot(60, 60);
+        EXPECT_LT(veiled.g, 0.6 * 255 * 0.6) << "the map is veiled";
+        EXPECT_GT(veiled.g, veiled.r) << "the map shows through";
+        const Rgb card = shot(400, 300);
+        EXPECT_GT(card.r, 200) << "the pad's light card is drawn";
+        EXPECT_GT(card.b, 180) << "the pad's light card is drawn";
+
+        KZEntity* ok = notice->getByKey("pad.ok");
+        ASSERT_NE(ok, nullptr);
+        ok->getComponent<CO2DButton>()->eventClick.raise(ok);
+        steps(1);
+        EXPECT_EQ(countChildrenOfType(root, "saveError"), 0);
+        EXPECT_EQ(root->getComponent<COSaveNotice>()->notice(), nullptr);
+
+        // The next save point, with the disk writable again, keeps the day.
+        writer->refuseNothing();
+        EXPECT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        PLFileSystem::instance()->useFileWriter(nullptr);
+        steps(1);
+        EXPECT_EQ(countChildrenOfType(root, "saveError"), 0);
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getNumPlay(), 7);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), 15 + reward);
+
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+        g_playStageEntity = nullptr;
+        // The profile system was made anew: so is the notice that listens to it.
+        root->removeComponent(COSaveNotice::classId());
+        root->addComponent<COSaveNotice>();
+    }
+    root->removeComponent(COSaveNotice::classId());
+}
+
+// A save edited to the largest play count: Next adds the day without overflowing.
+TEST_F(SummaryTest, TheLargestPlayCountInASaveDoesNotOverflowAtNext) {
+    MRK3Save::setNumPlay(std::numeric_limits<int>::max());
+    MRK3Save::setNumPlayOf("Rio_Fruit", std::numeric_limits<int>::max());
+    MRK3Save::setUpgradeStar(std::numeric_limits<int>::max());
+    MRK3Save::setUpgradeHeart(std::numeric_limits<int>::max());
+    {
+        LogCapture log;
+        makeSummary("summaryScreen", 1);
+        seconds(1.1f);
+        clickButton("pad.nextButton");
+        EXPECT_EQ(log.count("Save key numPlay_1 holds 2147483647"), 1) << log.text();
+    }
+    reloadProfile();
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("numPlay_1"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("numPlay_Rio_Fruit"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("upgradeStar_1"), 0);
+    EXPECT_GT(PLProfileSystem::instance()->getUserSet()->getInt("upgradeHeart_1"), 0);
 }

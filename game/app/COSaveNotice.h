@@ -1,0 +1,30 @@
+// Tells the player that progress could not be saved, and why: a notice pad over whatever screen
+// is up, closed by its OK button. It appears at the root's next update after the failed save,
+// so that it lands above a screen the saving one opens on its way out; one notice at a time.
+#pragma once
+
+#include "core/KZEventConnection.h"
+#include "entity/KZComponent.h"
+
+class COSaveNotice : public KZComponent {
+    KZ_REFLECTED_OBJECT(COSaveNotice)
+
+    explicit COSaveNotice(KZEntity* owner);
+    ~COSaveNotice() override;
+
+    void onSaveFailed(int result);
+    void onUpdate(KZEntity* entity, float step);
+    void onOk(KZEntity* button);
+    void onNoticeRemoved(KZEntity* notice, KZEntity* parent);
+
+    // The notice on screen, or null.
+    KZEntity* notice() const { return m_notice; }
+
+private:
+    void show(int result);
+
+    // The result of the last failed save not shown yet; -1 when none waits.
+    int m_pending = -1;
+    KZEntity* m_notice = nullptr;
+    KZEventConnectionRef m_noticeRemoval;
+};
