@@ -18,6 +18,17 @@ float decibelGain(int32_t hundredthsDb) {
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
+// The limiter on the mix: a frame whose sum passes full scale gets the gain that brings it to
+// just under, reached over a short ramp ahead of it within the block; the gain then recovers
+// slowly, so that a burst turns the mix down smoothly instead of clipping or pumping. A mix
+// within full scale passes untouched.
+constexpr float kFullScale = 32767.0f;
+constexpr float kCeiling = 32766.0f;
+constexpr float kAttackSeconds = 0.002f;
+constexpr float kReleaseSeconds = 0.15f;
+// Near enough to 1 to end the recovery: less than a thousandth of a decibel.
+constexpr float kLeastCut = 0.0001f;
+
 int16_t toSample(float value) {
     const float rounded = value >= 0.0f ? value + 0.5f : value - 0.5f;
     return static_cast<int16_t>(std::clamp(rounded, -32768.0f, 32767.0f));
@@ -317,8 +328,42 @@ void AudioMixer::render(int16_t* out, size_t frames) {
             mixVoice(*item.second, m_mix.data(), frames);
         }
     }
+    limit(frames);
     for (size_t i = 0; i < m_mix.size(); ++i) {
-        out[i] = toSample(m_mix[i] * m_masterGain);
+        out[i] = toSample(m_mix[i] * m_gains[i / kOutputChannels]);
+    }
+}
+
+void AudioMixer::limit(size_t frames) {
+    static const float keep = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * kOutputRate)));
+    static const float attackStep = 1.0f / (kAttackSeconds * kOutputRate);
+    m_gains.resize(frames);
+    // Forward: the gain each frame needs, and the slow recovery after it, kept as the cut
+    // below 1 so that its last small steps are not lost to float rounding.
+    float cut = 1.0f - m_limiterGain;
+    for (size_t f = 0; f < frames; ++f) {
+        const float peak = std::max(std::fabs(m_mix[f * 2]), std::fabs(m_mix[f * 2 + 1])) *
+                           m_masterGain;
+        cut *= keep;
+        if (cut < kLeastCut) {
+            cut = 0.0f;
+        }
+        float gain = 1.0f - cut;
+        if (peak > kFullScale && gain * peak > kCeiling) {
+            gain = kCeiling / peak;
+            cut = 1.0f - gain;
+        }
+        m_gains[f] = gain;
+    }
+    // Backward: the gain falls towards a dip over a short ramp instead of at once.
+    for (size_t f = frames; f-- > 1;) {
+        m_gains[f - 1] = std::min(m_gains[f - 1], m_gains[f] + attackStep);
+    }
+    if (frames > 0) {
+        m_limiterGain = m_gains[frames - 1];
+    }
+    for (float& g : m_gains) {
+        g *= m_masterGain;
     }
 }
 

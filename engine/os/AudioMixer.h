@@ -1,6 +1,7 @@
 // The software mixer under the sound layer: voices of 16-bit PCM with the controls of a
 // hardware sound buffer (volume in hundredths of a decibel, pan, frequency, one-shot or looping
-// play), mixed to 44100 Hz 16-bit stereo for an audio output. All state sits behind one lock:
+// play), mixed to 44100 Hz 16-bit stereo for an audio output, with a limiter that turns the
+// mix down where a burst of sounds would pass full scale. All state sits behind one lock:
 // the output's thread renders while the main thread changes voices.
 #pragma once
 
@@ -79,12 +80,17 @@ private:
     struct Voice;
     Voice* find(VoiceId id) const;
     static void mixVoice(Voice& voice, float* mix, size_t frames);
+    // Fills m_gains with each frame's gain, master volume included, keeping the mix within
+    // full scale.
+    void limit(size_t frames);
 
     mutable std::mutex m_mutex;
     std::map<VoiceId, std::unique_ptr<Voice>> m_voices;
     int32_t m_masterVolume = 0;
     float m_masterGain = 1.0f;
     std::vector<float> m_mix;
+    std::vector<float> m_gains;
+    float m_limiterGain = 1.0f; // the limiter's gain at the end of the last block
 };
 
 } // namespace os

@@ -106,6 +106,8 @@ public:
     virtual void restoreAndRaise() = 0;
     virtual bool isMaximised() const = 0;
     virtual bool isNormal() const = 0; // neither minimised nor maximised
+    // Shown and not minimised: what is drawn can be seen.
+    virtual bool isVisible() const = 0;
     virtual bool hasFocus() const = 0;
     // Cursor in client pixels; false while it is not over the window.
     virtual bool cursorPosition(int32_t& x, int32_t& y) const = 0;

@@ -371,7 +371,8 @@ void PLWindow::releaseHeldButton() {
 }
 
 PLGraphics* PLWindow::beginRender() {
-    if (!m_device) {
+    // A frame nobody can see costs a core's worth of drawing for nothing.
+    if (!m_device || !m_backend->isVisible()) {
         return nullptr;
     }
     switch (m_device->testCooperativeLevel()) {

@@ -45,8 +45,8 @@ public:
     bool processMessages();
     // Closes the window for good: the message pump then reports the end of the program.
     void destroyWindow();
-    // A frame's drawing interface after clearing, or null when nothing may be drawn; the
-    // caller deletes it and then calls present().
+    // A frame's drawing interface after clearing, or null when nothing may be drawn (no
+    // device, or a window hidden or minimised); the caller deletes it and then calls present().
     PLGraphics* beginRender();
     void present();
     // True when present waits for the display's refresh; otherwise the frame loop paces itself.

@@ -203,13 +203,16 @@ bool Game::update() {
     }
     m_lastFrameTime = now;
 
-    // Without a drawing interface (device lost or being reset) the world still steps.
+    // Without a drawing interface (window hidden or minimised, device lost or being reset)
+    // the world still steps, and the frame keeps its pace without a present to hold it.
+    bool presented = false;
     if (PLGraphics* graphics = window->beginRender()) {
         KZCO2DRenderSystem::instance()->drawTree(*graphics);
         delete graphics;
         window->present();
+        presented = true;
     }
-    if (!window->presentWaitsForDisplay()) {
+    if (!presented || !window->presentWaitsForDisplay()) {
         waitForNextFrame();
     }
     return true;

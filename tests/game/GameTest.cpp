@@ -172,6 +172,45 @@ TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {
     EXPECT_EQ(window.presents, presents + 1);
 }
 
+// While the window cannot be seen nothing is drawn or presented, yet the world steps and each
+// frame still sleeps to its tick, even where a present would have paced it.
+TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
+    std::vector<double> sleeps;
+    game.setSleep([&](double seconds) {
+        sleeps.push_back(seconds);
+        now += seconds;
+    });
+    window.presentWaitsForDisplay = true;
+    start();
+    frame(0.1);
+    const double tick = 1.0 / 60.0;
+    const struct {
+        const char* what;
+        bool shown, minimised;
+    } rows[] = {{"minimised", true, true}, {"hidden", false, false}};
+    for (const auto& row : rows) {
+        window.shown = row.shown;
+        window.minimised = row.minimised;
+        const int presents = window.presents, clears = window.clears;
+        const size_t draws = window.device->draws().size();
+        sleeps.clear();
+        EXPECT_GT(frame(0.25), 0) << row.what;
+        EXPECT_EQ(window.presents, presents) << row.what;
+        EXPECT_EQ(window.clears, clears) << row.what;
+        EXPECT_EQ(window.device->draws().size(), draws) << row.what;
+        ASSERT_EQ(sleeps.size(), 1u) << row.what;
+        EXPECT_GT(sleeps[0], 0.0) << row.what;
+        EXPECT_LE(sleeps[0], tick) << row.what;
+    }
+    window.shown = true;
+    window.minimised = false;
+    const int presents = window.presents;
+    sleeps.clear();
+    frame(tick);
+    EXPECT_EQ(window.presents, presents + 1) << "seen again, drawn again";
+    EXPECT_TRUE(sleeps.empty()) << "the present paces it again";
+}
+
 struct ModeCase {
     const char* name;
     int setting; // -1 absent, 0 false, 1 true

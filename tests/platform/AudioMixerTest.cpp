@@ -205,3 +205,82 @@ TEST(AudioMixerTest, RendersWhileTheMainThreadChangesVoices) {
     audio.join();
     EXPECT_EQ(mixer.voiceCount(), 0u);
 }
+
+namespace {
+
+// A one-shot mono voice of a full-scale tone, played at once.
+VoiceId fullScaleTone(AudioMixer& mixer, double hz, int32_t pan) {
+    const std::vector<int16_t> tone = testenv::sineWave(hz, 0.5, 1.0, 1, 44100);
+    const uint32_t bytes = static_cast<uint32_t>(tone.size() * 2);
+    const VoiceId id = mixer.createVoice(1, 44100, bytes, os::VOICE_CAP_PAN);
+    mixer.writeVoice(id, 0, tone.data(), bytes);
+    mixer.setPan(id, pan);
+    mixer.play(id, false);
+    return id;
+}
+
+} // namespace
+
+// Sixteen full-scale tones started 10 ms apart on the left channel, and a steady level on the
+// right: the mix never reaches full scale, the steady level (which shows the mix's gain)
+// dips and recovers smoothly, and a single sound before and after the burst comes out sample
+// for sample as it went in.
+TEST(AudioMixerTest, ABurstOfFullScaleSoundsIsTurnedDownSmoothlyInsteadOfClipping) {
+    AudioMixer mixer;
+    const VoiceId steady = constantVoice(mixer, 10000, os::VOICE_CAP_PAN);
+    mixer.setPan(steady, AudioMixer::kPanRight);
+
+    const std::vector<int16_t> tone = testenv::sineWave(441, 0.5, 1.0, 1, 44100);
+    fullScaleTone(mixer, 441, AudioMixer::kPanLeft);
+    std::vector<int16_t> out = render(mixer, 22050);
+    for (size_t f = 0; f < 22050; ++f) {
+        ASSERT_EQ(out[f * 2], tone[f]) << "a single full-scale sound, frame " << f;
+        ASSERT_EQ(out[f * 2 + 1], 10000) << "frame " << f;
+    }
+
+    // The burst, rendered in blocks as the audio device asks for them.
+    std::vector<int16_t> left, right;
+    auto renderBlocks = [&](size_t frames) {
+        for (size_t done = 0; done < frames; done += 441) {
+            const std::vector<int16_t> block = render(mixer, 441);
+            for (size_t f = 0; f < 441; ++f) {
+                left.push_back(block[f * 2]);
+                right.push_back(block[f * 2 + 1]);
+            }
+        }
+    };
+    for (int i = 0; i < 16; ++i) {
+        fullScaleTone(mixer, 300 + 37 * i, AudioMixer::kPanLeft);
+        renderBlocks(441);
+    }
+    renderBlocks(44100 * 2); // the tones end, the gain recovers
+
+    int fullScale = 0;
+    int16_t peak = 0;
+    for (int16_t s : left) {
+        fullScale += (s >= 32767 || s <= -32767) ? 1 : 0;
+        peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
+    }
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_GT(peak, 30000) << "turned down no further than needed";
+    // The gain falls over a ramp ahead of a dip within a block (a block that begins inside
+    // one falls at its first frame) and rises slowly.
+    int lowest = 10000, largestFall = 0, largestRise = 0;
+    for (size_t f = 1; f < right.size(); ++f) {
+        lowest = std::min<int>(lowest, right[f]);
+        if (f % 441 != 0) {
+            largestFall = std::max(largestFall, right[f - 1] - right[f]);
+        }
+        largestRise = std::max(largestRise, right[f] - right[f - 1]);
+    }
+    EXPECT_LT(lowest, 5000) << "the burst needs the mix turned well down";
+    EXPECT_LE(largestFall, 150) << "at most 1.5% a frame";
+    EXPECT_LE(largestRise, 2) << "at most 0.02% a frame";
+    EXPECT_EQ(right.back(), 10000) << "back to the full level once the burst is over";
+
+    fullScaleTone(mixer, 441, AudioMixer::kPanLeft);
+    out = render(mixer, 22050);
+    for (size_t f = 0; f < 22050; ++f) {
+        ASSERT_EQ(out[f * 2], tone[f]) << "a single sound after the burst, frame " << f;
+    }
+}

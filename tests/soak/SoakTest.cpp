@@ -4,9 +4,17 @@
 // outside the listed set; the live heap after the warm-up and the entity count stay bounded.
 #include "game/GameTestSupport.h"
 
+#include "app/MRK3Save.h"
 #include "core/KZMath.h"
+#include "files/PLProfileSystem.h"
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
+#include "platform/PLGraphics.h"
+#include "scene/KZCO2DRenderSystem.h"
 #include "support/LogCapture.h"
 #include "support/Monkey.h"
+
+#include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
@@ -129,6 +137,90 @@ TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
     EXPECT_GT(figures.frames, 100);
     EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
     EXPECT_LT(figures.peakEntities, 20000);
+    expectClean(log);
+}
+
+// The largest single allocation SDL makes while a watch lives; the old functions serve them.
+size_t g_largest = 0;
+SDL_malloc_func g_malloc;
+SDL_calloc_func g_calloc;
+SDL_realloc_func g_realloc;
+SDL_free_func g_free;
+
+class SdlAllocationWatch {
+public:
+    SdlAllocationWatch() {
+        SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
+        SDL_SetMemoryFunctions(
+            [](size_t size) {
+                g_largest = std::max(g_largest, size);
+                return g_malloc(size);
+            },
+            [](size_t count, size_t size) {
+                g_largest = std::max(g_largest, count * size);
+                return g_calloc(count, size);
+            },
+            [](void* memory, size_t size) {
+                g_largest = std::max(g_largest, size);
+                return g_realloc(memory, size);
+            },
+            [](void* memory) { g_free(memory); });
+        g_largest = 0;
+    }
+    ~SdlAllocationWatch() { SDL_SetMemoryFunctions(g_malloc, g_calloc, g_realloc, g_free); }
+    size_t largest() const { return g_largest; }
+};
+
+// A returning player's map, its World button pressed, and random play from there, with the
+// frames of the zoom and every tenth one after it drawn full size through SDL's software
+// renderer: no frame makes SDL allocate more than a few screens' worth (the zoom's first
+// frames once made it stretch the whole world picture, 12,544 x 7,526 pixels, at once).
+TEST_F(SoakTest, RandomPlayFromTheWorldView) {
+    LogCapture log;
+    newPlayerAtTheMenu();
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(2);
+    for (int n = 1; n <= 9; ++n) {
+        MRK3Save::setMapTutorialDone(n);
+    }
+    PLProfileSystem::instance()->save();
+    clickOn(childOfType(root(), "mainMenu"), "play");
+    run(0.3);
+    KZEntity* stage = childOfType(root(), "Rio_Map");
+    ASSERT_NE(stage, nullptr);
+    COMapPrivate* map = stage->getComponent<COMap>()->getPrivate();
+    clickOn(map->zoomButton);
+    ASSERT_NE(childOfType(root(), "mapZoomOut"), nullptr) << "the world view is up";
+
+    auto canvas = os::createOffscreenCanvas(monkey::kScreenWidth, monkey::kScreenHeight);
+    ASSERT_TRUE(canvas);
+    SdlAllocationWatch watch;
+    monkey::Monkey player(20261215u);
+    std::vector<uint8_t> pixels;
+    const long frames = 600;
+    for (long i = 0; i < frames; ++i) {
+        const bool zooming = i < 60;
+        bool running = true;
+        frame(zooming ? 1.0 / 60.0 : player.frame() / 60.0, &running);
+        ASSERT_TRUE(running) << "the game ended by itself at frame " << i;
+        if (zooming || i % 10 == 0) {
+            canvas->clear(0, 0, 0, 255);
+            {
+                PLGraphics graphics(*canvas);
+                KZCO2DRenderSystem::instance()->drawTree(graphics);
+            }
+            // SDL draws what it queued when the picture is read.
+            ASSERT_TRUE(canvas->readPixels(pixels));
+        }
+    }
+    // The largest picture's texture, or a screen and a margin stretched at once.
+    EXPECT_LT(watch.largest(), size_t(16) << 20);
+    std::string visited;
+    for (const std::string& screen : player.screens()) {
+        visited += " " + screen;
+    }
+    std::printf("world view: largest SDL allocation %.1f MB, screens:%s\n",
+                double(watch.largest()) / (1024.0 * 1024.0), visited.c_str());
     expectClean(log);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace os {
@@ -102,6 +103,101 @@ bool isUprightRectangle(const SDL_Vertex v[4], bool textured) {
 // keep that product below 2^30 for a picture whose larger side has texelSpan texels.
 double gridCellSide(int32_t texelSpan) {
     return std::min(512.0, std::sqrt(double(1 << 28) / std::max(texelSpan, 1)));
+}
+
+// One axis of an upright picture as the software renderer takes it: the whole texels
+// [tex, tex + texels) stretched over the whole pixels [pos, pos + pixels).
+struct Span {
+    int64_t pos, pixels, tex, texels;
+};
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+int64_t ceilDiv(int64_t a, int64_t b) {
+    return -floorDiv(-a, b);
+}
+
+// Past this many pixels a whole number of texels may not end on a whole pixel: the cut is
+// rounded to the nearest one instead.
+constexpr int64_t kMostAlignedPixels = 256;
+
+// Narrows a span reaching past [0, size) to the texels that show there, with one more on each
+// side for the linear filter, cut where a whole number of texels ends on a whole pixel: the
+// renderer then stretches every pixel that shows exactly as in the whole span. Given the whole
+// span, it would first stretch all of it into a temporary picture of that size. False when
+// nothing of the span shows.
+bool cropSpan(Span& s, int64_t size) {
+    const int64_t from = std::max<int64_t>(s.pos, 0);
+    const int64_t to = std::min(s.pos + s.pixels, size);
+    if (to <= from) {
+        return false;
+    }
+    if (from == s.pos && to == s.pos + s.pixels) {
+        return true;
+    }
+    const int64_t common = std::gcd(s.pixels, s.texels);
+    const int64_t step = s.pixels / common <= kMostAlignedPixels ? s.texels / common : 1;
+    int64_t first = floorDiv((from - s.pos) * s.texels, s.pixels) - 1;
+    int64_t last = ceilDiv((to - s.pos) * s.texels, s.pixels) + 1;
+    first = std::max<int64_t>(0, floorDiv(first, step) * step);
+    last = std::min(s.texels, ceilDiv(last, step) * step);
+    const int64_t start = s.pos + (first * s.pixels + s.texels / 2) / s.texels;
+    const int64_t end = s.pos + (last * s.pixels + s.texels / 2) / s.texels;
+    s = {start, end - start, s.tex + first, last - first};
+    return true;
+}
+
+// A texture coordinate that the renderer turns back into the whole texel given.
+float texelCoordinate(int64_t texel, int32_t size) {
+    return texel >= size ? 1.0f : (float(texel) + 0.5f) / float(size);
+}
+
+// Cuts an upright textured rectangle down to the part that shows on an output of the given
+// size, in the whole pixels and texels the software renderer works in. False when none shows.
+bool cropUprightRectangle(SDL_Vertex v[4], int32_t textureWidth, int32_t textureHeight,
+                          int outputWidth, int outputHeight) {
+    const float limit = float(1 << 24);
+    for (int i : {0, 3}) {
+        if (!(std::fabs(v[i].position.x) < limit && std::fabs(v[i].position.y) < limit)) {
+            return true; // beyond exact float pixels: left as it is
+        }
+    }
+    // The renderer truncates each of these to whole pixels and texels, as done here.
+    const float tw = float(textureWidth), th = float(textureHeight);
+    const int64_t sx = int64_t(v[0].tex_coord.x * tw), sy = int64_t(v[0].tex_coord.y * th);
+    Span across{int64_t(v[0].position.x), int64_t(v[3].position.x - v[0].position.x), sx,
+                int64_t(v[3].tex_coord.x * tw - float(sx))};
+    Span down{int64_t(v[0].position.y), int64_t(v[3].position.y - v[0].position.y), sy,
+              int64_t(v[3].tex_coord.y * th - float(sy))};
+    if (across.pixels <= 0 || down.pixels <= 0 || across.texels <= 0 || down.texels <= 0) {
+        return true; // the renderer's own odd cases
+    }
+    const bool inside = across.pos >= 0 && down.pos >= 0 &&
+                        across.pos + across.pixels <= outputWidth &&
+                        down.pos + down.pixels <= outputHeight;
+    if (inside) {
+        return true;
+    }
+    if (!cropSpan(across, outputWidth) || !cropSpan(down, outputHeight)) {
+        return false;
+    }
+    const float x0 = float(across.pos), x1 = float(across.pos + across.pixels);
+    const float y0 = float(down.pos), y1 = float(down.pos + down.pixels);
+    const float u0 = texelCoordinate(across.tex, textureWidth);
+    const float u1 = texelCoordinate(across.tex + across.texels, textureWidth);
+    const float t0 = texelCoordinate(down.tex, textureHeight);
+    const float t1 = texelCoordinate(down.tex + down.texels, textureHeight);
+    v[0].position = {x0, y0};
+    v[1].position = {x1, y0};
+    v[2].position = {x0, y1};
+    v[3].position = {x1, y1};
+    v[0].tex_coord = {u0, t0};
+    v[1].tex_coord = {u1, t0};
+    v[2].tex_coord = {u0, t1};
+    v[3].tex_coord = {u1, t1};
+    return true;
 }
 
 double distance(const SDL_FPoint& a, const SDL_FPoint& b) {
@@ -269,7 +365,15 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend));
     }
     applyClip();
-    if (m_software && !isUprightRectangle(vertices, sdlTexture != nullptr)) {
+    const bool upright = isUprightRectangle(vertices, sdlTexture != nullptr);
+    if (m_software && upright && sdlTexture) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+        if (!cropUprightRectangle(vertices, texture->width, texture->height, ow, oh)) {
+            return;
+        }
+    }
+    if (m_software && !upright) {
         const double side = gridCellSide(texture ? std::max(texture->width, texture->height) : 1);
         const double across = std::max(distance(vertices[0].position, vertices[1].position),
                                        distance(vertices[2].position, vertices[3].position));

@@ -3,7 +3,9 @@
 // software renderer a large quad that is not an upright rectangle is drawn as a grid of
 // smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
 // There, too, textures are kept in the output's ARGB layout, which its fast blitters take, and
-// an opaque picture drawn at full colour is copied rather than blended.
+// an opaque picture drawn at full colour is copied rather than blended. An upright picture
+// reaching past the output is cut to the part that shows first: the renderer would stretch it
+// whole into a temporary picture before copying the visible part.
 #pragma once
 
 #include "os/RenderDevice.h"

@@ -295,6 +295,10 @@ public:
         return m_window &&
                !(SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED));
     }
+    bool isVisible() const override {
+        const Uint32 flags = m_window ? SDL_GetWindowFlags(m_window) : 0;
+        return (flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+    }
     bool hasFocus() const override { return m_window && SDL_GetKeyboardFocus() == m_window; }
 
     bool cursorPosition(int32_t& x, int32_t& y) const override {

@@ -70,6 +70,7 @@ public:
     void restoreAndRaise() override;
     bool isMaximised() const override { return m_state.maximised; }
     bool isNormal() const override { return !m_state.maximised && !m_state.minimised; }
+    bool isVisible() const override { return m_state.shown && !m_state.minimised; }
     bool hasFocus() const override { return m_state.focused; }
     bool cursorPosition(int32_t& x, int32_t& y) const override;
     bool leftButtonHeld() const override { return m_state.leftHeld; }
