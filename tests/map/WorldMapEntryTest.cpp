@@ -15,13 +15,15 @@ std::vector<std::string> tracks() {
 }
 
 TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
-    // Mall 3's world gets a map of its own; mall 4's world has none; mall 7 has no row.
+    // Mall 3's world gets a map of its own; mall 4's world has none; mall 7, past the last,
+    // reads as mall 5, which has no row here.
     writeAsset("entityTypes/map/Harbour_Map.kze", "{\"CO2DNode\": {}}");
     startWithPlayer(2, 0);
     const struct {
         int mall;
         const char* type; // null: refused
-    } cases[] = {{1, "Rio_Map"}, {3, "Harbour_Map"}, {4, nullptr}, {7, nullptr}};
+        int readAs;
+    } cases[] = {{1, "Rio_Map", 1}, {3, "Harbour_Map", 3}, {4, nullptr, 4}, {7, nullptr, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mall);
         MRK3Save::setMall(c.mall);
@@ -34,7 +36,7 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
             EXPECT_EQ(root()->getChildAt(before)->entityTypeName(), c.type);
         } else {
             EXPECT_EQ(root()->getNumChildren(), before);
-            EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.mall)), 1);
+            EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.readAs)), 1);
         }
         clearRoot();
     }
