@@ -1,7 +1,6 @@
-// Calls between the map's screens and parts that come with later work or that tests stand in
-// for: the floor upgrade screen the map opens, the level tutorials of a play stage and the start
-// of a screen's scripted tutorial. A default that has nothing to call yet says once in the log
-// that it is not built yet; tests may put a stand-in in place of a call.
+// Calls between the map's screens and parts that tests stand in for: the floor upgrade screen
+// the map opens, the level tutorials of a play stage and the start of a screen's scripted
+// tutorial. The defaults call the real screens; tests may put a stand-in in place of a call.
 #pragma once
 
 #include "entity/KZEntity.h"

@@ -26,7 +26,7 @@ struct BalloonHooks {
 };
 
 BalloonHooks& balloonHooks();
-// Back to nothing but the logging answers (tests).
+// Back to the real components only (tests).
 void resetBalloonHooks();
 
 namespace balloonhook {

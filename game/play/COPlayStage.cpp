@@ -20,7 +20,6 @@
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -422,8 +421,8 @@ void COPlayStage::hideSubMenu() {
 
 void COPlayStage::openSubMenu(KZEntity*) {
     KZLOG_DEBUG("%s", "");
+    // The pad comes with the day, in the same step as the console's Menu button.
     if (!d->subMenu) {
-        notBuiltYet("COPlayStage::subMenu");
         return;
     }
     setShown(d->subMenu, true);

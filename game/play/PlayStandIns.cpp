@@ -7,7 +7,6 @@
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
-#include "play/PlayHooks.h"
 
 PlayStandIns& playStandIns() {
     static PlayStandIns standIns;
@@ -19,27 +18,6 @@ void resetPlayStandIns() {
 }
 
 namespace standin {
-
-namespace {
-// The stand-in when one is set, else the logged "not built yet" and the given answer.
-template <class Result, class Function, class... Args>
-Result call(const Function& function, const char* what, Result fallback, Args&&... args) {
-    if (function) {
-        return function(std::forward<Args>(args)...);
-    }
-    notBuiltYet(what);
-    return fallback;
-}
-
-template <class Function, class... Args>
-void callVoid(const Function& function, const char* what, Args&&... args) {
-    if (function) {
-        function(std::forward<Args>(args)...);
-    } else {
-        notBuiltYet(what);
-    }
-}
-} // namespace
 
 std::vector<CustomerRequest> balloonRequests(KZEntity* balloon) {
     if (playStandIns().balloonRequests) {

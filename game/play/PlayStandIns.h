@@ -1,6 +1,6 @@
-// What the stage asks of the customer balloons and the stations, which come with
-// later work: each call logs once that it is not built yet and answers nothing. Tests may put
-// a stand-in in place of a call to see the stage's side of it.
+// What the stage asks of the customer balloons, goods, labels and stations, in one place: each
+// call goes to the real component. Tests may put a stand-in in place of a call to see the
+// stage's side of it.
 #pragma once
 
 #include "entity/KZEntity.h"
@@ -69,9 +69,9 @@ struct PlayStandIns {
     std::function<void(KZEntity* station, bool paused)> stationSetTimersPaused;
 };
 
-// The stand-ins in use; empty members log and answer nothing.
+// The stand-ins in use; empty members call the real components.
 PlayStandIns& playStandIns();
-// Back to nothing but the logging answers (tests).
+// Back to the real components only (tests).
 void resetPlayStandIns();
 
 namespace standin {

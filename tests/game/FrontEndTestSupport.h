@@ -109,6 +109,8 @@ public:
             root->removeChildAt(0);
         }
         root->update(0.0f);
+        // Made by the first drawing; a later test starts without it, as when run alone.
+        KZCO2DRenderSystem::destroy();
         KZEntityTypeMgr::destroy();
         KZAnimDataMgr::destroy();
         PLFontMgr::destroy();

@@ -7,12 +7,14 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "app/MRK3Save.h"
+#include "core/KZLog.h"
 #include "map/COMap.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
 #include "os/RenderDevice.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"
@@ -20,6 +22,7 @@
 #include "platform/PLGraphics.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
+#include "play/PlayStageTables.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
@@ -51,8 +54,16 @@ protected:
         KZSoundMgr::destroy();
         KZEntityTypeMgr::destroy();
         PLProfileSystem::destroy();
+        // Tables read from the assets once per process: each test reads its own.
+        PLStringTable::destroy();
+        GameDataTables::destroy();
+        AdditionList::destroy();
+        delete g_playStageStatic;
+        g_playStageStatic = nullptr;
         KZFileSystem::instance();
         PLFileSystem::instance();
+        // The log file is made afresh in the new "/saves/".
+        restartLog();
         work = testenv::makeTempDir("game");
         std::filesystem::create_directories(work + "/assets/splash");
         ASSERT_EQ(chdir(work.c_str()), 0);

@@ -123,6 +123,7 @@ TEST_F(WorkStationFloorTest, TheSportFloorsDyeStationDyesAGreenCap) {
     KZEntity* slot = station->getShowPoints()[0];
     KZEntity* copy = heldBy(slot);
     ASSERT_NE(copy, nullptr);
+    const int copyId = copy->id();
     KZEntity* popup = station->priv()->dyeRecord->popups.at(slot);
     ASSERT_TRUE(popup->getComponent<CO2DRenderable>()->getVisible());
     // Blue comes before red in the buttons.
@@ -133,7 +134,8 @@ TEST_F(WorkStationFloorTest, TheSportFloorsDyeStationDyesAGreenCap) {
         testimg::saveTestPicture("floor-sport-dye.png", kLayoutWidth, kLayoutHeight, pixels));
     clickOn(red);
     KZEntity* dyed = heldBy(slot);
-    ASSERT_NE(dyed, copy);
+    ASSERT_NE(dyed, nullptr);
+    ASSERT_NE(dyed->id(), copyId);
     EXPECT_EQ(dyed->getComponent<COItem>()->getPicName(), "mall1_dept2_goods_red_cap_dye");
     run(5.5);
     EXPECT_FLOAT_EQ(dyed->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);

@@ -88,12 +88,12 @@ TEST_F(DyeTest, DroppedGoodsWaitUnderThePopupOfTheirColours) {
     stage->clearHand();
     take(redApples[0]);
     ASSERT_EQ(d->carriedItems.size(), 1u);
-    KZEntity* original = d->carriedItems[0];
+    const int original = d->carriedItems[0]->id();
     drop(dye);
     EXPECT_EQ(d->lastAction, "dye");
     KZEntity* copy = product(dye, 0);
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, original);
+    EXPECT_NE(copy->id(), original);
     EXPECT_TRUE(d->carriedItems.empty());
     EXPECT_EQ(started, std::vector<KZEntity*>{copy});
     EXPECT_FLOAT_EQ(opacity(copy), 0.5f);
@@ -157,6 +157,7 @@ TEST_F(DyeTest, PointingPreviewsTheProductAndLeavingRestoresTheButtons) {
 TEST_F(DyeTest, AClickDyesUnderTheColoursEffectUnlessTheColourIsLocked) {
     COItemStationWithShowPoint* dye = station({"green", "blue"});
     KZEntity* copy = waitingCopy(dye);
+    const int copyId = copy->id();
     // The tutorial's lock goes through the stage's stand-in to the station.
     standin::stationSetDyeColorEnabled(dye->owner(), "blue", true);
     clickOn(button(dye, 0, 1));
@@ -169,7 +170,8 @@ TEST_F(DyeTest, AClickDyesUnderTheColoursEffectUnlessTheColourIsLocked) {
     EXPECT_EQ(chosen, std::vector<std::string>{"blue"});
     EXPECT_FALSE(visible(popup(dye, 0)));
     KZEntity* dyed = product(dye, 0);
-    ASSERT_NE(dyed, copy);
+    ASSERT_NE(dyed, nullptr);
+    ASSERT_NE(dyed->id(), copyId);
     EXPECT_EQ(dyed->getComponent<COItem>()->getPicName(), dyedPicture("blue"));
     EXPECT_EQ(dyed->getComponent<COItem>()->getKind(), ITEM_GOODS_DYE);
     EXPECT_FLOAT_EQ(opacity(dyed), 0.5f);

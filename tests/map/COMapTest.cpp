@@ -501,6 +501,8 @@ TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {
     expectPlaced(d->fireworks[1]);
     // The newer one ends first: only its own entry goes.
     const std::vector<KZEntity*> launched = d->fireworks;
+    // Ids, not addresses: a new firework may be made where a freed one lay.
+    const int olderId = launched[0]->id();
     KZEntityPtr newer = launched[1]->selfRef();
     KZEntity* emitter = newer->getChildAt(0);
     emitter->getComponent<COParticleEmitter>()->eventFinished.raise(emitter);
@@ -509,7 +511,7 @@ TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {
     // The older one burns out by itself; the third comes on time.
     run(1.0);
     ASSERT_EQ(d->fireworks.size(), 1u);
-    EXPECT_NE(d->fireworks[0], launched[0]);
+    EXPECT_NE(d->fireworks[0]->id(), olderId);
     expectPlaced(d->fireworks[0]);
     EXPECT_EQ(d->fireworkContainer->getNumChildren(), 1);
 }

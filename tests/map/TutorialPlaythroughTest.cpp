@@ -111,7 +111,7 @@ TEST_F(TutorialPlaythroughTest, AScriptLeadsThePlayerThroughTheFruitFloor) {
     EXPECT_FLOAT_EQ(after.y, from.y);
     ASSERT_EQ(d->carriedItems.size(), 1u);
     EXPECT_EQ(tutorial->stepNumber(), 5) << "the script is over";
-    EXPECT_EQ(log.count("[error]"), log.count("not built yet"));
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
 } // namespace

@@ -266,11 +266,12 @@ TEST_F(JigsawTest, AnotherAttemptRemovesItsOwnPictureAndKeepsTheFrame) {
     KZEntity* area = jigsaw->getBoardArea();
     ASSERT_EQ(area->getNumChildren(), 2);
     KZEntity* frame = area->getChildAt(0);
-    KZEntity* old = jigsaw->getPicture();
+    const int old = jigsaw->getPicture()->id();
     jigsaw->restart();
     ASSERT_EQ(area->getNumChildren(), 2);
     EXPECT_EQ(area->getChildAt(0), frame);
-    EXPECT_NE(jigsaw->getPicture(), old);
+    ASSERT_NE(jigsaw->getPicture(), nullptr);
+    EXPECT_NE(jigsaw->getPicture()->id(), old);
     EXPECT_EQ(jigsaw->getMarks().size(), 8u);
     EXPECT_EQ(jigsaw->getPieces().size(), 16u);
 }

@@ -261,9 +261,7 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     run(0.1);
     EXPECT_EQ(childOfType(root(), "minigamesMatch"), nullptr);
     EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
-    // Only the lines of the map's parts still to come.
-    EXPECT_EQ(log.count("[error]") - log.count("not built yet") - log.count("kzlib.log"), 0)
-        << log.text();
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
 }
 
 // ---- picture games

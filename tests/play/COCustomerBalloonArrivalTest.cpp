@@ -375,11 +375,11 @@ TEST_F(ArrivalTest, AnOccupiedSlotIsClearedWithoutCallingAnother) {
     d->requestWeights = {0};
     balloon->eventCustomerLeft.connect(this, &ArrivalTest::onLeft);
     balloon->showCustomer(row("girl", "normal"), {wish("apple", "red")});
-    KZEntity* first = b->customerEntity;
+    const int first = b->customerEntity->id();
     balloon->showCustomer(row("grandma", "normal"), {wish("apple", "red")});
     EXPECT_EQ(left, 1);
-    EXPECT_NE(b->customerEntity, nullptr);
-    EXPECT_NE(b->customerEntity, first);
+    ASSERT_NE(b->customerEntity, nullptr);
+    EXPECT_NE(b->customerEntity->id(), first);
     EXPECT_EQ(balloon->getCustomerName(), "grandma");
     EXPECT_EQ(d->customerSlotLayer->getNumChildren(), 1);
 }

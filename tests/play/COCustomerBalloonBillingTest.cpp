@@ -583,8 +583,8 @@ protected:
 };
 
 TEST_F(VisitTest, ACustomerWhoGivesUpIsFollowedByTheNext) {
-    KZEntity* first = b->customerEntity;
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(b->customerEntity, nullptr);
+    const int first = b->customerEntity->id();
     b->patience = 0.01f;
     balloon->updatePatience(balloonEntity, 1.0f, false);
     EXPECT_EQ(groups.back(), 3);
@@ -597,7 +597,8 @@ TEST_F(VisitTest, ACustomerWhoGivesUpIsFollowedByTheNext) {
     run(0.55f);
     // After the fade the next customer stands here before listeners are told.
     EXPECT_EQ(occupiedWhenTold, std::vector<bool>{true});
-    EXPECT_NE(b->customerEntity, first);
+    ASSERT_NE(b->customerEntity, nullptr);
+    EXPECT_NE(b->customerEntity->id(), first);
     EXPECT_EQ(b->state, 0);
     EXPECT_EQ(b->billingEntity, nullptr);
     EXPECT_FALSE(b->pads.empty());

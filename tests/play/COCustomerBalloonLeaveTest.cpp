@@ -102,6 +102,7 @@ TEST_F(LeaveTest, GoodsPointsComeBackCappedAtTheBase) {
 TEST_F(LeaveTest, TheNextCustomerIsShownBeforeListenersHear) {
     seat();
     KZEntity* first = b->customerEntity;
+    const int firstId = first->id();
     KZEntity* pad = b->pads.at(0);
     KZEntity* tag = balloonEntity->appendNewChild("");
     b->tagX2 = tag;
@@ -115,7 +116,8 @@ TEST_F(LeaveTest, TheNextCustomerIsShownBeforeListenersHear) {
     ASSERT_EQ(occupiedWhenTold, std::vector<bool>{true});
     EXPECT_EQ(balloon->getCustomerName(), "girl");
     EXPECT_EQ(b->state, 0);
-    EXPECT_NE(b->customerEntity, first);
+    ASSERT_NE(b->customerEntity, nullptr);
+    EXPECT_NE(b->customerEntity->id(), firstId);
 }
 
 // Closed or restarting, a departure leaves the slot empty for good.

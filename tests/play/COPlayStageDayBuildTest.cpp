@@ -153,8 +153,7 @@ TEST_F(DayTest, OnlyStationsOfTheSavedLevelStay) {
     EXPECT_EQ(d->npcs.count("giftStation"), 0u);
     EXPECT_EQ(helper->getParent(), nullptr);
     // Stations without a working component have no contents to destroy.
-    EXPECT_EQ(log.find("COItemStationWithShowPoint::destroyContents: not built yet"),
-              std::string::npos);
+    EXPECT_EQ(log.find("destroyContents"), std::string::npos);
 }
 
 TEST_F(DayTest, RequestWeightsFollowTheDrawsAndFeatureTheBestGoods) {

@@ -108,6 +108,8 @@ TEST_F(PlayPauseTest, TheFloorFreezesAndThawsWithTheAnimationCount) {
 
 TEST_F(PlayPauseTest, OnlyWhatRanIsFrozenAndEachEntityIsWatchedOnce) {
     KZEntity* animated = addAnimated(stageEntity);
+    // Listeners of the entity's removal other than the stage's (a drawing system's, say).
+    const size_t others = animated->eventRemovedFromParent.listenerCount();
     COAnimate* animate = animated->getComponent<COAnimate>();
     COParticleEmitter* emitter = animated->getChildAt(1)->getComponent<COParticleEmitter>();
     // Paused by someone else: not ours to restart.
@@ -127,10 +129,10 @@ TEST_F(PlayPauseTest, OnlyWhatRanIsFrozenAndEachEntityIsWatchedOnce) {
     EXPECT_EQ(d->pausedAnimationWatches.size(), 3u);
     EXPECT_EQ(animated->eventRemovedFromParent.listenerCount() +
                   animated->eventRemovedFromParent.pendingChangeCount(),
-              1u);
+              others + 1);
     stage->resume(true);
     EXPECT_FALSE(animate->isPaused());
-    EXPECT_EQ(animated->eventRemovedFromParent.listenerCount(), 0u);
+    EXPECT_EQ(animated->eventRemovedFromParent.listenerCount(), others);
 }
 
 TEST_F(PlayPauseTest, AnEntityRemovedWhileFrozenIsForgotten) {

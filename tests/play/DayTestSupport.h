@@ -123,7 +123,7 @@ protected:
 
     void removeAsset(const std::string& relative) { std::filesystem::remove(assets + relative); }
 
-    // Error lines other than those of parts still to come.
+    // Error lines other than the missing music of the fixture.
     static std::string unexpectedErrors(const std::string& log) {
         std::istringstream lines(log);
         std::string line;
@@ -131,7 +131,6 @@ protected:
         while (std::getline(lines, line)) {
             // The fixture has no music to play.
             if (line.find("[error]") != std::string::npos &&
-                line.find("not built yet") == std::string::npos &&
                 line.find("non-existant resource bgm_") == std::string::npos) {
                 errors += line + "\n";
             }

@@ -16,13 +16,12 @@ inline int countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Error lines in text other than those of parts that say they are not built yet.
+// Error lines in text: a game that plays as it should logs none, so every one is unexpected.
 inline int unexpectedErrorLines(const std::string& text) {
     int errors = 0;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        errors += line.find("[error]") != std::string::npos &&
-                  line.find("not built yet") == std::string::npos;
+        errors += line.find("[error]") != std::string::npos;
     }
     return errors;
 }

@@ -92,23 +92,12 @@ inline int entitiesAlive() {
     return count;
 }
 
-// Error lines a long random run may rightly log: parts that say they are not built yet.
-inline bool expectedErrorLine(const std::string& line) {
-    static const char* const kListed[] = {"not built yet"};
-    for (const char* listed : kListed) {
-        if (line.find(listed) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The error lines of a log text outside the listed set.
+// The error lines of a log text: random play that finds no fault logs none.
 inline std::vector<std::string> unexpectedErrors(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("[error]") != std::string::npos && !expectedErrorLine(line)) {
+        if (line.find("[error]") != std::string::npos) {
             lines.push_back(line);
         }
     }

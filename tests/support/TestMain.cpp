@@ -1,12 +1,52 @@
 // Shared main of the test executables: points the per-user and runtime folders at a
-// temporary folder so no test touches the real ones, and selects SDL's headless drivers.
+// temporary folder so no test touches the real ones, selects SDL's headless drivers, and starts
+// every test from the same process-wide state, whether it runs alone, with the others of its
+// executable or shuffled among them.
 #include "TestEnv.h"
+
+#include "core/KZLog.h"
+#include "core/KZMath.h"
+#include "map/MapHooks.h"
+#include "map/WorldMap.h"
+#include "play/BalloonHooks.h"
+#include "play/COComboCounter.h"
+#include "play/COPlayStage.h"
+#include "play/PlayHooks.h"
+#include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
+#include "ui/COTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// The globals a test may change and a later test of the same process would otherwise inherit.
+class FreshProcessState : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        // The cap on error lines is per process: a test after many errors would see none.
+        restartLog();
+        // As the program's registration leaves it.
+        gRandomGenerator.seed(4357);
+        globalPause = false;
+        tutorialLockDrag = tutorialLockClick = tutorialLockServe = tutorialLockRightClick = false;
+        resetPlayStandIns();
+        resetBalloonHooks();
+        resetMapHooks();
+        setWorldMapEntry(nullptr);
+        resetNotBuiltYet();
+        g_additionStepFactor = 1.0f;
+        // Read from an asset by each combo gauge when the asset is there.
+        COMBO_TIME_CONST = 2.5f;
+        COMBO_MULTIPLIER = 0.4f;
+        COMBO_CONSUMTION_DECREASE_RATE = 0.1f;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string root = testenv::rootDir();
@@ -18,6 +58,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessState);
     const int result = RUN_ALL_TESTS();
     if (std::getenv("MERCANTO_KEEP_TEST_DIR") == nullptr) {
         std::error_code ec;

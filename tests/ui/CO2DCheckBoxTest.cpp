@@ -70,12 +70,13 @@ TEST_F(CheckBoxTest, SetCheckedReplacesTheMarkSilentlyAndLateSettingsWaitForIt) 
     EXPECT_FALSE(check->getChecked());
     check->setChecked(true);
     KZEntity* first = mark();
+    const int firstId = first->id();
     check->setMarkPos(KZ2DVec(9, 9));
     check->setResourceNameCheckBoxMark("mark2");
     EXPECT_EQ(first->getComponent<CO2DNode>()->getPos(), KZ2DVec(3, 4));
     EXPECT_EQ(first->getComponent<CO2DAnim>()->getResourceName(), "mark");
     check->setChecked(true);
-    EXPECT_NE(mark(), first);
+    EXPECT_NE(mark()->id(), firstId) << "a new mark, not one made where the old one lay";
     EXPECT_EQ(markCount(), 1);
     EXPECT_EQ(mark()->getComponent<CO2DNode>()->getPos(), KZ2DVec(9, 9));
     EXPECT_EQ(mark()->getComponent<CO2DAnim>()->getResourceName(), "mark2");
