@@ -77,9 +77,9 @@ bool listed(const std::string& word, std::initializer_list<const char*> words) {
 
 // Success types that wait for what their goal file names.
 bool needsGoalFile(const std::string& type) {
-    return listed(type, {"collectItem", "waitStation", "stationNpc", "addToStation",
-                         "overAssemblyRecipe", "choose3x3", "clickSendItem", "sendItem",
-                         "sendTreat", "sendTag"});
+    return listed(type,
+                  {"collectItem", "waitStation", "stationNpc", "addToStation", "overAssemblyRecipe",
+                   "choose3x3", "clickSendItem", "sendItem", "sendTreat", "sendTag"});
 }
 
 bool knownType(const std::string& type) {

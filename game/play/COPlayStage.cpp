@@ -135,8 +135,8 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
             continue;
         }
         FloorItemInfo info;
-        info.price = checkedInt(*row, {itemsPath, i, items.getRecordKey(i), "price"}, 0,
-                                kHighestPrice, 100);
+        info.price =
+            checkedInt(*row, {itemsPath, i, items.getRecordKey(i), "price"}, 0, kHighestPrice, 100);
         info.banOnDetective = row->getBool("banOnDetective");
         info.banOnNegative = row->has("banOnNegative") && row->getBool("banOnNegative");
         const std::string color = row->getString("color");

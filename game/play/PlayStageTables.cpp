@@ -37,8 +37,8 @@ int keyNumber(const std::string& key) {
 // The first row of a sheet names the columns: record n is sheet row n + 2.
 void reportCell(const TableCell& cell, const std::string& text, const std::string& range,
                 const std::string& safe) {
-    KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": %s; %s is used",
-                cell.file.c_str(), cell.position + 2, cell.key.c_str(), cell.column,
+    KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": %s; %s is used", cell.file.c_str(),
+                cell.position + 2, cell.key.c_str(), cell.column,
                 text.empty() ? "no value" : ("\"" + text + "\" is not " + range).c_str(),
                 safe.c_str());
 }
@@ -77,25 +77,23 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                    }
                });
     const std::string customers = "/assets/customer/customerData.xml";
-    eachRecord(customers,
-               [&](int n, const std::string& name, KZPropertySet& row) {
-                   CustomerData data;
-                   data.name = name;
-                   data.speciality = row.getString("speciality");
-                   // A balloon holds a handful of hearts; more freeze the day.
-                   data.maxHeart = checkedInt(row, {customers, n, name, "maxHeart"}, 1, 10, 3);
-                   data.decreaseRate = checkedFloat(row, {customers, n, name, "decreaseRate"},
-                                                    0.1f, 1000.0f, 10.0f);
-                   // Below 0 every balloon would come empty.
-                   data.goodsPoint =
-                       checkedInt(row, {customers, n, name, "goodsPoint"}, 0, 100, 3);
-                   data.shadowX = row.getFloat("shadowX", -1.0f);
-                   data.shadowY = row.getFloat("shadowY", -1.0f);
-                   data.x = row.getFloat("x", -1.0f);
-                   data.y = row.getFloat("y", -1.0f);
-                   data.available = row.getBool("available");
-                   customerData[name] = data;
-               });
+    eachRecord(customers, [&](int n, const std::string& name, KZPropertySet& row) {
+        CustomerData data;
+        data.name = name;
+        data.speciality = row.getString("speciality");
+        // A balloon holds a handful of hearts; more freeze the day.
+        data.maxHeart = checkedInt(row, {customers, n, name, "maxHeart"}, 1, 10, 3);
+        data.decreaseRate =
+            checkedFloat(row, {customers, n, name, "decreaseRate"}, 0.1f, 1000.0f, 10.0f);
+        // Below 0 every balloon would come empty.
+        data.goodsPoint = checkedInt(row, {customers, n, name, "goodsPoint"}, 0, 100, 3);
+        data.shadowX = row.getFloat("shadowX", -1.0f);
+        data.shadowY = row.getFloat("shadowY", -1.0f);
+        data.x = row.getFloat("x", -1.0f);
+        data.y = row.getFloat("y", -1.0f);
+        data.available = row.getBool("available");
+        customerData[name] = data;
+    });
     eachRecord("/assets/floor/fastServeBonus.xml",
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);

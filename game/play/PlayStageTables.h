@@ -63,8 +63,8 @@ float getComboConst(int mall, int numPlay);
 // A cell of a game table, named in the error line of a damaged value.
 struct TableCell {
     const std::string& file;
-    int position;             // the record's place in file order
-    const std::string& key;   // the record's key
+    int position;           // the record's place in file order
+    const std::string& key; // the record's key
     const char* column;
 };
 

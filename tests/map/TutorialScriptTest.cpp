@@ -169,13 +169,15 @@ TEST_F(TutorialFormatTest, AStepThatCannotCompleteEndsTheTutorialWithAnErrorLine
     } cases[] = {
         {"unknown success type", first + "step.2.type=b;\nstep.2.successType=clik;\n", 2,
          "damaged.kzc, step 2, \"successType\": \"clik\" is unknown"},
-        {"goal file nobody wrote", first + "step.2.type=b;\nstep.2.successType=collectItem;\n"
-                                           "step.2.successData=goalPear;\n",
+        {"goal file nobody wrote",
+         first + "step.2.type=b;\nstep.2.successType=collectItem;\n"
+                 "step.2.successData=goalPear;\n",
          2, "damaged.kzc, step 2, \"successData\": no goal file \"goalPear\""},
         {"goal type without data", "step.1.type=a;\nstep.1.successType=sendItem;\n", 0,
          "damaged.kzc, step 1, \"successData\": no goal file \"\""},
-        {"hint box word", "step.1.type=a;\nstep.1.successType=putItemBackToStation;\n"
-                          "step.1.successData=box;\n",
+        {"hint box word",
+         "step.1.type=a;\nstep.1.successType=putItemBackToStation;\n"
+         "step.1.successData=box;\n",
          0, "step 1, \"successData\": \"box\" is unknown"},
         {"gap in the numbers", first + "step.3.type=c;\nstep.3.successType=click;\n", 1,
          "damaged.kzc, step 2: no \"type\", so step 3"},

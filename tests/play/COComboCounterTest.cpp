@@ -235,7 +235,8 @@ TEST_F(ComboTest, DamagedComboConstantsAreKeptWithAnErrorLine) {
     } cases[] = {
         {"COMBO_CONSUMTION_DECREASE_RATE=;\n",
          "comboConst.kzc, \"COMBO_CONSUMTION_DECREASE_RATE\": \"\" is not a number from 0 to 10"},
-        {"COMBO_CONSUMTION_DECREASE_RATE=-3;\n", "\"-3\" is not a number from 0 to 10; 0.1 is kept"},
+        {"COMBO_CONSUMTION_DECREASE_RATE=-3;\n",
+         "\"-3\" is not a number from 0 to 10; 0.1 is kept"},
         {"COMBO_TIME_CONST=0;\n", "\"COMBO_TIME_CONST\": \"0\" is not a number from 0.1 to 60"},
         {"COMBO_MULTIPLIER=nan;\n", "\"COMBO_MULTIPLIER\": \"nan\" is not"},
     };

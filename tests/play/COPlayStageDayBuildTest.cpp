@@ -60,11 +60,11 @@ TEST_F(DayTest, TargetsAreCountedInTheFloorsMeanPrice) {
 }
 
 TEST_F(DayTest, ADamagedDayClockGivesWayToASafeOne) {
-    const std::vector<std::string> head = {"id", "world", "numPlay", "timer",
+    const std::vector<std::string> head = {"id",   "world",  "numPlay", "timer",
                                            "goal", "expert", "master"};
     const struct {
         const char* what;
-        float typeClock; // the stage type's own
+        float typeClock;        // the stage type's own
         const char* tableClock; // numPlayDB's, for play 1
         int numPlay;
         float clock;

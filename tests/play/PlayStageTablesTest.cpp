@@ -89,11 +89,11 @@ TEST_F(PlayStageTest, AStageWithoutARowHasNoTargetsAndSaysSo) {
 }
 
 TEST_F(PlayStageTest, DamagedCellsGetAnErrorLineAndASafeValue) {
-    const std::vector<std::string> playHead = {"id", "world", "numPlay", "timer",
+    const std::vector<std::string> playHead = {"id",   "world",  "numPlay", "timer",
                                                "goal", "expert", "master"};
     const std::vector<std::string> customerHead = {
-        "name", "speciality", "maxHeart", "decreaseRate", "goodsPoint",
-        "shadowX", "shadowY", "x", "y", "available"};
+        "name",    "speciality", "maxHeart", "decreaseRate", "goodsPoint", "shadowX",
+        "shadowY", "x",          "y",        "available"};
     const struct {
         const char* what;
         const char* file; // below the assets
@@ -101,54 +101,60 @@ TEST_F(PlayStageTest, DamagedCellsGetAnErrorLineAndASafeValue) {
         const char* error;
         std::function<bool()> safe;
     } cases[] = {
-        {"no day clock", "floor/numPlayDB.xml",
+        {"no day clock",
+         "floor/numPlayDB.xml",
          {playHead, {"a", "1", "1", "0", "3", "6", "9"}},
          "numPlayDB.xml, row 2 (\"a\"), column \"timer\": \"0\" is not a number from 1 to 3600",
          [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
-        {"negative day clock", "floor/numPlayDB.xml",
+        {"negative day clock",
+         "floor/numPlayDB.xml",
          {playHead, {"a", "1", "1", "-90", "3", "6", "9"}},
-         "column \"timer\": \"-90\" is not", [] {
-             return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f;
-         }},
-        {"day clock NaN", "floor/numPlayDB.xml",
+         "column \"timer\": \"-90\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"day clock NaN",
+         "floor/numPlayDB.xml",
          {playHead, {"a", "1", "1", "NaN", "3", "6", "9"}},
-         "column \"timer\": \"NaN\" is not", [] {
-             return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f;
-         }},
-        {"endless day clock", "floor/numPlayDB.xml",
+         "column \"timer\": \"NaN\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"endless day clock",
+         "floor/numPlayDB.xml",
          {playHead, {"a", "1", "1", "1e30", "3", "6", "9"}},
-         "column \"timer\": \"1e30\" is not", [] {
-             return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f;
-         }},
-        {"no day clock column", "floor/numPlayDB.xml",
+         "column \"timer\": \"1e30\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"no day clock column",
+         "floor/numPlayDB.xml",
          {{"id", "world", "numPlay", "goal", "expert", "master"}, {"a", "1", "1", "3", "6", "9"}},
-         "numPlayDB.xml, row 2 (\"a\"), column \"timer\": no value; 0 is used", [] {
-             return g_playStageStatic->numPlayTargets[1][1].goal == 3;
-         }},
-        {"empty combo constant", "floor/comboConst.xml",
+         "numPlayDB.xml, row 2 (\"a\"), column \"timer\": no value; 0 is used",
+         [] { return g_playStageStatic->numPlayTargets[1][1].goal == 3; }},
+        {"empty combo constant",
+         "floor/comboConst.xml",
          {{"mall", "numPlay", "const"}, {"1-1", "1", "0.5"}, {"1-2", "2", ""}},
          "comboConst.xml, row 3 (\"1-2\"), column \"const\": no value; 1 is used",
          [] { return getComboConst(1, 2) == 1.0f && getComboConst(1, 1) == 0.5f; }},
-        {"negative combo constant", "floor/comboConst.xml",
+        {"negative combo constant",
+         "floor/comboConst.xml",
          {{"mall", "numPlay", "const"}, {"1-1", "1", "-2"}},
          "column \"const\": \"-2\" is not a number from 0.01 to 100; 1 is used",
          [] { return getComboConst(1, 1) == 1.0f; }},
-        {"a hundred thousand hearts", "customer/customerData.xml",
+        {"a hundred thousand hearts",
+         "customer/customerData.xml",
          {customerHead, {"girl", "normal", "100000", "4.5", "6", "1", "2", "3", "4", "1"}},
          "customerData.xml, row 2 (\"girl\"), column \"maxHeart\": \"100000\" is not a whole "
          "number from 1 to 10; 3 is used",
          [] { return g_playStageStatic->customerData["girl"].maxHeart == 3; }},
-        {"negative goods points", "customer/customerData.xml",
+        {"negative goods points",
+         "customer/customerData.xml",
          {customerHead, {"girl", "normal", "5", "4.5", "-6", "1", "2", "3", "4", "1"}},
-         "column \"goodsPoint\": \"-6\" is not", [] {
+         "column \"goodsPoint\": \"-6\" is not",
+         [] {
              return g_playStageStatic->customerData["girl"].goodsPoint == 3 &&
                     g_playStageStatic->customerData["girl"].maxHeart == 5;
          }},
-        {"patience that never runs", "customer/customerData.xml",
+        {"patience that never runs",
+         "customer/customerData.xml",
          {customerHead, {"girl", "normal", "5", "0", "6", "1", "2", "3", "4", "1"}},
-         "column \"decreaseRate\": \"0\" is not", [] {
-             return g_playStageStatic->customerData["girl"].decreaseRate == 10.0f;
-         }},
+         "column \"decreaseRate\": \"0\" is not",
+         [] { return g_playStageStatic->customerData["girl"].decreaseRate == 10.0f; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,9 +173,10 @@ TEST_F(PlayStageTest, DamagedCellsGetAnErrorLineAndASafeValue) {
 }
 
 TEST_F(PlayStageTest, DamagedStageRowsAndPricesGetAnErrorLineAndASafeValue) {
-    const std::vector<std::string> itemsHead = {"id", "nameKey", "color", "price", "banOnDetective"};
-    const std::vector<std::string> stageHead = {"department", "mall", "goal", "expert",
-                                                "master", "goodsPoint", "bg"};
+    const std::vector<std::string> itemsHead = {"id", "nameKey", "color", "price",
+                                                "banOnDetective"};
+    const std::vector<std::string> stageHead = {"department", "mall",       "goal", "expert",
+                                                "master",     "goodsPoint", "bg"};
     const struct {
         const char* what;
         const char* file;
@@ -177,24 +184,43 @@ TEST_F(PlayStageTest, DamagedStageRowsAndPricesGetAnErrorLineAndASafeValue) {
         const char* error;
         int redPrice, goal, goodsPoint;
     } cases[] = {
-        {"largest price", "floor/Rio_Fruit/items.xml",
+        {"largest price",
+         "floor/Rio_Fruit/items.xml",
          {itemsHead, {"1", "apple", "red", "2147483647", "0"}},
          "Rio_Fruit/items.xml, row 2 (\"1\"), column \"price\": \"2147483647\" is not a whole "
          "number from 0 to 100000; 100 is used",
-         100, 10, 30},
-        {"smallest price", "floor/Rio_Fruit/items.xml",
+         100,
+         10,
+         30},
+        {"smallest price",
+         "floor/Rio_Fruit/items.xml",
          {itemsHead, {"1", "apple", "red", "-2147483648", "0"}},
-         "column \"price\": \"-2147483648\" is not", 100, 10, 30},
-        {"negative price", "floor/Rio_Fruit/items.xml", {itemsHead, {"1", "apple", "red", "-4", "0"}},
-         "column \"price\": \"-4\" is not", 100, 10, 30},
-        {"negative goal", "floor/stageDB.xml",
+         "column \"price\": \"-2147483648\" is not",
+         100,
+         10,
+         30},
+        {"negative price",
+         "floor/Rio_Fruit/items.xml",
+         {itemsHead, {"1", "apple", "red", "-4", "0"}},
+         "column \"price\": \"-4\" is not",
+         100,
+         10,
+         30},
+        {"negative goal",
+         "floor/stageDB.xml",
          {stageHead, {"Rio_Fruit", "1", "-10", "20", "40", "30", "bgTest"}},
          "stageDB.xml, row 2 (\"Rio_Fruit\"), column \"goal\": \"-10\" is not a whole number "
          "from 0 to 10000; 10 is used",
-         4, 10, 30},
-        {"negative goods points", "floor/stageDB.xml",
+         4,
+         10,
+         30},
+        {"negative goods points",
+         "floor/stageDB.xml",
          {stageHead, {"Rio_Fruit", "1", "10", "20", "40", "-30", "bgTest"}},
-         "column \"goodsPoint\": \"-30\" is not", 4, 10, 30},
+         "column \"goodsPoint\": \"-30\" is not",
+         4,
+         10,
+         30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
