@@ -274,7 +274,11 @@ void COMainMenu::onPlay(KZEntity*) {
     }
     if (enterWorldMap()) {
         owner()->removeFromParent();
+        return;
     }
+    // The map's tables are missing or damaged: the player is told and the menu stays.
+    KZEntity* notice = owner()->appendNewChild("gameDataError");
+    connectClick(notice, "pad.ok", &COMainMenu::onClosePad);
 }
 
 void COMainMenu::onTimed(KZEntity* button) {

@@ -111,6 +111,11 @@ void COItem::setPicName(const std::string& text) {
     if (d->anim->getResourceName().empty()) {
         if (KZAnimDataMgr::instance()->hasResource(text)) {
             d->anim->setResourceName(text);
+        } else if (owner()->getComponent<COItemGoods>()) {
+            // Goods without a picture can be neither seen nor picked up: damaged content.
+            KZLOG_ERROR("COItem: no picture \"%s\" for the goods \"%s\" \"%s\"; they cannot "
+                        "be seen or picked up",
+                        text.c_str(), getName().c_str(), d->color.c_str());
         } else {
             KZLOG_DEBUG("Resource %s is not found", text.c_str());
         }

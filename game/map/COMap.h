@@ -108,6 +108,8 @@ private:
     void onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::string& path);
     void onUpdate(KZEntity* stage, float dt);
     void build();
+    // An error line for each department button on the map that the department table lacks.
+    void reportDepartmentsWithoutRow();
     void onMapTutorialFinished(KZEntity* tutorial);
     void endMapTutorial();
     void onZoomOutViewRemoved(KZEntity* view, KZEntity* parent);

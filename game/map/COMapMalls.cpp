@@ -107,6 +107,7 @@ void COMap::refreshMap() {
             d->departments.push_back(entry);
         }
     }
+    reportDepartmentsWithoutRow();
 
     updateStarsText();
     buildDepartmentButtons();
@@ -122,6 +123,26 @@ void COMap::refreshMap() {
         mapui::setPicture(d->zoomOutView,
                           formatString("malAll_WhenInW%d", MRK3Save::getReachedMall()));
         mapui::setVisible(d->zoomOutView, false);
+    }
+}
+
+void COMap::reportDepartmentsWithoutRow() {
+    // A department button is keyed by its name beside its picture "<name>_img".
+    const std::string suffix = "_img";
+    for (int i = 0; i < owner()->getNumChildren(); ++i) {
+        const std::string key = owner()->getChildKey(owner()->getChildAt(i));
+        if (key.size() <= suffix.size() ||
+            key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string name = key.substr(0, key.size() - suffix.size());
+        const bool listed = std::any_of(d->departments.begin(), d->departments.end(),
+                                        [&](const DepartmentEntry& e) { return e.name == name; });
+        if (!listed && owner()->getByKey(name) && d->missingReported.insert("row " + name).second) {
+            KZLOG_ERROR("%s: /assets/floor/stageDB.xml has no row \"%s\" of mall %d; the "
+                        "department is left off the map",
+                        "COMap", name.c_str(), MRK3Save::getMall());
+        }
     }
 }
 

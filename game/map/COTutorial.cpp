@@ -22,6 +22,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstdlib>
+#include <initializer_list>
+
 namespace {
 
 const char* const kWho = "COTutorial";
@@ -61,6 +64,44 @@ void removeEntity(KZEntity* entity) {
 std::string stageName() {
     COPlayStage* stage = currentPlayStage();
     return stage ? stage->getStageName() : std::string();
+}
+
+bool listed(const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* w : words) {
+        if (word == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Success types that wait for what their goal file names.
+bool needsGoalFile(const std::string& type) {
+    return listed(type,
+                  {"collectItem", "waitStation", "stationNpc", "addToStation", "overAssemblyRecipe",
+                   "choose3x3", "clickSendItem", "sendItem", "sendTreat", "sendTag"});
+}
+
+bool knownType(const std::string& type) {
+    return needsGoalFile(type) ||
+           listed(type, {"click", "delay", "buyDept", "waitBuyDeptAnim", "clickPlay", "rSend",
+                         "dropItem", "restock", "restockQueue", "putItemBackToStation",
+                         "waitComboGauge", "chooseDyeColor", "clickRepair", "ok3x3"});
+}
+
+// The lowest step number above or at n that some key of the script names; 0 for none.
+int nextNamedStep(const KZPropertySet& script, int n) {
+    int found = 0;
+    for (const std::string& key : script.getKeyOrder()) {
+        if (key.compare(0, 5, "step.") != 0) {
+            continue;
+        }
+        const int number = std::atoi(key.c_str() + 5);
+        if (number >= n && (found == 0 || number < found)) {
+            found = number;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -149,6 +190,7 @@ void COTutorial::start(const std::string& name, COTutorial* tutorial, KZEntity* 
     COTutorialPrivate* d = tutorial->d.get();
     d->name = name;
     d->finished = false;
+    d->onScreen = parent != nullptr;
     KZEntity* host = parent;
     if (!host && g_playStageEntity) {
         host = g_playStageEntity;
@@ -171,8 +213,44 @@ void COTutorial::start(const std::string& name, COTutorial* tutorial, KZEntity* 
 
 void COTutorial::loadFile() {
     d->script.clear();
-    d->script.load(tutorial::scriptPath(d->name));
+    const std::string path = tutorial::scriptPath(d->name);
+    // A damaged script would stop at a step it cannot finish: the tutorial makes way for play.
+    if (!d->script.load(path)) {
+        KZLOG_ERROR("%s: %s cannot be read whole; the tutorial ends", kWho, path.c_str());
+        d->script.clear();
+        finish();
+        return;
+    }
     loadSteps();
+}
+
+bool COTutorial::checkStep() const {
+    const TutorialStep& step = *d->step;
+    const std::string& type = step.successType;
+    const std::string where =
+        formatString("%s, step %d", tutorial::scriptPath(d->name).c_str(), d->stepNumber);
+    std::string problem;
+    if (type.empty()) {
+        // On the map nothing else ends a tutorial: a step waiting for nothing would hold it.
+        if (d->onScreen) {
+            problem = "\"successType\": no value";
+        }
+    } else if (!knownType(type)) {
+        problem = formatString("\"successType\": \"%s\" is unknown", type.c_str());
+    } else if (needsGoalFile(type)) {
+        KZPropertySet goal;
+        if (!tutorial::loadWithStageFallback(step.successData, stageName(), goal)) {
+            problem = formatString("\"successData\": no goal file \"%s\" can be read",
+                                   step.successData.c_str());
+        }
+    } else if (type == "putItemBackToStation" && step.successData != "hint") {
+        problem = formatString("\"successData\": \"%s\" is unknown", step.successData.c_str());
+    }
+    if (problem.empty()) {
+        return true;
+    }
+    KZLOG_ERROR("%s: %s, %s; the tutorial ends", kWho, where.c_str(), problem.c_str());
+    return false;
 }
 
 void COTutorial::loadSteps() {
@@ -181,6 +259,11 @@ void COTutorial::loadSteps() {
     for (;;) {
         const int n = d->stepNumber;
         if (!script.hasf("step.%d.type", n)) {
+            if (const int later = nextNamedStep(script, n)) {
+                KZLOG_ERROR("%s: %s, step %d: no \"type\", so step %d and those after it are "
+                            "never shown; the tutorial ends",
+                            kWho, tutorial::scriptPath(d->name).c_str(), n, later);
+            }
             finish();
             return;
         }
@@ -236,6 +319,10 @@ void COTutorial::loadSteps() {
     if (script.has(key("decreaseHeart"))) {
         step.heartDrops =
             tutorial::heartList(script.getString(key("decreaseHeart")), key("decreaseHeart"));
+    }
+    if (!checkStep()) {
+        finish();
+        return;
     }
     runStep();
 }

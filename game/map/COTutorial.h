@@ -112,6 +112,8 @@ struct COTutorialPrivate {
     KZEntity* lightParent = nullptr;
     // Set by the host: a hidden balloon stays hidden for the following steps until shown.
     bool balloonHidden = false;
+    // Hosted by a screen (the map, the upgrade screen) rather than by the play stage.
+    bool onScreen = false;
     bool attached = false;
     bool started = false;
     // eventFinished is raised once per start.
@@ -188,6 +190,9 @@ private:
 
     void loadFile();
     void loadSteps();
+    // Whether the step just read can complete here; false with an error line naming the
+    // script, the step and the key.
+    bool checkStep() const;
     void runStep();
     void nextStep();
     void newStep();

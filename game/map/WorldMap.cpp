@@ -31,6 +31,14 @@ bool enterWorldMap() {
                     mall.c_str());
         return false;
     }
+    // Without the department table no map can show a department: a damaged install.
+    PLDBTable stages;
+    if (!stages.load("/assets/floor/stageDB.xml") || stages.getRecordCount() == 0) {
+        KZLOG_ERROR("enterWorldMap: no world map for mall %s: /assets/floor/stageDB.xml cannot "
+                    "be read",
+                    mall.c_str());
+        return false;
+    }
     const std::string type = row->getString("world") + "_Map";
     // A stage without its type would be an empty screen the player cannot leave.
     if (!KZEntityTypeMgr::instance()->hasResource(type)) {

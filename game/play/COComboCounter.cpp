@@ -29,15 +29,29 @@ namespace {
 constexpr const char* kWho = "COComboCounter";
 
 void readComboConstants() {
+    const char* const path = "/assets/entityTypes/gameplay/combo/comboConst.kzc";
     KZPropertySet constants;
-    constants.load("/assets/entityTypes/gameplay/combo/comboConst.kzc");
-    const std::pair<const char*, float*> keys[] = {
-        {"COMBO_TIME_CONST", &COMBO_TIME_CONST},
-        {"COMBO_MULTIPLIER", &COMBO_MULTIPLIER},
-        {"COMBO_CONSUMTION_DECREASE_RATE", &COMBO_CONSUMTION_DECREASE_RATE}};
+    constants.load(path);
+    // Below their floors the combo would never drain, and the day never close behind it.
+    const struct {
+        const char* key;
+        float* value;
+        float low;
+        float high;
+    } keys[] = {{"COMBO_TIME_CONST", &COMBO_TIME_CONST, 0.1f, 60.0f},
+                {"COMBO_MULTIPLIER", &COMBO_MULTIPLIER, 0.0f, 100.0f},
+                {"COMBO_CONSUMTION_DECREASE_RATE", &COMBO_CONSUMTION_DECREASE_RATE, 0.0f, 10.0f}};
     for (const auto& key : keys) {
-        if (constants.has(key.first)) {
-            *key.second = constants.getFloat(key.first, -1.0f);
+        if (!constants.has(key.key)) {
+            continue;
+        }
+        const float value = constants.getFloatOr(key.key, std::nanf(""));
+        if (std::isfinite(value) && value >= key.low && value <= key.high) {
+            *key.value = value;
+        } else {
+            KZLOG_ERROR("%s, \"%s\": \"%s\" is not a number from %g to %g; %g is kept", path,
+                        key.key, constants.getStringOr(key.key, "").c_str(), key.low, key.high,
+                        *key.value);
         }
     }
 }

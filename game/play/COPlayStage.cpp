@@ -93,14 +93,16 @@ bool balloonHasCustomer(KZEntity* entity) {
 // ---- the stage's own tables
 
 void COPlayStagePrivate::readTables(const std::string& stage) {
+    const std::string stagesPath = "/assets/floor/stageDB.xml";
     PLDBTable stages;
-    stages.load("/assets/floor/stageDB.xml");
+    stages.load(stagesPath);
     KZPropertySet* record = stages.getRecord(stage);
     if (record) {
-        goal = record->getInt("goal");
-        expert = record->getInt("expert");
-        master = record->getInt("master");
-        goodsPoint = record->getInt("goodsPoint");
+        const int n = stages.getRecordIndex(stage);
+        goal = checkedInt(*record, {stagesPath, n, stage, "goal"}, 0, kLargestTarget, 10);
+        expert = checkedInt(*record, {stagesPath, n, stage, "expert"}, 0, kLargestTarget, 14);
+        master = checkedInt(*record, {stagesPath, n, stage, "master"}, 0, kLargestTarget, 18);
+        goodsPoint = checkedInt(*record, {stagesPath, n, stage, "goodsPoint"}, 1, 1000, 30);
     } else {
         KZLOG_ERROR("COPlayStage: \"%s\" has no row in stageDB.xml: no targets, no goods points, "
                     "no background",
@@ -118,6 +120,10 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
     const std::string itemsPath = "/assets/floor/" + stage + "/items.xml";
     hasItemsTable = KZFileSystem::instance()->exists(itemsPath);
     if (!hasItemsTable) {
+        // The day goes on, but its targets are no longer counted in prices.
+        KZLOG_ERROR("COPlayStage: %s is missing: the goods have no prices and the targets are "
+                    "counted in goods",
+                    itemsPath.c_str());
         return;
     }
     PLDBTable items;
@@ -128,7 +134,8 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
             continue;
         }
         FloorItemInfo info;
-        info.price = row->getInt("price");
+        info.price =
+            checkedInt(*row, {itemsPath, i, items.getRecordKey(i), "price"}, 0, kHighestPrice, 100);
         info.banOnDetective = row->getBool("banOnDetective");
         info.banOnNegative = row->has("banOnNegative") && row->getBool("banOnNegative");
         const std::string color = row->getString("color");

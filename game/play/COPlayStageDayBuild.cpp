@@ -27,7 +27,10 @@
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -45,6 +48,8 @@ constexpr int kAddOnStation = 19;
 constexpr int kTreatStation = 23;
 // Untimed days: a clock that never runs out in practice.
 constexpr float kUntimedInterval = 1e11f;
+// The clock of a day whose own is damaged.
+constexpr float kDefaultDayLength = 180.0f;
 
 template <class T> T* ownOrNew(KZEntity* entity) {
     T* component = entity->getComponent<T>();
@@ -153,6 +158,17 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
             }
         }
     }
+    COTimer* clock = d->dayTimer.get();
+    // The stage's own clock comes with its entity type: a day that closes as it opens, or
+    // never, is damaged data.
+    if (clock && !(std::isfinite(clock->interval) && clock->interval >= 1.0f &&
+                   clock->interval <= kLongestDay)) {
+        KZLOG_ERROR("COPlayStage: entity type \"%s\", COTimer \"interval\": %g is not a day "
+                    "length from 1 to %g seconds; %g is used",
+                    owner()->entityTypeName().c_str(), clock->interval, kLongestDay,
+                    kDefaultDayLength);
+        clock->interval = kDefaultDayLength;
+    }
     auto targetsMall = g_playStageStatic->numPlayTargets.find(mall);
     if (targetsMall == g_playStageStatic->numPlayTargets.end()) {
         return;
@@ -161,7 +177,8 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
     if (targets == targetsMall->second.end()) {
         return;
     }
-    if (COTimer* clock = d->dayTimer.get()) {
+    // A damaged timer was read as 0: the stage's own clock stays.
+    if (clock && targets->second.timer > 0.0f) {
         clock->interval = targets->second.timer;
     }
     if (targets->second.goal != 0) {
@@ -200,9 +217,28 @@ void COPlayStage::takeAveragePrice() {
     }
     // A table without rows prices the day in plain units, as a floor without a table does.
     d->averagePrice = d->hasItemsTable && entries > 0 ? static_cast<int>(sum / entries) : 1;
-    d->goal *= d->averagePrice;
-    d->expert *= d->averagePrice;
-    d->master *= d->averagePrice;
+    // Floor goods the table does not price sell at the mean price rather than for nothing.
+    if (d->hasItemsTable) {
+        for (const auto& byName : d->goodsItems) {
+            for (const auto& byColor : byName.second) {
+                auto name = d->itemInfo.find(byName.first);
+                if (name != d->itemInfo.end() && name->second.count(byColor.first)) {
+                    continue;
+                }
+                KZLOG_ERROR("COPlayStage: /assets/floor/%s/items.xml has no row for the goods "
+                            "\"%s\" \"%s\"; it sells for the mean price, %d",
+                            d->stageName.c_str(), byName.first.c_str(), byColor.first.c_str(),
+                            d->averagePrice);
+                d->itemInfo[byName.first][byColor.first].price = d->averagePrice;
+            }
+        }
+    }
+    // The tables' bounds keep these within an int; saturated all the same.
+    for (int* target : {&d->goal, &d->expert, &d->master}) {
+        const long long scaled = static_cast<long long>(*target) * d->averagePrice;
+        *target = static_cast<int>(
+            std::min<long long>(std::max<long long>(scaled, 0), std::numeric_limits<int>::max()));
+    }
 }
 
 void COPlayStage::buildConsole() {

@@ -2,12 +2,15 @@
 
 #include "core/KZLog.h"
 #include "core/KZMath.h"
+#include "core/KZStringUtil.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 #include "platform/PLWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,7 +34,39 @@ int keyNumber(const std::string& key) {
     return std::atoi(key.c_str());
 }
 
+// The first row of a sheet names the columns: record n is sheet row n + 2.
+void reportCell(const TableCell& cell, const std::string& text, const std::string& range,
+                const std::string& safe) {
+    KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": %s; %s is used", cell.file.c_str(),
+                cell.position + 2, cell.key.c_str(), cell.column,
+                text.empty() ? "no value" : ("\"" + text + "\" is not " + range).c_str(),
+                safe.c_str());
+}
+
 } // namespace
+
+int checkedInt(const KZPropertySet& row, const TableCell& cell, int low, int high, int safe) {
+    const std::string text = row.getStringOr(cell.column, "");
+    int value = 0;
+    if (!text.empty() && readPropertyInt(text, value) && value >= low && value <= high) {
+        return value;
+    }
+    reportCell(cell, text, formatString("a whole number from %d to %d", low, high),
+               formatString("%d", safe));
+    return safe;
+}
+
+float checkedFloat(const KZPropertySet& row, const TableCell& cell, float low, float high,
+                   float safe) {
+    const std::string text = row.getStringOr(cell.column, "");
+    const float value = row.getFloatOr(cell.column, std::numeric_limits<float>::quiet_NaN());
+    if (!text.empty() && std::isfinite(value) && value >= low && value <= high) {
+        return value;
+    }
+    reportCell(cell, text, formatString("a number from %g to %g", low, high),
+               formatString("%g", safe));
+    return safe;
+}
 
 COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
     eachRecord("/assets/customer/customerAvailability.xml",
@@ -41,21 +76,24 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                        weights[column] = row.has(column) ? row.getInt(column) : 0;
                    }
                });
-    eachRecord("/assets/customer/customerData.xml",
-               [this](int, const std::string& name, KZPropertySet& row) {
-                   CustomerData data;
-                   data.name = name;
-                   data.speciality = row.getString("speciality");
-                   data.maxHeart = row.getInt("maxHeart");
-                   data.decreaseRate = row.getFloat("decreaseRate", -1.0f);
-                   data.goodsPoint = row.getInt("goodsPoint");
-                   data.shadowX = row.getFloat("shadowX", -1.0f);
-                   data.shadowY = row.getFloat("shadowY", -1.0f);
-                   data.x = row.getFloat("x", -1.0f);
-                   data.y = row.getFloat("y", -1.0f);
-                   data.available = row.getBool("available");
-                   customerData[name] = data;
-               });
+    const std::string customers = "/assets/customer/customerData.xml";
+    eachRecord(customers, [&](int n, const std::string& name, KZPropertySet& row) {
+        CustomerData data;
+        data.name = name;
+        data.speciality = row.getString("speciality");
+        // A balloon holds a handful of hearts; more freeze the day.
+        data.maxHeart = checkedInt(row, {customers, n, name, "maxHeart"}, 1, 10, 3);
+        data.decreaseRate =
+            checkedFloat(row, {customers, n, name, "decreaseRate"}, 0.1f, 1000.0f, 10.0f);
+        // Below 0 every balloon would come empty.
+        data.goodsPoint = checkedInt(row, {customers, n, name, "goodsPoint"}, 0, 100, 3);
+        data.shadowX = row.getFloat("shadowX", -1.0f);
+        data.shadowY = row.getFloat("shadowY", -1.0f);
+        data.x = row.getFloat("x", -1.0f);
+        data.y = row.getFloat("y", -1.0f);
+        data.available = row.getBool("available");
+        customerData[name] = data;
+    });
     eachRecord("/assets/floor/fastServeBonus.xml",
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
@@ -64,10 +102,12 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                [this](int, const std::string& key, KZPropertySet& row) {
                    npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
                });
-    eachRecord("/assets/floor/comboConst.xml",
-               [this](int, const std::string& key, KZPropertySet& row) {
-                   comboConst[keyNumber(key)][row.getInt("numPlay")] = row.getFloat("const", -1.0f);
-               });
+    const std::string combos = "/assets/floor/comboConst.xml";
+    eachRecord(combos, [&](int n, const std::string& key, KZPropertySet& row) {
+        // The constant speeds the combo's drain: none or below 0 would keep it full for good.
+        comboConst[keyNumber(key)][row.getInt("numPlay")] =
+            checkedFloat(row, {combos, n, key, "const"}, 0.01f, 100.0f, 1.0f);
+    });
     eachRecord("/assets/floor/reward.xml", [this](int n, const std::string&, KZPropertySet& row) {
         reward[n] = row.getInt("upgradeStar");
     });
@@ -84,12 +124,14 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         "/assets/floor/stationUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
             stationUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("station");
         });
-    eachRecord("/assets/floor/numPlayDB.xml", [this](int, const std::string&, KZPropertySet& row) {
+    const std::string plays = "/assets/floor/numPlayDB.xml";
+    eachRecord(plays, [&](int n, const std::string& key, KZPropertySet& row) {
         NumPlayTargets targets;
-        targets.timer = row.getFloat("timer", -1.0f);
-        targets.goal = row.getInt("goal");
-        targets.expert = row.getInt("expert");
-        targets.master = row.getInt("master");
+        // 0: the stage's own clock, as for a play the table lacks.
+        targets.timer = checkedFloat(row, {plays, n, key, "timer"}, 1.0f, kLongestDay, 0.0f);
+        targets.goal = checkedInt(row, {plays, n, key, "goal"}, 0, kLargestTarget, 0);
+        targets.expert = checkedInt(row, {plays, n, key, "expert"}, 0, kLargestTarget, 0);
+        targets.master = checkedInt(row, {plays, n, key, "master"}, 0, kLargestTarget, 0);
         numPlayTargets[row.getInt("world")][row.getInt("numPlay")] = targets;
     });
     eachRecord("/assets/floor/repairPrice.xml",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/KZEventConnection.h"
+#include "files/KZPropertySet.h"
 
 #include <boost/noncopyable.hpp>
 
@@ -58,6 +59,27 @@ extern COPlayStagePrivateStatic* g_playStageStatic;
 
 // The combo constant of a mall's play; a play the table lacks takes the last entry's.
 float getComboConst(int mall, int numPlay);
+
+// A cell of a game table, named in the error line of a damaged value.
+struct TableCell {
+    const std::string& file;
+    int position;           // the record's place in file order
+    const std::string& key; // the record's key
+    const char* column;
+};
+
+// A number cell within [low, high]. A missing, unreadable or out-of-range one gets one error
+// line naming the file, the row and the column, and the safe value instead: damaged tables
+// must neither hang nor stop the day.
+int checkedInt(const KZPropertySet& row, const TableCell& cell, int low, int high, int safe);
+float checkedFloat(const KZPropertySet& row, const TableCell& cell, float low, float high,
+                   float safe);
+
+// The longest timed day, in seconds; a longer clock is damaged data.
+constexpr float kLongestDay = 3600.0f;
+// Bounds of the tables' targets (in goods) and prices: their product stays within an int.
+constexpr int kLargestTarget = 10000;
+constexpr int kHighestPrice = 100000;
 
 struct AdditionInfo {
     std::string name;

@@ -147,6 +147,7 @@ public:
                                               button("back", "padCancel", 580, 300)}));
         writeType("corruptUser", noticePad({button("ok", "padOk", 520, 300)}));
         writeType("soundError", noticePad({button("ok", "padOk", 520, 300)}));
+        writeType("gameDataError", noticePad({button("ok", "padOk", 520, 300)}));
         writeType("helpPad", "{\"CO2DNode\": {}}");
         writeType("optionPad", "{\"CO2DNode\": {}, \"children\": [{\"key\": \"pad\", "
                                "\"CO2DNode\": {}, \"children\": [" +
@@ -495,6 +496,15 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     EXPECT_EQ(padsOf("chooseModePad"), 0);
     EXPECT_EQ(log.count("no world map for mall"), 1);
     EXPECT_EQ(stage->getParent(), root);
+    // The fixture has no world table: the player is told, and the menu goes on.
+    ASSERT_EQ(padsOf("gameDataError"), 1);
+    render("main-menu-game-data-error");
+    expectPixel(490, 250, 77, 77, 77); // the notice's card
+    click(kPadOkX, kPadY);
+    root->update(0.0f);
+    EXPECT_EQ(padsOf("gameDataError"), 0);
+    click(kStageX, kPlay);
+    EXPECT_EQ(padsOf("gameDataError"), 1) << "told again at the next try";
 }
 
 TEST_F(MainMenuTest, HelpOptionsAndQuitting) {

@@ -398,6 +398,7 @@ TEST_F(PlayThroughTest, EveryMenuPadVeilsTheWholeScreenAndTheGreetingWaitsForAPl
                         {"chooseModePad", false},
                         {"corruptUser", false},
                         {"soundError", false},
+                        {"gameDataError", false},
                         {"optionPad", true},
                         {"helpPad", true}};
     for (const Pad& pad : pads) {

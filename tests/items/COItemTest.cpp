@@ -1,6 +1,7 @@
 #include "items/ItemTestSupport.h"
 
 #include "scene/KZAnimation.h"
+#include "support/LogCapture.h"
 
 #include <vector>
 
@@ -92,9 +93,28 @@ TEST_F(ItemTest, ALaterPictureChangesOnlyThePicture) {
 }
 
 TEST_F(ItemTest, AnUnknownPictureLeavesTheSpriteEmptyAndKeepsTheKind) {
-    KZEntity* entity = makeItem("mall1_dept2_goods_red_missing");
-    EXPECT_EQ(shown(entity), "");
-    EXPECT_EQ(itemOf(entity)->getKind(), ITEM_GOODS);
+    // Goods nobody can see or pick up are damaged content; other objects may go without.
+    const struct {
+        const char* picName;
+        int kind;
+        const char* error; // null: no error line
+    } cases[] = {
+        {"mall1_dept2_goods_red_missing", ITEM_GOODS,
+         "no picture \"mall1_dept2_goods_red_missing\" for the goods \"missing\" \"red\""},
+        {"mall1_dept2_label_red_missing", ITEM_LABEL, nullptr},
+        {"mall1_dept2_noClick_missing", ITEM_SCENERY, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picName);
+        LogCapture log;
+        KZEntity* entity = makeItem(c.picName);
+        EXPECT_EQ(shown(entity), "");
+        EXPECT_EQ(itemOf(entity)->getKind(), c.kind);
+        EXPECT_EQ(unexpectedErrorLines(log.text()), c.error ? 1 : 0) << log.text();
+        if (c.error) {
+            EXPECT_EQ(log.count(c.error), 1) << log.text();
+        }
+    }
 }
 
 TEST_F(ItemTest, ThumbnailNamesBySpecialKinds) {

@@ -221,6 +221,30 @@ TEST_F(COMapTest, NextMallButtonAndAirshipFollowTheMall) {
                     300.0f + 120.0f);
 }
 
+TEST_F(COMapTest, ADepartmentWithoutItsRowIsLeftOffWithAnErrorLine) {
+    // The fashion department's row is gone; its button stays on the map type.
+    writeAsset("floor/stageDB.xml",
+               "<?xml version=\"1.0\"?><Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:"
+               "spreadsheet\"><Worksheet><Table>"
+               "<Row><Cell><Data>department</Data></Cell><Cell><Data>mall</Data></Cell>"
+               "<Cell><Data>upgradeStarRequire</Data></Cell></Row>"
+               "<Row><Cell><Data>Rio_Fruit</Data></Cell><Cell><Data>1</Data></Cell>"
+               "<Cell><Data>0</Data></Cell></Row>"
+               "<Row><Cell><Data>Rio_Sport</Data></Cell><Cell><Data>1</Data></Cell>"
+               "<Cell><Data>3</Data></Cell></Row>"
+               "</Table></Worksheet></Workbook>");
+    startWithPlayer(6, 40);
+    LogCapture log;
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(state(map)->departments.size(), 2u);
+    const std::string error = "stageDB.xml has no row \"Rio_Fashion\" of mall 1";
+    EXPECT_EQ(log.count(error), 1) << log.text();
+    map->refreshMap();
+    EXPECT_EQ(log.count(error), 1) << "said once";
+    EXPECT_EQ(log.count("has no row \"Rio_Sport\""), 0);
+}
+
 TEST_F(COMapTest, WithoutThePriceOfTheNextMallItStaysShut) {
     writeAsset("floor/world.xml",
                "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"

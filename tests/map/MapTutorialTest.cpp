@@ -145,4 +145,47 @@ TEST_F(MapTutorialTest, AScriptThatCannotBeReadCountsAsPlayedAndTheNextFollows) 
     }
 }
 
+TEST_F(MapTutorialTest, ADamagedScriptEndsWithAnErrorLineAndTheMapGoesOn) {
+    const std::string path = work + "/assets/entityTypes/tutorial/mapTutorial1.kzc";
+    const std::string text = testenv::readFile(path);
+    ASSERT_NE(text.find("step.2."), std::string::npos);
+    const std::string stepOne = text.substr(0, text.find("step.2."));
+    const struct {
+        const char* what;
+        std::string script;
+        int clicks; // to reach the damaged step
+        const char* error;
+    } cases[] = {
+        {"unknown success type", stepOne + "step.2.type=click;\nstep.2.successType=tap;\n", 1,
+         "\"successType\": \"tap\" is unknown"},
+        {"cut inside a value", stepOne + "step.2.type=click;\nstep.2.successType=cl", 0,
+         "cannot be read whole"},
+        {"cut after a line", stepOne + "step.2.type=click;\nstep.2.size=small;\n", 1,
+         "\"successType\": no value"},
+    };
+    startWithPlayer(2, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearRoot();
+        setDone({});
+        ASSERT_TRUE(testenv::writeFile(path, c.script));
+        LogCapture log;
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < c.clicks; ++i) {
+            click(640, 700);
+        }
+        run(0.2);
+        EXPECT_EQ(log.count(c.error), 1) << log.text();
+        // Counted as played, its veil gone, the next one up.
+        EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+        EXPECT_EQ(state(map)->tutorialName, "mapTutorial8");
+        int veils = 0;
+        for (int i = 0; i < stageOf(map)->getNumChildren(); ++i) {
+            veils += stageOf(map)->getChildAt(i)->entityTypeName() == "tutorialBlocker";
+        }
+        EXPECT_EQ(veils, 1) << "mapTutorial8's own";
+    }
+}
+
 } // namespace

@@ -216,7 +216,7 @@ TEST_F(ReleasingHost, TheHostMayReleaseTheTutorialInsideTheEndEvent) {
 }
 
 TEST_F(TutorialRunnerTest, WithoutParentOrPlayStageItLogsAndEndsAtOnce) {
-    script("lost", "step.1.type=a;\nstep.1.size=small;\n");
+    script("lost", "step.1.type=a;\nstep.1.size=small;\nstep.1.successType=click;\n");
     KZEntity* host = root->appendNewChild("");
     KZEntity* entity = host->appendNewChild("tutorial");
     COTutorial* lost = entity->getComponent<COTutorial>();

@@ -158,12 +158,79 @@ TEST_F(TutorialFormatTest, CustomerAndGoalFilesFallBackToTheStageNamedFile) {
     EXPECT_FALSE(COTutorial::isDropAllowed(tutorial, red, {}));
 }
 
-TEST_F(TutorialFormatTest, AMissingGoalLeavesTheStepWithNothingToAsk) {
-    script("nogoal", "step.1.type=a;\nstep.1.successType=collectItem;\n"
-                     "step.1.successData=nowhere;\n");
-    start("nogoal");
-    EXPECT_TRUE(tutorial->step().goal.requests.empty());
-    EXPECT_FALSE(COTutorial::isDropAllowed(tutorial, addGoods("red", "apple"), {}));
+TEST_F(TutorialFormatTest, AStepThatCannotCompleteEndsTheTutorialWithAnErrorLine) {
+    writeAsset("entityTypes/tutorial/goalApple.kzc", "item.1.nameKey=apple;\nitem.1.color=red;\n");
+    const std::string first = "step.1.type=a;\nstep.1.successType=click;\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int endsAtStep; // the step shown when it ends; 0: ends as it starts
+        const char* error;
+    } cases[] = {
+        {"unknown success type", first + "step.2.type=b;\nstep.2.successType=clik;\n", 2,
+         "damaged.kzc, step 2, \"successType\": \"clik\" is unknown"},
+        {"goal file nobody wrote",
+         first + "step.2.type=b;\nstep.2.successType=collectItem;\n"
+                 "step.2.successData=goalPear;\n",
+         2, "damaged.kzc, step 2, \"successData\": no goal file \"goalPear\""},
+        {"goal type without data", "step.1.type=a;\nstep.1.successType=sendItem;\n", 0,
+         "damaged.kzc, step 1, \"successData\": no goal file \"\""},
+        {"hint box word",
+         "step.1.type=a;\nstep.1.successType=putItemBackToStation;\n"
+         "step.1.successData=box;\n",
+         0, "step 1, \"successData\": \"box\" is unknown"},
+        {"gap in the numbers", first + "step.3.type=c;\nstep.3.successType=click;\n", 1,
+         "damaged.kzc, step 2: no \"type\", so step 3"},
+        {"truncated in a value", first + "step.2.type=b;\nstep.2.successType=cl", 0,
+         "damaged.kzc cannot be read whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script("damaged", c.text);
+        finishedCount = 0;
+        LogCapture log;
+        start("damaged");
+        if (c.endsAtStep != 0) {
+            EXPECT_EQ(finishedCount, 0);
+            for (int step = 1; step < c.endsAtStep; ++step) {
+                tutorial->onMouseUp(nullptr, 0, 0);
+                update();
+            }
+            if (c.endsAtStep == 1) {
+                tutorial->onMouseUp(nullptr, 0, 0);
+                update();
+            }
+        }
+        EXPECT_EQ(finishedCount, 1) << "play goes on";
+        EXPECT_EQ(log.count(c.error), 1) << log.text();
+        EXPECT_EQ(log.count("the tutorial ends"), 1) << log.text();
+        tutorialEntity->removeFromParent();
+    }
+    // The same goal that exists does not end it.
+    script("fine", first + "step.2.type=b;\nstep.2.successType=collectItem;\n"
+                           "step.2.successData=goalApple;\n");
+    finishedCount = 0;
+    LogCapture log;
+    start("fine");
+    tutorial->onMouseUp(nullptr, 0, 0);
+    update();
+    EXPECT_EQ(tutorial->stepNumber(), 2);
+    EXPECT_EQ(finishedCount, 0);
+    EXPECT_EQ(log.count("the tutorial ends"), 0) << log.text();
+}
+
+TEST_F(TutorialFormatTest, OnAScreenAStepWaitingForNothingEndsTheTutorial) {
+    script("still", "step.1.type=a;\nstep.1.size=small;\n");
+    KZEntity* host = root->appendNewChild("");
+    LogCapture log;
+    start("still", host);
+    EXPECT_EQ(finishedCount, 1);
+    EXPECT_EQ(log.count("still.kzc, step 1, \"successType\": no value; the tutorial ends"), 1)
+        << log.text();
+    // The shop's own tutorials may wait: the stage's skip button and the day end them.
+    tutorialEntity->removeFromParent();
+    start("still");
+    EXPECT_EQ(finishedCount, 1);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/KZMusic.h"
 
+#include <filesystem>
+
 namespace {
 
 class WorldMapEntryTest : public MapTest {};
@@ -58,6 +60,26 @@ TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
     KZMusic::instance()->pushTrack("bgm_1_2", 0.0f, true);
     EXPECT_FALSE(enterWorldMap());
     EXPECT_EQ(tracks().back(), "bgm_1_2");
+}
+
+TEST_F(WorldMapEntryTest, AMissingTableRefusesTheMapWithAnErrorLine) {
+    startWithPlayer(2, 0);
+    const struct {
+        const char* file;
+        const char* error;
+    } cases[] = {{"floor/world.xml", "the world table has no row"},
+                 {"floor/stageDB.xml", "stageDB.xml cannot be read"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = work + "/assets/" + c.file;
+        const std::string kept = testenv::readFile(path);
+        std::filesystem::remove(path);
+        LogCapture log;
+        EXPECT_FALSE(enterWorldMap());
+        EXPECT_EQ(root()->getNumChildren(), 0);
+        EXPECT_EQ(log.count(c.error), 1) << log.text();
+        ASSERT_TRUE(testenv::writeFile(path, kept));
+    }
 }
 
 } // namespace

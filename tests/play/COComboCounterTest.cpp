@@ -5,6 +5,7 @@
 #include "ui/CO2DPLText.h"
 
 #include "platform/SoundTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -224,4 +225,38 @@ TEST_F(ComboTest, TheComboSoundRisesWithTheCount) {
         output->render(soundtest::kRate * 3 / 4);
     }
     PLSoundSystem::destroy();
+}
+
+TEST_F(ComboTest, DamagedComboConstantsAreKeptWithAnErrorLine) {
+    const float kept[] = {COMBO_TIME_CONST, COMBO_MULTIPLIER, COMBO_CONSUMTION_DECREASE_RATE};
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"COMBO_CONSUMTION_DECREASE_RATE=;\n",
+         "comboConst.kzc, \"COMBO_CONSUMTION_DECREASE_RATE\": \"\" is not a number from 0 to 10"},
+        {"COMBO_CONSUMTION_DECREASE_RATE=-3;\n",
+         "\"-3\" is not a number from 0 to 10; 0.1 is kept"},
+        {"COMBO_TIME_CONST=0;\n", "\"COMBO_TIME_CONST\": \"0\" is not a number from 0.1 to 60"},
+        {"COMBO_MULTIPLIER=nan;\n", "\"COMBO_MULTIPLIER\": \"nan\" is not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeAsset("entityTypes/gameplay/combo/comboConst.kzc", c.text);
+        captureLog();
+        KZEntity* other = stageEntity->appendNewChild("");
+        other->addComponent<CO2DNode>();
+        other->addComponent<COComboCounter>();
+        const std::string log = capturedLog();
+        EXPECT_EQ(countOf(log, c.error), 1) << log;
+        EXPECT_FLOAT_EQ(COMBO_TIME_CONST, kept[0]);
+        EXPECT_FLOAT_EQ(COMBO_MULTIPLIER, kept[1]);
+        EXPECT_FLOAT_EQ(COMBO_CONSUMTION_DECREASE_RATE, kept[2]);
+        stageEntity->removeChild(other);
+    }
+    // The drain goes on at the kept rate: a combo still ends.
+    combo->addCombo();
+    combo->addCombo();
+    steps(60 * 10);
+    EXPECT_EQ(ended, 1);
 }

@@ -4,6 +4,7 @@
 #include "DayTestSupport.h"
 
 #include "play/COProgressBar.h"
+#include "support/LogCapture.h"
 
 using play::DayTest;
 using play::queueDraws;
@@ -58,7 +59,65 @@ TEST_F(DayTest, TargetsAreCountedInTheFloorsMeanPrice) {
     }
 }
 
+TEST_F(DayTest, ADamagedDayClockGivesWayToASafeOne) {
+    const std::vector<std::string> head = {"id",   "world",  "numPlay", "timer",
+                                           "goal", "expert", "master"};
+    const struct {
+        const char* what;
+        float typeClock;        // the stage type's own
+        const char* tableClock; // numPlayDB's, for play 1
+        int numPlay;
+        float clock;
+        const char* error;
+    } cases[] = {
+        {"table clock 0", 100, "0", 1, 100, "column \"timer\": \"0\" is not"},
+        {"table clock endless", 100, "1e30", 1, 100, "column \"timer\": \"1e30\" is not"},
+        {"table clock missing", 100, "", 1, 100, "column \"timer\": no value"},
+        {"type clock 0", 0, "90", 2, 180,
+         "entity type \"Rio_Fruit\", COTimer \"interval\": 0 is not a day length"},
+        {"type clock negative", -5, "90", 2, 180, "COTimer \"interval\": -5 is not"},
+        {"type clock endless", 1e30f, "90", 2, 180, "COTimer \"interval\": 1e+30 is not"},
+        {"sound clocks", 100, "90", 1, 90, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeAsset("floor/numPlayDB.xml",
+                   play::table({head, {"a", "1", "1", c.tableClock, "3", "6", "9"}}));
+        MRK3Save::setNumPlay(c.numPlay);
+        captureLog();
+        stage = makeStage();
+        stage->priv()->dayTimer->interval = c.typeClock;
+        COPlayStagePrivate* d = buildDay();
+        const std::string log = capturedLog();
+        EXPECT_FLOAT_EQ(d->dayTimer->interval, c.clock);
+        if (c.error) {
+            EXPECT_EQ(countOf(log, c.error), 1) << log;
+        }
+        EXPECT_EQ(countOf(log, " is used"), c.error ? 1 : 0) << log;
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(DayTest, FloorGoodsWithoutAPriceRowSellForTheMeanPrice) {
+    writePicture("mall1_dept1_goods_red_cherry", 8, 8, 200, 0, 0);
+    stage = makeStage();
+    addItem("mall1_dept1_goods_red_cherry");
+    captureLog();
+    COPlayStagePrivate* d = buildDay();
+    const std::string log = capturedLog();
+    EXPECT_EQ(d->averagePrice, 5) << "the table's rows only";
+    EXPECT_EQ(countOf(log, "Rio_Fruit/items.xml has no row for the goods \"cherry\" \"red\"; it "
+                           "sells for the mean price, 5"),
+              1)
+        << log;
+    EXPECT_EQ(stage->getGoodsPrice("cherry", "red"), 5);
+    EXPECT_EQ(stage->getGoodsPrice("apple", "green"), 6);
+}
+
 TEST_F(DayTest, TheBuildLaysOutTheDayAndWaitsBehindTheIntroPad) {
+    writePicture("mall1_dept1_goods_red_cherry", 8, 8, 200, 0, 0);
     captureLog();
     stage = makeStage();
     COPlayStagePrivate* d = buildDay();

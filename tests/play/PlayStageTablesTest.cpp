@@ -3,6 +3,9 @@
 #include "PlayTestSupport.h"
 
 #include "core/KZMath.h"
+#include "support/LogCapture.h"
+
+#include <functional>
 
 using play::PlayStageTest;
 using play::table;
@@ -83,6 +86,166 @@ TEST_F(PlayStageTest, AStageWithoutARowHasNoTargetsAndSaysSo) {
     EXPECT_FALSE(d->hasItemsTable);
     EXPECT_TRUE(d->itemInfo.empty());
     EXPECT_TRUE(d->labelEntries.empty());
+}
+
+TEST_F(PlayStageTest, DamagedCellsGetAnErrorLineAndASafeValue) {
+    const std::vector<std::string> playHead = {"id",   "world",  "numPlay", "timer",
+                                               "goal", "expert", "master"};
+    const std::vector<std::string> customerHead = {
+        "name",    "speciality", "maxHeart", "decreaseRate", "goodsPoint", "shadowX",
+        "shadowY", "x",          "y",        "available"};
+    const struct {
+        const char* what;
+        const char* file; // below the assets
+        std::vector<std::vector<std::string>> rows;
+        const char* error;
+        std::function<bool()> safe;
+    } cases[] = {
+        {"no day clock",
+         "floor/numPlayDB.xml",
+         {playHead, {"a", "1", "1", "0", "3", "6", "9"}},
+         "numPlayDB.xml, row 2 (\"a\"), column \"timer\": \"0\" is not a number from 1 to 3600",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"negative day clock",
+         "floor/numPlayDB.xml",
+         {playHead, {"a", "1", "1", "-90", "3", "6", "9"}},
+         "column \"timer\": \"-90\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"day clock NaN",
+         "floor/numPlayDB.xml",
+         {playHead, {"a", "1", "1", "NaN", "3", "6", "9"}},
+         "column \"timer\": \"NaN\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"endless day clock",
+         "floor/numPlayDB.xml",
+         {playHead, {"a", "1", "1", "1e30", "3", "6", "9"}},
+         "column \"timer\": \"1e30\" is not",
+         [] { return g_playStageStatic->numPlayTargets[1][1].timer == 0.0f; }},
+        {"no day clock column",
+         "floor/numPlayDB.xml",
+         {{"id", "world", "numPlay", "goal", "expert", "master"}, {"a", "1", "1", "3", "6", "9"}},
+         "numPlayDB.xml, row 2 (\"a\"), column \"timer\": no value; 0 is used",
+         [] { return g_playStageStatic->numPlayTargets[1][1].goal == 3; }},
+        {"empty combo constant",
+         "floor/comboConst.xml",
+         {{"mall", "numPlay", "const"}, {"1-1", "1", "0.5"}, {"1-2", "2", ""}},
+         "comboConst.xml, row 3 (\"1-2\"), column \"const\": no value; 1 is used",
+         [] { return getComboConst(1, 2) == 1.0f && getComboConst(1, 1) == 0.5f; }},
+        {"negative combo constant",
+         "floor/comboConst.xml",
+         {{"mall", "numPlay", "const"}, {"1-1", "1", "-2"}},
+         "column \"const\": \"-2\" is not a number from 0.01 to 100; 1 is used",
+         [] { return getComboConst(1, 1) == 1.0f; }},
+        {"a hundred thousand hearts",
+         "customer/customerData.xml",
+         {customerHead, {"girl", "normal", "100000", "4.5", "6", "1", "2", "3", "4", "1"}},
+         "customerData.xml, row 2 (\"girl\"), column \"maxHeart\": \"100000\" is not a whole "
+         "number from 1 to 10; 3 is used",
+         [] { return g_playStageStatic->customerData["girl"].maxHeart == 3; }},
+        {"negative goods points",
+         "customer/customerData.xml",
+         {customerHead, {"girl", "normal", "5", "4.5", "-6", "1", "2", "3", "4", "1"}},
+         "column \"goodsPoint\": \"-6\" is not",
+         [] {
+             return g_playStageStatic->customerData["girl"].goodsPoint == 3 &&
+                    g_playStageStatic->customerData["girl"].maxHeart == 5;
+         }},
+        {"patience that never runs",
+         "customer/customerData.xml",
+         {customerHead, {"girl", "normal", "5", "0", "6", "1", "2", "3", "4", "1"}},
+         "column \"decreaseRate\": \"0\" is not",
+         [] { return g_playStageStatic->customerData["girl"].decreaseRate == 10.0f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeTables();
+        writeAsset(c.file, table(c.rows));
+        captureLog();
+        makeStage();
+        const std::string log = capturedLog();
+        EXPECT_EQ(countOf(log, c.error), 1) << log;
+        EXPECT_EQ(countOf(log, " is used"), 1) << "one line for one damaged cell";
+        EXPECT_TRUE(c.safe());
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+TEST_F(PlayStageTest, DamagedStageRowsAndPricesGetAnErrorLineAndASafeValue) {
+    const std::vector<std::string> itemsHead = {"id", "nameKey", "color", "price",
+                                                "banOnDetective"};
+    const std::vector<std::string> stageHead = {"department", "mall",       "goal", "expert",
+                                                "master",     "goodsPoint", "bg"};
+    const struct {
+        const char* what;
+        const char* file;
+        std::vector<std::vector<std::string>> rows;
+        const char* error;
+        int redPrice, goal, goodsPoint;
+    } cases[] = {
+        {"largest price",
+         "floor/Rio_Fruit/items.xml",
+         {itemsHead, {"1", "apple", "red", "2147483647", "0"}},
+         "Rio_Fruit/items.xml, row 2 (\"1\"), column \"price\": \"2147483647\" is not a whole "
+         "number from 0 to 100000; 100 is used",
+         100,
+         10,
+         30},
+        {"smallest price",
+         "floor/Rio_Fruit/items.xml",
+         {itemsHead, {"1", "apple", "red", "-2147483648", "0"}},
+         "column \"price\": \"-2147483648\" is not",
+         100,
+         10,
+         30},
+        {"negative price",
+         "floor/Rio_Fruit/items.xml",
+         {itemsHead, {"1", "apple", "red", "-4", "0"}},
+         "column \"price\": \"-4\" is not",
+         100,
+         10,
+         30},
+        {"negative goal",
+         "floor/stageDB.xml",
+         {stageHead, {"Rio_Fruit", "1", "-10", "20", "40", "30", "bgTest"}},
+         "stageDB.xml, row 2 (\"Rio_Fruit\"), column \"goal\": \"-10\" is not a whole number "
+         "from 0 to 10000; 10 is used",
+         4,
+         10,
+         30},
+        {"negative goods points",
+         "floor/stageDB.xml",
+         {stageHead, {"Rio_Fruit", "1", "10", "20", "40", "-30", "bgTest"}},
+         "column \"goodsPoint\": \"-30\" is not",
+         4,
+         10,
+         30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeTables();
+        writeAsset(c.file, table(c.rows));
+        captureLog();
+        COPlayStagePrivate* d = makeStage()->priv();
+        const std::string log = capturedLog();
+        EXPECT_EQ(countOf(log, c.error), 1) << log;
+        EXPECT_EQ(countOf(log, " is used"), 1) << "one line for one damaged cell";
+        EXPECT_EQ(d->itemInfo["apple"]["red"].price, c.redPrice);
+        EXPECT_EQ(d->goal, c.goal);
+        EXPECT_EQ(d->goodsPoint, c.goodsPoint);
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+    // A floor without its goods table says so.
+    resetGlobals();
+    writeTables();
+    deleteAsset("floor/Rio_Fruit/items.xml");
+    captureLog();
+    makeStage();
+    const std::string log = capturedLog();
+    EXPECT_EQ(countOf(log, "/assets/floor/Rio_Fruit/items.xml is missing"), 1) << log;
 }
 
 TEST_F(PlayStageTest, TheComboConstantFallsBackOnTheLastEntry) {
