@@ -7,6 +7,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "map/WorldMap.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
 #include "ui/CO2DButton.h"
@@ -126,11 +127,13 @@ void COMap::refreshMap() {
 }
 
 void COMap::refreshNextMallButton() {
+    const int mall = MRK3Save::getMall();
+    // The last mall ends the game and needs no map after it.
+    d->nextMallWithoutMap = mall < kLastMall && worldMapType(mall + 1).empty();
     KZEntity* button = d->have(d->buyMallButton, "buyMall");
     if (!button) {
         return;
     }
-    const int mall = MRK3Save::getMall();
     KZEntity* pad = d->need(button, "pad");
     KZEntity* caption = d->need(button, "text");
     KZEntity* badge = button->getByKey("starOnMap");
@@ -139,7 +142,8 @@ void COMap::refreshNextMallButton() {
         mapui::setVisible(d->have(d->buildMallThumb, "thumbBuildMall"), false);
         return;
     }
-    if (d->allDepartmentsBought && d->allQuestsDone && !d->mallCostMissing) {
+    if (d->allDepartmentsBought && d->allQuestsDone && !d->mallCostMissing &&
+        !d->nextMallWithoutMap) {
         button->appendNewChild("mapPadNew");
         mapui::setVisible(badge, true);
         if (badge) {
@@ -176,7 +180,8 @@ void COMap::updateStarsText() {
 }
 
 void COMap::openNextMallPad(KZEntity*) {
-    if (d->mallCostMissing || MRK3Save::getUpgradeStar() < d->mallCost) {
+    if (d->mallCostMissing || d->nextMallWithoutMap ||
+        MRK3Save::getUpgradeStar() < d->mallCost) {
         return;
     }
     KZEntity* pad = owner()->appendNewChild(
