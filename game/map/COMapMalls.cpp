@@ -32,6 +32,10 @@ std::string mapZoomPictureName(const std::string& world, int count) {
     return formatString("mapZoom_%s_%d", world.c_str(), count);
 }
 
+std::string mapPastPictureName(const std::string& world) {
+    return "mapZoomPast_" + world;
+}
+
 void COMap::setUpNextMallButton(KZEntity* button) {
     mapui::setVisible(mapui::firstOwnChild(button), false);
     KZEntity* badge = button->appendNewChild("starOnMapButton");
@@ -61,7 +65,11 @@ void COMap::refreshMap() {
     }
     const std::string world = MRK3Save::getWorld();
     mapui::setPicture(d->have(d->detailPad, "detailPad"), "pic_detailPad_" + world);
-    mapui::setPicture(owner(), mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
+    // A mall left behind has its department buttons moved right: its own picture has the lots
+    // there.
+    mapui::setPicture(owner(), MRK3Save::getReachedMall() > mall
+                                   ? mapPastPictureName(world)
+                                   : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
 
     d->magicalBoxSlotCost.clear();
     {
