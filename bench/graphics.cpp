@@ -1,7 +1,8 @@
 // 2,000 textured quads a frame on SDL's software renderer: through PLGraphics (draw-state
 // push, CPU transform, clip and blend set-up per quad) against the same quads sent straight to
 // SDL_RenderGeometry. The ratio of the two is printed at the end. Then one full-screen
-// picture a frame, upright (copied as a rectangle) and turned (drawn as a grid of cells).
+// picture a frame, upright (copied as a rectangle) and turned (drawn as a grid of cells), and
+// an opaque one, fully shown and faded.
 #include "os/RenderDevice.h"
 #include "os/sdl/SdlRenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -120,9 +121,41 @@ void BM_FullScreenPicture(benchmark::State& state) {
     }
 }
 
+// An opaque 1280 x 768 picture over the whole screen at the first argument's opacity (of 255);
+// with the second argument 1 one texel of it is not quite opaque, which takes it through the
+// ARGB texture and SDL's converting blitter rather than the copy in the output's format.
+void BM_OpaqueFullScreenPicture(benchmark::State& state) {
+    Scene& s = scene();
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 13);
+    }
+    if (state.range(1) == 1) {
+        pixels[3] = 254;
+    }
+    PLImage::Ptr picture = PLImage::createFromRGBA(pixels.data(), kWidth, kHeight);
+    os::SdlRenderDevice device(s.renderer);
+    for (auto _ : state) {
+        SDL_RenderClear(s.renderer);
+        PLGraphics graphics(device);
+        PLDrawState drawState;
+        drawState.opacity = static_cast<float>(state.range(0)) / 255.0f;
+        graphics.pushState(drawState);
+        graphics.drawImage(*picture, 0, 0);
+        graphics.popState();
+        SDL_RenderFlush(s.renderer);
+    }
+}
+
 BENCHMARK(BM_PLGraphicsQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGeometryQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenPicture)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpaqueFullScreenPicture)
+    ->Args({255, 0})
+    ->Args({255, 1})
+    ->Args({128, 0})
+    ->Args({128, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps each run's real time per iteration, to print their ratio after all ran.
 class RatioReporter : public benchmark::ConsoleReporter {

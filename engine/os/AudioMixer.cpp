@@ -342,8 +342,8 @@ void AudioMixer::limit(size_t frames) {
     // below 1 so that its last small steps are not lost to float rounding.
     float cut = 1.0f - m_limiterGain;
     for (size_t f = 0; f < frames; ++f) {
-        const float peak = std::max(std::fabs(m_mix[f * 2]), std::fabs(m_mix[f * 2 + 1])) *
-                           m_masterGain;
+        const float peak =
+            std::max(std::fabs(m_mix[f * 2]), std::fabs(m_mix[f * 2 + 1])) * m_masterGain;
         cut *= keep;
         if (cut < kLeastCut) {
             cut = 0.0f;

@@ -161,9 +161,9 @@ TEST(SdlRenderDeviceCrop, UprightPicturesPastTheOutputDrawOnlyWhatShows) {
                 const uint8_t* a = &drawn[(size_t(y) * kWidth + x) * 4];
                 const bool shows = !c.clipped || (x >= kClip.left && x < kClip.right &&
                                                   y >= kClip.top && y < kClip.bottom);
-                const uint8_t* b = shows
-                                       ? &whole[(size_t(y + kRoom) * referenceWidth + x + kRoom) * 4]
-                                       : kBackground;
+                const uint8_t* b =
+                    shows ? &whole[(size_t(y + kRoom) * referenceWidth + x + kRoom) * 4]
+                          : kBackground;
                 if (std::memcmp(a, b, 4) != 0 && ++differing <= 3) {
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a[0]) << ","
                                   << int(a[1]) << "," << int(a[2]) << " against " << int(b[0])

@@ -18,15 +18,22 @@ public:
         // The renderer destroys its textures with it; only a live one needs telling.
         if (!m_token.expired()) {
             SDL_DestroyTexture(m_texture);
+            if (m_copy) {
+                SDL_DestroyTexture(m_copy);
+            }
         }
     }
     bool belongsTo(const std::shared_ptr<int>& token) const { return m_token.lock() == token; }
     SDL_Texture* texture() const { return m_texture; }
     // Every pixel of the picture is fully opaque.
     bool opaque() const { return m_opaque; }
+    // The opaque picture in the output's own format, made on its first unscaled draw.
+    SDL_Texture* copy() const { return m_copy; }
+    void setCopy(SDL_Texture* copy) { m_copy = copy; }
 
 private:
     SDL_Texture* m_texture;
+    SDL_Texture* m_copy = nullptr;
     std::weak_ptr<int> m_token;
     bool m_opaque;
 };
@@ -119,6 +126,31 @@ int64_t ceilDiv(int64_t a, int64_t b) {
     return -floorDiv(-a, b);
 }
 
+// The spans of an upright textured rectangle, truncated to whole pixels and texels as the
+// renderer truncates them.
+void spansOf(const SDL_Vertex v[4], int32_t textureWidth, int32_t textureHeight, Span& across,
+             Span& down) {
+    const float tw = float(textureWidth), th = float(textureHeight);
+    const int64_t sx = int64_t(v[0].tex_coord.x * tw), sy = int64_t(v[0].tex_coord.y * th);
+    across = {int64_t(v[0].position.x), int64_t(v[3].position.x - v[0].position.x), sx,
+              int64_t(v[3].tex_coord.x * tw - float(sx))};
+    down = {int64_t(v[0].position.y), int64_t(v[3].position.y - v[0].position.y), sy,
+            int64_t(v[3].tex_coord.y * th - float(sy))};
+}
+
+// Drawn texel for pixel: the renderer copies such a rectangle without stretching it.
+bool unscaled(const SDL_Vertex v[4], int32_t textureWidth, int32_t textureHeight) {
+    for (int i : {0, 3}) {
+        if (!(std::fabs(v[i].position.x) < float(1 << 24) &&
+              std::fabs(v[i].position.y) < float(1 << 24))) {
+            return false;
+        }
+    }
+    Span across, down;
+    spansOf(v, textureWidth, textureHeight, across, down);
+    return across.pixels == across.texels && down.pixels == down.texels;
+}
+
 // Past this many pixels a whole number of texels may not end on a whole pixel: the cut is
 // rounded to the nearest one instead.
 constexpr int64_t kMostAlignedPixels = 256;
@@ -164,13 +196,8 @@ bool cropUprightRectangle(SDL_Vertex v[4], int32_t textureWidth, int32_t texture
             return true; // beyond exact float pixels: left as it is
         }
     }
-    // The renderer truncates each of these to whole pixels and texels, as done here.
-    const float tw = float(textureWidth), th = float(textureHeight);
-    const int64_t sx = int64_t(v[0].tex_coord.x * tw), sy = int64_t(v[0].tex_coord.y * th);
-    Span across{int64_t(v[0].position.x), int64_t(v[3].position.x - v[0].position.x), sx,
-                int64_t(v[3].tex_coord.x * tw - float(sx))};
-    Span down{int64_t(v[0].position.y), int64_t(v[3].position.y - v[0].position.y), sy,
-              int64_t(v[3].tex_coord.y * th - float(sy))};
+    Span across, down;
+    spansOf(v, textureWidth, textureHeight, across, down);
     if (across.pixels <= 0 || down.pixels <= 0 || across.texels <= 0 || down.texels <= 0) {
         return true; // the renderer's own odd cases
     }
@@ -240,6 +267,10 @@ void SdlRenderDevice::attach(SDL_Renderer* renderer) {
     m_token = renderer ? std::make_shared<int>(0) : nullptr;
     m_clipApplied = false;
     m_software = false;
+    m_outputFormat = SDL_PIXELFORMAT_UNKNOWN;
+    if (SDL_Window* window = renderer ? SDL_RenderGetWindow(renderer) : nullptr) {
+        m_outputFormat = SDL_GetWindowPixelFormat(window);
+    }
     SDL_RendererInfo info;
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) {
         m_software = (info.flags & SDL_RENDERER_SOFTWARE) ||
@@ -333,6 +364,37 @@ SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, bool* opaq
     return texture;
 }
 
+SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source) {
+    auto* cached = source.cache ? dynamic_cast<SdlTexture*>(source.cache->get()) : nullptr;
+    if (!cached || !cached->belongsTo(m_token) || !cached->opaque() ||
+        m_outputFormat != SDL_PIXELFORMAT_RGB888) {
+        return nullptr;
+    }
+    if (SDL_Texture* copy = cached->copy()) {
+        return copy;
+    }
+    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STREAMING, source.width, source.height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!copy || SDL_LockTexture(copy, nullptr, &pixels, &pitch) != 0) {
+        if (copy) {
+            SDL_DestroyTexture(copy);
+        }
+        return nullptr;
+    }
+    const int converted =
+        SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
+                          source.width * 4, SDL_PIXELFORMAT_RGB888, pixels, pitch);
+    SDL_UnlockTexture(copy);
+    if (converted != 0) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    cached->setCopy(copy);
+    return copy;
+}
+
 void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
     if (!m_renderer) {
         return;
@@ -354,11 +416,23 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         if (!sdlTexture) {
             return;
         }
-        // An opaque picture at full colour covers what lies under it exactly: the software
+        // An opaque picture at full opacity covers what lies under it exactly: the software
         // renderer copies it instead of blending every pixel.
         SDL_BlendMode mode = sdlBlend(blend);
         if (mode == SDL_BLENDMODE_BLEND && opaque && fullColour(vertices)) {
             mode = SDL_BLENDMODE_NONE;
+        }
+        // Drawn texel for pixel, it comes from a copy in the output's own format: SDL copies
+        // that row by row, or blends it at one alpha, where the ARGB one would go pixel by
+        // pixel through a converting blitter. Scaled, the ARGB one is the faster.
+        if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
+            unscaled(vertices, texture->width, texture->height)) {
+            if (SDL_Texture* copy = copyTextureFor(*texture)) {
+                sdlTexture = copy;
+                if (vertices[0].color.a == 255) {
+                    mode = SDL_BLENDMODE_NONE;
+                }
+            }
         }
         SDL_SetTextureBlendMode(sdlTexture, mode);
     } else {

@@ -2,8 +2,9 @@
 // SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use. On SDL's
 // software renderer a large quad that is not an upright rectangle is drawn as a grid of
 // smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
-// There, too, textures are kept in the output's ARGB layout, which its fast blitters take, and
-// an opaque picture drawn at full colour is copied rather than blended. An upright picture
+// There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
+// opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
+// pixel comes from a copy in the output's own XRGB format. An upright picture
 // reaching past the output is cut to the part that shows first: the renderer would stretch it
 // whole into a temporary picture before copying the visible part.
 #pragma once
@@ -40,6 +41,9 @@ private:
     // The texture of a picture, made on first use; opaque tells whether every pixel of it is
     // (known only on the software renderer, false elsewhere).
     SDL_Texture* textureFor(const TextureSource& source, bool* opaque);
+    // The opaque picture's copy in the output's format, made on first use; null unless the
+    // output is XRGB8888 and the picture's texture was made on this renderer.
+    SDL_Texture* copyTextureFor(const TextureSource& source);
     void applyClip();
     void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 
@@ -50,6 +54,7 @@ private:
     bool m_clipSet = false;
     bool m_clipApplied = false;
     bool m_software = false;
+    Uint32 m_outputFormat = SDL_PIXELFORMAT_UNKNOWN;
 };
 
 } // namespace os
