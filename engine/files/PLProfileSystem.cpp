@@ -85,17 +85,19 @@ KZPropertySet* PLProfileSystem::getUserSet() {
 }
 
 void PLProfileSystem::save() {
-    KZEncryptedData* encrypted = KZEncryptedData::instance();
-    d->globalSet.setString("currentUser", d->currentUser);
-    KZPropertySet global;
-    global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
-    encrypted->savePropertySet(global, d->globalPath);
-
+    saveGlobal();
     if (!d->currentUser.empty()) {
         KZPropertySet user;
         user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
-        encrypted->savePropertySet(user, userFileName(d->currentUser));
+        KZEncryptedData::instance()->savePropertySet(user, userFileName(d->currentUser));
     }
+}
+
+void PLProfileSystem::saveGlobal() {
+    d->globalSet.setString("currentUser", d->currentUser);
+    KZPropertySet global;
+    global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
+    KZEncryptedData::instance()->savePropertySet(global, d->globalPath);
 }
 
 bool PLProfileSystem::switchUser(const std::string& name) {

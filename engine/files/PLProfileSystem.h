@@ -22,6 +22,8 @@ public:
 
     // Writes the global file and, when a user is current, that user's file.
     void save();
+    // Writes the global file only: the settings, without the current player's progress.
+    void saveGlobal();
 
     bool addUser(const std::string& name);
     bool renameUser(const std::string& oldName, const std::string& newName);
