@@ -536,6 +536,7 @@ void COPlayStage::onIntroOk(KZEntity*) {
     KZEntity* slide = announcement->getNumChildren() > 0 ? announcement->getChildAt(0) : nullptr;
     if (COAnimate* animate =
             requireComponent<COAnimate>(slide, "openDepartmentAnnouncement's first child", kWho)) {
+        d->openAnnouncement = announcement;
         animate->eventFinished.connect(this, &COPlayStage::onOpenAnnouncementEnd);
         animate->play(makeShortAnnouncementSlide());
     } else {
@@ -596,6 +597,7 @@ void COPlayStage::startTutorial() {
 }
 
 void COPlayStage::onOpenAnnouncementEnd(KZEntity* animated) {
+    d->openAnnouncement = nullptr;
     if (KZEntity* announcement = animated ? animated->getParent() : nullptr) {
         if (announcement->getParent()) {
             announcement->removeFromParent();
