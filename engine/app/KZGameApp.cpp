@@ -10,6 +10,7 @@ KZGameApp* s_application = nullptr;
 class ApplicationInfo : public KZApplicationInfo {
 public:
     std::string getTitle() override { return s_application->getTitle(); }
+    std::string getWindowClassName() override { return s_application->getWindowClassName(); }
     std::string getAppKey() override { return s_application->getAppKey(); }
     float getFixedTimeStep() override { return s_application->getFixedTimeStep(); }
 };

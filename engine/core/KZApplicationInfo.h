@@ -1,5 +1,5 @@
 // What the lower layers read from the application object, which lives in the top layer: its
-// title (the per-user folder's name), its save-data key and its fixed step. The application object
+// title (the per-user folder's name), its window class, its save-data key and its fixed step. The application object
 // installs one when it is constructed.
 #pragma once
 
@@ -8,6 +8,8 @@
 class KZApplicationInfo {
 public:
     virtual std::string getTitle() = 0;
+    // The window's class: the name the desktop knows the program's windows by.
+    virtual std::string getWindowClassName() = 0;
     // Key of the save-data cipher. Never log it.
     virtual std::string getAppKey() = 0;
     // The application's fixed simulation step in seconds.

@@ -108,24 +108,35 @@ KZPropertySet* PLProfileSystem::getUserSet() {
 }
 
 PLProfileSystem::SaveResult PLProfileSystem::save() {
-    KZEncryptedData* encrypted = KZEncryptedData::instance();
-    PLFileSystem* disk = PLFileSystem::instance();
     // A failure left over from an earlier write is not this save's.
-    disk->takeWriteFailure();
-    d->globalSet.setString("currentUser", d->currentUser);
-    KZPropertySet global;
-    global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
-    bool written = encrypted->savePropertySet(global, d->globalPath);
-
+    PLFileSystem::instance()->takeWriteFailure();
+    bool written = writeGlobal();
     if (!d->currentUser.empty()) {
         KZPropertySet user;
         user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
-        written = encrypted->savePropertySet(user, userFileName(d->currentUser)) && written;
+        written = KZEncryptedData::instance()->savePropertySet(user, userFileName(d->currentUser)) &&
+                  written;
     }
+    return reportSave(written);
+}
+
+PLProfileSystem::SaveResult PLProfileSystem::saveGlobal() {
+    PLFileSystem::instance()->takeWriteFailure();
+    return reportSave(writeGlobal());
+}
+
+bool PLProfileSystem::writeGlobal() {
+    d->globalSet.setString("currentUser", d->currentUser);
+    KZPropertySet global;
+    global.insertSubSetf(d->globalSet, "%s.global", d->profileKey.c_str());
+    return KZEncryptedData::instance()->savePropertySet(global, d->globalPath);
+}
+
+PLProfileSystem::SaveResult PLProfileSystem::reportSave(bool written) {
     if (written) {
         return SAVE_DONE;
     }
-    const SaveResult result = saveResultOf(disk->takeWriteFailure());
+    const SaveResult result = saveResultOf(PLFileSystem::instance()->takeWriteFailure());
     KZLOG_ERROR("Progress could not be saved (%s)", describe(result));
     eventSaveFailed.raise(static_cast<int>(result));
     return result;

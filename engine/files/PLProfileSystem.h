@@ -28,6 +28,8 @@ public:
     // be written keeps its last good contents and the sets stay in memory, so the next save
     // writes them again; the first failure is returned and raised with eventSaveFailed.
     SaveResult save();
+    // Writes the global file only: the settings, without the current player's progress.
+    SaveResult saveGlobal();
 
     bool addUser(const std::string& name);
     bool renameUser(const std::string& oldName, const std::string& newName);
@@ -58,6 +60,9 @@ private:
     // one aside.
     bool loadSaveFile(const std::string& path, const std::string& prefix, KZPropertySet& out);
     void setAside(const std::string& path);
+    bool writeGlobal();
+    // The result of a save whose files were written or not; a failure is logged and raised.
+    SaveResult reportSave(bool written);
 
     std::unique_ptr<PLProfileSystemPrivate> d;
 };

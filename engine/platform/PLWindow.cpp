@@ -81,7 +81,8 @@ void PLWindow::failWithoutDevice(const char* reason) {
 
 bool PLWindow::initSettings(const PLWindowSettings& settings) {
     KZLOG_DEBUG("PLWindow::initSettings");
-    if (!m_backend->initGraphics()) {
+    KZApplicationInfo* info = KZApplicationInfo::get();
+    if (!m_backend->initGraphics(info ? info->getWindowClassName() : std::string())) {
         failWithoutDevice("the video system could not be started");
     }
     m_resizable = settings.resizable;

@@ -254,6 +254,7 @@ void COMainMenu::onExit(KZEntity*) {
 }
 
 void COMainMenu::onExitConfirmed(KZEntity*) {
+    profiles()->save();
     PLWindow::instance()->destroyWindow();
 }
 

@@ -148,7 +148,11 @@ void COOption::wireFullScreenCheck(KZEntity* child, const std::string& path) {
 }
 
 void COOption::onOk(KZEntity*) {
-    if (!isPlayStageRunning()) {
+    // The settings are kept wherever they were changed; in the middle of a day the player's
+    // progress waits for the day's own saves.
+    if (isPlayStageRunning()) {
+        PLProfileSystem::instance()->saveGlobal();
+    } else {
         PLProfileSystem::instance()->save();
     }
     owner()->removeFromParent();

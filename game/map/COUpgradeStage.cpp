@@ -294,7 +294,15 @@ void COUpgradeStage::setUp(KZEntity* view) {
             KZEntity* check = child->appendNewChild("overFloorTileCheck");
             d->tileChecks[item.level] = check;
             child->setKeyToChild("check", check);
-            child->setKeyToChild("over", child->appendNewChild("overFloorTileButton"));
+            // The caption reads as the tile's button: a click on it is a click on the tile,
+            // and pointing at it keeps the tile pointed at.
+            KZEntity* caption = child->appendNewChild("overFloorTileButton");
+            child->setKeyToChild("over", caption);
+            COMouse* captionMouse = caption->getComponent<COMouse>();
+            if (!captionMouse) {
+                captionMouse = caption->addComponent<COMouse>();
+            }
+            captionMouse->eventLeftMouseClick.connect(this, &COUpgradeStage::onTileCaptionClick);
             addItem(child, item);
         }
     }
@@ -581,6 +589,12 @@ void COUpgradeStage::onTileMouseOut(KZEntity* tile) {
     showBackground(MRK3Save::getCurrentBg());
 }
 
+void COUpgradeStage::onTileCaptionClick(KZEntity* caption) {
+    if (KZEntity* tile = caption ? caption->getParent() : nullptr) {
+        onTileClick(tile);
+    }
+}
+
 void COUpgradeStage::onTileClick(KZEntity* tile) {
     setVisible(tile->getByKey("over"), false);
     auto found = d->items.find(tile);
@@ -592,7 +606,8 @@ void COUpgradeStage::onTileClick(KZEntity* tile) {
     if (MRK3Save::hasFloorTile()) {
         MRK3Save::setCurrentBg(item.level);
         PLProfileSystem::instance()->save();
-    } else if (std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
+    } else if (item.level != 0 && std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
+        // The floor as built is no purchase: paying for it would lay nothing.
         openConfirmPad();
     }
     showBackground(item.level);
@@ -609,9 +624,14 @@ void COUpgradeStage::markCurrentTile() {
 
 // ---- buying
 
-void COUpgradeStage::openConfirmPad(KZEntity*) {
+void COUpgradeStage::openConfirmPad(KZEntity* button) {
     if (d->confirmPad) {
         return; // one pad at a time
+    }
+    // Bought through the balloon's button, the floor gets the tile the balloon offers, not one
+    // clicked some time before.
+    if (button) {
+        d->lastClickedTile = nullptr;
     }
     KZLOG_DEBUG("%s", "");
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
@@ -654,9 +674,11 @@ void COUpgradeStage::onConfirmOk(KZEntity*) {
     // Every key of the purchase is written before the one save.
     if (floor) {
         MRK3Save::setFloorTile();
-        auto tile = d->lastClickedTile ? d->items.find(d->lastClickedTile) : d->items.end();
-        if (tile != d->items.end()) {
-            setVisible(d->lastClickedTile->getByKey("over"), false);
+        // Paying lays a tile at once: the one clicked, else the one the balloon offered.
+        KZEntity* laid = d->lastClickedTile ? d->lastClickedTile : entity;
+        auto tile = d->items.find(laid);
+        if (tile != d->items.end() && tile->second.name == "floorTile") {
+            setVisible(laid->getByKey("over"), false);
             MRK3Save::setCurrentBg(tile->second.level);
             showBackground(tile->second.level);
         }

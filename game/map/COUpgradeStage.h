@@ -34,6 +34,7 @@ class COUpgradeStage : public KZComponent {
     void onTileMouseIn(KZEntity* tile);
     void onTileMouseOut(KZEntity* tile);
     void onTileClick(KZEntity* tile);
+    void onTileCaptionClick(KZEntity* caption);
     void onUpdate(KZEntity* entity, float step);
     void openConfirmPad(KZEntity* button = nullptr);
     void onConfirmOk(KZEntity* button = nullptr);

@@ -111,11 +111,12 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
     }
     baseGoodsPoint = goodsPoint;
     worldName = MRK3Save::getWorld();
+    // A bought floor tile is laid on the department's own floor: its walls, fittings and sign
+    // stay. The mall-wide picture of that name is the upgrade screen's plan.
+    backgroundName = record ? record->getString("bg") : "";
     const int variant = MRK3Save::getCurrentBg();
-    if (variant != 0) {
-        backgroundName = formatString("BG_%s_Upgraded%02d", worldName.c_str(), variant);
-    } else {
-        backgroundName = record ? record->getString("bg") : "";
+    if (variant != 0 && !backgroundName.empty()) {
+        backgroundName = formatString("%s_Upgraded%02d", backgroundName.c_str(), variant);
     }
     const std::string itemsPath = "/assets/floor/" + stage + "/items.xml";
     hasItemsTable = KZFileSystem::instance()->exists(itemsPath);
@@ -272,7 +273,8 @@ COPlayStage* findPlayStage(KZEntity* entity) {
 }
 
 void COPlayStage::onKeyUp(KZEntity*, int key) {
-    if (key != kEscape || !d->subMenu) {
+    // A rated day belongs to its summary: a pause pad behind it would outlive its retry.
+    if (key != kEscape || !d->subMenu || d->summary) {
         return;
     }
     const bool visible = isShown(d->subMenu);
@@ -485,9 +487,12 @@ void COPlayStage::addTakings(int amount) {
         d->takings += truncateToInt(amount * static_cast<double>(0.2f));
     }
     const int now = d->takings;
-    const bool passedGoal = old < d->goal && d->goal <= now;
-    const bool passedExpert = old < d->expert && d->expert <= now;
-    const bool passedMaster = old < d->master && d->master <= now;
+    // Money that arrives while the day is being put back (a running combo's bonus) reaches no
+    // target: it would close the restarted day, open pads over its intro and play banners.
+    const bool counts = !d->restarting;
+    const bool passedGoal = counts && old < d->goal && d->goal <= now;
+    const bool passedExpert = counts && old < d->expert && d->expert <= now;
+    const bool passedMaster = counts && old < d->master && d->master <= now;
     std::string announcement;
     if (passedMaster) {
         announcement = "masterReachedAnnouncement";

@@ -635,6 +635,7 @@ void COPlayStage::onIntroOk(KZEntity*) {
     KZEntity* slide = announcement->getNumChildren() > 0 ? announcement->getChildAt(0) : nullptr;
     if (COAnimate* animate =
             requireComponent<COAnimate>(slide, "openDepartmentAnnouncement's first child", kWho)) {
+        d->openAnnouncement = announcement;
         animate->eventFinished.connect(this, &COPlayStage::onOpenAnnouncementEnd);
         animate->play(makeShortAnnouncementSlide());
     } else {
@@ -695,6 +696,7 @@ void COPlayStage::startTutorial() {
 }
 
 void COPlayStage::onOpenAnnouncementEnd(KZEntity* animated) {
+    d->openAnnouncement = nullptr;
     if (KZEntity* announcement = animated ? animated->getParent() : nullptr) {
         if (announcement->getParent()) {
             announcement->removeFromParent();

@@ -63,8 +63,9 @@ bool COPlayStage::pickUpItem(KZEntity* item) {
         contains(d->carriedItems, item)) {
         return false;
     }
+    // Goods held in a drag count against the step's requests as much as the hand's.
     if (d->tutorial && !COTutorial::isDropAllowed(d->tutorial->getComponent<COTutorial>(), item,
-                                                  d->carriedItems)) {
+                                                  getCarriedAndDraggedItems())) {
         return false;
     }
     auto queued = std::find(d->restockQueue.begin(), d->restockQueue.end(), item);

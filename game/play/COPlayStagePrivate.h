@@ -90,6 +90,8 @@ struct COPlayStagePrivate {
     std::string featuredGoodsColor;
     KZEntity* subMenu = nullptr;
     KZEntity* introPad = nullptr;
+    // The opening banner while it slides; the intro pad's pause lasts until it ends.
+    KZEntity* openAnnouncement = nullptr;
     std::string stageName;
     int pauseCount = 0;
     int animationPauseCount = 0;

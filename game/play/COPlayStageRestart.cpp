@@ -44,10 +44,17 @@ void COPlayStage::detachLater(KZEntity* entity) {
 }
 
 void COPlayStage::restart() {
-    // Before the intro pad was closed the day's first pause still holds the stage: a second
-    // one would outlast the pad's OK.
-    if (d->dayStarted) {
+    // Before the intro pad was closed, and while the opening banner still slides, the day's
+    // first pause holds the stage: a second one would outlast the pad's OK.
+    if (d->dayStarted && !d->openAnnouncement) {
         pause(false);
+    }
+    // The old banner's end would open the shop behind the new intro pad.
+    if (KZEntity* banner = d->openAnnouncement) {
+        d->openAnnouncement = nullptr;
+        if (banner->getParent()) {
+            KZEntityPtr keep = banner->removeFromParent();
+        }
     }
     MRK3Save::nextMusicVariant();
     KZMusic::instance()->pushTrack(

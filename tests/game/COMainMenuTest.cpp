@@ -521,10 +521,15 @@ TEST_F(MainMenuTest, HelpOptionsAndQuitting) {
     root->update(0.0f);
     EXPECT_EQ(padsOf("mainMenuExitConfirm"), 0);
     EXPECT_FALSE(windowState.quitPosted);
+    // A setting changed since the last save (as from the pause pad's options) is kept by
+    // quitting.
+    PLProfileSystem::instance()->getGlobalSet()->setInt("musicVolume", 321);
     click(kStageX, kExit);
     click(kPadOkX, kPadY);
     EXPECT_TRUE(windowState.quitPosted);
     EXPECT_FALSE(PLWindow::instance()->processMessages());
+    PLProfileSystem::destroy();
+    EXPECT_EQ(PLProfileSystem::instance()->getGlobalSet()->getInt("musicVolume"), 321);
 }
 
 TEST_F(MainMenuTest, EnterWithoutAPadDoesNothingAndTheMenuMusicStarts) {

@@ -2,6 +2,7 @@
 
 #include "FrontEndTestSupport.h"
 #include "files/KZPropertySet.h"
+#include "play/COPlayStage.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DCheckBox.h"
@@ -183,6 +184,29 @@ TEST_F(OptionTest, OkSavesOutsidePlayAndClosesCreditsOpenTheCreditsPad) {
     EXPECT_EQ(pad->getParent(), nullptr);
     PLProfileSystem::destroy();
     EXPECT_EQ(settings().getInt("musicVolume"), 123);
+}
+
+// In the middle of a day (the pause pad's options) OK keeps the settings on disk as outside
+// play, and leaves the player's progress to the day's own saves.
+TEST_F(OptionTest, OkInPlayKeepsTheSettingsButNotTheDaysProgress) {
+    volumes(700, 500, 300);
+    PLProfileSystem::instance()->getUserSet()->setInt("hint", 4);
+    PLProfileSystem::instance()->save();
+    open();
+    struct DayRunning {
+        explicit DayRunning(KZEntity* day) { g_playStageEntity = day; }
+        ~DayRunning() { g_playStageEntity = nullptr; }
+    } running(root);
+    PLProfileSystem::instance()->getUserSet()->setInt("hint", 2);
+    // The knob shows 700 at x 100 + 140.
+    drag(50, 240, 150);
+    const int music = settings().getInt("musicVolume");
+    EXPECT_LT(music, 700);
+    click(110, 335);
+    EXPECT_EQ(pad->getParent(), nullptr);
+    PLProfileSystem::destroy();
+    EXPECT_EQ(settings().getInt("musicVolume"), music);
+    EXPECT_EQ(PLProfileSystem::instance()->getUserSet()->getInt("hint"), 4);
 }
 
 TEST_F(OptionTest, FullScreenCheckFollowsAndSwitchesTheWindowMode) {

@@ -511,6 +511,40 @@ TEST_F(ContentTest, TheGameDataTablesHoldTheFirstMall) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// Every department has its floor picture with each floor tile of the upgrade screen laid on it:
+// above the floor (y 470) the picture is the department's own, below it is the tile's.
+TEST_F(ContentTest, EveryDepartmentHasItsFloorWithEachTileLaid) {
+    const auto png = filesWithExtension("png");
+    auto decode = [&png](const std::string& name, std::vector<uint8_t>& rgba) {
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int32_t width = 0, height = 0;
+        return decodePng(reader, rgba, width, height) && width == 1280 && height == 768;
+    };
+    auto rows = [](const std::vector<uint8_t>& rgba, int from, int to) {
+        return std::vector<uint8_t>(rgba.begin() + std::ptrdiff_t(from) * 1280 * 4,
+                                    rgba.begin() + std::ptrdiff_t(to) * 1280 * 4);
+    };
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    ASSERT_GE(stages.getRecordCount(), 5);
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const std::string bg = stages.getRecordAt(i)->getString("bg");
+        SCOPED_TRACE(bg);
+        ASSERT_TRUE(png.count(bg));
+        std::vector<uint8_t> plain;
+        ASSERT_TRUE(decode(bg, plain));
+        for (const char* tile : {"_Upgraded01", "_Upgraded02"}) {
+            const std::string name = bg + tile;
+            ASSERT_TRUE(png.count(name)) << name;
+            std::vector<uint8_t> laid;
+            ASSERT_TRUE(decode(name, laid)) << name;
+            EXPECT_TRUE(rows(laid, 0, 470) == rows(plain, 0, 470)) << name << ": walls kept";
+            EXPECT_FALSE(rows(laid, 480, 768) == rows(plain, 480, 768)) << name << ": tile laid";
+        }
+    }
+}
+
 // The storage-fitting screen: its list row, texts, storage and pictures; the slot and piece
 // pictures are opaque 66-pixel squares, each of its own colour.
 TEST_F(ContentTest, TheStorageFittingScreenHasItsStorageRowTextsAndPictures) {

@@ -31,10 +31,10 @@ namespace {
 class DayRestartTest : public GeneratedAssetsTest {
 protected:
     // A later day of a timed game, opened as the map opens it; returns when the shop is open.
-    void openDay(const std::string& player) {
+    void openDay(const std::string& player, bool timed = true, int numPlay = 2) {
         newPlayer(player);
-        MRK3Save::setMode(true);
-        MRK3Save::setNumPlay(2);
+        MRK3Save::setMode(timed);
+        MRK3Save::setNumPlay(numPlay);
         gRandomGenerator.seed(77);
         stageEntity = root()->appendNewChild("Rio_Fruit");
         run(0.5);
@@ -155,6 +155,7 @@ protected:
         EXPECT_EQ(combo->getBestCombo(), 0);
         EXPECT_EQ(MRK3Save::getHint(), hintsAtStart);
         EXPECT_TRUE(shown(d->introPad));
+        EXPECT_FALSE(shown(d->subMenu));
         EXPECT_TRUE(d->introPad->getByKey("pad.ok")->getComponent<CO2DButton>()->getEnabled());
         EXPECT_FALSE(d->dayStarted);
         EXPECT_FALSE(d->departmentClosed);
@@ -166,10 +167,114 @@ protected:
         EXPECT_EQ(d->lastAction, "none");
     }
 
+    void pressEscape() {
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+        run(0.2);
+    }
+    int customersPresent() const {
+        int customers = 0;
+        for (const auto& slot : d->customerBalloons) {
+            customers += slot.second->getComponent<COCustomerBalloon>()->hasCustomer();
+        }
+        return customers;
+    }
+    // The target banners and the particle holders the targets leave on the stage.
+    int targetEffects() const {
+        int effects = 0;
+        for (int i = 0; i < stageEntity->getNumChildren(); ++i) {
+            KZEntity* child = stageEntity->getChildAt(i);
+            const std::string type = child->entityTypeName();
+            const bool banner = type.find("ReachedAnnouncement") != std::string::npos;
+            const bool particles = child->getNumChildren() > 0 &&
+                                   child->getChildAt(0)->entityTypeName() == "KZParticleEmitter";
+            effects += banner || particles;
+        }
+        return effects;
+    }
+
     KZEntity* stageEntity = nullptr;
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
 };
+
+// An untimed day restarted while a combo runs whose bonus crosses a target: the bonus is paid
+// into the takings that go back to 0, and reaches no target. The restarted day is not closed at
+// once, no banner, particles or close-shop tutorial play, and OK opens the shop as usual.
+class ComboRestartTest : public DayRestartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComboRestartTest, AComboBonusPaidDuringARestartReachesNoTarget) {
+    // Play 1 crosses the goal of the first untimed day, which would open the close-shop
+    // tutorial; a later play crosses the master, which would close the day.
+    const int numPlay = GetParam();
+    LogCapture log;
+    openDay("Vic", false, numPlay);
+    ASSERT_FALSE(d->departmentClosed);
+    const int target = numPlay == 1 ? d->goal : d->master;
+    stage->addTakings(target - 1 - d->takings);
+    run(6.0); // banners of the targets passed on the way go
+    ASSERT_FALSE(d->departmentClosed);
+    ASSERT_EQ(targetEffects(), 0);
+    COComboCounter* combo = d->comboCounter->getComponent<COComboCounter>();
+    for (int i = combo->getNumCombo(); i < 5; ++i) {
+        combo->addCombo();
+    }
+    restartByClicks();
+    expectDayAtItsStart(d->hintsAtStart);
+    EXPECT_EQ(childOfType(stageEntity, "untimedTutorialCloseShop"), nullptr);
+    EXPECT_EQ(targetEffects(), 0);
+    run(1.0);
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_FALSE(d->departmentClosed);
+
+    openShop();
+    EXPECT_EQ(d->pauseCount, 0);
+    EXPECT_FALSE(d->departmentClosed);
+    EXPECT_EQ(customersPresent(), 3) << "the customers come again";
+    run(2.0);
+    EXPECT_EQ(d->summary, nullptr);
+    EXPECT_EQ(childOfType(root(), "summaryScreenFail"), nullptr);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(UntimedPlays, ComboRestartTest, ::testing::Values(1, 2));
+
+// A restart from the pause pad while the opening banner still slides: the old banner goes with
+// the old start, so no customer comes behind the new intro pad, and its OK opens the day once.
+TEST_F(DayRestartTest, ARestartWhileTheOpeningBannerSlidesOpensTheShopOnlyAfterTheIntro) {
+    LogCapture log;
+    newPlayer("Wes");
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(2);
+    gRandomGenerator.seed(77);
+    stageEntity = root()->appendNewChild("Rio_Fruit");
+    run(0.5);
+    stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    d = stage->priv();
+    clickOn(d->introPad, "pad.ok");
+    run(0.5);
+    ASSERT_NE(childOfType(stageEntity, "openDepartmentAnnouncement"), nullptr)
+        << "the banner slides";
+    ASSERT_EQ(customersPresent(), 0);
+    pressEscape();
+    ASSERT_TRUE(shown(d->subMenu));
+    clickOn(d->subMenu, "pad.restart");
+    run(0.2);
+    clickOn(childOfType(stageEntity, "subMenuConfirmRestart"), "pad.ok");
+    expectDayAtItsStart(d->hintsAtStart);
+    EXPECT_EQ(childOfType(stageEntity, "openDepartmentAnnouncement"), nullptr);
+    run(4.0);
+    EXPECT_EQ(customersPresent(), 0) << "nobody comes behind the intro pad";
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_TRUE(globalPause);
+    EXPECT_FLOAT_EQ(d->dayTimer->elapsed, 0.0f);
+
+    openShop();
+    EXPECT_EQ(d->pauseCount, 0);
+    EXPECT_EQ(customersPresent(), 3);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
 
 // In the middle of a day with goods served and carried, labels at the restock station and in its
 // queue, a combo of three and hints spent, the pause pad's restart puts it all back; the combo's
@@ -276,6 +381,12 @@ TEST_F(DayRestartTest, AFailedDaysSummaryRestartsTheSameDay) {
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(retry->getComponent<CO2DButton>()->getEnabled());
     const int hintsAtStart = d->hintsAtStart;
+    // Escape does nothing while the summary is up: no pause pad behind it, no pause to outlive
+    // its retry.
+    const int pausesBefore = d->pauseCount;
+    pressEscape();
+    EXPECT_FALSE(shown(d->subMenu));
+    EXPECT_EQ(d->pauseCount, pausesBefore);
     clickOn(retry);
     EXPECT_EQ(summary->getParent(), nullptr);
     EXPECT_EQ(childOfType(root(), "summaryScreenFail"), nullptr);

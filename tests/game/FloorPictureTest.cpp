@@ -12,10 +12,12 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
 #include "ui/COTimer.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,52 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 1);
     run(0.2);
     shoot("fruit-apple-binned");
+}
+
+// A bought floor tile is laid on each department's own floor: below y 470 the tile's stripes,
+// above it the department's walls, fittings and sign as they are. Drawn with everything on the
+// floor hidden, the stage's own picture alone.
+TEST_F(FloorPictureTest, ABoughtTileIsLaidOnTheDepartmentsFloorOnly) {
+    newPlayerAlone("Tia");
+    MRK3Save::setFloorTile();
+    MRK3Save::setCurrentBg(1);
+    const struct {
+        const char* department;
+        int x, y;
+        Rgb wall;
+        const char* what;
+    } cases[] = {
+        {"Rio_Fruit", 120, 300, {0xe6, 0x39, 0x46}, "a red fruit on the wall's stand"},
+        {"Rio_Sport", 10, 20, {0x1d, 0x35, 0x57}, "the wall's dark stripe"},
+        {"Rio_Fashion", 20, 300, {0xf7, 0xc6, 0xd9}, "the boutique's wallpaper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.department);
+        KZEntity* floor = root()->appendNewChild(c.department);
+        run(0.2);
+        ASSERT_NE(floor->getComponent<COPlayStage>(), nullptr);
+        std::vector<KZEntity*> below;
+        for (int i = 0; i < floor->getNumChildren(); ++i) {
+            below.push_back(floor->getChildAt(i));
+        }
+        while (!below.empty()) {
+            KZEntity* entity = below.back();
+            below.pop_back();
+            if (CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>()) {
+                renderable->setVisible(false);
+            }
+            for (int i = 0; i < entity->getNumChildren(); ++i) {
+                below.push_back(entity->getChildAt(i));
+            }
+        }
+        shoot(std::string("tiled-") + c.department);
+        expectColour(c.x, c.y, c.wall, c.what);
+        expectColour(30, 600, {0x9f, 0xc5, 0xe8}, "the tile's stripe");
+        expectColour(90, 600, {0xcf, 0xe2, 0xf3}, "the tile between its stripes");
+        expectColour(630, 480, {0x9f, 0xc5, 0xe8}, "the tile's top edge");
+        root()->removeChild(floor);
+        run(0.1);
+    }
 }
 
 } // namespace

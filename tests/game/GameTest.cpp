@@ -54,6 +54,9 @@ TEST_F(GameStartUpTest, ServicesComeUpInOrderAndTheSplashIsTheFirstScreen) {
     EXPECT_NE(root->getChildAt(0)->getCO("COSplash"), nullptr);
     EXPECT_TRUE(PLInputSystem::instance()->queueingEnabled);
     EXPECT_TRUE(window.shown);
+    // The desktop knows the window by the game's title, not by the executable's name.
+    EXPECT_EQ(window.windowClass, "Mercanto Promenadia");
+    EXPECT_EQ(window.title, "Mercanto Promenadia");
 }
 
 TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {

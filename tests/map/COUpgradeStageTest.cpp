@@ -11,6 +11,7 @@
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
@@ -375,17 +376,80 @@ TEST_F(UpgradeStageTest, TileCaptionsTellWhyATileCannotBeBought) {
     EXPECT_EQ(d->confirmPad, nullptr);
 }
 
-TEST_F(UpgradeStageTest, TheFloorFeatureBoughtFromTheAreaKeepsTheFloorAsBuilt) {
+// The floor as built is no purchase: before the feature is bought its tile opens no pad, so no
+// hearts go for a floor that does not change.
+TEST_F(UpgradeStageTest, TheOriginalTileIsNoPurchase) {
     MRK3Save::setUpgradeHeart(9);
     open();
+    KZEntity* original = viewChild("f_upgradeFloorThumb_tile_Original");
+    upgrade->onTileMouseIn(original);
+    upgrade->onTileClick(original);
+    EXPECT_EQ(d->confirmPad, nullptr);
+    EXPECT_FALSE(MRK3Save::hasFloorTile());
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 9);
+}
+
+// By the pointer, as a player buys: pointing at a tile shows its caption over the tile's top;
+// the pointer goes onto the caption without leaving the tile, a click on the caption opens the
+// confirm pad, and its OK lays that tile at once.
+TEST_F(UpgradeStageTest, TheTilesCaptionBuysAndLaysTheTile) {
+    MRK3Save::setUpgradeHeart(9);
+    open();
+    openWindow(true);
+    KZEntity* tile1 = viewChild("f_upgradeFloorThumb_tile_1");
+    KZEntity* caption = tile1->getByKey("over");
+    const KZ2DVec tileAt = tile1->getComponent<CO2DNode>()->localToScreen(KZ2DVec(55.0f, 60.0f));
+    const KZ2DVec captionAt =
+        caption->getComponent<CO2DNode>()->localToScreen(KZ2DVec(80.0f, 15.0f));
+    ASSERT_LT(captionAt.y, tile1->getComponent<CO2DNode>()->localToScreen(KZ2DVec()).y)
+        << "a point of the caption above the tile";
+    hover(int(tileAt.x), int(tileAt.y));
+    ASSERT_TRUE(isVisible(caption));
+    EXPECT_EQ(background(), "BG_Rio_Upgraded01");
+    renderScreen("upgrade-tile-caption");
+    // The caption's lower edge lies over the tile's top, so the pointer never leaves both.
+    expectShot(1080, 588, {53, 86, 101}, "the caption over the tile's stripe", 16);
+    // Up onto the caption in steps, as a pointer moves.
+    for (int y = int(tileAt.y); y >= int(captionAt.y); y -= 5) {
+        hover(int(captionAt.x), y);
+        ASSERT_TRUE(isVisible(caption)) << "at y " << y;
+    }
+    click(int(captionAt.x), int(captionAt.y));
+    ASSERT_NE(d->confirmPad, nullptr) << "the caption opens the confirm pad";
+    clickOn(d->confirmPad->getByKey("pad.ok"));
+    EXPECT_EQ(d->confirmPad, nullptr);
+    EXPECT_EQ(background(), "BG_Rio_Upgraded01");
+    EXPECT_TRUE(isVisible(d->tileChecks[1]->getChildAt(0)));
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 3);
+    reloadProfile();
+    EXPECT_TRUE(MRK3Save::hasFloorTile());
+    EXPECT_EQ(MRK3Save::getCurrentBg(), 1);
+}
+
+// Paid through the balloon's button, the floor gets the tile the balloon offered, at once, and
+// not a tile clicked some time before.
+TEST_F(UpgradeStageTest, TheFloorFeatureBoughtFromTheAreaLaysItsTileAtOnce) {
+    MRK3Save::setUpgradeHeart(9);
+    open();
+    KZEntity* tile2 = viewChild("f_upgradeFloorThumb_tile_2");
+    upgrade->onTileMouseIn(tile2);
+    upgrade->onTileClick(tile2);
+    ASSERT_NE(d->confirmPad, nullptr);
+    clickOn(d->confirmPad->getByKey("pad.cancel"));
+    upgrade->onTileMouseOut(tile2);
+    EXPECT_EQ(background(), "BG_Rio");
     upgrade->onFloorAreaMouseIn(d->floorArea);
     EXPECT_TRUE(isVisible(d->pad));
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
               PLStringTable::instance()->getString("upgradePad.floorTile.info"));
     buyHovered();
     EXPECT_TRUE(MRK3Save::hasFloorTile());
-    EXPECT_EQ(MRK3Save::getCurrentBg(), 0);
     EXPECT_EQ(MRK3Save::getUpgradeHeart(), 3);
+    EXPECT_EQ(background(), "BG_Rio_Upgraded01");
+    EXPECT_TRUE(isVisible(d->tileChecks[1]->getChildAt(0)));
+    EXPECT_FALSE(isVisible(d->tileChecks[0]->getChildAt(0)));
+    reloadProfile();
+    EXPECT_EQ(MRK3Save::getCurrentBg(), 1);
     // Bought: the area opens no balloon, and no second purchase is possible.
     steps(2);
     upgrade->onFloorAreaMouseIn(d->floorArea);

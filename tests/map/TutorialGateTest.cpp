@@ -94,6 +94,23 @@ TEST_F(TutorialGateTest, ThePlayStageAsksTheRunningTutorialBeforeAPickUp) {
     EXPECT_TRUE(stage->pickUpItem(blue));
 }
 
+// Goods held in a drag of the hand count as held: a step that asks for one red shirt refuses a
+// second while the first is dragged.
+TEST_F(TutorialGateTest, GoodsInADragCountAgainstTheStepsRequests) {
+    KZEntity* red = addGoods("red", "shirt");
+    KZEntity* red2 = addGoods("red", "shirt");
+    stepWith("collectItem", "item.1.nameKey=shirt;\nitem.1.color=red;\n");
+    d->tutorial = tutorialEntity;
+    d->draggedItems = {red};
+    d->dragging = true;
+    EXPECT_FALSE(stage->pickUpItem(red2));
+    EXPECT_TRUE(d->carriedItems.empty());
+    d->draggedItems.clear();
+    d->dragging = false;
+    EXPECT_TRUE(stage->pickUpItem(red2));
+    d->tutorial = nullptr;
+}
+
 TEST_F(TutorialGateTest, StepsSwitchRestrictionsAndRecordThem) {
     script("locks", "step.1.type=a;\nstep.1.restrict=drag|click|rsend|rclick;\n"
                     "step.1.successType=click;\nstep.2.type=b;\nstep.2.restrict=!drag|bogus;\n");

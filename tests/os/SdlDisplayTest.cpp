@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -63,7 +64,7 @@ TEST(SdlDisplayTest, ScreenDpiIsNinetySixTimesTheDisplaysContentScale) {
         SCOPED_TRACE(c.name);
         auto backend =
             os::createSdlWindowBackend(std::make_unique<FakeDisplay>(c.driver, c.desktop, c.modes));
-        ASSERT_TRUE(backend->initGraphics());
+        ASSERT_TRUE(backend->initGraphics(""));
         ASSERT_FALSE(backend->hasWindow());
         int32_t dpi = 0;
         ASSERT_TRUE(backend->screenDpi(dpi));
@@ -87,3 +88,19 @@ TEST(SdlDisplayTest, ScaledDesktopRefusesWindowedModeOnTheRealBackEnd) {
 }
 
 } // namespace
+
+// The class the desktop knows the windows by is the application's, on X11 and on Wayland; SDL
+// reads it as its video starts and would otherwise take the executable's name.
+TEST(SdlDisplayTest, WindowsCarryTheApplicationsClass) {
+    unsetenv("SDL_VIDEO_X11_WMCLASS");
+    unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+    auto backend = os::createSdlWindowBackend(
+        std::make_unique<FakeDisplay>("x11", os::DisplayMode{1920, 1080, 32},
+                                      std::vector<os::DisplayMode>{}));
+    ASSERT_TRUE(backend->initGraphics("Mercanto Promenadia"));
+    for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+        const char* value = std::getenv(variable);
+        ASSERT_NE(value, nullptr) << variable;
+        EXPECT_STREQ(value, "Mercanto Promenadia") << variable;
+    }
+}

@@ -33,7 +33,7 @@ TEST(SdlRendererChoice, SoftwareOnHeadlessDriversAndOnSoftwareGl) {
 TEST(SdlRendererChoice, TheOffscreenDriversPresentDoesNotWaitForADisplay) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::unique_ptr<os::WindowBackend> backend = os::createSdlWindowBackend();
-    ASSERT_TRUE(backend->initGraphics());
+    ASSERT_TRUE(backend->initGraphics(""));
     backend->createWindow("renderer", 0, 0, 320, 200, false, {}, 0);
     ASSERT_TRUE(backend->hasWindow());
     os::GfxStatus status = os::GfxStatus::Failed;

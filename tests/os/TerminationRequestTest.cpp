@@ -45,7 +45,7 @@ TEST(TerminationRequest, SignalsAreNotedOnceAndEndTheMessagePump) {
                   raise(SIGTERM);
                   setenv("SDL_VIDEODRIVER", "offscreen", 1);
                   auto backend = os::createSdlWindowBackend();
-                  if (!backend->initGraphics()) {
+                  if (!backend->initGraphics("")) {
                       return 5;
                   }
                   raise(SIGTERM); // SDL left the handler alone

@@ -70,9 +70,10 @@ TEST_F(PlayStageTest, TheStageReadsItsRowAndItsGoods) {
     EXPECT_EQ(d->labelEntries.at("apple").at("green").label, nullptr);
 }
 
-TEST_F(PlayStageTest, AnUpgradedFloorShowsItsUpgradedBackground) {
+// A bought tile is laid on the department's own picture, never the mall's plan of that tile.
+TEST_F(PlayStageTest, AnUpgradedFloorShowsTheDepartmentsPictureWithTheTile) {
     MRK3Save::setCurrentBg(3);
-    EXPECT_EQ(makeStage()->priv()->backgroundName, "BG_Rio_Upgraded03");
+    EXPECT_EQ(makeStage()->priv()->backgroundName, "bgTest_Upgraded03");
 }
 
 TEST_F(PlayStageTest, AStageWithoutARowHasNoTargetsAndSaysSo) {

@@ -103,12 +103,18 @@ TEST(PictureMaker, DerivedVariantsFollowTheirPicture) {
                                "  rect 0 0 4 8 #804020\n"
                                "derive bOver.png from b.png brighten=0.5\n"
                                "derive bDown.png from b.png darken=0.5 shift=2\n"
-                               "derive bOff.png from b.png grey=1 alpha=0.5\n");
+                               "derive bOff.png from b.png grey=1 alpha=0.5\n"
+                               "derive bTiled.png from b.png\n"
+                               "  rect 0 6 4 2 #00ff00\n");
     expectNear(pixel(pictures.at("bOver.png"), 1, 4), {192, 160, 144, 255}, 1, "brightened");
     expectNear(pixel(pictures.at("bDown.png"), 1, 4), {64, 32, 16, 255}, 1, "darkened");
     expectNear(pixel(pictures.at("bDown.png"), 1, 1), {0, 0, 0, 0}, 0, "rows shifted down");
     const int lum = static_cast<int>(std::lround(0.3 * 128 + 0.59 * 64 + 0.11 * 32));
     expectNear(pixel(pictures.at("bOff.png"), 1, 4), {lum, lum, lum, 128}, 1, "greyed");
+    // Shapes after a derive draw on the new picture only.
+    expectNear(pixel(pictures.at("bTiled.png"), 1, 4), {128, 64, 32, 255}, 0, "kept");
+    expectNear(pixel(pictures.at("bTiled.png"), 1, 7), {0, 255, 0, 255}, 0, "drawn over");
+    expectNear(pixel(pictures.at("b.png"), 1, 7), {128, 64, 32, 255}, 0, "the source unchanged");
 }
 
 // Ink bounds of the non-transparent pixels.

@@ -207,7 +207,8 @@ void PictureMaker::run(const std::vector<Line>& lines) {
             current = &it->second;
         } else if (command == "derive") {
             derive(line);
-            current = nullptr;
+            // Shapes that follow draw on the new picture.
+            current = &m_pictures.at(line.word(1));
         } else if (!current) {
             line.fail("drawing outside a picture");
         } else if (command == "text") {
@@ -295,8 +296,8 @@ void PictureMaker::drawText(Canvas& canvas, const Line& line) {
 }
 
 // derive NEW from OLD [brighten=F] [darken=F] [grey=F] [alpha=F] [shift=dy] [crop=X,Y,W,H]: a
-// state variant or a part
-// of a drawn picture, so the variants of a button always match their normal look.
+// state variant or a part of a drawn picture, so the variants of a button always match their
+// normal look; shapes on the following lines are drawn over it.
 void PictureMaker::derive(const Line& line) {
     if (line.word(2) != "from") {
         line.fail("expected: derive NEW from OLD");

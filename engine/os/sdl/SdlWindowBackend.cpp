@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -210,8 +211,14 @@ public:
         }
     }
 
-    bool initGraphics() override {
+    bool initGraphics(const std::string& windowClass) override {
         SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+        // Read when the video starts: X11's WM_CLASS and Wayland's app id. Without them SDL
+        // names the windows after the executable.
+        if (!windowClass.empty()) {
+            setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 1);
+            setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 1);
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return false;
         }

@@ -20,6 +20,7 @@ struct TestWindowState {
     std::vector<DisplayMode> modes;
 
     bool windowCreated = false;
+    std::string windowClass;
     std::string title;
     int32_t x = 0, y = 0, width = 0, height = 0;
     bool resizable = false;
@@ -56,7 +57,10 @@ public:
     // The state stays with the test, which may change it between calls.
     explicit TestWindowBackend(TestWindowState& state) : m_state(state) {}
 
-    bool initGraphics() override { return m_state.graphicsAvailable; }
+    bool initGraphics(const std::string& windowClass) override {
+        m_state.windowClass = windowClass;
+        return m_state.graphicsAvailable;
+    }
     bool desktopMode(DisplayMode& mode) override;
     bool screenDpi(int32_t& dpi) override;
     bool displayMode(int32_t index, DisplayMode& mode) override;
