@@ -10,7 +10,7 @@ namespace {
 TEST(SdlWindowVisibility, AWindowIsVisibleOnlyOnceShown) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::unique_ptr<os::WindowBackend> backend = os::createSdlWindowBackend();
-    ASSERT_TRUE(backend->initGraphics());
+    ASSERT_TRUE(backend->initGraphics(""));
     EXPECT_FALSE(backend->isVisible()) << "no window yet";
     backend->createWindow("visibility", 0, 0, 320, 200, false, {}, 0);
     ASSERT_TRUE(backend->hasWindow());
