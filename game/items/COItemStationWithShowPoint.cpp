@@ -15,7 +15,6 @@
 #include "items/CONpc.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
@@ -78,20 +77,6 @@ int levelAt(const std::vector<std::string>& tokens, std::size_t index, const std
                     static_cast<int>(index));
     }
     return level;
-}
-
-// Listener delegates of the jobs that are not built yet.
-const char* jobName(int kind) {
-    switch (kind) {
-    case ITEM_ASSEMBLY_STATION:
-        return "COItemStationWithShowPoint::startAssembly";
-    case ITEM_ADDON_STATION:
-        return "COItemStationWithShowPoint::startAddOn";
-    case ITEM_DYE_STATION:
-        return "COItemStationWithShowPoint::startDye";
-    default:
-        return nullptr;
-    }
 }
 
 const char* actionName(int kind) {
@@ -735,9 +720,6 @@ void COItemStationWithShowPoint::createTimers() {
             } else if (kind == ITEM_DYE_STATION) {
                 graphic->eventFinish.connect(this,
                                              &COItemStationWithShowPoint::onDyeTimerFinished);
-            } else {
-                graphic->eventFinish.connect(this,
-                                             &COItemStationWithShowPoint::onJobTimerFinished);
             }
             if (kind == ITEM_DYE_STATION) {
                 clock->speed = 1.0f;
@@ -901,20 +883,6 @@ bool COItemStationWithShowPoint::hitTestVisible(KZEntity* entity, float x, float
     return sprite->hitTest(static_cast<int>(x), static_cast<int>(y));
 }
 
-// ---- jobs that are not built yet
-
-void COItemStationWithShowPoint::onJobItemPickedUp(KZEntity*) {
-    notBuiltYet("COItemStationWithShowPoint item picked up at a working station");
-}
-
-void COItemStationWithShowPoint::onJobTimerFinished(KZEntity*) {
-    notBuiltYet("COItemStationWithShowPoint job timer finished");
-}
-
-void COItemStationWithShowPoint::onJobMouse(KZEntity*) {
-    notBuiltYet("COItemStationWithShowPoint station controls");
-}
-
 // ---- use and hover
 
 void COItemStationWithShowPoint::onDrop(KZEntity* target) {
@@ -982,9 +950,6 @@ void COItemStationWithShowPoint::onDrop(KZEntity* target) {
                 station->dyeFromHand();
             }
         }
-        playStage->recordAction(actionName(targetKind));
-    } else if (const char* job = jobName(targetKind)) {
-        notBuiltYet(job);
         playStage->recordAction(actionName(targetKind));
     }
     layoutNpcs();

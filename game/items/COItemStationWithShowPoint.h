@@ -310,11 +310,6 @@ private:
     void placeLabelOnSlot(KZEntity* label, KZEntity* slot);
     void cutRestockConnections(KZEntity* slot);
     void connectMouse();
-    void notBuiltJob(const char* what);
-    // Job listeners of stations whose jobs are not built yet.
-    void onJobItemPickedUp(KZEntity* item);
-    void onJobTimerFinished(KZEntity* timer);
-    void onJobMouse(KZEntity* entity);
 
     // ---- treats, timer pause, groups and sale
     KZEntity* treatTimer() const;

@@ -8,7 +8,6 @@
 #include "files/PLProfileSystem.h"
 #include "map/COMapPrivate.h"
 #include "map/COTutorial.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

@@ -12,7 +12,6 @@
 #include "minigames/COMinigames.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
-#include "play/PlayHooks.h"
 #include "map/MapUi.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

@@ -4,7 +4,6 @@
 #include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
-#include "play/PlayHooks.h"
 
 BalloonHooks& balloonHooks() {
     static BalloonHooks hooks;

@@ -3,7 +3,6 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayHooks.h"
 #include "scene/KZAnimData.h"
 #include "ui/CO2DDropTarget.h"
 #include "ui/COTimer.h"

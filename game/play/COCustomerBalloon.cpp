@@ -8,7 +8,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"

@@ -19,7 +19,6 @@
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"

@@ -9,7 +9,6 @@
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

@@ -7,7 +7,6 @@
 #include "items/COItemGoods.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"

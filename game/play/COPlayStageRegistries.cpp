@@ -9,7 +9,6 @@
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "play/PlayStandIns.h"
 

@@ -12,7 +12,6 @@
 #include "items/CONpc.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"

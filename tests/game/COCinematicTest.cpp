@@ -82,6 +82,12 @@ protected:
                    "<Row><Cell><Data>mall</Data></Cell><Cell><Data>world</Data></Cell></Row>"
                    "<Row><Cell><Data>4</Data></Cell><Cell><Data>Snowpeak</Data></Cell></Row>"
                    "</Table></Worksheet></Workbook>");
+        // The map is entered only with a department table to show.
+        writeAsset("floor/stageDB.xml",
+                   "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                   "<Row><Cell><Data>department</Data></Cell><Cell><Data>mall</Data></Cell></Row>"
+                   "<Row><Cell><Data>Snowpeak_Ice</Data></Cell><Cell><Data>4</Data></Cell></Row>"
+                   "</Table></Worksheet></Workbook>");
     }
 
     void writeFile(const std::string& name, const char* format, int scene,

@@ -6,7 +6,6 @@
 
 #include "entity/KZEntitySystem.h"
 #include "items/COItem.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -25,15 +24,6 @@ public:
     void onPicture() { ++pictures; }
 
 protected:
-    void SetUp() override {
-        FrontEndTest::SetUp();
-        resetNotBuiltYet();
-    }
-    void TearDown() override {
-        resetNotBuiltYet();
-        FrontEndTest::TearDown();
-    }
-
     // An item entity under the root, named by its picture at (x, y), set up as an entity type
     // does: properties first, then the attachment.
     KZEntity* makeItem(const std::string& picName, int x = 0, int y = 0, int zOrder = 0) {

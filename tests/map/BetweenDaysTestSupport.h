@@ -14,7 +14,6 @@
 #include "files/PLStringTable.h"
 #include "map/MapHooks.h"
 #include "play/COPlayStage.h"
-#include "play/PlayHooks.h"
 #include "scene/COAnimate.h"
 #include "ui/COTimer.h"
 #include "support/ImageFiles.h"
@@ -64,7 +63,6 @@ protected:
     static void resetGlobals() {
         g_playStageEntity = nullptr;
         globalPause = false;
-        resetNotBuiltYet();
         resetMapHooks();
         setWorldMapEntry(nullptr);
         PLStringTable::destroy();

@@ -13,7 +13,6 @@
 #include "map/COMapPrivate.h"
 #include "map/MapHooks.h"
 #include "map/WorldMap.h"
-#include "play/PlayHooks.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
@@ -30,7 +29,6 @@ protected:
     void SetUp() override {
         GeneratedAssetsTest::SetUp();
         resetMapHooks();
-        resetNotBuiltYet();
         setWorldMapEntry(nullptr);
         currentMapEntity = nullptr;
     }

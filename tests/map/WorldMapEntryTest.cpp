@@ -63,10 +63,13 @@ TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
         << "map to map keeps the music";
     clearRoot();
     // A refusal leaves the music alone.
-    MRK3Save::setMall(0);
+    const std::string table = work + "/assets/floor/stageDB.xml";
+    const std::string kept = testenv::readFile(table);
+    std::filesystem::remove(table);
     KZMusic::instance()->pushTrack("bgm_1_2", 0.0f, true);
     EXPECT_FALSE(enterWorldMap());
     EXPECT_EQ(tracks().back(), "bgm_1_2");
+    ASSERT_TRUE(testenv::writeFile(table, kept));
 }
 
 TEST_F(WorldMapEntryTest, AMissingTableRefusesTheMapWithAnErrorLine) {

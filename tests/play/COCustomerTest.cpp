@@ -206,7 +206,6 @@ TEST_F(CustomerTest, WhileAngryEveryFinishedAnimationTurnsAngry) {
 
 TEST_F(CustomerTest, AClickIsPassedOnAsAServeWhicheverOrderTheTypeGives) {
     for (const char* type : {"customerSlot", "customerSlotBare"}) {
-        resetNotBuiltYet();
         COCustomer* customer = makeCustomer(type);
         ASSERT_NE(customer, nullptr) << type;
         // Goods can be dropped on the figure, and it has its own idle timer.

@@ -166,7 +166,7 @@ TEST_F(HandTest, AMagicalBoxPutBackReturnsItsHintAndLeavesTheFloor) {
     // The fixture's profile has no hint slots: the counter is capped at 0 from above.
     MRK3Save::setHint(0);
     stage->useMagicalBox();
-    EXPECT_EQ(MRK3Save::getHint(), -1);
+    EXPECT_EQ(MRK3Save::getHint(), 0) << "a count below zero reads as none";
     KZEntity* box = floorItem("magicalBox");
     ASSERT_TRUE(stage->pickUpItem(box));
     EXPECT_EQ(box->getComponent<CO2DAnim>()->getResourceName(), "itemMagicalBox_tmb");

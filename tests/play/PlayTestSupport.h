@@ -12,7 +12,6 @@
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "scene/COAnimate.h"
 #include "scene/COParticleEmitter.h"
@@ -94,7 +93,6 @@ protected:
         AdditionList::destroy();
         g_additionStepFactor = 1.0f;
         globalPause = false;
-        resetNotBuiltYet();
         PLStringTable::destroy();
         GameDataTables::destroy();
     }

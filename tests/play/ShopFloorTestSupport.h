@@ -1,5 +1,5 @@
 // A shop floor for the stage's services: goods, labels, stations and balloons made one by one
-// under the stage, and stand-ins for the balloons, goods and stations that are not built yet.
+// under the stage, and stand-ins for the balloons, goods and stations a test leaves out.
 #pragma once
 
 #include "PlayTestSupport.h"

@@ -11,7 +11,6 @@
 #include "play/BalloonHooks.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
-#include "play/PlayHooks.h"
 #include "play/PlayStageTables.h"
 #include "play/PlayStandIns.h"
 #include "ui/COTimer.h"
@@ -37,7 +36,6 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
         resetBalloonHooks();
         resetMapHooks();
         setWorldMapEntry(nullptr);
-        resetNotBuiltYet();
         g_additionStepFactor = 1.0f;
         // Read from an asset by each combo gauge when the asset is there.
         COMBO_TIME_CONST = 2.5f;
