@@ -21,7 +21,24 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
+
+// Tests capture standard error to read the log; a sanitizer's report written while a capture
+// runs would end in the capture's file and the test would die without a word.
+void keepSanitizerReportsOnTheConsole() {
+#if defined(__SANITIZE_ADDRESS__)
+    const int console = dup(STDERR_FILENO);
+    if (console >= 0) {
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(console)));
+    }
+#endif
+}
 
 // The globals a test may change and a later test of the same process would otherwise inherit.
 class FreshProcessState : public ::testing::EmptyTestEventListener {
@@ -55,6 +72,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
+    keepSanitizerReportsOnTheConsole();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessState);
     const int result = RUN_ALL_TESTS();

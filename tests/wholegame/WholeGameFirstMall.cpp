@@ -285,9 +285,11 @@ bool WholeGameTest::dyeOnFloor(KZEntity* floor) {
     checkScreen("dye-popup", {"Rio_Sport", "guiConsole", popup->entityTypeName()});
     // The colour's dot in the middle of its button.
     const std::map<std::string, Rgb> dots = {
-        {"red", {0xd6, 0x28, 0x28}},    {"green", {0x2a, 0x9d, 0x8f}}, {"blue", {0x3a, 0x86, 0xff}},
-        {"yellow", {0xf7, 0xd7, 0x16}}, {"black", {0x22, 0x22, 0x22}}, {"white", {0xf1, 0xf1, 0xf1}},
-        {"orange", {0xf4, 0x8c, 0x06}}, {"purple", {0x7b, 0x2c, 0xbf}}, {"pink", {0xff, 0x70, 0xa6}}};
+        {"red", {0xd6, 0x28, 0x28}},    {"green", {0x2a, 0x9d, 0x8f}},
+        {"blue", {0x3a, 0x86, 0xff}},   {"yellow", {0xf7, 0xd7, 0x16}},
+        {"black", {0x22, 0x22, 0x22}},  {"white", {0xf1, 0xf1, 0xf1}},
+        {"orange", {0xf4, 0x8c, 0x06}}, {"purple", {0x7b, 0x2c, 0xbf}},
+        {"pink", {0xff, 0x70, 0xa6}}};
     const auto dot = dots.find(wanted);
     if (dot != dots.end()) {
         const KZ2DVec middle = centreOf(button);
@@ -302,9 +304,11 @@ bool WholeGameTest::dyeOnFloor(KZEntity* floor) {
     }
     EXPECT_EQ(dyed->getComponent<COItem>()->getColor(), wanted) << "the goods took the colour";
     EXPECT_NE(dyed->getComponent<COItem>()->getPicName().find("_dye"), std::string::npos);
+    // A served product is freed with the customer's goods: read it before it goes.
+    const bool coloured = dyed->getComponent<COItem>()->getColor() == wanted;
     const bool taken = takeProduct(floor, dye->owner(), 12.0);
     EXPECT_TRUE(taken) << "the dyed goods were not taken";
-    return taken && dyed->getComponent<COItem>()->getColor() == wanted;
+    return taken && coloured;
 }
 
 namespace {
