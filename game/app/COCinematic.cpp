@@ -179,7 +179,9 @@ void COCinematic::play(const std::string& name) {
     d->folder = kCinematicsFolder + name;
     if (PLWindow::instance()->getGameWidth() == 1024) {
         if (CO2DNode* node = d->skipButton->getComponent<CO2DNode>()) {
-            node->setPosX(150);
+            // 150 columns into what the narrow area shows: the root moves the 1280-wide layout
+            // left by the 128 columns it hides on each side.
+            node->setPosX(150 + (1280 - 1024) / 2);
         }
     }
     if (name != kOpeningCinematic) {

@@ -17,6 +17,9 @@ extern KZEntity* currentMapEntity;
 
 // "mapZoom_<world>_<count>": the map's background with that many departments bought.
 std::string mapZoomPictureName(const std::string& world, int count);
+// "mapZoomPast_<world>": the background of a mall left behind, every department bought, its
+// lots under the department buttons as they sit on such a map.
+std::string mapPastPictureName(const std::string& world);
 
 // The keys of a fresh start in a new mall: the mall made current with its first departments
 // and stations, no stars or hearts, full hints, its first day ahead.

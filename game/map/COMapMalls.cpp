@@ -7,6 +7,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "map/WorldMap.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
 #include "ui/CO2DButton.h"
@@ -29,6 +30,10 @@ int drawBelow(int n) {
 
 std::string mapZoomPictureName(const std::string& world, int count) {
     return formatString("mapZoom_%s_%d", world.c_str(), count);
+}
+
+std::string mapPastPictureName(const std::string& world) {
+    return "mapZoomPast_" + world;
 }
 
 void COMap::setUpNextMallButton(KZEntity* button) {
@@ -60,7 +65,11 @@ void COMap::refreshMap() {
     }
     const std::string world = MRK3Save::getWorld();
     mapui::setPicture(d->have(d->detailPad, "detailPad"), "pic_detailPad_" + world);
-    mapui::setPicture(owner(), mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
+    // A mall left behind has its department buttons moved right: its own picture has the lots
+    // there.
+    mapui::setPicture(owner(), MRK3Save::getReachedMall() > mall
+                                   ? mapPastPictureName(world)
+                                   : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
 
     d->magicalBoxSlotCost.clear();
     {
@@ -147,11 +156,13 @@ void COMap::reportDepartmentsWithoutRow() {
 }
 
 void COMap::refreshNextMallButton() {
+    const int mall = MRK3Save::getMall();
+    // The last mall ends the game and needs no map after it.
+    d->nextMallWithoutMap = mall < kLastMall && worldMapType(mall + 1).empty();
     KZEntity* button = d->have(d->buyMallButton, "buyMall");
     if (!button) {
         return;
     }
-    const int mall = MRK3Save::getMall();
     KZEntity* pad = d->need(button, "pad");
     KZEntity* caption = d->need(button, "text");
     KZEntity* badge = button->getByKey("starOnMap");
@@ -160,7 +171,8 @@ void COMap::refreshNextMallButton() {
         mapui::setVisible(d->have(d->buildMallThumb, "thumbBuildMall"), false);
         return;
     }
-    if (d->allDepartmentsBought && d->allQuestsDone && !d->mallCostMissing) {
+    if (d->allDepartmentsBought && d->allQuestsDone && !d->mallCostMissing &&
+        !d->nextMallWithoutMap) {
         button->appendNewChild("mapPadNew");
         mapui::setVisible(badge, true);
         if (badge) {
@@ -197,7 +209,8 @@ void COMap::updateStarsText() {
 }
 
 void COMap::openNextMallPad(KZEntity*) {
-    if (d->mallCostMissing || MRK3Save::getUpgradeStar() < d->mallCost) {
+    if (d->mallCostMissing || d->nextMallWithoutMap ||
+        MRK3Save::getUpgradeStar() < d->mallCost) {
         return;
     }
     KZEntity* pad = owner()->appendNewChild(

@@ -122,7 +122,7 @@ void COMap::confirmNextMall(KZEntity* button) {
     // The pad may have stood open while the stars or the mall changed; and one OK opens one mall.
     const int mall = MRK3Save::getMall();
     const int reached = MRK3Save::getReachedMall();
-    if (d->newMallCinematicDue || reached != mall || d->mallCostMissing ||
+    if (d->newMallCinematicDue || reached != mall || d->mallCostMissing || d->nextMallWithoutMap ||
         !d->allDepartmentsBought || !d->allQuestsDone || MRK3Save::getUpgradeStar() < d->mallCost) {
         KZLOG_ERROR("%s: the next mall cannot be opened now", kWho);
         closePad(button);

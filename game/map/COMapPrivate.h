@@ -79,6 +79,8 @@ struct COMapPrivate {
     bool purchaseRunning = false;
     // The next mall cannot be bought: no world row or no price for it.
     bool mallCostMissing = false;
+    // The next mall has no map to open: the game stops at this mall.
+    bool nextMallWithoutMap = false;
     bool attached = false;
     // The world view: the balloons' click and pointer listeners, kept so that an opening or a
     // travel cuts them; the travel's zoom-out end; the end-game tip's fade and its OK.

@@ -256,6 +256,12 @@ void COMap::travelToMall(KZEntity* button) {
     // outlive this handler whatever the new map does.
     KZEntityPtr self = owner()->selfRef();
     KZEntityPtr view = d->zoomOutView ? d->zoomOutView->selfRef() : KZEntityPtr();
+    if (worldMapType(mall).empty()) {
+        // No map for that mall: the player stays here, free to choose again.
+        KZLOG_ERROR("%s: no world map for mall %d; no travel", kWho, mall);
+        connectBalloons();
+        return;
+    }
     const int previous = MRK3Save::getMall();
     MRK3Save::setMall(mall);
     if (!enterWorldMap()) {

@@ -6,6 +6,7 @@
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/PLDBTable.h"
+#include "files/PLProfileSystem.h"
 #include "platform/KZMusic.h"
 
 namespace {
@@ -16,35 +17,53 @@ void setWorldMapEntry(bool (*entry)()) {
     worldMapEntry = entry;
 }
 
+std::string worldMapType(int mall) {
+    // Read afresh: the table is small and the map is entered seldom.
+    PLDBTable worlds;
+    worlds.load("/assets/floor/world.xml");
+    const int index = worlds.getRecordIndex(formatString("%d", mall));
+    KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
+    if (!row) {
+        return std::string();
+    }
+    const std::string type = row->getString("world") + "_Map";
+    // A stage without its type would be an empty screen the player cannot leave.
+    return KZEntityTypeMgr::instance()->hasResource(type) ? type : std::string();
+}
+
 bool enterWorldMap() {
     if (worldMapEntry) {
         return worldMapEntry();
     }
-    // Read afresh: the table is small and the map is entered seldom.
-    PLDBTable worlds;
-    worlds.load("/assets/floor/world.xml");
-    const std::string mall = formatString("%d", MRK3Save::getMall());
-    const int index = worlds.getRecordIndex(mall);
-    KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
-    if (!row) {
-        KZLOG_ERROR("enterWorldMap: no world map for mall %s: the world table has no row for it",
-                    mall.c_str());
-        return false;
-    }
+    const int mall = MRK3Save::getMall();
     // Without the department table no map can show a department: a damaged install.
     PLDBTable stages;
     if (!stages.load("/assets/floor/stageDB.xml") || stages.getRecordCount() == 0) {
-        KZLOG_ERROR("enterWorldMap: no world map for mall %s: /assets/floor/stageDB.xml cannot "
+        KZLOG_ERROR("enterWorldMap: no world map for mall %d: /assets/floor/stageDB.xml cannot "
                     "be read",
-                    mall.c_str());
+                    mall);
         return false;
     }
-    const std::string type = row->getString("world") + "_Map";
-    // A stage without its type would be an empty screen the player cannot leave.
-    if (!KZEntityTypeMgr::instance()->hasResource(type)) {
-        KZLOG_ERROR("enterWorldMap: no world map for mall %s: no entity type \"%s\"", mall.c_str(),
-                    type.c_str());
-        return false;
+    std::string type = worldMapType(mall);
+    if (type.empty()) {
+        // A profile can stand at a mall this build does not carry (saved by an older one): it
+        // goes back to the last mall it can play rather than being locked out of the game.
+        int playable = mall - 1;
+        while (playable >= 1 && worldMapType(playable).empty()) {
+            --playable;
+        }
+        if (playable < 1) {
+            KZLOG_ERROR("enterWorldMap: no world map for mall %d", mall);
+            return false;
+        }
+        KZLOG_ERROR("enterWorldMap: no world map for mall %d; the profile goes back to mall %d",
+                    mall, playable);
+        MRK3Save::setMall(playable);
+        if (MRK3Save::getReachedMall() > playable) {
+            MRK3Save::setReachedMall(playable);
+        }
+        PLProfileSystem::instance()->save();
+        type = worldMapType(playable);
     }
     KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     KZMusic::instance()->pushTrack("bgm_5_1", 2.0f, true);

@@ -2,10 +2,15 @@
 // map music.
 #pragma once
 
+#include <string>
+
 // Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music.
-// False, with an error line and nothing appended, when the world table has no row for the
-// current mall, the department table cannot be read, or no map type exists for its world: the
-// caller then keeps its own stage.
+// A profile saved at a mall without a map is moved back to the last mall below it that has one
+// (current and reached mall), and saved. False, with an error line and nothing appended, when no
+// such mall exists or the department table cannot be read: the caller then keeps its own stage.
 bool enterWorldMap();
+// The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
+// has no row for the mall or no such entity type exists.
+std::string worldMapType(int mall);
 // Puts an entry in the map's place (tests); null restores the real one.
 void setWorldMapEntry(bool (*entry)());

@@ -361,7 +361,8 @@ TEST_F(CinematicTest, TheSkipButtonIsHiddenOnlyForTheOpeningAndMovesInANarrowWin
     makeCinematic("cinematic3");
     skip = cinematic->skipButton();
     EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getOwnVisible());
-    EXPECT_EQ(skip->getComponent<CO2DNode>()->getPos().x, 150.0f);
+    // 150 columns into the visible part of the layout, which starts at 128.
+    EXPECT_EQ(skip->getComponent<CO2DNode>()->getPos().x, 278.0f);
     // Its click ends the cinematic at once.
     steps(1);
     skip->getComponent<CO2DButton>()->eventClick.raise(skip);

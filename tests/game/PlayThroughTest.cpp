@@ -507,7 +507,7 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     click(640, 612); // Open shop: the first day's tutorial shows
     run(0.3);
     ASSERT_NE(d->tutorialSkip, nullptr);
-    click(1180, 44); // Skip
+    click(1060, 44); // Skip
     run(1.2);
     EXPECT_EQ(d->tutorial, nullptr);
     EXPECT_FALSE(d->introPad->getComponent<CO2DRenderable>()->getOwnVisible());

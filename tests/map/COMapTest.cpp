@@ -245,6 +245,46 @@ TEST_F(COMapTest, ADepartmentWithoutItsRowIsLeftOffWithAnErrorLine) {
     EXPECT_EQ(log.count("has no row \"Rio_Sport\""), 0);
 }
 
+TEST_F(COMapTest, EachDepartmentButtonStandsOverItsPaintedLot) {
+    // The lots are painted 150 below the middle of each button.
+    const struct {
+        const char* name;
+        int reached;
+        const char* picture;
+    } cases[] = {{"current", 1, "mapZoom_Rio_3"}, {"left-behind", 2, "mapZoomPast_Rio"}};
+    startWithPlayer(8, 0);
+    for (const char* department : {"Rio_Sport", "Rio_Fashion"}) {
+        MRK3Save::setDepartmentOpen(department, true);
+    }
+    MRK3Save::setDepartmentUpgrade(3);
+    const Rgb lot{0xf4, 0xa2, 0x61};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MRK3Save::setReachedMall(c.reached);
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(pictureOf(stageOf(map)), c.picture);
+        shoot(std::string("lots-") + c.name, 1);
+        for (const DepartmentEntry& entry : state(map)->departments) {
+            const int x = int(centreOf(entry.button).x);
+            const int y = int(centreOf(entry.button).y) + 150;
+            for (const int dx : {-100, 0, 100}) {
+                const Rgb got = at(x + dx, y);
+                EXPECT_TRUE(std::abs(got.r - lot.r) < 16 && std::abs(got.g - lot.g) < 16 &&
+                            std::abs(got.b - lot.b) < 16)
+                    << entry.name << " has its lot at " << x + dx;
+            }
+            for (const int dx : {-125, 125}) {
+                const Rgb got = at(x + dx, y);
+                EXPECT_FALSE(std::abs(got.r - lot.r) < 16 && std::abs(got.g - lot.g) < 16 &&
+                             std::abs(got.b - lot.b) < 16)
+                    << entry.name << "'s lot ends before " << x + dx;
+            }
+        }
+        clearRoot();
+    }
+}
+
 TEST_F(COMapTest, WithoutThePriceOfTheNextMallItStaysShut) {
     writeAsset("floor/world.xml",
                "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"

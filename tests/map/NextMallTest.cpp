@@ -289,3 +289,126 @@ TEST_F(NextMallTest, TheInformationPadTellsWhatComesNext) {
 }
 
 } // namespace
+
+namespace {
+
+class LastMallTest : public NextMallTest {
+protected:
+    // A player standing at `mall` with every department of the first two malls bought and
+    // medalled, every quest seen done, and `stars` held there.
+    void startAtMall(int mall, int reached, int stars) {
+        startWithMall1Finished(10);
+        MRK3Save::setReachedMall(reached);
+        MRK3Save::setMall(mall);
+        for (const char* department : {"China_Souvenir", "China_Decor"}) {
+            MRK3Save::setDepartmentOpen(department, true);
+            MRK3Save::setRank(department, 1);
+        }
+        for (int m = 1; m <= 2; ++m) {
+            MRK3Save::setValue("departmentUpgrade_" + std::to_string(m), m == 1 ? 3 : 2);
+            MRK3Save::setValue("upgradeStar_" + std::to_string(m), stars);
+            for (int i = 0; i < 2; ++i) {
+                MRK3Save::setFlag(formatString("quest_%d_%d", m, i), true);
+            }
+        }
+        PLProfileSystem::instance()->save();
+    }
+    // The map stage under the root, whichever mall it shows.
+    COMap* mapUnderRoot() {
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            if (auto* map = root()->getChildAt(i)->getComponent<COMap>()) {
+                return map;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LastMallTest, TheNextMallOpensOnlyWhenItHasAMap) {
+    const struct {
+        int mall;
+        const char* type;
+        bool opens; // the second mall's next one has no map in this build
+    } cases[] = {{1, "Rio_Map", true}, {2, "China_Map", false}};
+    startAtMall(1, 1, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setReachedMall(c.mall);
+        ASSERT_TRUE(enterWorldMap());
+        run(3.0);
+        COMap* map = mapUnderRoot();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(stageOf(map)->entityTypeName(), c.type);
+        COMapPrivate* d = state(map);
+        EXPECT_TRUE(d->allDepartmentsBought);
+        EXPECT_TRUE(d->allQuestsDone);
+        KZEntity* button = d->buyMallButton;
+        EXPECT_EQ(buttonOf(button)->enabled, c.opens);
+        EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)),
+                  stringOf(c.opens ? "map.buyMall" : "map.soon"));
+        EXPECT_EQ(shown(button->getByKey("starOnMap")), c.opens);
+        EXPECT_EQ(openConfirmPad(map) != nullptr, c.opens);
+        if (!c.opens) {
+            // Even an OK reached some other way writes nothing.
+            KZEntity* pad = stageOf(map)->appendNewChild("mapConfirmNextMallPad");
+            LogCapture log;
+            map->confirmNextMall(pad->getByKey("pad.ok"));
+            EXPECT_EQ(log.count("the next mall cannot be opened now"), 1);
+            EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+            EXPECT_EQ(MRK3Save::getMall(), 2);
+            EXPECT_EQ(value("numPlay_3"), 0);
+            EXPECT_FALSE(d->newMallCinematicDue);
+        }
+        clearRoot();
+    }
+}
+
+TEST_F(LastMallTest, AProfileAtAMallWithoutAMapGoesBackToTheLastOneWithAMap) {
+    const struct {
+        int mall, reached;
+        int mallAfter, reachedAfter;
+    } cases[] = {
+        {3, 3, 2, 2}, // saved by the fault that let the second mall open the third
+        {5, 6, 2, 2},
+        {2, 2, 2, 2},
+        {1, 2, 1, 2}, // an earlier mall looked at again stays as it is
+    };
+    startAtMall(1, 1, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mall) + "/" + std::to_string(c.reached));
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setReachedMall(c.reached);
+        PLProfileSystem::instance()->save();
+        LogCapture log;
+        ASSERT_TRUE(enterWorldMap());
+        frame(1.0 / 60.0);
+        COMap* map = mapUnderRoot();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(stageOf(map)->entityTypeName(), c.mallAfter == 1 ? "Rio_Map" : "China_Map");
+        EXPECT_EQ(log.count("no world map for mall"), c.mall == c.mallAfter ? 0 : 1);
+        // The move back is saved at once.
+        PLProfileSystem::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+        EXPECT_EQ(MRK3Save::getMall(), c.mallAfter);
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.reachedAfter);
+        clearRoot();
+    }
+}
+
+TEST_F(LastMallTest, PlayFromTheMainMenuOpensTheMapOfAProfileStuckAtTheThirdMall) {
+    startAtMall(3, 3, 0);
+    KZEntity* menu = root()->appendNewChild("mainMenu");
+    const KZEntityPtr held = menu->selfRef();
+    run(0.5);
+    clickOn(menu, "play");
+    run(0.5);
+    COMap* map = mapUnderRoot();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+    EXPECT_EQ(held->getParent(), nullptr);
+    EXPECT_EQ(textOf(state(map)->buyMallButton->getByKey("pad")->getChildAt(0)),
+              stringOf("map.soon"));
+}
+
+} // namespace

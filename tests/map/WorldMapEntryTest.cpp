@@ -4,6 +4,7 @@
 
 #include "platform/KZMusic.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -18,17 +19,20 @@ std::vector<std::string> tracks() {
 
 TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
     // Mall 3's world gets a map of its own; mall 4's world has none; mall 7, past the last,
-    // reads as mall 5, which has no row here.
+    // reads as mall 5, which has no row here: those without a map open the last mall below them
+    // that has one.
     writeAsset("entityTypes/map/Harbour_Map.kze", "{\"CO2DNode\": {}}");
     startWithPlayer(2, 0);
     const struct {
         int mall;
         const char* type; // null: refused
         int readAs;
-    } cases[] = {{1, "Rio_Map", 1}, {3, "Harbour_Map", 3}, {4, nullptr, 4}, {7, nullptr, 5}};
+    } cases[] = {{1, "Rio_Map", 1}, {3, "Harbour_Map", 3}, {4, "Harbour_Map", 4},
+                 {7, "Harbour_Map", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mall);
         MRK3Save::setMall(c.mall);
+        MRK3Save::setReachedMall(std::max(c.mall, 1));
         const int before = root()->getNumChildren();
         LogCapture log;
         const bool entered = enterWorldMap();
@@ -36,6 +40,9 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
         if (c.type) {
             ASSERT_EQ(root()->getNumChildren(), before + 1);
             EXPECT_EQ(root()->getChildAt(before)->entityTypeName(), c.type);
+            EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.readAs)),
+                      c.readAs >= 4 ? 1 : 0);
+            EXPECT_EQ(MRK3Save::getMall(), std::min(c.readAs, 3));
         } else {
             EXPECT_EQ(root()->getNumChildren(), before);
             EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.readAs)), 1);
@@ -56,10 +63,13 @@ TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
         << "map to map keeps the music";
     clearRoot();
     // A refusal leaves the music alone.
-    MRK3Save::setMall(4);
+    const std::string table = work + "/assets/floor/stageDB.xml";
+    const std::string kept = testenv::readFile(table);
+    std::filesystem::remove(table);
     KZMusic::instance()->pushTrack("bgm_1_2", 0.0f, true);
     EXPECT_FALSE(enterWorldMap());
     EXPECT_EQ(tracks().back(), "bgm_1_2");
+    ASSERT_TRUE(testenv::writeFile(table, kept));
 }
 
 TEST_F(WorldMapEntryTest, AMissingTableRefusesTheMapWithAnErrorLine) {

@@ -188,7 +188,7 @@ void WholeGameTest::firstDay() {
                    25, "the arrow down to the label");
     }
     expectNear(400, 520, Rgb{249, 241, 222}, 12, "the step's balloon");
-    expectNear(1150, 30, Rgb{248, 240, 219}, 12, "the skip button");
+    expectNear(1030, 30, Rgb{248, 240, 219}, 12, "the skip button");
     clickOn(label, 1);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
@@ -412,9 +412,9 @@ void WholeGameTest::firstDay() {
     } lots[] = {{220, 450, {244, 162, 97}, "the fruit lot, built"},
                 {300, 450, {244, 162, 97}, "the fruit lot, built"},
                 {380, 450, {244, 162, 97}, "the fruit lot, built"},
-                {900, 450, {173, 181, 189}, "the fashion lot, not built"},
-                {980, 450, {173, 181, 189}, "the fashion lot, not built"},
-                {1060, 450, {173, 181, 189}, "the fashion lot, not built"}};
+                {780, 450, {173, 181, 189}, "the fashion lot, not built"},
+                {860, 450, {173, 181, 189}, "the fashion lot, not built"},
+                {940, 450, {173, 181, 189}, "the fashion lot, not built"}};
     int checked = 0;
     for (const auto& lot : lots) {
         if (clear(lot.x, lot.y)) {

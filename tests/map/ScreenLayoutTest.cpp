@@ -1,0 +1,352 @@
+// Every screen of the game, built on the generated assets in a 1024-wide and a 1280-wide game
+// area: each shown clickable element and text lies within the columns 128 to 1152 of the layout,
+// the part that a 1024-wide window shows. The shop floor and the upgrade screen's view of it are
+// walked for their pads and counters only (see the test).
+#include "MapTestSupport.h"
+
+#include "app/COCinematic.h"
+#include "minigames/COMinigames.h"
+#include "os/RenderDevice.h"
+#include "platform/PLGraphics.h"
+#include "play/COPlayStage.h"
+#include "scene/COMouse.h"
+#include "scene/KZCO2DRenderSystem.h"
+#include "support/ImageFiles.h"
+#include "ui/CO2DPLText.h"
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+constexpr float kLeft = 128.0f, kRight = 1152.0f;
+
+struct LayoutCase {
+    const char* name;
+    int desktopWidth, desktopHeight;
+    int gameWidth;
+};
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScreenLayoutTest : public MapTest, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        window.desktop = {GetParam().desktopWidth, GetParam().desktopHeight, 32};
+    }
+
+    // The player: mall 1 with the fruit and sports floors, the fashion floor still to buy, and
+    // stars for it.
+    void startPlayer() {
+        startWithPlayer(8, 40);
+        ASSERT_EQ(PLWindow::instance()->getGameWidth(), GetParam().gameWidth);
+        MRK3Save::setDepartmentOpen("Rio_Sport", true);
+        MRK3Save::setDepartmentUpgrade(2);
+        MRK3Save::setRank("Rio_Fruit", 2);
+        MRK3Save::setScore("Rio_Fruit", 1250);
+        for (const char* department : {"China_Souvenir", "China_Decor"}) {
+            MRK3Save::setDepartmentOpen(department, true);
+        }
+        MRK3Save::setValue("departmentUpgrade_2", 2);
+        MRK3Save::setValue("numPlay_2", 3);
+        PLProfileSystem::instance()->save();
+    }
+
+    static bool isControl(KZEntity* entity) {
+        return entity->getComponent<CO2DButton>() || entity->getComponent<COMouse>() ||
+               entity->getComponent<CO2DPLText>() ||
+               entity->getComponent<CO2DPLWordWrappedText>();
+    }
+
+    // The shown controls under `entity` that leave the columns the narrow window shows, in
+    // layout columns (the root's own move for a narrow area is applied when drawing); backdrops
+    // as wide as the layout, which only catch clicks, are not controls.
+    void collectOutside(KZEntity* entity, const std::string& path,
+                        std::vector<std::string>& found) {
+        std::string name = entity->getKey();
+        if (name.empty()) {
+            name = entity->entityTypeName();
+        }
+        if (name.empty() && entity->getParent()) {
+            name = "#" + std::to_string(entity->getParent()->getChildIndex(entity));
+            if (auto* anim = entity->getComponent<CO2DAnim>()) {
+                name += "(" + anim->getResourceName() + ")";
+            }
+        }
+        if (skip && skip(entity)) {
+            return;
+        }
+        // What is hidden shows nowhere; a pad shown on demand is walked where it opens.
+        if (auto* renderable = entity->getComponent<CO2DRenderable>();
+            renderable && !renderable->getOwnVisible()) {
+            return;
+        }
+        const std::string here = path + "/" + name;
+        auto* node = entity->getComponent<CO2DNode>();
+        if (node && isControl(entity) && node->getWidth() > 0 && node->getHeight() > 0 &&
+            node->getWidth() < 1280.0f) {
+            float lo = 1e9f, hi = -1e9f;
+            for (const KZ2DVec corner :
+                 {KZ2DVec(0, 0), KZ2DVec(node->getWidth(), 0), KZ2DVec(0, node->getHeight()),
+                  KZ2DVec(node->getWidth(), node->getHeight())}) {
+                const float x = node->localToScreen(corner).x;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            if (lo < kLeft - 0.5f || hi > kRight + 0.5f) {
+                std::ostringstream line;
+                line << here << " spans " << lo << ".." << hi;
+                found.push_back(line.str());
+            }
+        }
+        for (int i = 0; i < entity->getNumChildren(); ++i) {
+            collectOutside(entity->getChildAt(i), here, found);
+        }
+    }
+
+    // Walks what the root holds now; `screen` names it in the failures.
+    void expectInside(const std::string& screen) {
+        // The root carries the layout: a narrow area moves it left by the columns it hides.
+        layoutNode = root()->getComponent<CO2DNode>();
+        ASSERT_NE(layoutNode, nullptr);
+        EXPECT_FLOAT_EQ(layoutNode->getPos().x, -float(1280 - GetParam().gameWidth) / 2.0f);
+        std::vector<std::string> found;
+        collectOutside(root(), "", found);
+        std::string all;
+        for (const std::string& line : found) {
+            all += "\n  " + line;
+        }
+        EXPECT_TRUE(found.empty()) << screen << ":" << all;
+        ++walked;
+    }
+
+    // A type under the root, given a moment to build itself, then walked and cleared.
+    KZEntity* walkType(const std::string& type, double seconds = 1.0) {
+        KZEntity* screen = root()->appendNewChild(type);
+        run(seconds);
+        expectInside(type);
+        return screen;
+    }
+
+    // Draws the game area as the window shows it, keeps it as
+    // test-pictures/layout-<name>-<width>.png, and checks that a button shows whole: its colour
+    // near its left and its right edge, in window columns.
+    void shootAndFind(const std::string& name, KZEntity* button, int r, int g, int b) {
+        ASSERT_NE(button, nullptr);
+        const int width = PLWindow::instance()->getGameWidth();
+        std::unique_ptr<os::OffscreenCanvas> canvas = os::createOffscreenCanvas(width, 768);
+        ASSERT_TRUE(canvas);
+        canvas->clear(0, 0, 0, 255);
+        {
+            PLGraphics graphics(*canvas);
+            KZCO2DRenderSystem::instance()->drawTree(graphics);
+        }
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(canvas->readPixels(rgba));
+        EXPECT_TRUE(testimg::saveTestPicture(
+            "layout-" + name + "-" + std::to_string(width) + ".png", width, 768, rgba));
+        CO2DNode* node = button->getComponent<CO2DNode>();
+        const float hidden = float(1280 - width) / 2.0f;
+        // A quarter in from each side and from the top: above the caption.
+        const float y = node->localToScreen(KZ2DVec(0, node->getHeight() / 4)).y;
+        for (const float x : {node->localToScreen(KZ2DVec(node->getWidth() / 4, 0)).x,
+                              node->localToScreen(KZ2DVec(node->getWidth() * 3 / 4, 0)).x}) {
+            const int column = int(x - hidden);
+            ASSERT_GE(column, 0) << name;
+            ASSERT_LT(column, width) << name;
+            const uint8_t* p = &rgba[(size_t(y) * width + column) * 4];
+            EXPECT_NEAR(p[0], r, 40) << name << " at " << column;
+            EXPECT_NEAR(p[1], g, 40) << name << " at " << column;
+            EXPECT_NEAR(p[2], b, 40) << name << " at " << column;
+        }
+    }
+
+    // A pad's button pressed as its click would.
+    static void press(KZEntity* pad, const std::string& path) {
+        KZEntity* button = pad ? pad->getByKey(path) : nullptr;
+        auto* component = button ? button->getComponent<CO2DButton>() : nullptr;
+        ASSERT_NE(component, nullptr) << path;
+        component->eventClick.raise(button);
+    }
+
+    int walked = 0;
+    CO2DNode* layoutNode = nullptr;
+    // Parts left out of the walk, with the reason where it is set.
+    std::function<bool(KZEntity*)> skip;
+};
+
+TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
+    startPlayer();
+    // Front end.
+    {
+        KZEntity* menu = walkType("mainMenu");
+        shootAndFind("main-menu", menu->getByKey("changePlayerButton"), 0xf6, 0xee, 0xd6);
+        clearRoot();
+    }
+    for (const char* type :
+         {"chooseModePad", "createUsernamePad", "changePlayerPad",
+          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "creditsPad", "helpPad",
+          "corruptUser"}) {
+        walkType(type);
+        clearRoot();
+    }
+    {
+        KZEntity* screen = root()->appendNewChild("");
+        CO2DNode* node = screen->addComponent<CO2DNode>();
+        node->setWidth(float(PLWindow::instance()->getGameWidth()));
+        node->setHeight(768.0f);
+        screen->addComponent<COCinematic>()->play("cinematic2");
+        run(0.5);
+        expectInside("cinematic2");
+        clearRoot();
+    }
+
+    // The map of the current mall, of a mall left behind and of the second mall, with every pad
+    // it opens and its world view.
+    const struct {
+        const char* name;
+        int mall, reached;
+    } maps[] = {{"current mall", 1, 1}, {"mall left behind", 1, 2}, {"second mall", 2, 2}};
+    for (const auto& m : maps) {
+        SCOPED_TRACE(m.name);
+        MRK3Save::setMall(m.mall);
+        MRK3Save::setReachedMall(m.reached);
+        MRK3Save::setNumPlay(8);
+        ASSERT_TRUE(enterWorldMap());
+        run(3.0);
+        COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+        ASSERT_NE(map, nullptr);
+        expectInside(std::string("map, ") + m.name);
+        if (m.mall == 1 && m.reached == 1) {
+            // The map's Menu button, at the right edge of what a narrow window shows.
+            shootAndFind("map", state(map)->mainMenuButton, 0x35, 0xae, 0x9f);
+        }
+        // The detail pad and the hover label, under the pointer.
+        map->showDepartmentDetail(state(map)->departments.back().button);
+        expectInside(std::string("department detail, ") + m.name);
+        map->hideDepartmentDetail(state(map)->departments.back().button);
+        map->openWorldView(nullptr);
+        run(2.0);
+        expectInside(std::string("world view, ") + m.name);
+        clearRoot();
+    }
+    ASSERT_TRUE(enterWorldMap());
+    run(0.5);
+    KZEntity* mapStage = currentMapEntity;
+    ASSERT_NE(mapStage, nullptr);
+    for (const char* type :
+         {"mapConfirmPad", "mapConfirmNextMallPad", "mapConfirmEndGamePad", "mapPadNextMall",
+          "mapPadNextMall2", "minigameChoose", "minigamesUpgrade", "tipEndGame"}) {
+        KZEntity* pad = mapStage->appendNewChild(type);
+        run(0.5);
+        expectInside(type);
+        pad->removeFromParent();
+    }
+    clearRoot();
+
+    // Between days.
+    MRK3Save::setMall(1);
+    MRK3Save::setReachedMall(1);
+    // The upgrade screen's stations and tiles stand where they stand on the shop floor, whose
+    // layout spans the whole width; its counter, title and buttons are walked.
+    skip = [](KZEntity* entity) {
+        const std::string& key = entity->getKey();
+        if (key == "upgradeTxt_YourStarsDigit") {
+            return false;
+        }
+        for (const char* floor : {"z_", "i_", "f_", "upgradeTxt_"}) {
+            if (key.rfind(floor, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    {
+        KZEntity* screen = walkType("upgradeStage");
+        shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
+        clearRoot();
+    }
+    // The shop floor (its stations, goods, staff, customers and console) spans the whole width
+    // too; a day's pads are walked.
+    skip = [](KZEntity* entity) {
+        KZEntity* parent = entity->getParent();
+        const std::string type = entity->entityTypeName();
+        return parent && parent->getComponent<COPlayStage>() &&
+               type.rfind("beforePlayIntro", 0) != 0 && type != "tutorialSkip";
+    };
+
+    // The shop days with their intro pads (the first with its tutorial), and the pads of a day.
+    for (const char* day : {"Rio_Fruit", "Rio_Sport", "China_Souvenir", "China_Decor"}) {
+        SCOPED_TRACE(day);
+        MRK3Save::setMall(std::string(day).rfind("China", 0) == 0 ? 2 : 1);
+        KZEntity* stage = root()->appendNewChild(day);
+        if (std::string(day) == "Rio_Fruit") {
+            stage->getComponent<COPlayStage>()->setTutorial(1);
+        }
+        run(2.0);
+        expectInside(day);
+        clearRoot();
+    }
+    MRK3Save::setMall(1);
+    for (const char* type :
+         {"subMenu", "subMenuFirstTime", "subMenuConfirmMap", "subMenuConfirmMainMenu",
+          "subMenuConfirmRestart", "summaryScreen", "summaryScreenNoItem", "summaryScreenFail",
+          "untimedTutorialCloseShop", "beforePlayIntro", "beforePlayIntroNewCustomer"}) {
+        walkType(type, 0.5);
+        clearRoot();
+    }
+    // The minigames, each with its console, and their pads; the boxes of the belt ride in from
+    // beyond the left edge.
+    // The packing game's speed switch and bin are left at the edges for now: its belt, big boxes
+    // and drop targets are laid out around them.
+    skip = [](KZEntity* entity) {
+        const std::string& key = entity->getKey();
+        return entity->entityTypeName() == "minigameBoxBelt" || key == "speedBox" || key == "bin";
+    };
+    for (const char* type : {"minigamesBox", "minigamesFit", "minigamesJigsaw", "minigamesMatch",
+                             "minigamesOddOneOut", "minigamesSwap"}) {
+        SCOPED_TRACE(type);
+        for (const bool fromSummary : {true, false}) {
+            KZEntity* screen = root()->appendNewChild(type);
+            auto* minigame = screen->getComponent<COMinigames>();
+            ASSERT_NE(minigame, nullptr);
+            minigame->setFromSummary(fromSummary);
+            minigame->setStage("Rio_Fruit");
+            run(1.5);
+            const std::string name = std::string(type) + (fromSummary ? ", timed" : ", untimed");
+            expectInside(name + ", intro");
+            // Play, then past the guide a first play shows: the console.
+            press(minigame->getIntroPad(), "pad.play");
+            run(0.3);
+            if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
+                expectInside(name + ", guide");
+                press(guide, "pad.play");
+                run(0.3);
+            }
+            expectInside(name);
+            if (std::string(type) == "minigamesMatch" && fromSummary) {
+                KZEntity* console = childOfType(screen, "minigamesConsoleTimed");
+                ASSERT_NE(console, nullptr);
+                shootAndFind("minigame", console->getByKey("guide"), 0xee, 0x88, 0x5a);
+            }
+            clearRoot();
+        }
+    }
+    for (const char* type : {"minigameGuide", "minigameSummary", "minigameSummary2",
+                             "minigameSummaryFail", "minigameSummaryFail2", "minigameExitConfirm",
+                             "minigameConfirm"}) {
+        walkType(type, 0.5);
+        clearRoot();
+    }
+    EXPECT_GT(walked, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ScreenLayoutTest,
+                         ::testing::Values(LayoutCase{"Narrow", 1280, 1024, 1024},
+                                           LayoutCase{"Wide", 1920, 1080, 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
