@@ -105,7 +105,7 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     ASSERT_EQ(stage->getCarriedItems().size(), 1u);
     EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_GOODS);
     EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 2);
-    const int fromX = 462, fromY = 572, toX = 1165, toY = 610;
+    const int fromX = 462, fromY = 572, toX = 1050 + 45, toY = 610;
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, fromX, fromY, 0);
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, fromX, fromY, 0);
     frame(1.0 / 60.0);
