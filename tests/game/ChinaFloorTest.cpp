@@ -184,7 +184,7 @@ TEST_F(ChinaFloorTest, TheSouvenirDayOpensFromTheMapAndPlaysThroughToTheSummary)
                    16, shelf.name);
     }
     expectNear(360 + 10, 580 + 34, {0x90, 0x3a, 0x29}, 16, "a lacquered tray");
-    expectNear(1120 + 45, 540 + 70, {0xc8, 0x1d, 0x25}, 16, "the red bin");
+    expectNear(1050 + 45, 540 + 70, {0xc8, 0x1d, 0x25}, 16, "the red bin");
     expectNear(980 + 100, 250 + 60, {0x89, 0x35, 0x25}, 12, "the restock counter");
     expectNear(402 + 12, 642 + 13, {0xd6, 0x28, 0x28}, 16, "the lanterns' label mark");
     expectNear(640, 30, {0x3b, 0x0a, 0x0a}, 16, "the dark beam over the floor");

@@ -78,7 +78,7 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     expectColour(360 + 6 + 22, 548 + 25, {0xd6, 0x28, 0x28}, "a red apple");
     expectColour(640 + 80 + 22, 548 + 28, {0xf7, 0xd7, 0x16}, "a banana");
     expectColour(360 + 20, 580 + 50, {0x80, 0x56, 0x3b}, "the red apples' crate");
-    expectColour(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin");
+    expectColour(1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin");
     expectColour(125 + 12, 536 + 45, {0xf1, 0x5b, 0xb5}, "the box on its station");
     const Rgb station = at(90 + 20, 560 + 90);
     EXPECT_TRUE(station.r > station.g + 40 && station.b > station.g + 40) << "the station";
@@ -90,16 +90,16 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     ASSERT_EQ(stage->getCarriedItems().size(), 1u);
     EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_MAGICAL_BOX);
     EXPECT_EQ(MRK3Save::getHint(), hints - 1);
-    click(1120 + 45, 540 + 70);
+    click(1050 + 45, 540 + 70);
     EXPECT_TRUE(stage->getCarriedItems().empty());
     EXPECT_EQ(MRK3Save::getHint(), hints);
     shoot("fruit-binned");
     // The bin plays its garbage strip: the lid is up, an item falls in.
-    const Rgb bin = at(1120 + 45, 540 + 100);
+    const Rgb bin = at(1050 + 45, 540 + 100);
     EXPECT_GT(bin.g, 0xa0) << "the bin lit while it takes the item";
     run(1.0);
     drawTree(1);
-    expectColour(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin back to normal");
+    expectColour(1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin back to normal");
 
     // An apple clicked on the shelf goes into the hand as a copy and leaves its place empty
     // until restocked; one dragged from the shelf onto the bin is thrown away.
@@ -107,7 +107,7 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     ASSERT_EQ(stage->getCarriedItems().size(), 1u);
     EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_GOODS);
     EXPECT_EQ(stage->countGoodsOnFloor("apple", "red"), 2);
-    const int fromX = 462, fromY = 572, toX = 1165, toY = 610;
+    const int fromX = 462, fromY = 572, toX = 1050 + 45, toY = 610;
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, fromX, fromY, 0);
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, fromX, fromY, 0);
     frame(1.0 / 60.0);

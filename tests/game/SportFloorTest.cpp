@@ -98,7 +98,7 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
     expectNear(506 + 22, 548 + 12, {0x1d, 0x4e, 0xd8}, 12, "a blue ball");
     expectNear(786 + 14, 548 + 30, {0x2d, 0x9d, 0x4f}, 12, "a cap");
     expectNear(360 + 20, 580 + 48, {0x4f, 0x88, 0xa9}, 24, "the red balls' basket");
-    expectNear(1120 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, 12, "the bin");
+    expectNear(1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, 12, "the bin");
     expectNear(980 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
     expectNear(402 + 12, 642 + 13, {0xd6, 0x28, 0x28}, 16, "the red balls' label mark");
 

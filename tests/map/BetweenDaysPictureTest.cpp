@@ -43,9 +43,9 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     expectShot(170, 200, Rgb{253, 246, 227}, "the balloon");
     expectShot(110, 320, Rgb{247, 197, 49}, "the buy button", 40);
     // The restock station previews its second level in place of the first.
-    expectShot(170, 398, Rgb{244, 162, 97}, "the second slot of level 2");
-    expectShot(228, 398, Rgb{215, 95, 65}, "no third slot", 30);
+    expectShot(250, 398, Rgb{244, 162, 97}, "the second slot of level 2");
+    expectShot(308, 398, Rgb{215, 95, 65}, "no third slot", 30);
     // The gift station is open, the assembly station not.
-    expectShot(470, 450, Rgb{120, 75, 190}, "the gift station", 40);
-    expectShot(830, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+    expectShot(550, 450, Rgb{120, 75, 190}, "the gift station", 40);
+    expectShot(910, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
 }

@@ -175,7 +175,7 @@ TEST_F(BetweenDaysPlayThroughTest, AFirstDaysSummaryThenAFifthDaysUpgrade) {
     shoot("upgrade-bought");
     EXPECT_EQ(u->starsText->getComponent<CO2DPLText>()->getText(), "x6");
     EXPECT_GT(lightPixels(210, 20, 310, 52), 30) << "the hearts held";
-    expectNear(170, 398, Rgb{244, 162, 97}, 20, "the restock station at level 2");
+    expectNear(250, 398, Rgb{244, 162, 97}, 20, "the restock station at level 2");
     clickOn(u->exitButton);
     run(0.5);
     EXPECT_EQ(upgradeEntity->getParent(), nullptr);

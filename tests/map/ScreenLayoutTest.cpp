@@ -1,7 +1,6 @@
 // Every screen of the game, built on the generated assets in a 1024-wide and a 1280-wide game
 // area: each shown clickable element and text lies within the columns 128 to 1152 of the layout,
-// the part that a 1024-wide window shows. The shop floor and the upgrade screen's view of it are
-// walked for their pads and counters only (see the test).
+// the part that a 1024-wide window shows.
 #include "MapTestSupport.h"
 
 #include "app/COCinematic.h"
@@ -55,8 +54,10 @@ protected:
         PLProfileSystem::instance()->save();
     }
 
+    // The minigames' goal marks count as controls: they tell the player what is left.
     static bool isControl(KZEntity* entity) {
-        return entity->getComponent<CO2DButton>() || entity->getComponent<COMouse>() ||
+        return entity->entityTypeName() == "minigameCheckMark" ||
+               entity->getComponent<CO2DButton>() || entity->getComponent<COMouse>() ||
                entity->getComponent<CO2DPLText>() ||
                entity->getComponent<CO2DPLWordWrappedText>();
     }
@@ -86,6 +87,10 @@ protected:
         }
         const std::string here = path + "/" + name;
         auto* node = entity->getComponent<CO2DNode>();
+        // Made goods wait above the top edge until they are made.
+        if (node && node->localToScreen(KZ2DVec(0, node->getHeight())).y <= 0.0f) {
+            return;
+        }
         if (node && isControl(entity) && node->getWidth() > 0 && node->getHeight() > 0 &&
             node->getWidth() < 1280.0f) {
             float lo = 1e9f, hi = -1e9f;
@@ -135,7 +140,6 @@ protected:
     // test-pictures/layout-<name>-<width>.png, and checks that a button shows whole: its colour
     // near its left and its right edge, in window columns.
     void shootAndFind(const std::string& name, KZEntity* button, int r, int g, int b) {
-        ASSERT_NE(button, nullptr);
         const int width = PLWindow::instance()->getGameWidth();
         std::unique_ptr<os::OffscreenCanvas> canvas = os::createOffscreenCanvas(width, 768);
         ASSERT_TRUE(canvas);
@@ -148,6 +152,9 @@ protected:
         ASSERT_TRUE(canvas->readPixels(rgba));
         EXPECT_TRUE(testimg::saveTestPicture(
             "layout-" + name + "-" + std::to_string(width) + ".png", width, 768, rgba));
+        if (!button) {
+            return;
+        }
         CO2DNode* node = button->getComponent<CO2DNode>();
         const float hidden = float(1280 - width) / 2.0f;
         // A quarter in from each side and from the top: above the caption.
@@ -250,36 +257,24 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     // Between days.
     MRK3Save::setMall(1);
     MRK3Save::setReachedMall(1);
-    // The upgrade screen's stations and tiles stand where they stand on the shop floor, whose
-    // layout spans the whole width; its counter, title and buttons are walked.
-    skip = [](KZEntity* entity) {
-        const std::string& key = entity->getKey();
-        if (key == "upgradeTxt_YourStarsDigit") {
-            return false;
-        }
-        for (const char* floor : {"z_", "i_", "f_", "upgradeTxt_"}) {
-            if (key.rfind(floor, 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
     {
         KZEntity* screen = walkType("upgradeStage");
         shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
         clearRoot();
     }
-    // The shop floor (its stations, goods, staff, customers and console) spans the whole width
-    // too; a day's pads are walked.
+    // Left for a redesign of the floor's top row and of the console: the restock staff stands
+    // right of the widest restock station (to x 1248), the sports floor's ribbon staff at the left
+    // edge, and the console's master pad reaches x 1154.
     skip = [](KZEntity* entity) {
-        KZEntity* parent = entity->getParent();
-        const std::string type = entity->entityTypeName();
-        return parent && parent->getComponent<COPlayStage>() &&
-               type.rfind("beforePlayIntro", 0) != 0 && type != "tutorialSkip";
+        const std::string name = entity->getComponent<CO2DAnim>()
+                                     ? entity->getComponent<CO2DAnim>()->getResourceName()
+                                     : std::string();
+        return name.find("_NPC_restock_") != std::string::npos ||
+               name.find("_NPC_ribbon_") != std::string::npos || entity->getKey() == "padMaster";
     };
-
     // The shop days with their intro pads (the first with its tutorial), and the pads of a day.
-    for (const char* day : {"Rio_Fruit", "Rio_Sport", "China_Souvenir", "China_Decor"}) {
+    for (const char* day :
+         {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
         SCOPED_TRACE(day);
         MRK3Save::setMall(std::string(day).rfind("China", 0) == 0 ? 2 : 1);
         KZEntity* stage = root()->appendNewChild(day);
@@ -288,8 +283,10 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         }
         run(2.0);
         expectInside(day);
+        shootAndFind(day, nullptr, 0, 0, 0);
         clearRoot();
     }
+    skip = nullptr;
     MRK3Save::setMall(1);
     for (const char* type :
          {"subMenu", "subMenuFirstTime", "subMenuConfirmMap", "subMenuConfirmMainMenu",
@@ -304,7 +301,7 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     // and drop targets are laid out around them.
     skip = [](KZEntity* entity) {
         const std::string& key = entity->getKey();
-        return entity->entityTypeName() == "minigameBoxBelt" || key == "speedBox" || key == "bin";
+        return entity->entityTypeName() == "minigameBoxBelt";
     };
     for (const char* type : {"minigamesBox", "minigamesFit", "minigamesJigsaw", "minigamesMatch",
                              "minigamesOddOneOut", "minigamesSwap"}) {
@@ -327,6 +324,9 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                 run(0.3);
             }
             expectInside(name);
+            if (std::string(type) == "minigamesBox" && fromSummary) {
+                shootAndFind("box", screen->getByKey("speedBox"), 0xee, 0x88, 0x5a);
+            }
             if (std::string(type) == "minigamesMatch" && fromSummary) {
                 KZEntity* console = childOfType(screen, "minigamesConsoleTimed");
                 ASSERT_NE(console, nullptr);
