@@ -327,7 +327,7 @@ TEST_F(ChinaFloorTest, TheUpgradeScreenSellsARestockCounterThatTheFloorThenShows
     EXPECT_TRUE(testimg::saveTestPicture("floor-china-upgrade.png", kLayoutWidth, kLayoutHeight,
                                          pixels));
     expectNear(640, 300 + 40, {0xc0, 0x85, 0x52}, 20, "the mall's floor plan");
-    expectNear(1025 + 20, 580 + 20, {0x9b, 0x22, 0x26}, 16, "the red-lacquer tile");
+    expectNear(905 + 20, 580 + 20, {0x9b, 0x22, 0x26}, 16, "the red-lacquer tile");
     clickOn(u->exitButton);
     run(0.5);
     gRandomGenerator.seed(99);

@@ -125,8 +125,10 @@ TEST_F(CustomerDayTest, TheShopOpensWithACustomerAtEachBalloon) {
     }
 
     shoot("waiting");
+    // Each balloon's left edge, the outer two drawn in so a 1024-wide window shows them.
+    const int balloonX[] = {236, 560, 930};
     for (int slot = 0; slot < 3; ++slot) {
-        const int x = 150 + 410 * slot;
+        const int x = balloonX[slot];
         expectNear(x + 190, 92 + 10, Rgb{254, 253, 251}, 12, "the balloon above its last pad");
         expectNear(x + 24 + 12, 92 + 112 + 12, Rgb{230, 57, 70}, 25, "the first heart");
         int dark = 0;

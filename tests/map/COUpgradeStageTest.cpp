@@ -408,7 +408,7 @@ TEST_F(UpgradeStageTest, TheTilesCaptionBuysAndLaysTheTile) {
     EXPECT_EQ(background(), "BG_Rio_Upgraded01");
     renderScreen("upgrade-tile-caption");
     // The caption's lower edge lies over the tile's top, so the pointer never leaves both.
-    expectShot(1080, 588, {53, 86, 101}, "the caption over the tile's stripe", 16);
+    expectShot(960, 588, {53, 86, 101}, "the caption over the tile's stripe", 16);
     // Up onto the caption in steps, as a pointer moves.
     for (int y = int(tileAt.y); y >= int(captionAt.y); y -= 5) {
         hover(int(captionAt.x), y);

@@ -391,7 +391,7 @@ void WholeGameTest::firstDay() {
     ASSERT_EQ(mapEntity->getParent(), root()) << "the tutorials' clicks stayed with them";
     EXPECT_FALSE(shown(map->bonusTaskButton)) << "the airship waits for later days";
     checkScreen("map", {"Rio_Map"});
-    expectNear(60, 50, Rgb{255, 209, 102}, 20, "the star of the map's star counter");
+    expectNear(180, 50, Rgb{255, 209, 102}, 20, "the star of the map's star counter");
     // The fruit lot built, the fashion lot not; points under a drifting cloud are skipped.
     KZEntity* clouds = mapEntity->getByKey("clouds");
     const auto clear = [&](int x, int y) {
