@@ -77,7 +77,7 @@ TEST_F(WorldMapEntryTest, AMissingTableRefusesTheMapWithAnErrorLine) {
     const struct {
         const char* file;
         const char* error;
-    } cases[] = {{"floor/world.xml", "the world table has no row"},
+    } cases[] = {{"floor/world.xml", "no world map for mall"},
                  {"floor/stageDB.xml", "stageDB.xml cannot be read"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

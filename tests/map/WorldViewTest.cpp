@@ -250,6 +250,15 @@ TEST_F(WorldViewTest, TravelEntersTheMallAndTheOldMapZoomsAway) {
 
 TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
     startWithPlayer(7, 0);
+    // The demo carries maps for its first two malls; a trip to the others needs a map to land
+    // on, so those get the first mall's.
+    const std::string maps = work + "/assets/entityTypes/map/";
+    const std::string rio = testenv::readFile(maps + "Rio_Map.kze");
+    ASSERT_FALSE(rio.empty());
+    for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {
+        ASSERT_TRUE(testenv::writeFile(maps + world + "_Map.kze", rio));
+    }
+    KZEntityTypeMgr::instance()->scanAssets();
     setWorldMapEntry(&enterAnyMap);
     for (int mall = 1; mall <= 5; ++mall) {
         SCOPED_TRACE(mall);

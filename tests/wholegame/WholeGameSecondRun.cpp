@@ -173,7 +173,7 @@ void WholeGameTest::secondRun() {
     run(1.0);
     checkScreen("main-menu-to-quit", {"mainMenu"});
     expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky");
-    EXPECT_GT(pixelsIn(40, 678, 100, 702, dark), 30) << "the greeting's name";
+    EXPECT_GT(pixelsIn(140, 678, 200, 702, dark), 30) << "the greeting's name";
     EXPECT_EQ(textOf(menu->getByKey("usernameText")), "Ada");
     clickOn(menu, "exit");
     run(0.3);
@@ -217,7 +217,7 @@ void WholeGameTest::secondRun() {
     EXPECT_EQ(textOf(menu->getByKey("usernameText")), "Ada");
     checkScreen("second-start-main-menu", {"mainMenu"});
     expectNear(20, 20, Rgb{168, 218, 220}, 12, "the menu's sky, no pad's veil over it");
-    EXPECT_GT(pixelsIn(40, 678, 100, 702, dark), 30) << "the greeting's name";
+    EXPECT_GT(pixelsIn(140, 678, 200, 702, dark), 30) << "the greeting's name";
     EXPECT_EQ(playerKeys(), keys) << differences(keys, playerKeys());
     EXPECT_EQ(progress(), figures);
 
