@@ -1,5 +1,6 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
 #include "os/OsProcess.h"
+#include "os/RetainedFrame.h"
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
@@ -62,10 +63,12 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     return createSoftwareRenderer(window);
 }
 
+// On the software renderer a frame is drawn only where it changed since the last one, and
+// only those rectangles are sent to the window; the accelerated renderer draws whole frames.
 class SdlGfxDevice : public GfxDevice {
 public:
-    SdlGfxDevice(SDL_Window* window, bool* resetPending)
-        : m_window(window), m_resetPending(resetPending) {}
+    SdlGfxDevice(SDL_Window* window, bool* resetPending, bool* redrawPending)
+        : m_window(window), m_resetPending(resetPending), m_redrawPending(redrawPending) {}
     ~SdlGfxDevice() override { destroyRenderer(); }
 
     GfxStatus open(const PresentParams& params) {
@@ -78,6 +81,9 @@ public:
             return GfxStatus::NotAvailable;
         }
         m_draw.attach(renderer);
+        if (m_draw.isSoftware()) {
+            m_frame = std::make_unique<RetainedFrame>(m_draw);
+        }
         SDL_RendererInfo info;
         m_waitsForDisplay = !m_draw.isSoftware() && SDL_GetRendererInfo(renderer, &info) == 0 &&
                             (info.flags & SDL_RENDERER_PRESENTVSYNC);
@@ -87,12 +93,12 @@ public:
 
     int32_t outputWidth() const override { return m_draw.outputWidth(); }
     int32_t outputHeight() const override { return m_draw.outputHeight(); }
-    void setClip(const ClipRect& clip) override { m_draw.setClip(clip); }
+    void setClip(const ClipRect& clip) override { drawing().setClip(clip); }
     void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override {
-        m_draw.drawQuad(quad, texture, blend);
+        drawing().drawQuad(quad, texture, blend);
     }
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override {
-        m_draw.drawLine(from, to, blend);
+        drawing().drawLine(from, to, blend);
     }
 
     GfxStatus testCooperativeLevel() override {
@@ -113,6 +119,16 @@ public:
         if (!renderer) {
             return;
         }
+        if (m_frame) {
+            // The frame is recorded and drawn where it changed when presented.
+            if (*m_redrawPending) {
+                m_frame->invalidate();
+                *m_redrawPending = false;
+            }
+            m_frame->begin();
+            m_recording = true;
+            return;
+        }
         SDL_RenderSetClipRect(renderer, nullptr);
         m_draw.forgetAppliedClip();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -123,7 +139,12 @@ public:
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
-        SDL_RenderPresent(m_draw.renderer());
+        if (m_recording) {
+            m_recording = false;
+            presentChanges(m_frame->finish());
+        } else {
+            SDL_RenderPresent(m_draw.renderer());
+        }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
     bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
@@ -145,6 +166,9 @@ public:
         SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
         SDL_DestroyTexture(texture);
+        if (m_frame) {
+            m_frame->invalidate();
+        }
     }
 
     bool readPixels(std::vector<uint8_t>& rgba) override {
@@ -159,6 +183,30 @@ public:
     }
 
 private:
+    RenderDevice& drawing() {
+        if (m_recording) {
+            return *m_frame;
+        }
+        return m_draw;
+    }
+
+    // The software renderer draws straight into the window's surface: only the rectangles
+    // that changed are sent on, and an unchanged frame sends nothing.
+    void presentChanges(const std::vector<ClipRect>& changed) {
+        if (changed.empty()) {
+            return;
+        }
+        SDL_RenderFlush(m_draw.renderer());
+        std::vector<SDL_Rect> rects;
+        rects.reserve(changed.size());
+        for (const ClipRect& c : changed) {
+            rects.push_back({c.left, c.top, c.right - c.left, c.bottom - c.top});
+        }
+        if (SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size())) != 0) {
+            SDL_RenderPresent(m_draw.renderer());
+        }
+    }
+
     GfxStatus applyPresentation(const PresentParams& params) {
         if (params.windowed) {
             SDL_SetWindowFullscreen(m_window, 0);
@@ -185,6 +233,8 @@ private:
 
     void destroyRenderer() {
         SDL_Renderer* renderer = m_draw.renderer();
+        m_frame.reset();
+        m_recording = false;
         m_draw.attach(nullptr);
         if (renderer) {
             SDL_DestroyRenderer(renderer);
@@ -193,9 +243,29 @@ private:
 
     SDL_Window* m_window;
     bool* m_resetPending;
+    // Set when the window's pixels may no longer be the last frame's.
+    bool* m_redrawPending;
     SdlRenderDevice m_draw;
+    std::unique_ptr<RetainedFrame> m_frame;
+    bool m_recording = false;
     bool m_waitsForDisplay = false;
 };
+
+// Window events after which the window may show other pixels than the last frame's: a new
+// surface, or a part of the window drawn by nobody.
+bool uncoversPixels(Uint8 windowEvent) {
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 class SdlWindowBackend : public WindowBackend {
 public:
@@ -337,6 +407,9 @@ public:
                 m_resetPending = true;
                 continue;
             }
+            if (event.type == SDL_WINDOWEVENT && uncoversPixels(event.window.event)) {
+                m_redrawPending = true;
+            }
             std::vector<WindowMessage> out;
             translateSdlEvent(event, out);
             m_pending.insert(m_pending.end(), out.begin(), out.end());
@@ -355,7 +428,7 @@ public:
             status = GfxStatus::NotAvailable;
             return nullptr;
         }
-        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending);
+        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending, &m_redrawPending);
         status = device->open(params);
         if (status != GfxStatus::Ok) {
             return nullptr;
@@ -369,6 +442,7 @@ private:
     bool m_videoInit = false;
     bool m_quitPosted = false;
     bool m_resetPending = false;
+    bool m_redrawPending = false;
     std::deque<WindowMessage> m_pending;
 };
 
