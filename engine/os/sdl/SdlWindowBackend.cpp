@@ -53,7 +53,12 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
         SDL_Renderer* renderer =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (renderer && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
+        // A software renderer named by SDL_RENDER_DRIVER would sleep in every present to
+        // imitate a display's refresh, on top of the frame loop's own pacing.
+        SDL_RendererInfo info;
+        const bool software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                              (info.flags & SDL_RENDERER_SOFTWARE);
+        if (renderer && !software && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
             return renderer;
         }
         if (renderer) {
@@ -65,6 +70,10 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 // On the software renderer a frame is drawn only where it changed since the last one, and
 // only those rectangles are sent to the window; the accelerated renderer draws whole frames.
+// Given a frame size, the software renderer draws into a picture of that size, copied to the
+// window where it changed, or stretched to it whole when the sizes differ: one stretch of the
+// frame costs a fraction of stretching each picture, and pictures drawn texel for pixel keep
+// the fast copies and the exact cuts that drawing only the changes relies on.
 class SdlGfxDevice : public GfxDevice {
 public:
     SdlGfxDevice(SDL_Window* window, bool* resetPending, bool* redrawPending)
@@ -82,6 +91,17 @@ public:
         }
         m_draw.attach(renderer);
         if (m_draw.isSoftware()) {
+            if (params.frameWidth > 0 && params.frameHeight > 0) {
+                m_frameTexture =
+                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                      params.frameWidth, params.frameHeight);
+                if (m_frameTexture) {
+                    SDL_SetTextureBlendMode(m_frameTexture, SDL_BLENDMODE_NONE);
+                    SDL_SetTextureScaleMode(m_frameTexture, SDL_ScaleModeLinear);
+                    SDL_SetRenderTarget(renderer, m_frameTexture);
+                    m_windowStale = true;
+                }
+            }
             m_frame = std::make_unique<RetainedFrame>(m_draw);
         }
         SDL_RendererInfo info;
@@ -122,11 +142,17 @@ public:
         if (m_frame) {
             // The frame is recorded and drawn where it changed when presented.
             if (*m_redrawPending) {
-                m_frame->invalidate();
+                // The frame's own picture still holds it: only the window needs it again.
+                if (m_frameTexture) {
+                    m_windowStale = true;
+                } else {
+                    m_frame->invalidate();
+                }
                 *m_redrawPending = false;
             }
             m_frame->begin();
             m_recording = true;
+            m_changes.clear();
             return;
         }
         SDL_RenderSetClipRect(renderer, nullptr);
@@ -139,9 +165,9 @@ public:
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
-        if (m_recording) {
-            m_recording = false;
-            presentChanges(m_frame->finish());
+        if (m_frame) {
+            finishFrame();
+            presentChanges();
         } else {
             SDL_RenderPresent(m_draw.renderer());
         }
@@ -154,6 +180,9 @@ public:
         if (!renderer || rgba.size() < size_t(width) * height * 4) {
             return;
         }
+        // Straight on the window; the frame's picture is shown again on the next change.
+        SDL_SetRenderTarget(renderer, nullptr);
+        m_windowStale = true;
         SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
                                                  SDL_TEXTUREACCESS_STATIC, width, height);
         if (!texture) {
@@ -166,8 +195,12 @@ public:
         SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
         SDL_DestroyTexture(texture);
-        if (m_frame) {
+        if (m_frame && !m_frameTexture) {
             m_frame->invalidate();
+        }
+        if (m_frameTexture) {
+            SDL_SetRenderTarget(renderer, m_frameTexture);
+            m_draw.forgetAppliedClip();
         }
     }
 
@@ -176,6 +209,8 @@ public:
         if (!renderer) {
             return false;
         }
+        // A recorded frame is drawn first; present then shows what changed.
+        finishFrame();
         const int w = outputWidth(), h = outputHeight();
         rgba.assign(size_t(w) * h * 4, 0);
         return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
@@ -190,21 +225,64 @@ private:
         return m_draw;
     }
 
-    // The software renderer draws straight into the window's surface: only the rectangles
-    // that changed are sent on, and an unchanged frame sends nothing.
-    void presentChanges(const std::vector<ClipRect>& changed) {
-        if (changed.empty()) {
+    // Draws the recorded frame where it changed; present shows those rectangles.
+    void finishFrame() {
+        if (!m_recording) {
             return;
         }
-        SDL_RenderFlush(m_draw.renderer());
-        std::vector<SDL_Rect> rects;
-        rects.reserve(changed.size());
+        m_recording = false;
+        const std::vector<ClipRect>& changed = m_frame->finish();
+        m_changes.clear();
         for (const ClipRect& c : changed) {
-            rects.push_back({c.left, c.top, c.right - c.left, c.bottom - c.top});
+            m_changes.push_back({c.left, c.top, c.right - c.left, c.bottom - c.top});
         }
-        if (SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size())) != 0) {
-            SDL_RenderPresent(m_draw.renderer());
+    }
+
+    // Only the rectangles that changed are sent on, and an unchanged frame sends nothing.
+    void presentChanges() {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!m_frameTexture) {
+            // Drawn straight into the window's surface.
+            if (!m_changes.empty()) {
+                SDL_RenderFlush(renderer);
+                if (SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(),
+                                                 int(m_changes.size())) != 0) {
+                    SDL_RenderPresent(renderer);
+                }
+            }
+            m_changes.clear();
+            return;
         }
+        if (m_changes.empty() && !m_windowStale) {
+            return;
+        }
+        int frameWidth = 0, frameHeight = 0;
+        SDL_QueryTexture(m_frameTexture, nullptr, nullptr, &frameWidth, &frameHeight);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &windowWidth, &windowHeight);
+        const bool sameSize = windowWidth == frameWidth && windowHeight == frameHeight;
+        if (sameSize && !m_windowStale) {
+            for (const SDL_Rect& rect : m_changes) {
+                SDL_RenderCopy(renderer, m_frameTexture, &rect, &rect);
+            }
+            SDL_RenderFlush(renderer);
+            if (SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(), int(m_changes.size())) !=
+                0) {
+                SDL_RenderPresent(renderer);
+            }
+        } else {
+            SDL_RenderCopy(renderer, m_frameTexture, nullptr, nullptr);
+            SDL_RenderFlush(renderer);
+            if (SDL_UpdateWindowSurface(m_window) != 0) {
+                SDL_RenderPresent(renderer);
+            }
+        }
+        m_windowStale = false;
+        m_changes.clear();
+        SDL_SetRenderTarget(renderer, m_frameTexture);
+        m_draw.forgetAppliedClip();
     }
 
     GfxStatus applyPresentation(const PresentParams& params) {
@@ -235,6 +313,12 @@ private:
         SDL_Renderer* renderer = m_draw.renderer();
         m_frame.reset();
         m_recording = false;
+        m_changes.clear();
+        if (m_frameTexture) {
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_DestroyTexture(m_frameTexture);
+            m_frameTexture = nullptr;
+        }
         m_draw.attach(nullptr);
         if (renderer) {
             SDL_DestroyRenderer(renderer);
@@ -247,6 +331,11 @@ private:
     bool* m_redrawPending;
     SdlRenderDevice m_draw;
     std::unique_ptr<RetainedFrame> m_frame;
+    // The frame's own picture, on the software renderer given a frame size; null otherwise.
+    SDL_Texture* m_frameTexture = nullptr;
+    // The window no longer shows the frame's picture: the next present copies all of it.
+    bool m_windowStale = false;
+    std::vector<SDL_Rect> m_changes;
     bool m_recording = false;
     bool m_waitsForDisplay = false;
 };
