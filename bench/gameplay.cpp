@@ -4,7 +4,12 @@
 //   stations added, 300 goods on its floor, 10 stations at work (restock, assembly, gift, treat,
 //   dye, both ribbon spools, sale, repair and 3x3, their timers running), three customers, nine
 //   carried items, a running combo and particle effects; CPU time of a whole frame, and of its
-//   own code with the draws going nowhere. Target: under 1 ms;
+//   own code with the draws going nowhere. Target: under 1 ms. The software renderer draws only
+//   what changed since the frame before;
+// - a live day: the busy floor for six seconds of real time on the game's own clock and pacing,
+//   the pointer moving; frames a second (target 60) and the share of a core. With
+//   MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb the frames go to a real window, full screen at the
+//   desktop's size, the frame stretched once to it;
 // - the summary from the click that closes the shop to its first drawn frame. Target: 100 ms;
 // - the world map from the summary's "Next" to its first drawn frame. Target: 100 ms;
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
