@@ -143,8 +143,8 @@ void RetainedFrame::record(Draw& draw) {
     }
     draw.bounds = empty(draw.clip) ? ClipRect{} : boundsWithin(draw.clip, minX, minY, maxX, maxY);
     draw.cutsInexactly =
-        draw.line || (draw.textured && stretchedUpright(draw.vertices, draw.texture.width,
-                                                        draw.texture.height));
+        draw.line ||
+        (draw.textured && stretchedUpright(draw.vertices, draw.texture.width, draw.texture.height));
     uint64_t hash = 0xcbf29ce484222325ULL;
     const uint8_t kind = uint8_t(draw.line) | uint8_t(draw.textured) << 1;
     hash = mix(hash, &kind, 1);

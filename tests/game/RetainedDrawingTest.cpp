@@ -48,10 +48,10 @@ protected:
         EXPECT_EQ(differing, 0u) << what << ": first at " << first % kLayoutWidth << ","
                                  << first / kLayoutWidth;
         if (differing) {
-            testimg::saveTestPicture("retained-" + what + "-kept.png", kLayoutWidth,
-                                     kLayoutHeight, kept);
-            testimg::saveTestPicture("retained-" + what + "-whole.png", kLayoutWidth,
-                                     kLayoutHeight, pixels);
+            testimg::saveTestPicture("retained-" + what + "-kept.png", kLayoutWidth, kLayoutHeight,
+                                     kept);
+            testimg::saveTestPicture("retained-" + what + "-whole.png", kLayoutWidth, kLayoutHeight,
+                                     pixels);
         }
         return differing == 0;
     }
@@ -80,8 +80,8 @@ TEST_F(RetainedDrawingTest, AShopDayDrawnWhereItChangedMatchesItsWholeFrames) {
     // every three is drawn, as a slow machine would.
     for (int i = 0; i < 240; ++i) {
         const double t = i / 60.0;
-        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE,
-                  640 + int(400 * std::sin(t * 1.7)), 450 + int(200 * std::cos(t * 1.1)), 0);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640 + int(400 * std::sin(t * 1.7)),
+                  450 + int(200 * std::cos(t * 1.1)), 0);
         frame(1.0 / 60.0);
         if (i % 3 == 0 && !drawBothWays("frame " + std::to_string(i))) {
             break;

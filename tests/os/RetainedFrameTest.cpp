@@ -93,9 +93,9 @@ void drawScene(Scene& scene, os::RenderDevice& device, bool retained) {
             quad[i].b = s.tint;
             quad[i].a = s.alpha;
         }
-        const os::TextureSource source{
-            picture.rgba.data(), picture.side, picture.side,
-            retained ? &picture.cacheRetained : &picture.cacheWhole, picture.id};
+        const os::TextureSource source{picture.rgba.data(), picture.side, picture.side,
+                                       retained ? &picture.cacheRetained : &picture.cacheWhole,
+                                       picture.id};
         device.drawQuad(quad, &source, s.blend);
     }
 }
@@ -170,10 +170,10 @@ TEST_F(RetainedFrameTest, EveryFrameMatchesTheWholeFrameDrawing) {
     // A stretched opaque backdrop, then a few figures.
     Sprite backdrop = sprite(0, 0, 0);
     backdrop.scale = 5.0f;
-    scene.sprites.push_back(backdrop);      // 0
-    scene.sprites.push_back(sprite(1, 10, 10)); // 1
-    scene.sprites.push_back(sprite(1, 50, 20)); // 2
-    scene.sprites.push_back(sprite(0, 90, 30)); // 3
+    scene.sprites.push_back(backdrop);           // 0
+    scene.sprites.push_back(sprite(1, 10, 10));  // 1
+    scene.sprites.push_back(sprite(1, 50, 20));  // 2
+    scene.sprites.push_back(sprite(0, 90, 30));  // 3
     scene.sprites.push_back(sprite(3, 100, 80)); // 4 text
     Sprite stretched = sprite(1, 20, 60);
     stretched.scale = 2.3f;
@@ -195,8 +195,14 @@ TEST_F(RetainedFrameTest, EveryFrameMatchesTheWholeFrameDrawing) {
         {"appeared", [](Scene& s) { s.sprites[7].shown = true; }},
         {"removed", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 1); }},
         {"reordered", [](Scene& s) { std::swap(s.sprites[1], s.sprites[2]); }},
-        {"clipped", [](Scene& s) { s.sprites[2].clip = {95, 35, 115, 50}; }},
-        {"clip moved", [](Scene& s) { s.sprites[2].clip = {90, 30, 118, 52}; }},
+        {"clipped",
+         [](Scene& s) {
+             s.sprites[2].clip = {95, 35, 115, 50};
+         }},
+        {"clip moved",
+         [](Scene& s) {
+             s.sprites[2].clip = {90, 30, 118, 52};
+         }},
         {"text changed",
          [](Scene& s) {
              // New pixels in the same memory, as a picture made again would be.
