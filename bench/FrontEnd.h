@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -24,17 +25,34 @@ inline Game& game() {
     return instance;
 }
 
+// The run's temporary per-user folder, removed at its end.
+inline std::string& benchDataFolder() {
+    static std::string folder;
+    return folder;
+}
+
+inline void removeBenchDataFolder() {
+    if (!benchDataFolder().empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(benchDataFolder(), ignored);
+        benchDataFolder().clear();
+    }
+}
+
 // Headless, and never the real per-user or runtime folders. SDL's software renderer, with the
 // window's surface kept in memory rather than shown through GL, draws each frame before present
 // returns, so a frame's time includes its drawing; software GL would only queue the work.
+// MERCANTO_BENCH_VIDEODRIVER names another video driver (x11, for a real window under Xvfb).
 inline void prepareHeadlessRun() {
     char dataTemplate[] = "/tmp/mercanto-bench-XXXXXX";
     const char* data = mkdtemp(dataTemplate);
     if (data) {
         setenv("XDG_DATA_HOME", data, 1);
         setenv("XDG_RUNTIME_DIR", data, 1);
+        benchDataFolder() = data;
     }
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);

@@ -115,5 +115,6 @@ int main(int argc, char** argv) {
         game().shutDown();
     }
     benchmark::Shutdown();
+    removeBenchDataFolder();
     return 0;
 }

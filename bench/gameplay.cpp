@@ -4,7 +4,12 @@
 //   stations added, 300 goods on its floor, 10 stations at work (restock, assembly, gift, treat,
 //   dye, both ribbon spools, sale, repair and 3x3, their timers running), three customers, nine
 //   carried items, a running combo and particle effects; CPU time of a whole frame, and of its
-//   own code with the draws going nowhere. Target: under 1 ms;
+//   own code with the draws going nowhere. Target: under 1 ms. The software renderer draws only
+//   what changed since the frame before;
+// - a live day: the busy floor for six seconds of real time on the game's own clock and pacing,
+//   the pointer moving; frames a second (target 60) and the share of a core. With
+//   MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb the frames go to a real window, full screen at the
+//   desktop's size, the frame stretched once to it;
 // - the summary from the click that closes the shop to its first drawn frame. Target: 100 ms;
 // - the world map from the summary's "Next" to its first drawn frame. Target: 100 ms;
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
@@ -12,6 +17,7 @@
 
 #include "app/MRK3Save.h"
 #include "core/KZStringUtil.h"
+#include "core/PLMisc.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
@@ -35,7 +41,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -610,6 +618,57 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
         state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_BusyShopFrameOwnCode)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The busy day live for six seconds on the game's own clock and pacing, as a player meets it:
+// the stations' jobs running, the pointer moving over the floor, the frames paced to 1/60 s.
+// Frames a second, the share of a core the process used, and CPU time a frame. With
+// MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb it runs in a real window.
+void BM_LiveDay(benchmark::State& state) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    BusyShop& shop = busyShop();
+    beginMeasure(shop);
+    game().setClock(nullptr);
+    game().setSleep(nullptr);
+    game().update(); // the jump from the benchmarks' clock to the real one, not measured
+    long frameCount = 0;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds(), wallStart = wallSeconds();
+        for (double now = wallStart; now - wallStart < 6.0; now = wallSeconds()) {
+            const double t = now - wallStart;
+            pushMouse(INEVENT::ACTION_MOVE, 200 + int(400 * (1 + std::sin(t * 1.3))),
+                      250 + int(150 * (1 + std::cos(t * 0.7))));
+            game().update();
+            ++frameCount;
+        }
+        cpu += processCpuSeconds() - cpuStart;
+        wall += wallSeconds() - wallStart;
+    }
+    // The benchmarks' clock goes on from the real one's reading.
+    g_gameSeconds = PLMisc::instance()->getSecondsDouble();
+    game().setClock([] { return g_gameSeconds; });
+    game().setSleep([](double) {});
+    countBusyShop(state, shop, __func__);
+    state.counters["fps"] = wall > 0 ? double(frameCount) / wall : 0.0;
+    state.counters["cpuPercent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+    state.counters["cpuMsPerFrame"] = frameCount ? 1000.0 * cpu / double(frameCount) : 0.0;
+}
+BENCHMARK(BM_LiveDay)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The summary of a passed day: the console's close-shop click (its handler, called directly)
 // and the frame that first draws the summary.

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     if (!ended) {
         game().shutDown();
     }
+    removeBenchDataFolder();
     fflush(stderr);
     dup2(savedStderr, 2);
     const std::vector<std::string> errors = monkey::unexpectedErrors(readAll(logTemplate));

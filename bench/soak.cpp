@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
                 frames, wall, growth, liveHeapMegabytes() - warmHeap, residentMegabytes(),
                 peakResidentMegabytes());
     game().shutDown();
+    removeBenchDataFolder();
     return 0;
 }

@@ -42,6 +42,9 @@ struct TextureSource {
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<DeviceTexture>* cache = nullptr;
+    // Tells pictures apart across frames: two pictures never share one, so the same id means
+    // the same pixels. 0 when unknown; then the bytes' address stands in.
+    uint64_t id = 0;
 };
 
 class RenderDevice {

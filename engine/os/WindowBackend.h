@@ -61,6 +61,10 @@ struct PresentParams {
     bool windowed = true;
     int32_t width = 0;
     int32_t height = 0;
+    // The size a frame is drawn at where the device draws in software: the finished frame is
+    // stretched once to the window instead of every picture on its own. 0: the window's size.
+    int32_t frameWidth = 0;
+    int32_t frameHeight = 0;
 };
 
 // The graphics device of the main window: a render device with a life of its own.

@@ -45,8 +45,13 @@ bool acceptableSize(int width, int height) {
 
 } // namespace
 
+// Pictures never change their pixels: a new one gets a new id, which tells a redrawn frame
+// that what it shows there changed even when the old picture's memory was reused.
 PLImage::PLImage(std::vector<uint8_t>&& pixels, int width, int height)
-    : m_pixels(std::move(pixels)), m_width(width), m_height(height) {}
+    : m_pixels(std::move(pixels)), m_width(width), m_height(height) {
+    static std::atomic<uint64_t> lastId{0};
+    m_id = ++lastId;
+}
 
 PLImage::Ptr PLImage::createFromRGBA(const uint8_t* bytes, int width, int height) {
     if (!bytes || !acceptableSize(width, height)) {
@@ -140,5 +145,6 @@ os::TextureSource PLImage::getTextureSource() const {
     source.width = m_width;
     source.height = m_height;
     source.cache = &m_texture;
+    source.id = m_id;
     return source;
 }

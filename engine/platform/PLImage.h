@@ -44,5 +44,6 @@ private:
     std::vector<uint8_t> m_pixels;
     int m_width;
     int m_height;
+    uint64_t m_id;
     mutable std::shared_ptr<os::DeviceTexture> m_texture;
 };

@@ -193,6 +193,8 @@ bool PLWindow::applyWindowMode(bool windowed) {
     m_params.windowed = windowed;
     m_params.width = windowed ? m_gameWidth : m_fullScreenWidth;
     m_params.height = windowed ? m_gameHeight : m_fullScreenHeight;
+    m_params.frameWidth = m_gameWidth;
+    m_params.frameHeight = m_gameHeight;
     if (windowed) {
         const int32_t x = m_desktopWidth / 2 - m_params.width / 2;
         const int32_t y = m_desktopHeight / 2 - m_params.height / 2;

@@ -83,6 +83,13 @@ std::string Game::getAppKey() {
     return MERCANTO_GAME_APP_KEY;
 }
 
+void Game::setClock(std::function<double()> clock) {
+    m_clock = std::move(clock);
+    m_lastFrameTime = readClock();
+    m_frameGridOrigin = m_lastFrameTime;
+    m_lastFrameTick = 0;
+}
+
 double Game::readClock() const {
     return m_clock ? m_clock() : PLMisc::instance()->getSecondsDouble();
 }

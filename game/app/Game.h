@@ -23,8 +23,9 @@ public:
     // Stores the window's presentation as the "fullScreen" setting and saves it.
     void onWindowModeChanged();
 
-    // The frame clock in seconds; tests put a clock of their own in its place.
-    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // The frame clock in seconds; tests put a clock of their own in its place. A new clock
+    // counts from its own reading: the last frame's time and the frame grid move onto it.
+    void setClock(std::function<double()> clock);
     // How the frame loop sleeps (seconds); tests put a recorder in its place.
     void setSleep(std::function<void(double)> sleep) { m_sleep = std::move(sleep); }
     float getStepAccumulator() const { return m_stepAccumulator; }

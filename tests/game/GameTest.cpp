@@ -145,6 +145,34 @@ TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
     EXPECT_TRUE(sleeps.empty());
 }
 
+// A clock put in place of another counts from its own reading: frames keep to a grid laid on
+// it rather than to ticks of the old one, which would make each frame wait a whole period.
+TEST_F(GameStartUpTest, ANewClockLaysANewFrameGrid) {
+    std::vector<double> sleeps;
+    double other = 0;
+    game.setSleep([&](double seconds) {
+        sleeps.push_back(seconds);
+        now += seconds;
+        other += seconds;
+    });
+    window.presentWaitsForDisplay = false;
+    start();
+    for (int i = 0; i < 600; ++i) {
+        frame(0.001);
+    }
+    // The new clock reads far behind the old one.
+    other = 3.0;
+    game.setClock([&] { return other; });
+    const double tick = 1.0 / 60.0;
+    for (int i = 0; i < 3; ++i) {
+        sleeps.clear();
+        other += 0.004;
+        game.update();
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_NEAR(sleeps[0], tick - 0.004, 1e-9) << "frame " << i;
+    }
+}
+
 TEST_F(GameStartUpTest, QuitEndsTheFrameBeforeInputStepsOrDrawing) {
     start();
     frame(0.1);

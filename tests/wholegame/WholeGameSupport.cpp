@@ -18,6 +18,8 @@ void WholeGameTest::SetUp() {
 }
 
 void WholeGameTest::TearDown() {
+    keptFrame.reset();
+    keptCanvas.reset();
     log.reset();
     GeneratedAssetsTest::TearDown();
 }
@@ -44,6 +46,38 @@ void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::
         seen[key] = true;
     }
     EXPECT_GT(colours, 50) << "nearly one flat colour";
+    expectRetainedDrawingSame(name);
+}
+
+void WholeGameTest::expectRetainedDrawingSame(const std::string& name) {
+    if (!keptFrame) {
+        keptCanvas = os::createOffscreenCanvas(kLayoutWidth, kLayoutHeight);
+        ASSERT_TRUE(keptCanvas);
+        keptFrame = std::make_unique<os::RetainedFrame>(*keptCanvas);
+    }
+    std::vector<uint8_t> kept;
+    for (const char* pass : {"changes", "unchanged"}) {
+        keptFrame->begin();
+        {
+            PLGraphics graphics(*keptFrame);
+            KZCO2DRenderSystem::instance()->drawTree(graphics);
+        }
+        const bool drewNothing = keptFrame->finish().empty();
+        ASSERT_TRUE(keptCanvas->readPixels(kept));
+        ASSERT_EQ(kept.size(), pixels.size());
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < kept.size(); i += 4) {
+            if (kept[i] != pixels[i] || kept[i + 1] != pixels[i + 1] ||
+                kept[i + 2] != pixels[i + 2]) {
+                first = differing++ ? first : i / 4;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << name << ", " << pass << ": first at " << first % kLayoutWidth
+                                 << "," << first / kLayoutWidth;
+        if (std::string(pass) == "unchanged") {
+            EXPECT_TRUE(drewNothing) << name << ": the same tree drawn again drew something";
+        }
+    }
 }
 
 void WholeGameTest::drawWithoutClouds(KZEntity* map) {

@@ -10,6 +10,7 @@
 #include "entity/KZEntity.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
+#include "os/RetainedFrame.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -158,6 +159,11 @@ protected:
     void saleDay(KZEntity*& map);
 
     std::unique_ptr<LogCapture> log;
+    // Every screen's picture drawn again only where it changed since the screen before, over
+    // that screen's pixels: it must show the same picture.
+    void expectRetainedDrawingSame(const std::string& name);
+    std::unique_ptr<os::OffscreenCanvas> keptCanvas;
+    std::unique_ptr<os::RetainedFrame> keptFrame;
     int shots = 0;
     size_t logChecked = 0;
 

@@ -1,5 +1,6 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
 #include "os/OsProcess.h"
+#include "os/RetainedFrame.h"
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
@@ -53,7 +54,12 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
         SDL_Renderer* renderer =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (renderer && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
+        // A software renderer named by SDL_RENDER_DRIVER would sleep in every present to
+        // imitate a display's refresh, on top of the frame loop's own pacing.
+        SDL_RendererInfo info;
+        const bool software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                              (info.flags & SDL_RENDERER_SOFTWARE);
+        if (renderer && !software && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
             return renderer;
         }
         if (renderer) {
@@ -63,10 +69,16 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     return createSoftwareRenderer(window);
 }
 
+// On the software renderer a frame is drawn only where it changed since the last one, and
+// only those rectangles are sent to the window; the accelerated renderer draws whole frames.
+// Given a frame size, the software renderer draws into a picture of that size, copied to the
+// window where it changed, or stretched to it whole when the sizes differ: one stretch of the
+// frame costs a fraction of stretching each picture, and pictures drawn texel for pixel keep
+// the fast copies and the exact cuts that drawing only the changes relies on.
 class SdlGfxDevice : public GfxDevice {
 public:
-    SdlGfxDevice(SDL_Window* window, bool* resetPending)
-        : m_window(window), m_resetPending(resetPending) {}
+    SdlGfxDevice(SDL_Window* window, bool* resetPending, bool* redrawPending)
+        : m_window(window), m_resetPending(resetPending), m_redrawPending(redrawPending) {}
     ~SdlGfxDevice() override { destroyRenderer(); }
 
     GfxStatus open(const PresentParams& params) {
@@ -79,6 +91,20 @@ public:
             return GfxStatus::NotAvailable;
         }
         m_draw.attach(renderer);
+        if (m_draw.isSoftware()) {
+            if (params.frameWidth > 0 && params.frameHeight > 0) {
+                m_frameTexture =
+                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                      params.frameWidth, params.frameHeight);
+                if (m_frameTexture) {
+                    SDL_SetTextureBlendMode(m_frameTexture, SDL_BLENDMODE_NONE);
+                    SDL_SetTextureScaleMode(m_frameTexture, SDL_ScaleModeLinear);
+                    SDL_SetRenderTarget(renderer, m_frameTexture);
+                    m_windowStale = true;
+                }
+            }
+            m_frame = std::make_unique<RetainedFrame>(m_draw);
+        }
         SDL_RendererInfo info;
         m_waitsForDisplay = !m_draw.isSoftware() && SDL_GetRendererInfo(renderer, &info) == 0 &&
                             (info.flags & SDL_RENDERER_PRESENTVSYNC);
@@ -88,12 +114,12 @@ public:
 
     int32_t outputWidth() const override { return m_draw.outputWidth(); }
     int32_t outputHeight() const override { return m_draw.outputHeight(); }
-    void setClip(const ClipRect& clip) override { m_draw.setClip(clip); }
+    void setClip(const ClipRect& clip) override { drawing().setClip(clip); }
     void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override {
-        m_draw.drawQuad(quad, texture, blend);
+        drawing().drawQuad(quad, texture, blend);
     }
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override {
-        m_draw.drawLine(from, to, blend);
+        drawing().drawLine(from, to, blend);
     }
 
     GfxStatus testCooperativeLevel() override {
@@ -114,6 +140,22 @@ public:
         if (!renderer) {
             return;
         }
+        if (m_frame) {
+            // The frame is recorded and drawn where it changed when presented.
+            if (*m_redrawPending) {
+                // The frame's own picture still holds it: only the window needs it again.
+                if (m_frameTexture) {
+                    m_windowStale = true;
+                } else {
+                    m_frame->invalidate();
+                }
+                *m_redrawPending = false;
+            }
+            m_frame->begin();
+            m_recording = true;
+            m_changes.clear();
+            return;
+        }
         SDL_RenderSetClipRect(renderer, nullptr);
         m_draw.forgetAppliedClip();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -124,7 +166,12 @@ public:
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
-        SDL_RenderPresent(m_draw.renderer());
+        if (m_frame) {
+            finishFrame();
+            presentChanges();
+        } else {
+            SDL_RenderPresent(m_draw.renderer());
+        }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
     bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
@@ -134,6 +181,9 @@ public:
         if (!renderer || rgba.size() < size_t(width) * height * 4) {
             return;
         }
+        // Straight on the window; the frame's picture is shown again on the next change.
+        SDL_SetRenderTarget(renderer, nullptr);
+        m_windowStale = true;
         SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
                                                  SDL_TEXTUREACCESS_STATIC, width, height);
         if (!texture) {
@@ -146,6 +196,13 @@ public:
         SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
         SDL_DestroyTexture(texture);
+        if (m_frame && !m_frameTexture) {
+            m_frame->invalidate();
+        }
+        if (m_frameTexture) {
+            SDL_SetRenderTarget(renderer, m_frameTexture);
+            m_draw.forgetAppliedClip();
+        }
     }
 
     bool readPixels(std::vector<uint8_t>& rgba) override {
@@ -153,6 +210,8 @@ public:
         if (!renderer) {
             return false;
         }
+        // A recorded frame is drawn first; present then shows what changed.
+        finishFrame();
         const int w = outputWidth(), h = outputHeight();
         rgba.assign(size_t(w) * h * 4, 0);
         return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
@@ -160,6 +219,73 @@ public:
     }
 
 private:
+    RenderDevice& drawing() {
+        if (m_recording) {
+            return *m_frame;
+        }
+        return m_draw;
+    }
+
+    // Draws the recorded frame where it changed; present shows those rectangles.
+    void finishFrame() {
+        if (!m_recording) {
+            return;
+        }
+        m_recording = false;
+        const std::vector<ClipRect>& changed = m_frame->finish();
+        m_changes.clear();
+        for (const ClipRect& c : changed) {
+            m_changes.push_back({c.left, c.top, c.right - c.left, c.bottom - c.top});
+        }
+    }
+
+    // Only the rectangles that changed are sent on, and an unchanged frame sends nothing.
+    void presentChanges() {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (!m_frameTexture) {
+            // Drawn straight into the window's surface.
+            if (!m_changes.empty()) {
+                SDL_RenderFlush(renderer);
+                if (SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(),
+                                                 int(m_changes.size())) != 0) {
+                    SDL_RenderPresent(renderer);
+                }
+            }
+            m_changes.clear();
+            return;
+        }
+        if (m_changes.empty() && !m_windowStale) {
+            return;
+        }
+        int frameWidth = 0, frameHeight = 0;
+        SDL_QueryTexture(m_frameTexture, nullptr, nullptr, &frameWidth, &frameHeight);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &windowWidth, &windowHeight);
+        const bool sameSize = windowWidth == frameWidth && windowHeight == frameHeight;
+        if (sameSize && !m_windowStale) {
+            for (const SDL_Rect& rect : m_changes) {
+                SDL_RenderCopy(renderer, m_frameTexture, &rect, &rect);
+            }
+            SDL_RenderFlush(renderer);
+            if (SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(), int(m_changes.size())) !=
+                0) {
+                SDL_RenderPresent(renderer);
+            }
+        } else {
+            SDL_RenderCopy(renderer, m_frameTexture, nullptr, nullptr);
+            SDL_RenderFlush(renderer);
+            if (SDL_UpdateWindowSurface(m_window) != 0) {
+                SDL_RenderPresent(renderer);
+            }
+        }
+        m_windowStale = false;
+        m_changes.clear();
+        SDL_SetRenderTarget(renderer, m_frameTexture);
+        m_draw.forgetAppliedClip();
+    }
+
     GfxStatus applyPresentation(const PresentParams& params) {
         if (params.windowed) {
             SDL_SetWindowFullscreen(m_window, 0);
@@ -186,6 +312,14 @@ private:
 
     void destroyRenderer() {
         SDL_Renderer* renderer = m_draw.renderer();
+        m_frame.reset();
+        m_recording = false;
+        m_changes.clear();
+        if (m_frameTexture) {
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_DestroyTexture(m_frameTexture);
+            m_frameTexture = nullptr;
+        }
         m_draw.attach(nullptr);
         if (renderer) {
             SDL_DestroyRenderer(renderer);
@@ -194,9 +328,34 @@ private:
 
     SDL_Window* m_window;
     bool* m_resetPending;
+    // Set when the window's pixels may no longer be the last frame's.
+    bool* m_redrawPending;
     SdlRenderDevice m_draw;
+    std::unique_ptr<RetainedFrame> m_frame;
+    // The frame's own picture, on the software renderer given a frame size; null otherwise.
+    SDL_Texture* m_frameTexture = nullptr;
+    // The window no longer shows the frame's picture: the next present copies all of it.
+    bool m_windowStale = false;
+    std::vector<SDL_Rect> m_changes;
+    bool m_recording = false;
     bool m_waitsForDisplay = false;
 };
+
+// Window events after which the window may show other pixels than the last frame's: a new
+// surface, or a part of the window drawn by nobody.
+bool uncoversPixels(Uint8 windowEvent) {
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 class SdlWindowBackend : public WindowBackend {
 public:
@@ -344,6 +503,9 @@ public:
                 m_resetPending = true;
                 continue;
             }
+            if (event.type == SDL_WINDOWEVENT && uncoversPixels(event.window.event)) {
+                m_redrawPending = true;
+            }
             std::vector<WindowMessage> out;
             translateSdlEvent(event, out);
             m_pending.insert(m_pending.end(), out.begin(), out.end());
@@ -362,7 +524,7 @@ public:
             status = GfxStatus::NotAvailable;
             return nullptr;
         }
-        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending);
+        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending, &m_redrawPending);
         status = device->open(params);
         if (status != GfxStatus::Ok) {
             return nullptr;
@@ -376,6 +538,7 @@ private:
     bool m_videoInit = false;
     bool m_quitPosted = false;
     bool m_resetPending = false;
+    bool m_redrawPending = false;
     std::deque<WindowMessage> m_pending;
 };
 

@@ -1,0 +1,328 @@
+#include "os/RetainedFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace os {
+
+namespace {
+
+static_assert(sizeof(Vertex) == 20, "vertices are compared and hashed as bytes");
+
+// Past this many rectangles the closest two are merged: each costs a pass over the draws.
+constexpr size_t kMostRectangles = 8;
+// Two rectangles are drawn as one when that adds at most this share of their area again,
+// plus a little: one larger rectangle is cheaper than two close ones.
+constexpr int64_t kMergeSlackPixels = 1024;
+// Past this share of the output, in hundredths, the frame is drawn whole.
+constexpr int64_t kWholeFramePercent = 60;
+// Pixels around a draw's corners that a renderer's rounding may still touch.
+constexpr double kMargin = 2;
+
+int64_t area(const ClipRect& r) {
+    return r.right > r.left && r.bottom > r.top
+               ? int64_t(r.right - r.left) * int64_t(r.bottom - r.top)
+               : 0;
+}
+
+bool empty(const ClipRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+ClipRect intersection(const ClipRect& a, const ClipRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+ClipRect unionOf(const ClipRect& a, const ClipRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+bool intersects(const ClipRect& a, const ClipRect& b) {
+    return !empty(intersection(a, b));
+}
+
+bool contains(const ClipRect& outer, const ClipRect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The pixels within clip that points spanning [minX, maxX] x [minY, maxY] may touch.
+ClipRect boundsWithin(const ClipRect& clip, double minX, double minY, double maxX, double maxY) {
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) ||
+        !std::isfinite(maxY)) {
+        return clip;
+    }
+    auto edge = [](double v) { return int32_t(std::clamp(v, -2147483520.0, 2147483520.0)); };
+    const ClipRect box{edge(std::floor(minX) - kMargin), edge(std::floor(minY) - kMargin),
+                       edge(std::ceil(maxX) + kMargin), edge(std::ceil(maxY) + kMargin)};
+    return intersection(clip, box);
+}
+
+uint64_t mix(uint64_t hash, const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ p[i]) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// A stretched picture on an upright rectangle: SDL's software renderer cuts its stretch at
+// the clip with its own rounding, so a clip through it moves its texels. Drawn texel for
+// pixel, or through triangles, a picture is cut exactly.
+bool stretchedUpright(const Vertex v[4], int32_t textureWidth, int32_t textureHeight) {
+    if (!(v[0].x == v[2].x && v[1].x == v[3].x && v[0].y == v[1].y && v[2].y == v[3].y)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(v[i].x) < float(1 << 24) && std::fabs(v[i].y) < float(1 << 24))) {
+            return true;
+        }
+    }
+    // In the whole pixels and texels the renderer truncates to.
+    const float tw = float(textureWidth), th = float(textureHeight);
+    const int64_t sx = int64_t(v[0].u * tw), sy = int64_t(v[0].v * th);
+    const int64_t pixelsAcross = int64_t(v[3].x - v[0].x);
+    const int64_t pixelsDown = int64_t(v[3].y - v[0].y);
+    const int64_t texelsAcross = int64_t(v[3].u * tw - float(sx));
+    const int64_t texelsDown = int64_t(v[3].v * th - float(sy));
+    return pixelsAcross != texelsAcross || pixelsDown != texelsDown;
+}
+
+} // namespace
+
+bool RetainedFrame::Draw::sameAs(const Draw& other) const {
+    if (hash != other.hash || line != other.line || textured != other.textured ||
+        blend != other.blend || !(clip == other.clip) ||
+        std::memcmp(vertices, other.vertices, sizeof vertices) != 0) {
+        return false;
+    }
+    if (!textured) {
+        return true;
+    }
+    const TextureSource& a = texture;
+    const TextureSource& b = other.texture;
+    return a.id == b.id && (a.id != 0 || a.rgba == b.rgba) && a.width == b.width &&
+           a.height == b.height;
+}
+
+RetainedFrame::RetainedFrame(RenderDevice& target) : m_target(target) {}
+
+RetainedFrame::~RetainedFrame() = default;
+
+void RetainedFrame::begin() {
+    m_current.clear();
+    m_clip = {0, 0, m_target.outputWidth(), m_target.outputHeight()};
+}
+
+void RetainedFrame::invalidate() {
+    m_whole = true;
+}
+
+void RetainedFrame::setClip(const ClipRect& clip) {
+    m_clip = clip;
+}
+
+void RetainedFrame::record(Draw& draw) {
+    const ClipRect output{0, 0, m_target.outputWidth(), m_target.outputHeight()};
+    draw.clip = intersection(m_clip, output);
+    if (empty(draw.clip)) {
+        // Nothing shows; every empty clip is the same one.
+        draw.clip = {};
+    }
+    const int corners = draw.line ? 2 : 4;
+    double minX = draw.vertices[0].x, maxX = minX, minY = draw.vertices[0].y, maxY = minY;
+    for (int i = 1; i < corners; ++i) {
+        minX = std::min(minX, double(draw.vertices[i].x));
+        maxX = std::max(maxX, double(draw.vertices[i].x));
+        minY = std::min(minY, double(draw.vertices[i].y));
+        maxY = std::max(maxY, double(draw.vertices[i].y));
+    }
+    draw.bounds = empty(draw.clip) ? ClipRect{} : boundsWithin(draw.clip, minX, minY, maxX, maxY);
+    draw.cutsInexactly =
+        draw.line ||
+        (draw.textured && stretchedUpright(draw.vertices, draw.texture.width, draw.texture.height));
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    const uint8_t kind = uint8_t(draw.line) | uint8_t(draw.textured) << 1;
+    hash = mix(hash, &kind, 1);
+    hash = mix(hash, &draw.blend, sizeof draw.blend);
+    hash = mix(hash, &draw.clip, sizeof draw.clip);
+    hash = mix(hash, draw.vertices, sizeof draw.vertices);
+    if (draw.textured) {
+        hash = mix(hash, &draw.texture.id, sizeof draw.texture.id);
+    }
+    draw.hash = hash;
+    m_current.push_back(draw);
+}
+
+void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
+    Draw draw;
+    draw.textured = texture != nullptr;
+    draw.blend = blend;
+    std::copy(quad, quad + 4, draw.vertices);
+    if (texture) {
+        draw.texture = *texture;
+    }
+    record(draw);
+}
+
+void RetainedFrame::drawLine(const Vertex& from, const Vertex& to, Blend blend) {
+    Draw draw;
+    draw.line = true;
+    draw.blend = blend;
+    draw.vertices[0] = from;
+    draw.vertices[1] = to;
+    record(draw);
+}
+
+const std::vector<ClipRect>& RetainedFrame::finish() {
+    const int32_t width = m_target.outputWidth(), height = m_target.outputHeight();
+    if (width != m_width || height != m_height) {
+        m_width = width;
+        m_height = height;
+        m_whole = true;
+    }
+    gatherChanges();
+    if (!m_whole && !m_changed.empty()) {
+        mergeRectangles();
+        growOverInexactDraws();
+    }
+    m_drawnArea = 0;
+    for (const ClipRect& rect : m_changed) {
+        m_drawnArea += area(rect);
+    }
+    if (!m_whole && m_drawnArea * 100 > int64_t(width) * height * kWholeFramePercent) {
+        m_whole = true;
+    }
+    if (m_whole) {
+        m_changed.assign(1, ClipRect{0, 0, width, height});
+        m_drawnArea = area(m_changed[0]);
+    }
+    for (const ClipRect& rect : m_changed) {
+        drawRectangle(rect);
+    }
+    m_previous.swap(m_current);
+    m_current.clear();
+    m_whole = false;
+    return m_changed;
+}
+
+void RetainedFrame::gatherChanges() {
+    m_changed.clear();
+    if (m_whole) {
+        return;
+    }
+    // Matched in order: the draws kept are the same, in the same order, in both frames, so
+    // a pixel that no other draw touches shows what it showed.
+    std::vector<std::pair<uint64_t, uint32_t>> byHash;
+    byHash.reserve(m_previous.size());
+    for (size_t i = 0; i < m_previous.size(); ++i) {
+        byHash.emplace_back(m_previous[i].hash, uint32_t(i));
+    }
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> kept(m_previous.size(), false);
+    int64_t last = -1;
+    for (const Draw& draw : m_current) {
+        auto at = std::lower_bound(byHash.begin(), byHash.end(),
+                                   std::make_pair(draw.hash, uint32_t(last + 1)));
+        bool matched = false;
+        for (; at != byHash.end() && at->first == draw.hash; ++at) {
+            if (m_previous[at->second].sameAs(draw)) {
+                kept[at->second] = true;
+                last = at->second;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched && !empty(draw.bounds)) {
+            m_changed.push_back(draw.bounds);
+        }
+    }
+    for (size_t i = 0; i < m_previous.size(); ++i) {
+        if (!kept[i] && !empty(m_previous[i].bounds)) {
+            m_changed.push_back(m_previous[i].bounds);
+        }
+    }
+}
+
+void RetainedFrame::mergeRectangles() {
+    auto worthMerging = [](const ClipRect& a, const ClipRect& b) {
+        const int64_t both = area(a) + area(b);
+        return area(unionOf(a, b)) <= both + both / 4 + kMergeSlackPixels;
+    };
+    std::vector<ClipRect> merged;
+    for (const ClipRect& rect : m_changed) {
+        merged.push_back(rect);
+        // The newest rectangle takes in every one worth merging, again after each growth.
+        for (size_t i = 0; i + 1 < merged.size();) {
+            if (worthMerging(merged[i], merged.back())) {
+                merged.back() = unionOf(merged[i], merged.back());
+                merged.erase(merged.begin() + std::ptrdiff_t(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+    }
+    while (merged.size() > kMostRectangles) {
+        size_t bestA = 0, bestB = 1;
+        int64_t bestCost = INT64_MAX;
+        for (size_t a = 0; a < merged.size(); ++a) {
+            for (size_t b = a + 1; b < merged.size(); ++b) {
+                const int64_t cost =
+                    area(unionOf(merged[a], merged[b])) - area(merged[a]) - area(merged[b]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        }
+        merged[bestA] = unionOf(merged[bestA], merged[bestB]);
+        merged.erase(merged.begin() + std::ptrdiff_t(bestB));
+    }
+    m_changed.swap(merged);
+}
+
+void RetainedFrame::growOverInexactDraws() {
+    for (ClipRect& rect : m_changed) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const Draw& draw : m_current) {
+                if (draw.cutsInexactly && intersects(rect, draw.bounds) &&
+                    !contains(rect, draw.bounds)) {
+                    rect = unionOf(rect, draw.bounds);
+                    grew = true;
+                }
+            }
+        }
+    }
+}
+
+void RetainedFrame::drawRectangle(const ClipRect& rect) {
+    Vertex black[4];
+    for (int i = 0; i < 4; ++i) {
+        black[i].x = float(i % 2 ? rect.right : rect.left);
+        black[i].y = float(i / 2 ? rect.bottom : rect.top);
+        black[i].r = black[i].g = black[i].b = 0;
+        black[i].a = 255;
+    }
+    m_target.setClip(rect);
+    m_target.drawQuad(black, nullptr, Blend::None);
+    for (const Draw& draw : m_current) {
+        if (!intersects(draw.bounds, rect)) {
+            continue;
+        }
+        m_target.setClip(intersection(draw.clip, rect));
+        if (draw.line) {
+            m_target.drawLine(draw.vertices[0], draw.vertices[1], draw.blend);
+        } else {
+            m_target.drawQuad(draw.vertices, draw.textured ? &draw.texture : nullptr, draw.blend);
+        }
+    }
+}
+
+} // namespace os

@@ -1,0 +1,70 @@
+// A frame drawn only where it differs from the last one. The frame's draws are recorded and
+// matched, in order, against the last frame's; a draw without its equal there (a picture,
+// place, size, turn, colour, clip or order that changed, or one that appeared or went) marks
+// the pixels it covered and covers. Those are gathered into a few rectangles; each is cleared
+// to opaque black and every draw reaching it drawn again, clipped to it, in the frame's order.
+// The rest of the target keeps the last frame's pixels.
+#pragma once
+
+#include "os/RenderDevice.h"
+
+#include <vector>
+
+namespace os {
+
+class RetainedFrame : public RenderDevice {
+public:
+    explicit RetainedFrame(RenderDevice& target);
+    ~RetainedFrame() override;
+
+    // Starts recording a frame; it begins opaque black, like a cleared one.
+    void begin();
+    // Draws what changed since the last frame finished on the target and returns the
+    // rectangles drawn; empty when nothing changed. The pictures drawn must still be alive.
+    const std::vector<ClipRect>& finish();
+    // The target no longer holds the last frame's pixels: the next frame is drawn whole.
+    void invalidate();
+
+    // Area of the rectangles drawn by the last finish(), in pixels.
+    int64_t lastDrawnArea() const { return m_drawnArea; }
+
+    int32_t outputWidth() const override { return m_target.outputWidth(); }
+    int32_t outputHeight() const override { return m_target.outputHeight(); }
+    void setClip(const ClipRect& clip) override;
+    void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override;
+    void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
+
+private:
+    struct Draw {
+        bool line = false;
+        bool textured = false;
+        // A renderer may clip it inexactly (a stretched upright picture, a line): a
+        // rectangle reaching part of it grows to take all of it.
+        bool cutsInexactly = false;
+        Blend blend = Blend::Alpha;
+        ClipRect clip;
+        Vertex vertices[4];
+        TextureSource texture;
+        // The pixels it may touch; empty when it draws nothing.
+        ClipRect bounds;
+        uint64_t hash = 0;
+        bool sameAs(const Draw& other) const;
+    };
+
+    void record(Draw& draw);
+    void gatherChanges();
+    void mergeRectangles();
+    void growOverInexactDraws();
+    void drawRectangle(const ClipRect& rect);
+
+    RenderDevice& m_target;
+    ClipRect m_clip;
+    std::vector<Draw> m_current;
+    std::vector<Draw> m_previous;
+    std::vector<ClipRect> m_changed;
+    int32_t m_width = 0, m_height = 0;
+    bool m_whole = true;
+    int64_t m_drawnArea = 0;
+};
+
+} // namespace os

@@ -1,0 +1,298 @@
+// A frame drawn only where it changed, over the last frame's pixels, shows exactly what the
+// whole frame drawn afresh shows, frame after frame.
+#include "os/RetainedFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Picture {
+    std::vector<uint8_t> rgba;
+    int side = 0;
+    uint64_t id = 0;
+    std::shared_ptr<os::DeviceTexture> cacheWhole, cacheRetained;
+};
+
+// A square picture with a pattern, soft translucent edges unless opaque.
+std::unique_ptr<Picture> makePicture(int side, int seed, bool opaque, uint64_t id) {
+    auto picture = std::make_unique<Picture>();
+    picture->side = side;
+    picture->id = id;
+    picture->rgba.resize(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            uint8_t* p = &picture->rgba[(size_t(y) * side + x) * 4];
+            p[0] = uint8_t(x * 7 + seed * 40);
+            p[1] = uint8_t(y * 11 + seed * 90);
+            p[2] = uint8_t((x ^ y) * 5 + seed * 13);
+            const int edge = std::min({x, y, side - 1 - x, side - 1 - y});
+            p[3] = opaque ? 255 : uint8_t(std::min(255, 60 + edge * 40));
+        }
+    }
+    return picture;
+}
+
+struct Sprite {
+    int picture = 0;
+    float x = 0, y = 0;
+    float scale = 1;
+    float angle = 0; // degrees
+    uint8_t alpha = 255;
+    uint8_t tint = 255;
+    os::Blend blend = os::Blend::Alpha;
+    os::ClipRect clip{0, 0, kWidth, kHeight};
+    bool line = false;
+    bool shown = true;
+};
+
+struct Scene {
+    std::vector<std::unique_ptr<Picture>> pictures;
+    std::vector<Sprite> sprites;
+    uint64_t nextId = 100;
+};
+
+void drawScene(Scene& scene, os::RenderDevice& device, bool retained) {
+    for (const Sprite& s : scene.sprites) {
+        if (!s.shown) {
+            continue;
+        }
+        device.setClip(s.clip);
+        if (s.line) {
+            os::Vertex from, to;
+            from.x = s.x;
+            from.y = s.y;
+            to.x = s.x + 40 * s.scale;
+            to.y = s.y + 25 * s.scale;
+            from.a = to.a = s.alpha;
+            from.g = to.g = s.tint;
+            device.drawLine(from, to, s.blend);
+            continue;
+        }
+        Picture& picture = *scene.pictures[size_t(s.picture)];
+        const float side = picture.side * s.scale;
+        const float radians = s.angle * 0.0174532924f;
+        const float c = std::cos(radians), n = std::sin(radians);
+        os::Vertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            const float lx = (i % 2) * side, ly = (i / 2) * side;
+            quad[i].x = s.x + lx * c + ly * n;
+            quad[i].y = s.y - lx * n + ly * c;
+            quad[i].u = float(i % 2);
+            quad[i].v = float(i / 2);
+            quad[i].r = s.tint;
+            quad[i].b = s.tint;
+            quad[i].a = s.alpha;
+        }
+        const os::TextureSource source{picture.rgba.data(), picture.side, picture.side,
+                                       retained ? &picture.cacheRetained : &picture.cacheWhole,
+                                       picture.id};
+        device.drawQuad(quad, &source, s.blend);
+    }
+}
+
+// Each step changes the scene before its frame is drawn.
+struct Step {
+    const char* name;
+    std::function<void(Scene&)> change;
+};
+
+class RetainedFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        whole = os::createOffscreenCanvas(kWidth, kHeight);
+        kept = os::createOffscreenCanvas(kWidth, kHeight);
+        ASSERT_TRUE(whole && kept);
+        kept->clear(255, 0, 255, 255); // what the pass must never show
+        frame = std::make_unique<os::RetainedFrame>(*kept);
+    }
+
+    // Draws the scene both ways and compares them by pixels; the rectangles the pass drew.
+    std::vector<os::ClipRect> drawBoth(const std::string& name) {
+        SCOPED_TRACE(name);
+        whole->clear(0, 0, 0, 255);
+        drawScene(scene, *whole, false);
+        frame->begin();
+        drawScene(scene, *frame, true);
+        const std::vector<os::ClipRect> drawn = frame->finish();
+        std::vector<uint8_t> expected, got;
+        EXPECT_TRUE(whole->readPixels(expected));
+        EXPECT_TRUE(kept->readPixels(got));
+        int differing = 0, firstX = -1, firstY = -1;
+        for (size_t i = 0; i + 3 < expected.size(); i += 4) {
+            if (expected[i] != got[i] || expected[i + 1] != got[i + 1] ||
+                expected[i + 2] != got[i + 2]) {
+                if (differing++ == 0) {
+                    firstX = int(i / 4) % kWidth;
+                    firstY = int(i / 4) / kWidth;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << name << ": first at " << firstX << "," << firstY;
+        return drawn;
+    }
+
+    int64_t areaOf(const std::vector<os::ClipRect>& rects) {
+        int64_t sum = 0;
+        for (const os::ClipRect& r : rects) {
+            sum += int64_t(r.right - r.left) * (r.bottom - r.top);
+        }
+        return sum;
+    }
+
+    Scene scene;
+    std::unique_ptr<os::OffscreenCanvas> whole, kept;
+    std::unique_ptr<os::RetainedFrame> frame;
+};
+
+TEST_F(RetainedFrameTest, EveryFrameMatchesTheWholeFrameDrawing) {
+    scene.pictures.push_back(makePicture(32, 1, true, scene.nextId++));  // 0 opaque
+    scene.pictures.push_back(makePicture(24, 2, false, scene.nextId++)); // 1 soft
+    scene.pictures.push_back(makePicture(16, 3, false, scene.nextId++)); // 2 particle
+    scene.pictures.push_back(makePicture(20, 4, false, scene.nextId++)); // 3 "text"
+    auto sprite = [](int picture, float x, float y) {
+        Sprite s;
+        s.picture = picture;
+        s.x = x;
+        s.y = y;
+        return s;
+    };
+    // A stretched opaque backdrop, then a few figures.
+    Sprite backdrop = sprite(0, 0, 0);
+    backdrop.scale = 5.0f;
+    scene.sprites.push_back(backdrop);           // 0
+    scene.sprites.push_back(sprite(1, 10, 10));  // 1
+    scene.sprites.push_back(sprite(1, 50, 20));  // 2
+    scene.sprites.push_back(sprite(0, 90, 30));  // 3
+    scene.sprites.push_back(sprite(3, 100, 80)); // 4 text
+    Sprite stretched = sprite(1, 20, 60);
+    stretched.scale = 2.3f;
+    scene.sprites.push_back(stretched); // 5
+    Sprite line = sprite(0, 5, 100);
+    line.line = true;
+    scene.sprites.push_back(line); // 6
+    Sprite hidden = sprite(1, 120, 5);
+    hidden.shown = false;
+    scene.sprites.push_back(hidden); // 7
+
+    const std::vector<Step> steps = {
+        {"first frame", [](Scene&) {}},
+        {"moved", [](Scene& s) { s.sprites[1].x += 3; }},
+        {"moved by a fraction", [](Scene& s) { s.sprites[2].y += 0.4f; }},
+        {"faded", [](Scene& s) { s.sprites[2].alpha = 140; }},
+        {"tinted", [](Scene& s) { s.sprites[3].tint = 120; }},
+        {"turned", [](Scene& s) { s.sprites[3].angle = 17; }},
+        {"appeared", [](Scene& s) { s.sprites[7].shown = true; }},
+        {"removed", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 1); }},
+        {"reordered", [](Scene& s) { std::swap(s.sprites[1], s.sprites[2]); }},
+        {"clipped",
+         [](Scene& s) {
+             s.sprites[2].clip = {95, 35, 115, 50};
+         }},
+        {"clip moved",
+         [](Scene& s) {
+             s.sprites[2].clip = {90, 30, 118, 52};
+         }},
+        {"text changed",
+         [](Scene& s) {
+             // New pixels in the same memory, as a picture made again would be.
+             Picture& text = *s.pictures[3];
+             for (size_t i = 0; i < text.rgba.size(); i += 4) {
+                 text.rgba[i] = uint8_t(255 - text.rgba[i]);
+             }
+             text.id = s.nextId++;
+             text.cacheWhole.reset();
+             text.cacheRetained.reset();
+         }},
+        {"stretched one crossed",
+         [](Scene& s) {
+             Sprite small;
+             small.picture = 2;
+             small.x = 40;
+             small.y = 70;
+             s.sprites.push_back(small);
+         }},
+        {"crossing one moved", [](Scene& s) { s.sprites.back().x += 5; }},
+        {"stretched one moved", [](Scene& s) { s.sprites[4].x += 1.5f; }},
+        {"line moved", [](Scene& s) { s.sprites[5].y -= 3; }},
+        {"particles appeared",
+         [](Scene& s) {
+             for (int i = 0; i < 12; ++i) {
+                 Sprite p;
+                 p.picture = 2;
+                 p.x = 20.0f + i * 9.3f;
+                 p.y = 40.0f + (i % 3) * 7.7f;
+                 p.scale = 0.5f + 0.1f * i;
+                 p.angle = i * 13.0f;
+                 p.alpha = uint8_t(80 + i * 10);
+                 p.blend = i % 2 ? os::Blend::Add : os::Blend::Alpha;
+                 s.sprites.push_back(p);
+             }
+         }},
+        {"particles moved",
+         [](Scene& s) {
+             for (size_t i = s.sprites.size() - 12; i < s.sprites.size(); ++i) {
+                 s.sprites[i].x += 1.3f;
+                 s.sprites[i].y -= 2.1f;
+                 s.sprites[i].angle += 9;
+                 s.sprites[i].alpha = uint8_t(s.sprites[i].alpha - 30);
+             }
+         }},
+        {"half off the edge", [](Scene& s) { s.sprites[1].x = kWidth - 10; }},
+        {"backdrop turned", [](Scene& s) { s.sprites[0].angle = 3; }},
+        {"nothing drawn", [](Scene& s) { s.sprites.clear(); }},
+    };
+    for (const Step& step : steps) {
+        step.change(scene);
+        drawBoth(step.name);
+    }
+}
+
+TEST_F(RetainedFrameTest, DrawsOnlyWhatChanged) {
+    // Drawn texel for pixel, the backdrop is cut exactly wherever a rectangle ends.
+    scene.pictures.push_back(makePicture(kWidth, 1, true, scene.nextId++));
+    scene.pictures.push_back(makePicture(16, 2, false, scene.nextId++));
+    scene.sprites.push_back(Sprite{});
+    Sprite figure;
+    figure.picture = 1;
+    figure.x = 30;
+    figure.y = 30;
+    scene.sprites.push_back(figure);
+    Sprite other = figure;
+    other.x = 120;
+    other.y = 90;
+    scene.sprites.push_back(other);
+
+    EXPECT_EQ(areaOf(drawBoth("first")), kWidth * kHeight);
+    EXPECT_TRUE(drawBoth("unchanged").empty());
+    EXPECT_TRUE(drawBoth("unchanged again").empty());
+
+    // Moved by two pixels: the old and the new place, with a margin, in one rectangle.
+    scene.sprites[1].x += 2;
+    const std::vector<os::ClipRect> moved = drawBoth("moved");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_LE(areaOf(moved), 22 * 20);
+    EXPECT_LE(moved[0].left, 30);
+    EXPECT_GE(moved[0].right, 48);
+
+    // Two far apart changes stay two rectangles.
+    scene.sprites[1].alpha = 100;
+    scene.sprites[2].alpha = 100;
+    EXPECT_EQ(drawBoth("two faded").size(), 2u);
+
+    // A new surface under the pass: drawn whole again.
+    frame->invalidate();
+    EXPECT_EQ(areaOf(drawBoth("invalidated")), kWidth * kHeight);
+}
+
+} // namespace
