@@ -16,6 +16,7 @@
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
@@ -122,6 +123,99 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
 }
 
 // A player without them sees neither; one who bought them ties a ribbon and puts a cap on sale.
+// The detective asks for goods by their shape, the reverse-colour customer for goods in inverted
+// colours: two balloons of the generated content drawn on the sport floor, kept as
+// test-pictures/floor-sport-special-requests.png.
+TEST_F(SportFloorTest, SpecialCustomersRequestsShowTheGoodsShapeAndInvertedColours) {
+    LogCapture log;
+    COPlayStage* stage = openSportDay("Holmes");
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+    // The day's own balloons out of the picture.
+    for (const auto& slot : d->customerBalloons) {
+        if (CO2DRenderable* sprite =
+                slot.second ? slot.second->getComponent<CO2DRenderable>() : nullptr) {
+            sprite->setVisible(false);
+        }
+    }
+    auto balloonOf = [&](const char* type, const char* speciality,
+                         std::initializer_list<const char*> goods) {
+        KZEntity* entity = stage->owner()->appendNewChild(type);
+        COCustomerBalloon* balloon = entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
+        if (!balloon) {
+            ADD_FAILURE() << "no balloon " << type;
+            return std::vector<KZEntity*>{};
+        }
+        entity->getComponent<CO2DRenderable>()->setOpacity(1.0f);
+        entity->getComponent<CO2DRenderable>()->setVisible(true);
+        for (const std::string key : goods) {
+            const std::string colour = key.substr(0, key.find('_'));
+            const std::string name = key.substr(key.find('_') + 1);
+            balloon->priv()->requests.emplace_back(name, colour,
+                                                   "mall1_dept2_goods_" + key + "_tmb", 1, false);
+        }
+        balloon->showRequests(3, entity, 10.0f, speciality);
+        return balloon->priv()->productIcons;
+    };
+    const std::vector<KZEntity*> shapes =
+        balloonOf("customerBalloon1", "detective", {"red_ball", "yellow_racket", "green_cap"});
+    const std::vector<KZEntity*> inverted =
+        balloonOf("customerBalloon3", "negative", {"red_ball", "blue_ball"});
+    ASSERT_EQ(shapes.size(), 3u);
+    ASSERT_EQ(inverted.size(), 2u);
+    drawTree(1);
+    EXPECT_TRUE(testimg::saveTestPicture("floor-sport-special-requests.png", kLayoutWidth,
+                                         kLayoutHeight, pixels));
+
+    // A point of a request's 64 x 64 picture, on the screen.
+    auto colourAt = [&](KZEntity* icon, int x, int y) {
+        const KZ2DVec p =
+            icon->getComponent<CO2DNode>()->localToScreen(KZ2DVec(x + 0.5f, y + 0.5f));
+        return at(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    auto dark = [](const Rgb& c) { return c.r + c.g + c.b < 90; };
+    // The detective's: each goods dark in its own outline, the pad showing around it (where the
+    // thumbnail's white disc was), and no two goods alike.
+    std::vector<std::vector<bool>> masks;
+    for (KZEntity* icon : shapes) {
+        EXPECT_TRUE(dark(colourAt(icon, 32, 30))) << "the goods' middle, dark";
+        EXPECT_FALSE(dark(colourAt(icon, 7, 30))) << "beside the goods, no dark disc";
+        EXPECT_FALSE(dark(colourAt(icon, 32, 4))) << "above the goods, no dark disc";
+        std::vector<bool> mask;
+        int darkCount = 0;
+        for (int y = 4; y < 48; y += 2) {
+            for (int x = 4; x < 60; x += 2) {
+                mask.push_back(dark(colourAt(icon, x, y)));
+                darkCount += mask.back();
+            }
+        }
+        EXPECT_GT(darkCount, 60) << "a silhouette, not a speck";
+        masks.push_back(mask);
+    }
+    for (size_t a = 0; a < masks.size(); ++a) {
+        for (size_t b = a + 1; b < masks.size(); ++b) {
+            int differ = 0;
+            for (size_t i = 0; i < masks[a].size(); ++i) {
+                differ += masks[a][i] != masks[b][i];
+            }
+            EXPECT_GT(differ, 40) << "goods " << a << " and " << b << " look alike";
+        }
+    }
+    // The reverse-colour customer's: red turned cyan, blue turned amber.
+    const struct {
+        Rgb want;
+        const char* what;
+    } turned[] = {{{255 - 0xd6, 255 - 0x28, 255 - 0x28}, "the red ball, inverted"},
+                  {{255 - 0x1d, 255 - 0x4e, 255 - 0xd8}, "the blue ball, inverted"}};
+    for (size_t i = 0; i < inverted.size(); ++i) {
+        const Rgb got = colourAt(inverted[i], 32, 30);
+        EXPECT_NEAR(got.r, turned[i].want.r, 24) << turned[i].what;
+        EXPECT_NEAR(got.g, turned[i].want.g, 24) << turned[i].what;
+        EXPECT_NEAR(got.b, turned[i].want.b, 24) << turned[i].what;
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
 TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem) {
     LogCapture log;
     COPlayStage* stage = openSportDay("Rib", true);

@@ -7,6 +7,7 @@
 #include "items/COItemGoods.h"
 #include "scene/COAnimate.h"
 #include "support/ImageFiles.h"
+#include "support/TestEnv.h"
 #include "ui/COGraphicTimer.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,49 @@ TEST_F(RepairStationTest, TakingTheItemBackEndsTheRepairAtAnyStage) {
         EXPECT_TRUE(finished.empty());
         EXPECT_FALSE(goodsOf(item)->priv()->repaired);
     }
+}
+
+// The broken item as the content draws it (a racket with an open frame) takes a press anywhere
+// in its box, not only on its painted pixels; a press on its middle picks it up.
+TEST_F(RepairStationTest, TheDrawnBrokenItemIsHitAnywhereInItsBox) {
+    const std::string drawn = std::string(MERCANTO_BINARY_DIR) + "/bin/assets/floor/Rio/";
+    for (const char* look : {"", "_tmb"}) {
+        const std::string name = std::string(kBroken) + look + ".png";
+        writeAsset(name, testenv::readFile(drawn + name));
+    }
+    open();
+    repairStation();
+    ASSERT_EQ(d->repairItems.size(), 1u);
+    KZEntity* item = d->repairItems.at(0);
+    d->currentRepairItem = item;
+    goodsOf(item)->restoreToFloor(true);
+    CO2DNode* node = item->getComponent<CO2DNode>();
+    ASSERT_GE(node->getWidth(), 80.0f) << "the drawn picture, not the fixture's";
+    for (KZEntity* shown : {item, static_cast<KZEntity*>(nullptr)}) {
+        // On the floor the item shows its picture; the same test runs on its thumbnail.
+        const std::string picture = std::string(kBroken) + (shown ? "" : "_tmb");
+        KZEntity* sprite = shown ? item : make("");
+        if (!shown) {
+            sprite->addComponent<CO2DNode>();
+            sprite->addComponent<CO2DAnim>()->setResourceName(picture);
+        }
+        CO2DNode* box = sprite->getComponent<CO2DNode>();
+        int missed = 0, tried = 0;
+        for (int y = 0; y < static_cast<int>(box->getHeight()); y += 2) {
+            for (int x = 0; x < static_cast<int>(box->getWidth()); x += 2) {
+                ++tried;
+                missed += !goodsOf(item)->hitTest(sprite, static_cast<float>(x),
+                                                  static_cast<float>(y));
+            }
+        }
+        EXPECT_GT(tried, 90) << picture;
+        EXPECT_EQ(missed, 0) << picture << ": points of the box a press passes through";
+    }
+    // With goods in hand, a press on its middle takes it up too.
+    KZEntity* apple = goods(kRedApple, 600, 300);
+    ASSERT_TRUE(stage->pickUpItem(apple));
+    clickOn(item);
+    EXPECT_EQ(d->carriedItems, (std::vector<KZEntity*>{apple, item}));
 }
 
 TEST_F(RepairStationTest, TheHoverPadIsOfferedOnlyWithAFreeSlotAndARepairItem) {

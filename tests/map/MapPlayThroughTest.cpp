@@ -6,6 +6,9 @@
 
 #include "map/COTutorial.h"
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 class MapPlayThroughTest : public MapTest {
@@ -64,6 +67,18 @@ TEST_F(MapPlayThroughTest, TheSecondDaysMapTeachesThenBuysAndPlays) {
     EXPECT_EQ(stage->getParent(), root()) << "the tutorials' clicks stayed with them";
     shoot("play-map");
     expectNear(560, 372, Rgb{0xad, 0xb5, 0xbd}, 14, "the sports lot, not built");
+    // The lots under the departments are flat ground: no dark outline like a button's.
+    for (const auto& lot : {std::make_pair(640, 370), std::make_pair(860, 450)}) {
+        for (int degrees = 0; degrees < 360; degrees += 20) {
+            for (float reach : {1.0f, 1.06f}) {
+                const float a = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+                const int x = lot.first + static_cast<int>(122.0f * reach * std::cos(a));
+                const int y = lot.second + static_cast<int>(26.0f * reach * std::sin(a));
+                const Rgb c = at(x, y);
+                EXPECT_GT(c.r + c.g + c.b, 300) << "an outline at " << x << "," << y;
+            }
+        }
+    }
     expectNear(300, 300, Rgb{0xf4, 0x90, 0x50}, 60, "the fruit thumbnail in its frame");
 
     // The sports department bought by clicks.

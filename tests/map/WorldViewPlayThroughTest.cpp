@@ -51,6 +51,21 @@ TEST_F(WorldViewPlayThroughTest, FromTheSecondMallBackToTheFirst) {
     expectNear(346, 530, Rgb{0x52, 0xb7, 0x88}, 12, "the first mall, reached");
     expectNear(965, 530, Rgb{0xd6, 0xcc, 0xc2}, 12, "the fourth mall, not reached");
     expectNear(100, 740, Rgb{0x45, 0xc6, 0xe2}, 16, "the sea");
+    // Every mall, reached or not, has its name written on the sea below its island.
+    const struct {
+        int x, y;
+        const char* mall;
+    } names[] = {{416, 611, "the first"}, {905, 602, "the fourth"}, {622, 465, "the fifth"}};
+    for (const auto& name : names) {
+        int letters = 0;
+        for (int y = name.y - 8; y <= name.y + 8; y += 2) {
+            for (int x = name.x - 80; x <= name.x + 80; x += 2) {
+                const Rgb c = at(x, y);
+                letters += c.r > 220 && c.g > 220 && c.b > 200;
+            }
+        }
+        EXPECT_GT(letters, 40) << name.mall << " mall's name";
+    }
     // The second mall's balloon, above the clouds.
     const Rgb balloon = at(340, 170);
     EXPECT_GT(balloon.r, 230);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +117,72 @@ TEST(PictureMaker, DerivedVariantsFollowTheirPicture) {
     expectNear(pixel(pictures.at("bTiled.png"), 1, 4), {128, 64, 32, 255}, 0, "kept");
     expectNear(pixel(pictures.at("bTiled.png"), 1, 7), {0, 255, 0, 255}, 0, "drawn over");
     expectNear(pixel(pictures.at("b.png"), 1, 7), {128, 64, 32, 255}, 0, "the source unchanged");
+}
+
+// A thumbnail's special looks: the backdrop disc knocked out leaves the goods' own outline (and
+// what the goods enclose), the inverted look turns each colour to its opposite.
+TEST(PictureMaker, KnockoutKeepsTheObjectsOutlineAndInvertTurnsItsColours) {
+    const auto pictures = draw("picture t.png 32 32\n"
+                               "  ellipse 16 16 15 15 #ffffff\n"
+                               "  rect 8 8 16 16 #d62828 stroke=#000000 strokeWidth=2\n"
+                               "  rect 14 14 4 4 #ffffff\n"
+                               "derive tDark.png from t.png darken=1 knockout=#ffffff\n"
+                               "derive tInverted.png from t.png invert=1 knockout=#ffffff\n"
+                               "derive tWhole.png from t.png invert=1\n");
+    const Canvas& dark = pictures.at("tDark.png");
+    expectNear(pixel(dark, 12, 12), {0, 0, 0, 255}, 0, "the object, dark");
+    expectNear(pixel(dark, 16, 16), {0, 0, 0, 255}, 0, "a white spot inside the object stays");
+    expectNear(pixel(dark, 16, 3), {0, 0, 0, 0}, 0, "the disc around it is cleared");
+    expectNear(pixel(dark, 4, 16), {0, 0, 0, 0}, 0, "on every side");
+    expectNear(pixel(dark, 0, 0), {0, 0, 0, 0}, 0, "the clear corner stays clear");
+    const Canvas& inverted = pictures.at("tInverted.png");
+    expectNear(pixel(inverted, 12, 12), {255 - 0xd6, 255 - 0x28, 255 - 0x28, 255}, 1, "inverted");
+    expectNear(pixel(inverted, 16, 3), {0, 0, 0, 0}, 0, "no disc");
+    expectNear(pixel(pictures.at("tWhole.png"), 16, 3), {0, 0, 0, 255}, 1,
+               "without knockout the disc stays, inverted");
+    expectNear(pixel(pictures.at("t.png"), 16, 3), {255, 255, 255, 255}, 0, "the source unchanged");
+}
+
+// The captions the checked-in content writes on pictures of goods (the balloons', the intro
+// pad's and the minigames' thumbnails): the goods' own name or none, never three capitals
+// standing for it.
+TEST(ContentDescriptions, GoodsThumbnailsCarryTheirNameOrNoCaption) {
+    // "floor/Rio_Fruit/mall1_dept1_goods_red_apple_tmb_negative.png" -> "apple".
+    auto goodsOf = [](const std::string& picture) {
+        const size_t goods = picture.find("_goods_"), tmb = picture.find("_tmb");
+        if (goods == std::string::npos || tmb == std::string::npos || tmb < goods) {
+            return std::string();
+        }
+        const std::string key = picture.substr(goods + 7, tmb - goods - 7);
+        return key.substr(key.find('_') + 1);
+    };
+    int thumbnails = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(MERCANTO_CONTENT_DIR) / "pictures")) {
+        std::string picture;
+        for (const Line& line : readLines(entry.path().string())) {
+            const std::string command = line.words.empty() ? "" : line.word(0);
+            if (command == "picture" || command == "derive") {
+                picture = line.word(1);
+                thumbnails += !goodsOf(picture).empty();
+                continue;
+            }
+            const bool intro = picture.rfind("play/pic_intro", 0) == 0;
+            if (command != "text" || (goodsOf(picture).empty() && !intro)) {
+                continue;
+            }
+            std::string caption = line.word(5);
+            for (char& c : caption) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            const std::string where = line.file + ":" + std::to_string(line.number);
+            EXPECT_EQ(caption, intro ? caption : goodsOf(picture)) << where;
+            EXPECT_FALSE(line.word(5).size() == 3 &&
+                         std::all_of(line.word(5).begin(), line.word(5).end(),
+                                     [](char c) { return c >= 'A' && c <= 'Z'; }))
+                << where << ": a placeholder caption " << line.word(5);
+        }
+    }
+    EXPECT_GT(thumbnails, 60) << "the goods thumbnails and their special looks were read";
 }
 
 // Ink bounds of the non-transparent pixels.

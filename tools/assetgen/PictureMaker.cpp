@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace assetgen {
 
@@ -295,9 +298,48 @@ void PictureMaker::drawText(Canvas& canvas, const Line& line) {
     });
 }
 
-// derive NEW from OLD [brighten=F] [darken=F] [grey=F] [alpha=F] [shift=dy] [crop=X,Y,W,H]: a
-// state variant or a part of a drawn picture, so the variants of a button always match their
-// normal look; shapes on the following lines are drawn over it.
+// The pixels of a backdrop in `colour` (within a small tolerance, at any opacity) that are
+// reached from the picture's border or its clear pixels: what lies around the drawn object.
+static std::vector<bool> backdropOf(const Canvas& canvas, int x0, int y0, int w, int h,
+                             const Colour& colour) {
+    auto backdrop = [&](int x, int y) {
+        const uint8_t* p = &canvas.rgba[((size_t(y) + y0) * canvas.width + x + x0) * 4];
+        const int near = 40;
+        return p[3] == 0 || (std::abs(p[0] - colour.r) <= near &&
+                             std::abs(p[1] - colour.g) <= near && std::abs(p[2] - colour.b) <= near);
+    };
+    std::vector<bool> seen(size_t(w) * h, false);
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            if ((edge || canvas.rgba[((size_t(y) + y0) * canvas.width + x + x0) * 4 + 3] == 0) &&
+                backdrop(x, y)) {
+                seen[size_t(y) * w + x] = true;
+                todo.emplace_back(x, y);
+            }
+        }
+    }
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& n : next) {
+            if (n[0] >= 0 && n[1] >= 0 && n[0] < w && n[1] < h && !seen[size_t(n[1]) * w + n[0]] &&
+                backdrop(n[0], n[1])) {
+                seen[size_t(n[1]) * w + n[0]] = true;
+                todo.emplace_back(n[0], n[1]);
+            }
+        }
+    }
+    return seen;
+}
+
+// derive NEW from OLD [brighten=F] [darken=F] [grey=F] [invert=1] [alpha=F] [shift=dy]
+// [crop=X,Y,W,H] [knockout=COLOUR]: a state variant or a part of a drawn picture, so the
+// variants of a button always match their normal look; shapes on the following lines are drawn
+// over it. knockout clears the backdrop of that colour around the object (a thumbnail's disc),
+// so that a silhouette keeps the object's own outline.
 void PictureMaker::derive(const Line& line) {
     if (line.word(2) != "from") {
         line.fail("expected: derive NEW from OLD");
@@ -320,6 +362,12 @@ void PictureMaker::derive(const Line& line) {
     const int shift = static_cast<int>(line.option("shift", 0));
     const double brighten = line.option("brighten", 0), darken = line.option("darken", 0);
     const double grey = line.option("grey", 0), alpha = line.option("alpha", 1);
+    const bool invert = line.option("invert", 0) != 0;
+    const std::string knockout = line.optionText("knockout", "");
+    std::vector<bool> cleared;
+    if (!knockout.empty()) {
+        cleared = backdropOf(source->second, cx, cy, cw, ch, parseColour(line, knockout));
+    }
     for (int y = 0; y < result.height; ++y) {
         const int sy = y - shift;
         if (sy < 0 || sy >= result.height) {
@@ -334,9 +382,15 @@ void PictureMaker::derive(const Line& line) {
                 double v = in[c] + (lum - in[c]) * grey;
                 v += (255.0 - v) * brighten;
                 v -= v * darken;
+                if (invert) {
+                    v = 255.0 - v;
+                }
                 out[c] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
             }
             out[3] = static_cast<uint8_t>(std::lround(in[3] * std::clamp(alpha, 0.0, 1.0)));
+            if (!cleared.empty() && cleared[size_t(sy) * cw + x]) {
+                out[3] = 0;
+            }
         }
     }
     if (!m_pictures.emplace(line.word(1), std::move(result)).second) {
