@@ -48,6 +48,8 @@ protected:
         // Fresh services and per-user folder, so each test's assets are mounted and scanned
         // afresh and no test sees settings another saved.
         setenv("XDG_DATA_HOME", testenv::makeTempDir("data").c_str(), 1);
+        // The music of an earlier game holds sounds that the fresh sound manager would free.
+        KZMusic::destroy();
         KZFileSystem::destroy();
         PLFileSystem::destroy();
         KZAnimDataMgr::destroy();
@@ -121,8 +123,6 @@ protected:
         // Whatever starts SDL's video in this process starts it on the driver the software
         // canvas of the pictures needs.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The music of an earlier game holds sounds that the start-up's fresh manager frees.
-        KZMusic::destroy();
         GameStartUpTest::SetUp();
         const std::string folder = PLFileSystem::instance()->getUserDataPath();
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -25,7 +25,7 @@ protected:
     void open(int windowWidth, int windowHeight, int frameWidth, int frameHeight) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         backend = os::createSdlWindowBackend();
-        ASSERT_TRUE(backend->initGraphics());
+        ASSERT_TRUE(backend->initGraphics(""));
         backend->createWindow("frame", 0, 0, windowWidth, windowHeight, false, {}, 0);
         ASSERT_TRUE(backend->hasWindow());
         backend->show(false);
