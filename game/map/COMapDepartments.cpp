@@ -2,6 +2,7 @@
 // one with stars behind a cross-fade of the map's background.
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
+#include "map/COUpgradeStage.h"
 
 #include "app/FrontEnd.h"
 #include "app/MRK3Save.h"
@@ -10,7 +11,6 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "map/MapHooks.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DNode.h"
@@ -36,6 +36,20 @@ const char* medalPicture(int rank) {
     default:
         return "";
     }
+}
+
+// The upgrade screen under the root, handed the day it leads to; false when the screen cannot
+// be made, and the map then opens the day itself.
+bool openUpgradeStage(const std::string& department) {
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("upgradeStage");
+    COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+    if (!upgrade) {
+        KZLOG_ERROR("%s: \"upgradeStage\" has no COUpgradeStage; the day opens directly", kWho);
+        stage->removeFromParent();
+        return false;
+    }
+    upgrade->setNextStage(department);
+    return true;
 }
 
 } // namespace
@@ -241,7 +255,7 @@ void COMap::playDepartment(KZEntity* button) {
     const int mall = MRK3Save::getMall();
     const int numPlay = MRK3Save::getNumPlay(0);
     const bool direct = (mall == 1 && numPlay <= 4) || (mall >= 2 && mall <= 5 && numPlay == 1);
-    if (direct || !mapHooks().openUpgradeStage(name)) {
+    if (direct || !openUpgradeStage(name)) {
         KZEntity* root = KZEntitySystem::instance()->getRoot();
         KZEntity* stage = root->appendNewChild(name);
         if (!stage->getComponent<COPlayStage>()) {
@@ -252,7 +266,7 @@ void COMap::playDepartment(KZEntity* button) {
             return;
         }
         if (direct && MRK3Save::isLevelTutorialDue()) {
-            mapHooks().setLevelTutorial(stage, numPlay);
+            stage->getComponent<COPlayStage>()->setTutorial(numPlay);
         }
     }
     // Held until this handler returns: the click came from the map's own child.

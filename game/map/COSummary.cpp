@@ -8,7 +8,6 @@
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "map/MapHooks.h"
 #include "minigames/COMinigames.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
@@ -579,7 +578,11 @@ void COSummary::onRestart(KZEntity*) {
     setEnabled(d->restartButton, false);
     KZEntity* day = KZEntitySystem::instance()->getRoot()->appendNewChild(d->department);
     if (MRK3Save::isLevelTutorialDue()) {
-        mapHooks().setLevelTutorial(day, MRK3Save::getNumPlay(0));
+        if (COPlayStage* stage = day->getComponent<COPlayStage>()) {
+            stage->setTutorial(MRK3Save::getNumPlay(0));
+        } else {
+            KZLOG_ERROR("%s: the day has no COPlayStage to choose a tutorial for", kWho);
+        }
     }
     leave();
 }

@@ -11,7 +11,6 @@
 #include "items/COItem.h"
 #include "map/COTutorial.h"
 #include "map/COUpgradeStagePrivate.h"
-#include "map/MapHooks.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
 #include "map/MapUi.h"
@@ -334,7 +333,7 @@ void COUpgradeStage::setUp(KZEntity* view) {
             // Hidden and listening before the start: a script that ends at once shows it again.
             setVisible(d->exitButton, false);
             runner->eventFinished.connect(this, &COUpgradeStage::onTutorialFinished);
-            mapHooks().startTutorial(runner, "mapTutorial5", owner());
+            COTutorial::start("mapTutorial5", runner, owner());
         }
     }
 }
@@ -376,7 +375,7 @@ void COUpgradeStage::onExit(KZEntity*) {
         if (day->getComponent<COPlayStage>()) {
             dayOpened = true;
             if (MRK3Save::isLevelTutorialDue()) {
-                mapHooks().setLevelTutorial(day, MRK3Save::getNumPlay(0));
+                day->getComponent<COPlayStage>()->setTutorial(MRK3Save::getNumPlay(0));
             }
         } else {
             KZLOG_ERROR("%s: \"%s\" is no shop day; the map instead", kWho, d->nextStage.c_str());

@@ -9,14 +9,6 @@
 #include "files/PLProfileSystem.h"
 #include "platform/KZMusic.h"
 
-namespace {
-bool (*worldMapEntry)() = nullptr;
-} // namespace
-
-void setWorldMapEntry(bool (*entry)()) {
-    worldMapEntry = entry;
-}
-
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
     PLDBTable worlds;
@@ -32,9 +24,6 @@ std::string worldMapType(int mall) {
 }
 
 bool enterWorldMap() {
-    if (worldMapEntry) {
-        return worldMapEntry();
-    }
     const int mall = MRK3Save::getMall();
     // Without the department table no map can show a department: a damaged install.
     PLDBTable stages;

@@ -12,5 +12,3 @@ bool enterWorldMap();
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
 // has no row for the mall or no such entity type exists.
 std::string worldMapType(int mall);
-// Puts an entry in the map's place (tests); null restores the real one.
-void setWorldMapEntry(bool (*entry)());

@@ -1,6 +1,5 @@
 #include "play/BalloonHooks.h"
 
-#include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COCustomerHeart.h"
@@ -105,14 +104,6 @@ void collectMoney(KZEntity* balloon) {
                    balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
         component->collectMoney();
     }
-}
-
-KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint) {
-    if (balloonHooks().stationRunningSlotTimer) {
-        return balloonHooks().stationRunningSlotTimer(station, showPoint);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->getRunningSlotTimer(showPoint) : nullptr;
 }
 
 } // namespace balloonhook

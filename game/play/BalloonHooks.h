@@ -15,14 +15,12 @@ struct BalloonHooks {
     // Serving's side: the oldest serve still flying completes at once.
     std::function<void(KZEntity* balloon)> completeOldestServe;
 
-    // Serving's calls into billing and money, and into the stations (tests watch them here).
+    // Serving's calls into billing and money (tests watch them here).
     std::function<void(KZEntity* balloon)> markSatisfied;
     std::function<void(KZEntity* balloon, int delivered, int streak, int requestsLeft)>
         showServeAtOnceBonus;
     std::function<void(KZEntity* balloon)> scheduleBilling;
     std::function<void(KZEntity* balloon)> collectMoney;
-    // The running slot timer a station keeps on a show point; null when none runs.
-    std::function<KZEntity*(KZEntity* station, KZEntity* showPoint)> stationRunningSlotTimer;
 };
 
 BalloonHooks& balloonHooks();
@@ -39,5 +37,4 @@ void markSatisfied(KZEntity* balloon);
 void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
 void scheduleBilling(KZEntity* balloon);
 void collectMoney(KZEntity* balloon);
-KZEntity* stationRunningSlotTimer(KZEntity* station, KZEntity* showPoint);
 } // namespace balloonhook

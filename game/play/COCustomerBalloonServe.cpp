@@ -10,6 +10,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "platform/KZSoundMgr.h"
 #include "play/BalloonHooks.h"
 #include "play/COComboCounter.h"
@@ -87,7 +88,11 @@ bool freeOfWork(COItemGoods* goods) {
     // The station the show point belongs to holds its timer: for a spool's slot that is the
     // group, not the spool.
     KZEntity* station = point->priv()->station;
-    return !station || !balloonhook::stationRunningSlotTimer(station, showPoint);
+    if (!station) {
+        return true;
+    }
+    COItemStationWithShowPoint* working = stationOf(station);
+    return !working || !working->getRunningSlotTimer(showPoint);
 }
 
 bool fits(KZEntity* item, const CustomerRequest& request) {

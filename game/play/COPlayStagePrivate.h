@@ -1,6 +1,6 @@
 // The play stage's record: one vocabulary for everything the shop day keeps, shared by the
-// stage and the components that work for it (the combo counter, the gauges, later the
-// balloons, items and stations).
+// stage and the components that work for it (the combo counter, the gauges, the balloons,
+// items and stations).
 #pragma once
 
 #include "core/KZEventConnection.h"

@@ -7,12 +7,10 @@
 #include "game/FrontEndTestSupport.h"
 
 #include "app/FrontEnd.h"
-#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "map/MapHooks.h"
 #include "play/COPlayStage.h"
 #include "scene/COAnimate.h"
 #include "ui/COTimer.h"
@@ -63,8 +61,6 @@ protected:
     static void resetGlobals() {
         g_playStageEntity = nullptr;
         globalPause = false;
-        resetMapHooks();
-        setWorldMapEntry(nullptr);
         PLStringTable::destroy();
         GameDataTables::destroy();
     }

@@ -5,12 +5,19 @@
 
 #include "core/KZMath.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
 
 #include <cstdlib>
 
 namespace {
+
+// A level tutorial's script; a day chooses a level tutorial only when its script exists.
+const char* const kLevelScript = "step.1.type=greet;\nstep.1.text=tutorial.fruit1.1;\n";
 
 class COMapTest : public MapTest {
 protected:
@@ -441,40 +448,37 @@ TEST_F(COMapTest, BuyingADepartmentFadesThenPays) {
 TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
     // Every department of the demo has a floor; this one is made to lack its day.
     writeAsset("entityTypes/play/Rio_Fashion.kze", "{ \"CO2DNode\": {} }");
+    // A level script for the fourth day, so the day has a tutorial to choose.
+    writeAsset("entityTypes/tutorial/tutorial4_Rio_Fruit.kzc", kLevelScript);
     startWithPlayer(1, 0);
-    std::string upgradeFor;
-    bool upgradeExists = false;
-    int tutorialOf = 0;
-    mapHooks().openUpgradeStage = [&](const std::string& department) {
-        upgradeFor = department;
-        return upgradeExists;
-    };
-    mapHooks().setLevelTutorial = [&](KZEntity*, int numPlay) { tutorialOf = numPlay; };
     const struct {
         int numPlay;
         bool upgradeScreen;
-        bool dayOpened;
         int tutorial;
     } cases[] = {
-        {4, false, true, 4}, // a level tutorial is due on the fourth day
-        {3, false, true, 0}, // but not on the third
-        {5, true, false, 0}, // the upgrade screen takes over
-        {6, true, true, 0},  // no upgrade screen yet: the day opens directly
+        {4, false, 4}, // a level tutorial is due on the fourth day
+        {3, false, 0}, // but not on the third
+        {5, true, 0},  // the upgrade screen takes over, handed the day it leads to
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.numPlay);
         MRK3Save::setNumPlay(c.numPlay);
-        upgradeFor.clear();
-        tutorialOf = 0;
-        upgradeExists = c.numPlay == 5;
         COMap* map = openMap();
         ASSERT_NE(map, nullptr);
         KZEntity* stage = stageOf(map);
         map->playDepartment(stage->getByKey("Rio_Fruit"));
         EXPECT_EQ(stage->getParent(), nullptr);
-        EXPECT_EQ(upgradeFor, c.upgradeScreen ? "Rio_Fruit" : "");
-        EXPECT_EQ(childOfType(root(), "Rio_Fruit") != nullptr, c.dayOpened);
-        EXPECT_EQ(tutorialOf, c.tutorial);
+        KZEntity* upgrade = childOfType(root(), "upgradeStage");
+        COUpgradeStage* screen = upgrade ? upgrade->getComponent<COUpgradeStage>() : nullptr;
+        EXPECT_EQ(screen != nullptr, c.upgradeScreen);
+        if (screen) {
+            EXPECT_EQ(screen->priv()->nextStage, "Rio_Fruit");
+        }
+        KZEntity* day = childOfType(root(), "Rio_Fruit");
+        EXPECT_EQ(day != nullptr, !c.upgradeScreen);
+        if (day) {
+            EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, c.tutorial);
+        }
         clearRoot();
     }
     // A department without a day of its own: the map stays and its buttons come back.
@@ -491,6 +495,22 @@ TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
     EXPECT_TRUE(buttonOf(state(map)->mainMenuButton)->enabled);
 }
 
+TEST_F(COMapTest, AnUpgradeScreenThatCannotBeMadeLeavesItsDayToTheMap) {
+    writeAsset("entityTypes/upgrade/upgradeStage.kze", "{ \"CO2DNode\": {} }");
+    startWithPlayer(6, 0);
+    LogCapture log;
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* stage = stageOf(map);
+    map->playDepartment(stage->getByKey("Rio_Fruit"));
+    EXPECT_EQ(log.count("has no COUpgradeStage"), 1);
+    EXPECT_EQ(stage->getParent(), nullptr);
+    EXPECT_EQ(childOfType(root(), "upgradeStage"), nullptr);
+    KZEntity* day = childOfType(root(), "Rio_Fruit");
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 0);
+}
+
 TEST_F(COMapTest, PlayingInALaterMallOpensTheFirstDayDirectly) {
     // Mall 3 with one department of its own on a map made from the first mall's.
     writeAsset("entityTypes/map/Harbour_Map.kze",
@@ -498,17 +518,12 @@ TEST_F(COMapTest, PlayingInALaterMallOpensTheFirstDayDirectly) {
                "{\"includes\": \"buttonBase\", \"CO2DButton\": {\"normalImage\": "
                "\"btnThumbFrameSmall\"}}}]}");
     writeAsset("entityTypes/Harbour_Hat.kze", "{\"includes\": \"Rio_Sport\"}");
+    writeAsset("entityTypes/tutorial/tutorial1_Harbour_Hat.kzc", kLevelScript);
     startWithPlayer(2, 0);
     MRK3Save::setReachedMall(3);
     MRK3Save::setMall(3);
     MRK3Save::setNumPlay(1);
     MRK3Save::setDepartmentOpen("Harbour_Hat", true);
-    int tutorialOf = 0;
-    mapHooks().setLevelTutorial = [&](KZEntity*, int numPlay) { tutorialOf = numPlay; };
-    mapHooks().openUpgradeStage = [](const std::string&) -> bool {
-        ADD_FAILURE() << "no upgrade screen on the first day";
-        return false;
-    };
     // stageDB has no mall-3 row: give the map its department by hand.
     ASSERT_TRUE(enterWorldMap());
     KZEntity* stage = childOfType(root(), "Harbour_Map");
@@ -521,9 +536,11 @@ TEST_F(COMapTest, PlayingInALaterMallOpensTheFirstDayDirectly) {
     entry.button = stage->getByKey("Harbour_Hat");
     state(map)->departments.push_back(entry);
     map->playDepartment(entry.button);
-    EXPECT_NE(childOfType(root(), "Harbour_Hat"), nullptr);
+    KZEntity* day = childOfType(root(), "Harbour_Hat");
+    ASSERT_NE(day, nullptr);
     EXPECT_EQ(stage->getParent(), nullptr);
-    EXPECT_EQ(tutorialOf, 1);
+    EXPECT_EQ(childOfType(root(), "upgradeStage"), nullptr) << "no upgrade screen on the first day";
+    EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 1);
 }
 
 TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {

@@ -22,31 +22,15 @@
 
 using maptest::GeneratedContentTest;
 
-namespace {
-
-int mapOpenings = 0;
-bool mapOpens = true;
-bool countMapOpening() {
-    ++mapOpenings;
-    return mapOpens;
-}
-
-// The map as a screen of its own appended to the root, as the real one is.
-bool openStandInMap() {
-    ++mapOpenings;
-    KZEntitySystem::instance()->getRoot()->appendNewChild("standInMap");
-    return true;
-}
-
-} // namespace
-
 class SummaryTest : public GeneratedContentTest {
 protected:
     void SetUp() override {
         GeneratedContentTest::SetUp();
-        mapOpenings = 0;
-        mapOpens = true;
-        setWorldMapEntry(&countMapOpening);
+        // The malls' maps as plain screens: the summary only has to open them.
+        for (const char* map : {"Rio_Map", "China_Map"}) {
+            writeAsset(std::string("entityTypes/map/") + map + ".kze",
+                       frontend::box("", 0, 0, 1280, 768, frontend::rgb(0.2f, 0.6f, 0.3f)));
+        }
     }
     void TearDown() override {
         held.clear();
@@ -71,6 +55,9 @@ protected:
         return summary;
     }
     KZEntity* part(const std::string& path) { return summaryEntity->getByKey(path); }
+    int mapsOpen() const {
+        return countChildrenOfType(root, "Rio_Map") + countChildrenOfType(root, "China_Map");
+    }
     void clickButton(const std::string& path) {
         KZEntity* button = part(path);
         ASSERT_NE(button, nullptr) << path;
@@ -296,7 +283,6 @@ TEST_F(SummaryTest, NextWritesTheDaysKeysAndOpensTheNextScreen) {
         COSummary* summary = makeSummary("summaryScreen", c.rating, c.score, 0.5f);
         const int reward = summary->getStarReward();
         seconds(1.1f);
-        mapOpenings = 0;
         clickButton("pad.nextButton");
         clickButton("pad.nextButton"); // a second click changes nothing
         reloadProfile();
@@ -309,7 +295,7 @@ TEST_F(SummaryTest, NextWritesTheDaysKeysAndOpensTheNextScreen) {
         EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 3) << what;
         EXPECT_EQ(MRK3Save::getUpgradeHeart(), c.hearts + 5) << what;
         EXPECT_EQ(MRK3Save::getLastMinigame(), c.minigame ? 1 : 0) << what;
-        EXPECT_EQ(mapOpenings, c.minigame ? 0 : 1) << what;
+        EXPECT_EQ(mapsOpen(), c.minigame ? 0 : 1) << what;
         EXPECT_EQ(summary->getMinigame() != nullptr, c.minigame) << what;
         EXPECT_EQ(summaryEntity->getParent(), nullptr) << what;
         while (root->getNumChildren() > 0) {
@@ -351,24 +337,28 @@ TEST_F(SummaryTest, AnEmptyMinigameListOrATypeThatIsNoMinigameOpensTheMap) {
         MRK3Save::setNumPlay(3);
         COSummary* summary = makeSummary("summaryScreen", 1);
         seconds(1.1f);
-        mapOpenings = 0;
         clickButton("pad.nextButton");
-        EXPECT_EQ(mapOpenings, 1);
+        EXPECT_EQ(mapsOpen(), 1);
         EXPECT_EQ(summary->getMinigame(), nullptr);
         EXPECT_EQ(countChildrenOfType(root, "dimmer"), 0);
         EXPECT_EQ(summaryEntity->getParent(), nullptr);
-        root->removeChild(stage);
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
         root->update(0.0f);
     }
 }
 
 TEST_F(SummaryTest, WhenTheMapCannotOpenTheMainMenuDoes) {
-    mapOpens = false;
     MRK3Save::setNumPlay(4); // day 5: the map
     makeSummary("summaryScreen", 1);
     seconds(1.1f);
+    // A damaged install: without its department table no map can open.
+    deleteAsset("floor/stageDB.xml");
+    LogCapture log;
     clickButton("pad.nextButton");
-    EXPECT_EQ(mapOpenings, 1);
+    EXPECT_EQ(log.count("no world map for mall 1"), 1);
+    EXPECT_EQ(mapsOpen(), 0);
     EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
     EXPECT_EQ(summaryEntity->getParent(), nullptr);
 }
@@ -382,9 +372,8 @@ TEST_F(SummaryTest, AFailedDaysNextWritesNothingAndTakesSummaryAndStageAway) {
         makeSummary("summaryScreenFail", 0);
         MRK3Save::setUpgradeHeart(7); // not saved: a save by Next would keep it
         seconds(1.1f);
-        mapOpenings = 0;
         clickButton("pad.nextButton");
-        EXPECT_EQ(mapOpenings, recorded ? 1 : 0);
+        EXPECT_EQ(mapsOpen(), recorded ? 1 : 0);
         EXPECT_EQ(countChildrenOfType(root, "mainMenu"), recorded ? 0 : 1);
         EXPECT_EQ(summaryEntity->getParent(), nullptr);
         EXPECT_EQ(stage->getParent(), nullptr);
@@ -399,11 +388,9 @@ TEST_F(SummaryTest, AFailedDaysNextWritesNothingAndTakesSummaryAndStageAway) {
 }
 
 TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
-    int tutorial = -1;
-    mapHooks().setLevelTutorial = [&tutorial](KZEntity* day, int n) {
-        EXPECT_EQ(day->entityTypeName(), "Rio_Fruit");
-        tutorial = n;
-    };
+    // The day's level script, so the day has a tutorial to choose.
+    writeAsset("entityTypes/tutorial/tutorial2_Rio_Fruit.kzc",
+               "step.1.type=greet;\nstep.1.text=tutorial.fruit1.1;\n");
     MRK3Save::setNumPlay(2); // a level tutorial is due on day 2 of mall 1
     PLProfileSystem::instance()->save();
     makeSummary("summaryScreen", 2);
@@ -411,7 +398,9 @@ TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
     ASSERT_EQ(stage->getParent(), nullptr);
     clickButton("pad.restartButton");
     EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
-    EXPECT_EQ(tutorial, 2);
+    KZEntity* day = childOfType(root, "Rio_Fruit");
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 2);
     EXPECT_EQ(summaryEntity->getParent(), nullptr);
     reloadProfile();
     EXPECT_EQ(MRK3Save::getNumPlay(), 2);
@@ -451,9 +440,7 @@ TEST_F(SummaryTest, MissingPartsAreLoggedAndSkipped) {
 // save, the player is told why over the screen Next opened, and the next save point writes
 // the day once the disk takes writes again.
 TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePoint) {
-    writeType("standInMap", frontend::box("", 0, 0, 1280, 768, frontend::rgb(0.2f, 0.6f, 0.3f)));
     root->addComponent<COSaveNotice>();
-    setWorldMapEntry(&openStandInMap);
     struct Case {
         const char* name;
         os::TestFileWriter::Step step;
@@ -481,7 +468,7 @@ TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePo
         clickButton("pad.nextButton");
         EXPECT_EQ(testenv::readFile(userFile), savedBytes);
         EXPECT_EQ(MRK3Save::getNumPlay(), 7);
-        KZEntity* map = childOfType(root, "standInMap");
+        KZEntity* map = childOfType(root, "Rio_Map");
         ASSERT_NE(map, nullptr);
 
         // The notice comes with the next update, above the map.

@@ -10,6 +10,8 @@
 #include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -18,22 +20,12 @@
 
 using maptest::GeneratedContentTest;
 
-namespace {
-
-int mapOpenings = 0;
-bool countMapOpening() {
-    ++mapOpenings;
-    return true;
-}
-
-} // namespace
-
 class UpgradeStageTest : public GeneratedContentTest {
 protected:
     void SetUp() override {
         GeneratedContentTest::SetUp();
-        mapOpenings = 0;
-        setWorldMapEntry(&countMapOpening);
+        // The first mall's map as one plain screen: the exit only has to open it.
+        writeAsset("entityTypes/map/Rio_Map.kze", "{\"CO2DNode\": {}}");
         MRK3Save::setMapTutorialDone(5);
         MRK3Save::setUpgradeHeart(10);
         MRK3Save::setNumPlay(5);
@@ -461,18 +453,14 @@ TEST_F(UpgradeStageTest, TheFloorFeatureBoughtFromTheAreaLaysItsTileAtOnce) {
 
 TEST_F(UpgradeStageTest, TheFirstVisitRunsItsTutorialAndHidesTheExitTillItEnds) {
     PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
-    COTutorial* started = nullptr;
-    std::string script;
-    mapHooks().startTutorial = [&](COTutorial* tutorial, const std::string& name, KZEntity* parent) {
-        EXPECT_EQ(tutorial->owner()->getParent(), parent);
-        EXPECT_NE(parent->getComponent<COUpgradeStage>(), nullptr);
-        script = name;
-        started = tutorial;
-    };
     open();
-    EXPECT_EQ(script, "mapTutorial5");
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* started = d->tutorial->getComponent<COTutorial>();
     ASSERT_NE(started, nullptr);
-    EXPECT_EQ(started->owner(), d->tutorial);
+    // Run on the screen itself, its tutorial a child of it.
+    EXPECT_EQ(started->priv()->name, "mapTutorial5");
+    EXPECT_EQ(started->priv()->lightParent, stageEntity);
+    EXPECT_EQ(d->tutorial->getParent(), stageEntity);
     EXPECT_FALSE(isVisible(d->exitButton));
     KZEntity* tutorial = d->tutorial;
     const KZEntityPtr hold = tutorial->selfRef();
@@ -503,9 +491,8 @@ TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {
             writeAsset("entityTypes/tutorial/tutorial.kze", "{\"CO2DNode\": {}}");
             KZEntityTypeMgr::destroy();
         }
-        mapHooks().startTutorial = [](COTutorial* tutorial, const std::string&, KZEntity*) {
-            tutorial->eventFinished.raise(tutorial->owner());
-        };
+        // A script without steps: it ends as it starts.
+        writeAsset("entityTypes/tutorial/mapTutorial5.kzc", "");
         LogCapture log;
         open();
         EXPECT_TRUE(isVisible(d->exitButton)) << runs;
@@ -518,15 +505,14 @@ TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {
 }
 
 TEST_F(UpgradeStageTest, TheExitStartsTheDayOrTheMap) {
-    int tutorial = -1;
-    mapHooks().setLevelTutorial = [&tutorial](KZEntity*, int n) { tutorial = n; };
+    // The day's level script, so the day has a tutorial to choose.
+    writeAsset("entityTypes/tutorial/tutorial5_Rio_Fruit.kzc",
+               "step.1.type=greet;\nstep.1.text=tutorial.fruit1.1;\n");
     const struct {
         const char* next;
         bool day;
     } cases[] = {{"Rio_Fruit", true}, {"", false}, {"upgradeExitButton", false}};
     for (const auto& c : cases) {
-        mapOpenings = 0;
-        tutorial = -1;
         MRK3Save::setNumPlay(5); // a level tutorial is due
         open();
         upgrade->setNextStage(c.next);
@@ -534,8 +520,11 @@ TEST_F(UpgradeStageTest, TheExitStartsTheDayOrTheMap) {
         EXPECT_EQ(stageEntity->getParent(), nullptr) << c.next;
         EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), c.day ? 1 : 0) << c.next;
         EXPECT_EQ(countChildrenOfType(root, c.next), c.day ? 1 : 0) << c.next;
-        EXPECT_EQ(mapOpenings, c.day ? 0 : 1) << c.next;
-        EXPECT_EQ(tutorial, c.day ? 5 : -1) << c.next;
+        EXPECT_EQ(countChildrenOfType(root, "Rio_Map"), c.day ? 0 : 1) << c.next;
+        KZEntity* day = childOfType(root, "Rio_Fruit");
+        if (day) {
+            EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 5) << c.next;
+        }
         while (root->getNumChildren() > 0) {
             root->removeChildAt(0);
         }

@@ -11,7 +11,6 @@
 #include "files/PLStringTable.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
-#include "map/MapHooks.h"
 #include "map/WorldMap.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
@@ -28,15 +27,12 @@ class MapTest : public GeneratedAssetsTest {
 protected:
     void SetUp() override {
         GeneratedAssetsTest::SetUp();
-        resetMapHooks();
-        setWorldMapEntry(nullptr);
         currentMapEntity = nullptr;
     }
     void TearDown() override {
         if (started) {
             clearRoot();
         }
-        resetMapHooks();
         GeneratedAssetsTest::TearDown();
     }
 

@@ -20,19 +20,8 @@ struct Point {
 const Point kZoomIn[] = {{416, 509}, {365, 206}, {930, 174}, {905, 500}, {622, 363}};
 const Point kZoomOut[] = {{769, 256}, {575, 350}, {637, 326}, {611, 284}, {592, 395}};
 
-// A stand-in for a mall's map: the first mall's map, whatever the mall.
-bool enterAnyMap() {
-    KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
-    return true;
-}
-
 class WorldViewTest : public MapTest {
 protected:
-    void TearDown() override {
-        setWorldMapEntry(nullptr);
-        MapTest::TearDown();
-    }
-
     static KZEntity* viewOf(COMap* map) { return state(map)->zoomOutView; }
     static KZEntity* groupOf(COMap* map, int mall) {
         return viewOf(map)->getByKey(std::to_string(mall));
@@ -249,17 +238,12 @@ TEST_F(WorldViewTest, TravelEntersTheMallAndTheOldMapZoomsAway) {
 }
 
 TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
-    startWithPlayer(7, 0);
-    // The demo carries maps for its first two malls; a trip to the others needs a map to land
-    // on, so those get the first mall's.
-    const std::string maps = work + "/assets/entityTypes/map/";
-    const std::string rio = testenv::readFile(maps + "Rio_Map.kze");
-    ASSERT_FALSE(rio.empty());
+    // The malls without a map of their own get the first mall's.
     for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {
-        ASSERT_TRUE(testenv::writeFile(maps + world + "_Map.kze", rio));
+        writeAsset(std::string("entityTypes/map/") + world + "_Map.kze",
+                   "{\"includes\": \"Rio_Map\"}");
     }
-    KZEntityTypeMgr::instance()->scanAssets();
-    setWorldMapEntry(&enterAnyMap);
+    startWithPlayer(7, 0);
     for (int mall = 1; mall <= 5; ++mall) {
         SCOPED_TRACE(mall);
         COMap* map = openViewOn(5, mall == 3 ? 2 : 3);

@@ -328,7 +328,7 @@ TEST_F(MatchTest, NoThumbnailsMeanNoBoardAndTheWayOutIsTheMap) {
     EXPECT_GE(log.count("no goods thumbnails"), 1) << log.text();
     steps(120);
     EXPECT_FALSE(match->isEnded());
-    WorldMap::exists = true;
+    makeTheMapOpen();
     KZEntity* screen = match->owner();
     press(match->getConsole(), "map");
     press(childOfType(screen, "minigameExitConfirm"), "pad.ok");

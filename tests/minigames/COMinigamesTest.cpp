@@ -220,12 +220,15 @@ TEST_F(HostTest, PlayDoesNothingUntilTheConsoleExistsAndStartClearsTheDayPause) 
 
 TEST_F(HostTest, LeavingWaitsForTheMapAndPaysNothing) {
     for (bool mapExists : {false, true}) {
-        WorldMap::exists = mapExists;
-        WorldMap::entries = 0;
+        if (mapExists) {
+            makeTheMapOpen();
+        }
         COMinigames* host = open("testGame", true, true);
         KZEntity* screen = host->owner();
+        LogCapture log;
         press(host->getIntroPad(), "pad.skip");
-        EXPECT_EQ(WorldMap::entries, 1);
+        EXPECT_EQ(mapsOpen() + log.count("no world map for mall 1"), 1);
+        EXPECT_EQ(mapsOpen(), mapExists ? 1 : 0);
         EXPECT_EQ(screen->getParent() == root, !mapExists);
         steps(1);
         if (!mapExists) {
@@ -234,7 +237,7 @@ TEST_F(HostTest, LeavingWaitsForTheMapAndPaysNothing) {
             press(childOfType(screen, "minigameGuide"), "pad.play");
             press(host->getConsole(), "map");
             press(childOfType(screen, "minigameExitConfirm"), "pad.ok");
-            EXPECT_EQ(WorldMap::entries, 2);
+            EXPECT_EQ(log.count("no world map for mall 1"), 2);
             EXPECT_EQ(screen->getParent(), root);
             root->removeChild(screen);
             steps(1);

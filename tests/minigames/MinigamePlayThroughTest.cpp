@@ -8,7 +8,6 @@
 
 #include "app/COMainMenu.h"
 #include "app/FrontEnd.h"
-#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
@@ -255,10 +254,9 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
               "Hints held: 7/10");
 
     // With the map there, OK leaves the minigame for it.
-    setWorldMapEntry([]() { return true; });
     clickOn(paid, "pad.ok");
-    setWorldMapEntry(nullptr);
     run(0.1);
+    EXPECT_NE(childOfType(root(), "Rio_Map"), nullptr);
     EXPECT_EQ(childOfType(root(), "minigamesMatch"), nullptr);
     EXPECT_EQ(childOfType(root(), "minigameConfirm"), nullptr);
     EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();

@@ -5,13 +5,13 @@
 #include "game/FrontEndTestSupport.h"
 
 #include "app/FrontEnd.h"
-#include "map/WorldMap.h"
 #include "app/MRK3Save.h"
 #include "files/PLStringTable.h"
 #include "minigames/COMinigames.h"
 #include "platform/PLWindow.h"
 #include "ui/COTimer.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,36 +63,36 @@ inline std::string background() {
            "{\"drawBG\": true, \"bgColor\": " + rgb(0.1f, 0.3f, 0.3f) + "}, \"COMouse\": {}}";
 }
 
-// Worlds where the map exists or not: the stand-in counts its entries.
-struct WorldMap {
-    static inline int entries = 0;
-    static inline bool exists = false;
-    static bool enter() {
-        ++entries;
-        return exists;
-    }
-};
-
 class MinigameTest : public FrontEndTest {
 public:
     void SetUp() override {
         FrontEndTest::SetUp();
         GameDataTables::destroy();
         PLStringTable::destroy();
-        WorldMap::entries = 0;
-        WorldMap::exists = false;
-        setWorldMapEntry(&WorldMap::enter);
         globalPause = false;
         writeHostContent();
         ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
         openWindow(true);
     }
     void TearDown() override {
-        setWorldMapEntry(nullptr);
         globalPause = false;
         FrontEndTest::TearDown();
         GameDataTables::destroy();
         PLStringTable::destroy();
+    }
+
+    // The department table the world map needs, where the test has written none.
+    void makeTheMapOpen() {
+        if (!std::filesystem::exists(assets + "floor/stageDB.xml")) {
+            writeAsset("floor/stageDB.xml", workbook({{"department", "mall"}, {"Rio_Fruit", "1"}}));
+        }
+    }
+    int mapsOpen() const {
+        int maps = 0;
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            maps += root->getChildAt(i)->entityTypeName() == "Rio_Map";
+        }
+        return maps;
     }
 
     void writeStrings(std::vector<std::vector<std::string>> rows) {
@@ -119,6 +119,8 @@ public:
                    workbook({{"key", "upgradeStar", "hint"}, {"reward", "3", "2"}}));
         writeAsset("floor/hintLimit.xml", workbook({{"level", "hint"}, {"1", "10"}}));
         writeAsset("floor/world.xml", workbook({{"mall", "world"}, {"1", "Rio"}}));
+        // The first mall's map as one plain screen; it opens once a department table is there.
+        writeType("Rio_Map", "{\"CO2DNode\": {}}");
         writeAsset("entityTypes/saleBalance.kzc",
                    "isNeedThisPieceOnly=0;\nisAffectRandom=0;\nisOnlySpecialCanDrop=0;\n");
         writePicture("bgPic", 16, 16, 20, 60, 50);

@@ -3,25 +3,15 @@
 #include "DayTestSupport.h"
 
 #include "app/FrontEnd.h"
-#include "map/WorldMap.h"
 
 using play::DayTest;
-
-namespace {
-
-int mapEntries = 0;
-bool enterTestMap() {
-    ++mapEntries;
-    return true;
-}
-
-} // namespace
 
 class PadsTest : public DayTest {
 protected:
     void SetUp() override {
         DayTest::SetUp();
-        mapEntries = 0;
+        // The first mall's map as one plain screen.
+        writeType("Rio_Map", "{\"CO2DNode\": {}}");
         stage = makeStage();
         d = buildDay();
         clickButton(d->introPad, "pad.ok");
@@ -29,11 +19,6 @@ protected:
         ASSERT_TRUE(d->dayStarted);
         ASSERT_EQ(d->pauseCount, 0);
     }
-    void TearDown() override {
-        setWorldMapEntry(nullptr);
-        DayTest::TearDown();
-    }
-
     COPlayStagePrivate* d = nullptr;
 };
 
@@ -143,7 +128,8 @@ TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
     const int atStart = d->hintsAtStart;
     MRK3Save::setHint(atStart - 1);
     pressKey(128);
-    // No map in this fixture: the day stays under its pause pad.
+    // No map for the mall in the world table: the day stays under its pause pad.
+    writeAsset("floor/world.xml", play::table({{"mall", "world"}}));
     captureLog();
     clickButton(d->subMenu, "pad.map");
     clickButton(childOfType("subMenuConfirmMap"), "pad.ok");
@@ -152,11 +138,11 @@ TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
     EXPECT_EQ(childOfType("subMenuConfirmMap"), nullptr);
     EXPECT_TRUE(isVisible(d->subMenu));
 
-    setWorldMapEntry(&enterTestMap);
+    writeAsset("floor/world.xml", play::table({{"mall", "world"}, {"1", "Rio"}}));
     MRK3Save::setHint(atStart - 1);
     clickButton(d->subMenu, "pad.map");
     clickButton(childOfType("subMenuConfirmMap"), "pad.ok");
-    EXPECT_EQ(mapEntries, 1);
+    EXPECT_EQ(countChildrenOfType(root, "Rio_Map"), 1);
     EXPECT_EQ(MRK3Save::getHint(), atStart);
     EXPECT_EQ(stageEntity->getParent(), nullptr);
 }

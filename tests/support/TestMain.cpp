@@ -6,8 +6,6 @@
 
 #include "core/KZLog.h"
 #include "core/KZMath.h"
-#include "map/MapHooks.h"
-#include "map/WorldMap.h"
 #include "play/BalloonHooks.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
@@ -51,8 +49,6 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
         tutorialLockDrag = tutorialLockClick = tutorialLockServe = tutorialLockRightClick = false;
         resetPlayStandIns();
         resetBalloonHooks();
-        resetMapHooks();
-        setWorldMapEntry(nullptr);
         g_additionStepFactor = 1.0f;
         // Read from an asset by each combo gauge when the asset is there.
         COMBO_TIME_CONST = 2.5f;
