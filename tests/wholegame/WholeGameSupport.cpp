@@ -15,11 +15,35 @@
 void WholeGameTest::SetUp() {
     GeneratedAssetsTest::SetUp();
     log = std::make_unique<LogCapture>();
+    dayWatch = root()->eventUpdate.connect(this, &WholeGameTest::watchDays);
 }
 
 void WholeGameTest::TearDown() {
+    if (dayWatch) {
+        dayWatch->disconnect();
+        dayWatch.reset();
+    }
+    std::printf("Days of the run, takings against goal / expert / master:\n");
+    for (const std::string& day : dayEarnings) {
+        std::printf("  %s\n", day.c_str());
+    }
     log.reset();
     GeneratedAssetsTest::TearDown();
+}
+
+void WholeGameTest::watchDays(KZEntity*, float) {
+    COPlayStage* stage = g_playStageEntity ? g_playStageEntity->getComponent<COPlayStage>() : nullptr;
+    COPlayStagePrivate* d = stage ? stage->priv() : nullptr;
+    if (!d || !d->summary || d->summary == ratedDay) {
+        return;
+    }
+    ratedDay = d->summary;
+    char line[200];
+    std::snprintf(line, sizeof line, "%2zu %-15s mall %d play %2d: $%6d  (%d / %d / %d)%s",
+                  dayEarnings.size() + 1, d->stageName.c_str(), MRK3Save::getMall(),
+                  MRK3Save::getNumPlay(0), d->takings, d->goal, d->expert, d->master,
+                  d->takings >= d->master ? "  master" : "");
+    dayEarnings.push_back(line);
 }
 
 void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::string>& types) {

@@ -157,6 +157,12 @@ protected:
     // The sports floor's day that unlocks the sale table: a cap put on sale.
     void saleDay(KZEntity*& map);
 
+    // Every day rated in the run: what it took against its targets, printed at the end.
+    void watchDays(KZEntity* root, float step);
+    std::vector<std::string> dayEarnings;
+    const void* ratedDay = nullptr;
+    KZEventConnectionRef dayWatch;
+
     std::unique_ptr<LogCapture> log;
     int shots = 0;
     size_t logChecked = 0;
