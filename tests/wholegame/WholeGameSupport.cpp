@@ -190,8 +190,9 @@ KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
         const auto& requests = balloon->priv()->requests;
         if (!requests.empty() &&
             std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
-                return r.fulfilled ||
-                       (r.kind == ITEM_GOODS && !r.onSale && goodsOnFloor(d, r) != nullptr);
+                // Goods asked with an add-on (a ribbon) need a station first: not plain.
+                return r.fulfilled || (r.kind == ITEM_GOODS && !r.onSale && r.pieces.empty() &&
+                                       goodsOnFloor(d, r) != nullptr);
             })) {
             return slot.second;
         }
