@@ -69,14 +69,8 @@ protected:
     void clickItem(KZEntity* item);
     // Plain goods for the request lying on the floor, or null.
     static KZEntity* goodsOnFloor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The balloon of a waiting customer whose every request is goods on the floor, plain or with
-    // a ribbon the floor ties, or null.
+    // The balloon of a waiting customer whose every request is plain goods on the floor, or null.
     static KZEntity* plainCustomer(COPlayStagePrivate* d);
-    // The spool that ties the request's one ribbon, or null.
-    static KZEntity* spoolFor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The carried goods tied with the ribbon at the spool and taken back into the hand.
-    bool tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* spool,
-                   const std::string& ribbon);
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
     // The tree drawn with a map's drifting clouds left out, so fixed points can be compared.
