@@ -760,7 +760,7 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_EQ(tables->npcMultiplier.size(), 4u);
     EXPECT_EQ(tables->reward.size(), 4u);
     EXPECT_EQ(tables->repairPrice.size(), 2u);
-    EXPECT_EQ(tables->repairPrice["repair1"][1], 150) << "the sport floor's broken racket";
+    EXPECT_EQ(tables->repairPrice["repair1"][1], 12) << "the sport floor's broken racket";
     EXPECT_GT(tables->assemblyItemRate, 0.0f);
     delete tables;
     PLDBTable stages;

@@ -3,6 +3,8 @@
 #include "app/MRK3Save.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
+#include "items/COItemAddition.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "scene/KZParticleMgr.h"
 #include "ui/PLFontMgr.h"
 
@@ -32,7 +34,8 @@ void WholeGameTest::TearDown() {
 }
 
 void WholeGameTest::watchDays(KZEntity*, float) {
-    COPlayStage* stage = g_playStageEntity ? g_playStageEntity->getComponent<COPlayStage>() : nullptr;
+    COPlayStage* stage =
+        g_playStageEntity ? g_playStageEntity->getComponent<COPlayStage>() : nullptr;
     COPlayStagePrivate* d = stage ? stage->priv() : nullptr;
     if (!d || !d->summary || d->summary == ratedDay) {
         return;
@@ -180,7 +183,41 @@ KZEntity* WholeGameTest::goodsOnFloor(COPlayStagePrivate* d, const CustomerReque
     return nullptr;
 }
 
-KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
+KZEntity* WholeGameTest::spoolFor(COPlayStagePrivate* d, const CustomerRequest& request) {
+    const std::string ribbon = "ribbon_";
+    if (request.pieces.size() != 1 || request.pieces[0].rfind(ribbon, 0) != 0) {
+        return nullptr;
+    }
+    COItemStationWithShowPoint* group = stationOf(stationNamed(d, "ribbon"));
+    if (!group || !group->priv()->groupSlots) {
+        return nullptr;
+    }
+    const auto spool = group->priv()->groupSlots->find(request.pieces[0].substr(ribbon.size()));
+    return spool != group->priv()->groupSlots->end() ? spool->second : nullptr;
+}
+
+bool WholeGameTest::tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* spool,
+                              const std::string& ribbon) {
+    clickOn(spool);
+    run(0.3);
+    if (!d->carriedItems.empty()) {
+        return false;
+    }
+    for (int i = 0; i < 40; ++i) {
+        run(0.25);
+        COItemAddition* added = goods->getComponent<COItemAddition>();
+        CO2DRenderable* look = goods->getComponent<CO2DRenderable>();
+        if (added && look && look->getOpacity() >= 1.0f &&
+            added->getAdditions() == std::vector<std::string>{ribbon}) {
+            clickItem(goods);
+            run(0.1);
+            return d->carriedItems.size() == 1;
+        }
+    }
+    return false;
+}
+
+KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d, bool tieRibbons) {
     for (const auto& slot : d->customerBalloons) {
         COCustomerBalloon* balloon =
             slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
@@ -190,9 +227,11 @@ KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
         const auto& requests = balloon->priv()->requests;
         if (!requests.empty() &&
             std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
-                // Goods asked with an add-on (a ribbon) need a station first: not plain.
-                return r.fulfilled || (r.kind == ITEM_GOODS && !r.onSale && r.pieces.empty() &&
-                                       goodsOnFloor(d, r) != nullptr);
+                // Goods asked with a ribbon are tied at its spool on the way.
+                return r.fulfilled ||
+                       (r.kind == ITEM_GOODS && !r.onSale &&
+                        (r.pieces.empty() || (tieRibbons && spoolFor(d, r) != nullptr)) &&
+                        goodsOnFloor(d, r) != nullptr);
             })) {
             return slot.second;
         }
@@ -214,6 +253,12 @@ bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
         run(0.1);
         if (d->carriedItems.size() != 1) {
             return false;
+        }
+        if (!b->requests[i].pieces.empty()) {
+            KZEntity* spool = spoolFor(d, b->requests[i]);
+            if (!spool || !tieRibbon(d, goods, spool, b->requests[i].pieces[0])) {
+                return false;
+            }
         }
         clickOn(balloonEntity);
         run(0.45);
