@@ -17,6 +17,7 @@
 #include "scene/KZAnimation.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,8 @@ class COPlayStage : public KZComponent {
     int getGoodsPointAllowance() const;
     std::string pickAddOn();
     CustomerRequest pickRepairRequest();
+    // False for goods that only a station missing or switched off today makes.
+    bool canSupply(const std::string& name, const std::string& color) const;
 
     // Services to items, stations and NPC staff. Lookups into the goods never add entries.
     std::string getGoodsPicName(const std::string& name, const std::string& color) const;
@@ -246,6 +249,8 @@ private:
     void buildConsole();
     void setUpStations();
     void setUpStation(const std::string& name, KZEntity* station);
+    static void collectProducts(KZEntity* station,
+                                std::set<std::pair<std::string, std::string>>& products);
     void setUpMagicalBoxAndRepair();
     void chooseLevelTutorial();
     void makeIntroPad();
@@ -275,6 +280,10 @@ private:
     // Goods names of the assembly and add-on stations kept today, for their introductions.
     std::string m_assemblyCandidate;
     std::string m_addOnCandidate;
+    // Products (name, colour) that a station of the floor makes but none kept today does:
+    // no customer asks for them.
+    std::set<std::pair<std::string, std::string>> m_unmakeable;
+    std::set<std::pair<std::string, std::string>> m_madeToday;
     int m_lastRating = -1;
     float m_lastSatisfaction = 0.0f;
 };

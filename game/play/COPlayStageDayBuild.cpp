@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -265,11 +266,28 @@ void COPlayStage::buildConsole() {
 void COPlayStage::setUpStations() {
     // A copy: stations of other levels leave the registry while it is walked.
     const auto stations = d->stations;
+    std::set<std::pair<std::string, std::string>> offered;
+    for (const auto& byName : stations) {
+        for (const auto& byLevel : byName.second) {
+            collectProducts(byLevel.second, offered);
+        }
+    }
+    m_madeToday.clear();
     for (const auto& byName : stations) {
         const std::string& name = byName.first;
-        const int level = MRK3Save::getStationUpgrade(name, "Slot");
-        if (level == -1) {
+        const int saved = MRK3Save::getStationUpgrade(name, "Slot");
+        if (saved == -1) {
             KZLOG_DEBUG("Station Upgrade level incompatible\nStation : %s", name.c_str());
+        }
+        // A level bought that the floor has no counter for keeps the floor's best one below it
+        // (an add-on station has one level only): the station must not leave the floor.
+        int level = saved;
+        if (saved > 0 && !byName.second.count(saved)) {
+            for (const auto& byLevel : byName.second) {
+                if (byLevel.second && byLevel.first < saved) {
+                    level = byLevel.first;
+                }
+            }
         }
         for (const auto& byLevel : byName.second) {
             KZEntity* other = byLevel.second;
@@ -287,9 +305,48 @@ void COPlayStage::setUpStations() {
         }
         auto kept = byName.second.find(level);
         if (kept != byName.second.end() && kept->second) {
+            if (level != saved) {
+                KZLOG_DEBUG("Station %s: level %d stands for the bought level %d", name.c_str(),
+                            level, saved);
+                // Registered under the bought level, which every later lookup asks for.
+                d->stations[name].erase(level);
+                d->stations[name][saved] = kept->second;
+            }
             setUpStation(name, kept->second);
         }
     }
+    m_unmakeable.clear();
+    for (const auto& product : offered) {
+        if (!m_madeToday.count(product)) {
+            m_unmakeable.insert(product);
+        }
+    }
+    m_madeToday.clear();
+}
+
+void COPlayStage::collectProducts(KZEntity* station,
+                                  std::set<std::pair<std::string, std::string>>& products) {
+    COItemStationWithShowPoint* working = stationOf(station);
+    if (!working) {
+        return;
+    }
+    std::vector<KZEntity*> recipes;
+    if (working->priv()->productRecord) {
+        recipes = working->priv()->productRecord->products;
+    }
+    if (working->priv()->dyeRecord) {
+        const auto& dyes = working->priv()->dyeRecord->products;
+        recipes.insert(recipes.end(), dyes.begin(), dyes.end());
+    }
+    for (KZEntity* recipe : recipes) {
+        if (COItem* item = recipe ? recipe->getComponent<COItem>() : nullptr) {
+            products.emplace(item->getName(), item->getColor());
+        }
+    }
+}
+
+bool COPlayStage::canSupply(const std::string& name, const std::string& color) const {
+    return !m_unmakeable.count(std::make_pair(name, color));
 }
 
 void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
@@ -325,6 +382,7 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
         }
         return;
     }
+    collectProducts(station, m_madeToday);
     if (!npc) {
         if (working) {
             working->applyNpcSpeed();
@@ -415,9 +473,17 @@ void COPlayStage::setupRequestWeights() {
             first = byName.second.begin()->second.front();
         }
         const int kind = kindOf(first);
-        if (kind == ITEM_GOODS_REPAIR) {
+        // Only goods the floor can make today are asked for or featured.
+        std::vector<std::string> colors;
+        for (const auto& byColor : byName.second) {
+            if (canSupply(name, byColor.first)) {
+                colors.push_back(byColor.first);
+            }
+        }
+        if (kind == ITEM_GOODS_REPAIR || colors.empty()) {
             // Only the repairing customer asks for a broken item, and only for the one she
-            // brings: an ordinary request for it could never be served.
+            // brings: an ordinary request for it could never be served. Nor could one for
+            // goods no station of today makes.
         } else if (kind != ITEM_GOODS && kind != ITEM_GOODS_DYE) {
             special.push_back(index);
         } else if (containsString(dyeProducts, name)) {
@@ -427,10 +493,7 @@ void COPlayStage::setupRequestWeights() {
             if (r > best) {
                 best = r;
                 d->featuredGoodsName = name;
-                const int n = static_cast<int>(byName.second.size());
-                auto color = byName.second.begin();
-                std::advance(color, drawBelow(n));
-                featuredColor = color->first;
+                featuredColor = colors[drawBelow(static_cast<int>(colors.size()))];
                 featuredIndex = index;
             }
             const int copies = 1 + (r > 20) + (r > 40) + (r > 60) + (r > 80);

@@ -127,6 +127,10 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
         if (kind == ITEM_GOODS_3X3 && d->picked3x3) {
             continue;
         }
+        // A colour only a station missing or off today makes (a dye before the dye station).
+        if (!canSupply(shopItem->getName(), shopItem->getColor())) {
+            continue;
+        }
         picked = item;
     }
     if (!picked) {

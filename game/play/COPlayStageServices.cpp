@@ -45,10 +45,21 @@ KZEntity* lowestStation(const std::map<int, KZEntity*>& levels) {
     return nullptr;
 }
 
-// The station a name has at its saved "Slot" level; null when that level is not registered.
+// The station a name has at its saved "Slot" level; a level bought that the floor has no
+// counter for is the floor's best one below it, as the day's build keeps it; null when none.
 KZEntity* currentStation(const std::string& name, const std::map<int, KZEntity*>& levels) {
-    const auto level = levels.find(MRK3Save::getStationUpgrade(name, "Slot", MRK3Save::getMall()));
-    return level == levels.end() ? nullptr : level->second;
+    const int saved = MRK3Save::getStationUpgrade(name, "Slot", MRK3Save::getMall());
+    const auto level = levels.find(saved);
+    if (level != levels.end()) {
+        return level->second;
+    }
+    KZEntity* below = nullptr;
+    for (const auto& entry : levels) {
+        if (saved > 0 && entry.first < saved && entry.second) {
+            below = entry.second;
+        }
+    }
+    return below;
 }
 
 void setShown(KZEntity* entity, bool shown) {

@@ -1113,8 +1113,9 @@ TEST_F(ContentTest, TheFruitFloorsObjectsHaveEveryPictureTheyShow) {
     // Besides: the treat station's seven parts and two x2 tags; the assembly and gift stations'
     // families (station, two show points, six spots, an NPC each), their two products off the
     // floor and their two recipes; the restock counters of levels 2 and 3 with their four and
-    // five show points, the magical box's stations and boxes of levels 2 and 3.
-    EXPECT_EQ(objects.size(), 5u * shelfRows.size() + 3u + 11u + 9u + 24u + 11u + 4u);
+    // five show points, the magical box's stations and boxes of levels 2 and 3; the second
+    // treat counter's seven parts and the second assembly counter with its three show points.
+    EXPECT_EQ(objects.size(), 5u * shelfRows.size() + 3u + 11u + 9u + 24u + 11u + 4u + 7u + 4u);
     for (const char* name :
          {"mall1_NPC_restock_idle1_L", "mall1_NPC_restock_working_L", "mall1_NPC_restock_idle1_R",
           "mall1_NPC_restock_working_R", "mall1_NPC_restock_L", "mall1_NPC_restock_R",

@@ -107,8 +107,9 @@ TEST_F(ServicesTest, StationPicturesFollowTheSavedLevel) {
     EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_1");
     MRK3Save::setStationUpgrade("restock", "Slot", 0, 1);
     EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_0");
+    // A bought level the floor has no counter for stands on its best one below.
     MRK3Save::setStationUpgrade("restock", "Slot", 2, 1);
-    EXPECT_EQ(stage->getStationPicName("restock"), "");
+    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_1");
 }
 
 TEST_F(ServicesTest, StaffGoToTheFirstStationThatTakesThem) {

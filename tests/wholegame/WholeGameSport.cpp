@@ -222,7 +222,7 @@ KZEntity* WholeGameTest::make3x3(KZEntity* floor) {
 void WholeGameTest::serveUntilClosed(KZEntity* floor, double seconds) {
     COPlayStagePrivate* d = shop(floor);
     for (int i = 0; i < static_cast<int>(seconds * 4) && !d->departmentClosed; ++i) {
-        if (KZEntity* balloon = plainCustomer(d)) {
+        if (KZEntity* balloon = plainCustomer(d, tieRibbons)) {
             if (!serve(d, balloon)) {
                 emptyHand(floor);
             }
@@ -330,7 +330,6 @@ KZEntity* WholeGameTest::summaryToMap(KZEntity* summary) {
     }
     return map;
 }
-
 
 KZEntity* WholeGameTest::stationNamed(COPlayStagePrivate* d, const std::string& name) {
     const auto levels = d->stations.find(name);
@@ -475,7 +474,6 @@ void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     clickThroughMapTutorials(map);
 }
 
-
 void WholeGameTest::upgradeDay(KZEntity*& map) {
     // From the mall's fifth day a department opens through the floor upgrade screen, whose
     // first visit explains it: the restocker trained with hearts.
@@ -557,9 +555,9 @@ void WholeGameTest::hintBoxDay(KZEntity*& map) {
     run(0.6);
     EXPECT_TRUE(d->carriedItems.empty());
     const auto& requests = waiting->getComponent<COCustomerBalloon>()->priv()->requests;
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
-                            [](const CustomerRequest& r) { return r.fulfilled; }))
-        << "the hint stood in for no request";
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const CustomerRequest& r) {
+        return r.fulfilled;
+    })) << "the hint stood in for no request";
     EXPECT_EQ(MRK3Save::getHint(), hints - 1);
     map = dayToMap(floor);
     ASSERT_NE(map, nullptr);
@@ -593,7 +591,9 @@ void WholeGameTest::ribbonDay(KZEntity*& map) {
     checkScreen("sport-ribbon-tied", {"ribbon_red"});
     EXPECT_TRUE(takeProduct(floor, ribbons, 2.0)) << "the ribboned ball was not taken";
 
+    tieRibbons = true;
     map = dayToMap(floor);
+    tieRibbons = false;
     ASSERT_NE(map, nullptr);
 }
 
@@ -624,8 +624,7 @@ void WholeGameTest::saleDay(KZEntity*& map) {
         ASSERT_EQ(d->carriedItems.size(), 1u);
         clickOn(d->saleStation);
         run(0.3);
-        KZEntity* onSale =
-            sale->getShowPoints().at(0)->getComponent<COItemShowPoint>()->getGoods();
+        KZEntity* onSale = sale->getShowPoints().at(0)->getComponent<COItemShowPoint>()->getGoods();
         ASSERT_NE(onSale, nullptr);
         EXPECT_TRUE(onSale->getComponent<COItemGoods>()->priv()->onSale);
         checkScreen("sport-sale", {"Rio_Sport", "saleStationText_1", "iconSale"});
@@ -671,8 +670,8 @@ void WholeGameTest::sportDepartment() {
     clickThroughMapTutorials(map);
 
     // The sports department costs three stars: fruit days until they are earned.
-    for (int day = 0; day < 4 && !MRK3Save::isDepartmentOpen("Rio_Sport") &&
-                      MRK3Save::getUpgradeStar() < 3;
+    for (int day = 0;
+         day < 4 && !MRK3Save::isDepartmentOpen("Rio_Sport") && MRK3Save::getUpgradeStar() < 3;
          ++day) {
         KZEntity* floor = openDayFromMap(map, "Rio_Fruit");
         ASSERT_NE(floor, nullptr);

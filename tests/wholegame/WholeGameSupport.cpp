@@ -3,6 +3,8 @@
 #include "app/MRK3Save.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
+#include "items/COItemAddition.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "scene/KZParticleMgr.h"
 #include "ui/PLFontMgr.h"
 
@@ -15,13 +17,38 @@
 void WholeGameTest::SetUp() {
     GeneratedAssetsTest::SetUp();
     log = std::make_unique<LogCapture>();
+    dayWatch = root()->eventUpdate.connect(this, &WholeGameTest::watchDays);
 }
 
 void WholeGameTest::TearDown() {
     keptFrame.reset();
     keptCanvas.reset();
+    if (dayWatch) {
+        dayWatch->disconnect();
+        dayWatch.reset();
+    }
+    std::printf("Days of the run, takings against goal / expert / master:\n");
+    for (const std::string& day : dayEarnings) {
+        std::printf("  %s\n", day.c_str());
+    }
     log.reset();
     GeneratedAssetsTest::TearDown();
+}
+
+void WholeGameTest::watchDays(KZEntity*, float) {
+    COPlayStage* stage =
+        g_playStageEntity ? g_playStageEntity->getComponent<COPlayStage>() : nullptr;
+    COPlayStagePrivate* d = stage ? stage->priv() : nullptr;
+    if (!d || !d->summary || d->summary == ratedDay) {
+        return;
+    }
+    ratedDay = d->summary;
+    char line[200];
+    std::snprintf(line, sizeof line, "%2zu %-15s mall %d play %2d: $%6d  (%d / %d / %d)%s",
+                  dayEarnings.size() + 1, d->stageName.c_str(), MRK3Save::getMall(),
+                  MRK3Save::getNumPlay(0), d->takings, d->goal, d->expert, d->master,
+                  d->takings >= d->master ? "  master" : "");
+    dayEarnings.push_back(line);
 }
 
 void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::string>& types) {
@@ -190,7 +217,41 @@ KZEntity* WholeGameTest::goodsOnFloor(COPlayStagePrivate* d, const CustomerReque
     return nullptr;
 }
 
-KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
+KZEntity* WholeGameTest::spoolFor(COPlayStagePrivate* d, const CustomerRequest& request) {
+    const std::string ribbon = "ribbon_";
+    if (request.pieces.size() != 1 || request.pieces[0].rfind(ribbon, 0) != 0) {
+        return nullptr;
+    }
+    COItemStationWithShowPoint* group = stationOf(stationNamed(d, "ribbon"));
+    if (!group || !group->priv()->groupSlots) {
+        return nullptr;
+    }
+    const auto spool = group->priv()->groupSlots->find(request.pieces[0].substr(ribbon.size()));
+    return spool != group->priv()->groupSlots->end() ? spool->second : nullptr;
+}
+
+bool WholeGameTest::tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* spool,
+                              const std::string& ribbon) {
+    clickOn(spool);
+    run(0.3);
+    if (!d->carriedItems.empty()) {
+        return false;
+    }
+    for (int i = 0; i < 40; ++i) {
+        run(0.25);
+        COItemAddition* added = goods->getComponent<COItemAddition>();
+        CO2DRenderable* look = goods->getComponent<CO2DRenderable>();
+        if (added && look && look->getOpacity() >= 1.0f &&
+            added->getAdditions() == std::vector<std::string>{ribbon}) {
+            clickItem(goods);
+            run(0.1);
+            return d->carriedItems.size() == 1;
+        }
+    }
+    return false;
+}
+
+KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d, bool tieRibbons) {
     for (const auto& slot : d->customerBalloons) {
         COCustomerBalloon* balloon =
             slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
@@ -200,8 +261,11 @@ KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
         const auto& requests = balloon->priv()->requests;
         if (!requests.empty() &&
             std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
+                // Goods asked with a ribbon are tied at its spool on the way.
                 return r.fulfilled ||
-                       (r.kind == ITEM_GOODS && !r.onSale && goodsOnFloor(d, r) != nullptr);
+                       (r.kind == ITEM_GOODS && !r.onSale &&
+                        (r.pieces.empty() || (tieRibbons && spoolFor(d, r) != nullptr)) &&
+                        goodsOnFloor(d, r) != nullptr);
             })) {
             return slot.second;
         }
@@ -223,6 +287,12 @@ bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
         run(0.1);
         if (d->carriedItems.size() != 1) {
             return false;
+        }
+        if (!b->requests[i].pieces.empty()) {
+            KZEntity* spool = spoolFor(d, b->requests[i]);
+            if (!spool || !tieRibbon(d, goods, spool, b->requests[i].pieces[0])) {
+                return false;
+            }
         }
         clickOn(balloonEntity);
         run(0.45);

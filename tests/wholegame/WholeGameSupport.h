@@ -70,8 +70,14 @@ protected:
     void clickItem(KZEntity* item);
     // Plain goods for the request lying on the floor, or null.
     static KZEntity* goodsOnFloor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The balloon of a waiting customer whose every request is plain goods on the floor, or null.
-    static KZEntity* plainCustomer(COPlayStagePrivate* d);
+    // The balloon of a waiting customer whose every request is plain goods on the floor (or,
+    // when asked, goods with a ribbon the floor ties), or null.
+    static KZEntity* plainCustomer(COPlayStagePrivate* d, bool tieRibbons = false);
+    // The spool that ties the request's one ribbon, or null.
+    static KZEntity* spoolFor(COPlayStagePrivate* d, const CustomerRequest& request);
+    // The carried goods tied with the ribbon at the spool and taken back into the hand.
+    bool tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* spool,
+                   const std::string& ribbon);
     // Carries each request's goods to the balloon; true when all were served.
     bool serve(COPlayStagePrivate* d, KZEntity* balloon);
     // The tree drawn with a map's drifting clouds left out, so fixed points can be compared.
@@ -130,6 +136,8 @@ protected:
     KZEntity* make3x3(KZEntity* floor);
     // Serves plain customers until the department closes (or seconds of play pass).
     void serveUntilClosed(KZEntity* floor, double seconds);
+    // While set, the serving ties ribbons too (the ribbon day's customers mostly ask for one).
+    bool tieRibbons = false;
     // Runs the day to its close without serving, then the close-shop button; the summary.
     KZEntity* closeDay(KZEntity* floor, bool serve);
     // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
@@ -157,6 +165,12 @@ protected:
     KZEntity* openDayThroughUpgrade(KZEntity* map, const std::string& department);
     // The sports floor's day that unlocks the sale table: a cap put on sale.
     void saleDay(KZEntity*& map);
+
+    // Every day rated in the run: what it took against its targets, printed at the end.
+    void watchDays(KZEntity* root, float step);
+    std::vector<std::string> dayEarnings;
+    const void* ratedDay = nullptr;
+    KZEventConnectionRef dayWatch;
 
     std::unique_ptr<LogCapture> log;
     // Every screen's picture drawn again only where it changed since the screen before, over
