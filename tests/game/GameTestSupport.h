@@ -27,6 +27,7 @@
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/TestEnv.h"
+#include "ui/PLFontMgr.h"
 #include "ui/COTimer.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ protected:
         setenv("XDG_DATA_HOME", testenv::makeTempDir("data").c_str(), 1);
         // The music of an earlier game holds sounds that the fresh sound manager would free.
         KZMusic::destroy();
+        // Fonts scanned from an earlier test's assets would hide this test's own.
+        PLFontMgr::destroy();
         KZFileSystem::destroy();
         PLFileSystem::destroy();
         KZAnimDataMgr::destroy();
