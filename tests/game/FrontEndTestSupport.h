@@ -88,8 +88,8 @@ public:
 
     void SetUp() override {
         MountedFilesTest::SetUp();
+        destroyServices();
         registerEngineClasses(&registerGameClasses);
-        PLProfileSystem::destroy();
         COMainMenuRunChecks::profileCheckDone = false;
         COMainMenuRunChecks::soundCheckDone = false;
         writeFont();
@@ -109,7 +109,12 @@ public:
             root->removeChildAt(0);
         }
         root->update(0.0f);
-        // Made by the first drawing; a later test starts without it, as when run alone.
+        destroyServices();
+        MountedFilesTest::TearDown();
+    }
+    // Made by a first use; a test starts without them, as when run alone, whichever fixture
+    // ran before it in the process.
+    static void destroyServices() {
         KZCO2DRenderSystem::destroy();
         KZEntityTypeMgr::destroy();
         KZAnimDataMgr::destroy();
@@ -122,7 +127,6 @@ public:
         PLWindow::destroy();
         PLInputSystem::destroy();
         PLGraphics::setGameArea(1280, 768);
-        MountedFilesTest::TearDown();
     }
 
     // The window on the test back end, over the desktop the test gave windowState.
