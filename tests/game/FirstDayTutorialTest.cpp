@@ -59,6 +59,26 @@ protected:
                                              kLayoutHeight, pixels));
     }
 
+    // The tip of a shown balloon arrow (the side it points to) lies on `target`'s box, give or
+    // take its bobbing.
+    void expectPointsAt(const std::string& arrowKey, int dx, int dy, KZEntity* target,
+                        const std::string& what) {
+        KZEntity* arrow = d->tutorial->getComponent<COTutorial>()->balloon()->getByKey(arrowKey);
+        ASSERT_NE(arrow, nullptr) << arrowKey;
+        ASSERT_TRUE(arrow->getComponent<CO2DRenderable>()->getOwnVisible()) << arrowKey;
+        CO2DNode* node = arrow->getComponent<CO2DNode>();
+        const KZ2DVec tip = node->localToScreen(KZ2DVec(node->getWidth() * (1 + dx) / 2,
+                                                        node->getHeight() * (1 + dy) / 2));
+        CO2DNode* box = target->getComponent<CO2DNode>();
+        const KZ2DVec lo = box->localToScreen(KZ2DVec(0, 0));
+        const KZ2DVec hi = box->localToScreen(KZ2DVec(box->getWidth(), box->getHeight()));
+        constexpr float kBobbing = 16.0f;
+        EXPECT_TRUE(tip.x >= lo.x - kBobbing && tip.x <= hi.x + kBobbing &&
+                    tip.y >= lo.y - kBobbing && tip.y <= hi.y + kBobbing)
+            << arrowKey << " tip at " << tip.x << "," << tip.y << " misses " << what << " ("
+            << lo.x << "," << lo.y << ")-(" << hi.x << "," << hi.y << ")";
+    }
+
     KZEntity* stageEntity = nullptr;
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
@@ -90,6 +110,7 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     ASSERT_EQ(tutorial->stepNumber(), 2);
 
     shoot("take-apple");
+    expectPointsAt("arrowS", 0, 1, red, "the red apples");
     const Rgb veiled = at(1000, 120);
     EXPECT_LT(veiled.r + veiled.g + veiled.b, 400) << "the veil darkens the floor";
     const KZ2DVec redAt = centreOf(red);
@@ -103,6 +124,8 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     run(0.2);
     ASSERT_EQ(d->carriedItems.size(), 1u);
     ASSERT_EQ(tutorial->stepNumber(), 3);
+    shoot("serve");
+    expectPointsAt("arrowW", -1, 0, d->customerBalloons.at(1), "her balloon");
 
     clickOn(d->customerBalloons.at(1));
     run(0.2);
@@ -111,6 +134,8 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
 
     KZEntity* label = d->labelEntries["apple"]["red"].label;
     ASSERT_NE(label, nullptr);
+    shoot("restock");
+    expectPointsAt("arrowS", 0, 1, label, "the red apples' label");
     clickOn(label, 1);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);

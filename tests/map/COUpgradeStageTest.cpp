@@ -5,6 +5,7 @@
 #include "BetweenDaysTestSupport.h"
 
 #include "core/KZCheckedFormat.h"
+#include "core/KZStringUtil.h"
 #include "files/KZPropertySet.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "map/COTutorial.h"
@@ -540,4 +541,47 @@ TEST_F(UpgradeStageTest, AZoneWithoutAnItemForTheSavedLevelOpensNoBalloon) {
     upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
     EXPECT_FALSE(isVisible(d->pad));
     EXPECT_EQ(log.count("no item of restockSlot at level 7"), 1);
+}
+
+// The bobbing arrow and the first-visit tutorial's lights mark the same station: the one the
+// mall recommends.
+TEST_F(UpgradeStageTest, TheArrowAndTheTutorialLightsMarkTheRecommendedStation) {
+    open();
+    CO2DNode* area = zone("z_station_assembly_giftStation_x_area_0")->getComponent<CO2DNode>();
+    const KZ2DVec lo = area->localToScreen(KZ2DVec(0, 0));
+    const KZ2DVec hi = area->localToScreen(KZ2DVec(area->getWidth(), area->getHeight()));
+    const auto inArea = [&](const KZ2DVec& at) {
+        return at.x >= lo.x && at.x <= hi.x && at.y >= lo.y && at.y <= hi.y;
+    };
+    ASSERT_TRUE(isVisible(d->recommendMarker));
+    // The arrow points down: its tip, a little below it, falls on the station.
+    CO2DNode* marker = d->recommendMarker->getComponent<CO2DNode>();
+    const KZ2DVec tip = marker->localToScreen(KZ2DVec(marker->getWidth() / 2, marker->getHeight()));
+    EXPECT_TRUE(inArea(KZ2DVec(tip.x, tip.y + 30.0f))) << tip.x << "," << tip.y;
+
+    KZPropertySet script;
+    ASSERT_TRUE(script.load("/assets/entityTypes/tutorial/mapTutorial5.kzc"));
+    int lights = 0;
+    for (int n = 1; script.has(formatString("step.%d.type", n)); ++n) {
+        for (const auto& light : {std::pair<const char*, const char*>{"lightSmall",
+                                                                      "tutorialLightSmall"},
+                                  {"lightBig", "tutorialLightBig"},
+                                  {"light", "tutorialLight"}}) {
+            const std::string key = formatString("step.%d.%s", n, light.first);
+            if (!script.has(key)) {
+                continue;
+            }
+            const std::string at = script.getString(key);
+            KZEntity* shown = root->appendNewChild(light.second);
+            CO2DNode* node = shown->getComponent<CO2DNode>();
+            ASSERT_NE(node, nullptr) << light.second;
+            const float x = std::stof(at.substr(0, at.find('.')));
+            const float y = std::stof(at.substr(at.find('.') + 1));
+            EXPECT_TRUE(inArea(KZ2DVec(x + node->getWidth() / 2, y + node->getHeight() / 2)))
+                << key << " at " << at;
+            root->removeChild(shown);
+            ++lights;
+        }
+    }
+    EXPECT_EQ(lights, 2);
 }

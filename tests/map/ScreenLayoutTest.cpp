@@ -7,13 +7,19 @@
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
+#include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/COMouse.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
 #include "ui/CO2DPLText.h"
+#include "files/KZPropertySet.h"
+#include "files/PLStringTable.h"
+#include "core/KZStringUtil.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -112,6 +118,166 @@ protected:
         }
     }
 
+    // A shown element's box in layout coordinates.
+    struct Box {
+        KZEntity* entity;
+        std::string path;
+        float left, top, right, bottom;
+        bool isText, isButton, isPicture;
+        // A dimmer or a backdrop as wide as the layout: what is drawn before it is a screen
+        // left behind a pad.
+        bool isCover = false;
+    };
+    static bool boxOf(CO2DNode* node, float& left, float& top, float& right, float& bottom) {
+        if (!node || node->getWidth() <= 0 || node->getHeight() <= 0) {
+            return false;
+        }
+        left = top = 1e9f;
+        right = bottom = -1e9f;
+        for (const KZ2DVec corner :
+             {KZ2DVec(0, 0), KZ2DVec(node->getWidth(), 0), KZ2DVec(0, node->getHeight()),
+              KZ2DVec(node->getWidth(), node->getHeight())}) {
+            const KZ2DVec at = node->localToScreen(corner);
+            left = std::min(left, at.x);
+            right = std::max(right, at.x);
+            top = std::min(top, at.y);
+            bottom = std::max(bottom, at.y);
+        }
+        return true;
+    }
+    static std::string nameOf(KZEntity* entity) {
+        std::string name = entity->getKey();
+        if (name.empty()) {
+            name = entity->entityTypeName();
+        }
+        if (name.empty() && entity->getParent()) {
+            name = "#" + std::to_string(entity->getParent()->getChildIndex(entity));
+            if (auto* anim = entity->getComponent<CO2DAnim>()) {
+                name += "(" + anim->getResourceName() + ")";
+            }
+        }
+        return name;
+    }
+
+    // Texts, buttons and pictures in the order they are drawn: children below zero, the entity,
+    // then the other children, as the render pass walks them.
+    void collectDrawn(KZEntity* entity, const std::string& path, std::vector<Box>& drawn) {
+        if (skip && skip(entity)) {
+            return;
+        }
+        if (auto* renderable = entity->getComponent<CO2DRenderable>();
+            renderable && !renderable->getOwnVisible()) {
+            return;
+        }
+        const std::string here = path + "/" + nameOf(entity);
+        int i = 0;
+        for (; i < entity->getNumChildren() && entity->getChildAt(i)->zOrder() < 0; ++i) {
+            collectDrawn(entity->getChildAt(i), here, drawn);
+        }
+        Box box{entity, here, 0, 0, 0, 0, false, false, false};
+        auto* text = entity->getComponent<CO2DPLText>();
+        auto* anim = entity->getComponent<CO2DAnim>();
+        box.isText = text && text->hasTexture();
+        box.isButton = entity->getComponent<CO2DButton>() != nullptr;
+        box.isPicture = anim && anim->getData();
+        if ((box.isText || box.isButton || box.isPicture) &&
+            boxOf(entity->getComponent<CO2DNode>(), box.left, box.top, box.right, box.bottom) &&
+            box.bottom > 0.0f) {
+            box.isCover = box.right - box.left >= 1280.0f;
+            drawn.push_back(box);
+        } else if (auto* renderable = entity->getComponent<CO2DRenderable>();
+                   renderable && renderable->getDrawBG() && entity->getComponent<CO2DNode>() &&
+                   entity->getComponent<CO2DNode>()->getWidth() >= 1280.0f) {
+            box.isCover = true;
+            drawn.push_back(box);
+        }
+        for (; i < entity->getNumChildren(); ++i) {
+            collectDrawn(entity->getChildAt(i), here, drawn);
+        }
+    }
+
+    static bool isPlacedOutside(KZEntity* text) {
+        for (KZEntity* e = text; e && e != text->getParent()->getParent(); e = e->getParent()) {
+            const std::string& type = e->entityTypeName();
+            if (type == "textUnderMapButton" || type == "textUnderMapBigButton" ||
+                type == "starOnMapButton") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool isAncestor(KZEntity* ancestor, KZEntity* entity) {
+        for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
+            if (e == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Each shown text lies within its box (the nearest button or picture above it), and no
+    // button, text or picture drawn later covers it; a few pixels of a glyph's margin may.
+    void collectOverlaps(std::vector<std::string>& found) {
+        std::vector<Box> drawn;
+        collectDrawn(root(), "", drawn);
+        // A line's box holds the font's whole height: its glyphs leave a few pixels free.
+        constexpr float kSlack = 5.0f;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Box& text = drawn[i];
+            if (!text.isText || text.isCover) {
+                continue;
+            }
+            // Its box; the map's labels and stars sit under and over their buttons.
+            const bool placedOutside = isPlacedOutside(text.entity) ||
+                                       (allowed && allowed(text.entity, nullptr));
+            for (KZEntity* e = text.entity->getParent(); e && !placedOutside;
+                 e = e->getParent()) {
+                auto* anim = e->getComponent<CO2DAnim>();
+                float l, t, r, b;
+                if ((e->getComponent<CO2DButton>() || (anim && anim->getData())) &&
+                    boxOf(e->getComponent<CO2DNode>(), l, t, r, b)) {
+                    if (text.left < l - kSlack || text.right > r + kSlack ||
+                        text.top < t - kSlack || text.bottom > b + kSlack) {
+                        std::ostringstream line;
+                        line << text.path << " (" << text.left << "," << text.top << ")-("
+                             << text.right << "," << text.bottom << ") leaves its box ("
+                             << l << "," << t << ")-(" << r << "," << b << ")";
+                        found.push_back(line.str());
+                    }
+                    break;
+                }
+            }
+            for (size_t j = i + 1; j < drawn.size(); ++j) {
+                const Box& over = drawn[j];
+                if (over.isCover) {
+                    break;
+                }
+                if (isAncestor(over.entity, text.entity) || isAncestor(text.entity, over.entity)) {
+                    continue;
+                }
+                // A pad laid whole over a text hides it rather than crossing it.
+                if (over.isPicture && !over.isButton && over.left <= text.left &&
+                    over.right >= text.right && over.top <= text.top &&
+                    over.bottom >= text.bottom) {
+                    continue;
+                }
+                if (over.left + kSlack >= text.right || text.left + kSlack >= over.right ||
+                    over.top + kSlack >= text.bottom || text.top + kSlack >= over.bottom) {
+                    continue;
+                }
+                if (allowed && allowed(text.entity, over.entity)) {
+                    continue;
+                }
+                std::ostringstream line;
+                line << text.path << " (" << text.left << "," << text.top << ")-(" << text.right
+                     << "," << text.bottom << ") is under " << over.path << " (" << over.left
+                     << "," << over.top << ")-(" << over.right << "," << over.bottom << ")";
+                found.push_back(line.str());
+            }
+        }
+    }
+
     // Walks what the root holds now; `screen` names it in the failures.
     void expectInside(const std::string& screen) {
         // The root carries the layout: a narrow area moves it left by the columns it hides.
@@ -125,6 +291,13 @@ protected:
             all += "\n  " + line;
         }
         EXPECT_TRUE(found.empty()) << screen << ":" << all;
+        std::vector<std::string> overlaps;
+        collectOverlaps(overlaps);
+        all.clear();
+        for (const std::string& line : overlaps) {
+            all += "\n  " + line;
+        }
+        EXPECT_TRUE(overlaps.empty()) << screen << " (overlaps):" << all;
         ++walked;
     }
 
@@ -152,6 +325,7 @@ protected:
         ASSERT_TRUE(canvas->readPixels(rgba));
         EXPECT_TRUE(testimg::saveTestPicture(
             "layout-" + name + "-" + std::to_string(width) + ".png", width, 768, rgba));
+        lastPicture = rgba;
         if (!button) {
             return;
         }
@@ -171,6 +345,21 @@ protected:
         }
     }
 
+    // How many pixels of the last picture, in layout columns left..right and rows top..bottom,
+    // have the colour r, g, b.
+    int inkAt(int left, int top, int right, int bottom, int r, int g, int b) const {
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = std::max(left - hidden, 0); x < std::min(right - hidden, width); ++x) {
+                const uint8_t* p = &lastPicture[(size_t(y) * width + x) * 4];
+                count += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
+            }
+        }
+        return count;
+    }
+
     // A pad's button pressed as its click would.
     static void press(KZEntity* pad, const std::string& path) {
         KZEntity* button = pad ? pad->getByKey(path) : nullptr;
@@ -179,14 +368,46 @@ protected:
         component->eventClick.raise(button);
     }
 
+    std::vector<uint8_t> lastPicture;
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
     // Parts left out of the walk, with the reason where it is set.
     std::function<bool(KZEntity*)> skip;
+    // Texts that may leave their box (`over` null) or lie under `over`, where set.
+    std::function<bool(KZEntity* text, KZEntity* over)> allowed;
 };
 
 TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     startPlayer();
+    allowed = [](KZEntity* text, KZEntity* over) {
+        // The map's clouds drift over the whole map, labels included.
+        if (over && over->getComponent<CO2DAnim>() &&
+            over->getComponent<CO2DAnim>()->getResourceName() == "pic_mapCloud") {
+            return true;
+        }
+        // A request's price stands under its picture, inside the customer's balloon.
+        if (!over && text->getParent() && nameOf(text->getParent()) == "emptyRequest") {
+            return true;
+        }
+        // Left for a later pass: the credits' scrolling lines run under the pad's OK button
+        // and past its frame, the help pages' longer texts run below their picture, and the
+        // map's next-mall pad opens over the button that opens it.
+        for (KZEntity* e = text; e; e = e->getParent()) {
+            const std::string& name = e->entityTypeName();
+            if (name == "creditsPad" || name == "helpPad") {
+                return true;
+            }
+        }
+        if (over) {
+            for (KZEntity* e = over; e; e = e->getParent()) {
+                const std::string& name = e->entityTypeName();
+                if (name == "mapPadNextMall" || name == "mapPadNextMall2") {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     // Front end.
     {
         KZEntity* menu = walkType("mainMenu");
@@ -230,6 +451,8 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         if (m.mall == 1 && m.reached == 1) {
             // The map's Menu button, at the right edge of what a narrow window shows.
             shootAndFind("map", state(map)->mainMenuButton, 0x35, 0xae, 0x9f);
+            // The mall's name, painted at the bottom of the map, stays clear of the quest list.
+            EXPECT_GT(inkAt(180, 700, 500, 740, 0x1b, 0x43, 0x32), 200) << "the mall's name";
         }
         // The detail pad and the hover label, under the pointer.
         map->showDepartmentDetail(state(map)->departments.back().button);
@@ -282,6 +505,12 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             stage->getComponent<COPlayStage>()->setTutorial(1);
         }
         run(2.0);
+        // A combo running, its gauge shown.
+        KZEntity* combo = stage->getComponent<COPlayStage>()->priv()->comboCounter;
+        ASSERT_NE(combo, nullptr);
+        combo->getComponent<COComboCounter>()->addCombo();
+        combo->getComponent<COComboCounter>()->addCombo();
+        run(0.1);
         expectInside(day);
         shootAndFind(day, nullptr, 0, 0, 0);
         clearRoot();
@@ -295,6 +524,50 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         walkType(type, 0.5);
         clearRoot();
     }
+    // The day summary's tutorial pads, and every tutorial balloon with its own text and button
+    // where its script places it.
+    for (const char* type : {"summaryTutorial1", "summaryTutorial2"}) {
+        KZEntity* tutorial = walkType(type, 0.5);
+        // The summary fades each pad in when its turn comes.
+        for (int i = 0; i < tutorial->getNumChildren(); ++i) {
+            tutorial->getChildAt(i)->getComponent<CO2DRenderable>()->setOpacity(1.0f);
+        }
+        shootAndFind(type, nullptr, 0, 0, 0);
+        clearRoot();
+    }
+    for (const char* script : {"tutorial1_Rio_Fruit", "mapTutorial1", "mapTutorial2", "mapTutorial3",
+                               "mapTutorial4", "mapTutorial5", "mapTutorial6", "mapTutorial7",
+                               "mapTutorial8", "mapTutorial9"}) {
+        KZPropertySet steps;
+        ASSERT_TRUE(steps.load("/assets/entityTypes/tutorial/" + std::string(script) + ".kzc"))
+            << script;
+        for (int n = 1; steps.has(formatString("step.%d.type", n)); ++n) {
+            const std::string text = steps.getStringOr(formatString("step.%d.text", n), "");
+            if (text.empty() || !PLStringTable::instance()->hasf("%s", text.c_str())) {
+                continue;
+            }
+            KZEntity* balloon = root()->appendNewChild(
+                steps.getString(formatString("step.%d.size", n)) + "TutorialBalloon");
+            ASSERT_NE(balloon->getComponent<CO2DNode>(), nullptr) << script << " " << n;
+            balloon->getComponent<CO2DNode>()->setPos(
+                std::stof(steps.getString(formatString("step.%d.x", n))),
+                std::stof(steps.getString(formatString("step.%d.y", n))));
+            const bool button = steps.getStringOr(formatString("step.%d.button", n), "") == "1";
+            for (int i = 0; i < balloon->getNumChildren(); ++i) {
+                KZEntity* child = balloon->getChildAt(i);
+                const std::string& key = child->getKey();
+                child->getComponent<CO2DRenderable>()->setVisible(key == "text" ||
+                                                                  (key == "ok" && button));
+            }
+            balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(text);
+            run(0.1);
+            expectInside(std::string(script) + " step " + std::to_string(n));
+            shootAndFind(std::string(script) + "-" + std::to_string(n),
+                         button ? balloon->getByKey("ok") : nullptr, 0xf4, 0xa2, 0x61);
+            clearRoot();
+        }
+    }
+
     // The minigames, each with its console, and their pads; the boxes of the belt ride in from
     // beyond the left edge.
     // The packing game's speed switch and bin are left at the edges for now: its belt, big boxes
