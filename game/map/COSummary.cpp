@@ -1,17 +1,18 @@
 #include "map/COSummary.h"
 
-#include "map/WorldMap.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "map/MapUi.h"
+#include "map/WorldMap.h"
 #include "minigames/COMinigames.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
-#include "map/MapUi.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -20,7 +21,6 @@
 #include "ui/CO2DButton.h"
 #include "ui/CO2DDraggable.h"
 #include "ui/CO2DPLText.h"
-#include "scene/CO2DAnim.h"
 
 #include <algorithm>
 #include <cmath>

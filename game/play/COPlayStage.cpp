@@ -2,8 +2,8 @@
 
 #include "map/COSummary.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -12,7 +12,6 @@
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
 #include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
@@ -27,6 +26,7 @@
 #include "scene/COMouse.h"
 #include "scene/COParticleEmitter.h"
 #include "scene/KZCOInputSystem.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 

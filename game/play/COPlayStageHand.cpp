@@ -1,11 +1,10 @@
 // The player's hand: items taken with a click follow the pointer as thumbnails in rows of three
 // until a serve, a drop or a put-down lets them go.
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
-#include "map/COTutorial.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -15,6 +14,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
+#include "tutorial/COTutorial.h"
 
 #include <algorithm>
 

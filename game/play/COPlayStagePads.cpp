@@ -1,7 +1,7 @@
 // The pads the pause pad opens: options, and the confirmations before restarting the day, going
 // to the world map or to the main menu.
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
 #include "map/WorldMap.h"

@@ -5,9 +5,8 @@
 #include "BetweenDaysTestSupport.h"
 
 #include "core/KZCheckedFormat.h"
-#include "files/KZPropertySet.h"
 #include "entity/KZEntityTypeMgr.h"
-#include "map/COTutorial.h"
+#include "files/KZPropertySet.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
@@ -16,6 +15,7 @@
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 
 using maptest::GeneratedContentTest;
