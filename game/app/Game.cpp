@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "BuildConfig.h"
+#include "app/GameScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -65,6 +66,7 @@ void registerGameClasses() {
     registerPlayClasses();
     registerItemClasses();
     registerMapClasses();
+    installScreenChanges();
 }
 
 std::string Game::crashReportPath() {

@@ -1,7 +1,6 @@
 #include "base/FrontEnd.h"
 
 #include "core/KZLog.h"
-#include "play/COPlayStage.h"
 
 void closePadOfButton(KZEntity* button) {
     KZEntity* holder = button ? button->getParent() : nullptr;
@@ -11,10 +10,6 @@ void closePadOfButton(KZEntity* button) {
         return;
     }
     pad->removeFromParent();
-}
-
-bool isPlayStageRunning() {
-    return g_playStageEntity != nullptr;
 }
 
 KZEntity* findKeyed(KZEntity* root, const std::string& path, const char* who) {

@@ -1,6 +1,5 @@
 // What the front-end screens share: the click handler that closes a pad, lookups by key path
-// that report what is missing instead of handing out null, and the routes into play that the
-// play screens take over once they exist.
+// that report what is missing instead of handing out null.
 #pragma once
 
 #include "entity/KZEntity.h"
@@ -10,9 +9,6 @@
 // Closes the pad that holds the button: pads keep their buttons in a child keyed "pad", so the
 // button's grandparent is the pad.
 void closePadOfButton(KZEntity* button);
-
-// Whether a play stage (a shop day) runs.
-bool isPlayStageRunning();
 
 // The entity at a key path below root; null with an error line naming the caller.
 KZEntity* findKeyed(KZEntity* root, const std::string& path, const char* who);

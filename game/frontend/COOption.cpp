@@ -7,6 +7,7 @@
 #include "frontend/COCredit.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
+#include "play/COPlayStage.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
 #include "ui/CO2DButton.h"

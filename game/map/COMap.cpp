@@ -68,6 +68,7 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 COMap::~COMap() {
     if (currentMapEntity == owner()) {
         currentMapEntity = nullptr;
+        currentMapEvents = nullptr;
     }
     if (d->zoomOutView) {
         // The view lives under the root and would outlive the map.
@@ -84,6 +85,7 @@ void COMap::onAttached(KZEntity*, KZEntity* parent) {
     }
     d->attached = true;
     currentMapEntity = owner();
+    currentMapEvents = this;
     // Behind the stage's buttons and above its own picture: the old background fades out over
     // the new one during a purchase.
     d->fadeLayer = owner()->prependNewChild("");

@@ -5,13 +5,13 @@
 #include "map/COMapPrivate.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "frontend/COCinematic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DNode.h"
@@ -157,6 +157,5 @@ void COMap::startNewMallCinematic() {
     PLWindow* window = PLWindow::instance();
     node->setWidth(float(window->getGameWidth()));
     node->setHeight(float(window->getGameHeight()));
-    screen->addComponent<COCinematic>()->play(
-        formatString("cinematic%d", MRK3Save::getReachedMall()));
+    screenChanges().playCinematic(screen, formatString("cinematic%d", MRK3Save::getReachedMall()));
 }

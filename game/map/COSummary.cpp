@@ -1,6 +1,7 @@
 #include "map/COSummary.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
@@ -9,7 +10,6 @@
 #include "files/PLStringTable.h"
 #include "map/MapUi.h"
 #include "map/WorldMap.h"
-#include "minigames/COMinigames.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -518,18 +518,14 @@ void COSummary::nextAfterPassedDay() {
 void COSummary::openMinigame(const std::string& type) {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* minigame = root->appendNewChild(type);
-    COMinigames* game = minigame->getComponent<COMinigames>();
-    if (!game) {
+    if (!screenChanges().isMinigame(minigame)) {
         KZLOG_ERROR("%s: \"%s\" is no minigame; the map instead", kWho, type.c_str());
         minigame->removeFromParent();
         openMap();
         return;
     }
     d->minigame = minigame;
-    KZLOG_DEBUG("set fromsummary");
-    game->setFromSummary(true);
-    KZLOG_DEBUG("set minigame stage");
-    game->setStage(d->department);
+    screenChanges().startMinigame(minigame, d->department, true);
     KZLOG_DEBUG("postload minigame");
     leave();
 }

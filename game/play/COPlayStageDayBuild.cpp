@@ -19,10 +19,10 @@
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
 #include "play/PlayStageTables.h"
+#include "play/StageTutorial.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
-#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
@@ -686,9 +686,7 @@ void COPlayStage::startTutorial() {
         return;
     }
     resume(false);
-    if (COTutorial* tutorial = d->tutorial->getComponent<COTutorial>()) {
-        tutorial->setBalloonShown(true);
-    }
+    stageTutorial().setBalloonShown(d->tutorial, true);
     if (COTimer* clock = d->dayTimer.get()) {
         clock->pause();
     }

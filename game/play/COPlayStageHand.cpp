@@ -9,12 +9,12 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
+#include "play/StageTutorial.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
-#include "tutorial/COTutorial.h"
 
 #include <algorithm>
 
@@ -63,8 +63,8 @@ bool COPlayStage::pickUpItem(KZEntity* item) {
         return false;
     }
     // Goods held in a drag count against the step's requests as much as the hand's.
-    if (d->tutorial && !COTutorial::isDropAllowed(d->tutorial->getComponent<COTutorial>(), item,
-                                                  getCarriedAndDraggedItems())) {
+    if (d->tutorial &&
+        !stageTutorial().isDropAllowed(d->tutorial, item, getCarriedAndDraggedItems())) {
         return false;
     }
     auto queued = std::find(d->restockQueue.begin(), d->restockQueue.end(), item);

@@ -7,13 +7,13 @@
 #include "items/COItem.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "map/COMap.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
+#include "tutorial/MapTutorialEvents.h"
 #include "tutorial/TutorialScript.h"
 #include "ui/COTimer.h"
 
@@ -261,7 +261,7 @@ void COTutorial::wireSuccess() {
     } else if (type == "restockQueue") {
         keep(stage->eventRestockQueued.connect(this, &COTutorial::onRestockQueued));
     } else if (type == "buyDept" || type == "waitBuyDeptAnim" || type == "clickPlay") {
-        COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+        MapTutorialEvents* map = currentMapEvents;
         if (!map) {
             KZLOG_ERROR("%s: %s needs the world map", kWho, type.c_str());
             return;

@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         GeneratedAssetsTest::SetUp();
         currentMapEntity = nullptr;
+        currentMapEvents = nullptr;
     }
     void TearDown() override {
         if (started) {
