@@ -5,7 +5,7 @@
 // 50 ms.
 #include "GameBench.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"

@@ -15,7 +15,7 @@
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
 #include "GameBench.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "core/PLMisc.h"
 #include "files/PLProfileSystem.h"

@@ -6,7 +6,7 @@
 // the stage is not. Target: under 16 ms.
 #include "GameBench.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"

@@ -4,7 +4,7 @@
 // the floor between rounds is not. Target: within one 16 ms frame.
 #include "GameBench.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"

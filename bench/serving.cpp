@@ -2,7 +2,7 @@
 // hand does: nine carried items, three customers of three requests, 300 goods on the floor.
 #include "app/Game.h"
 #include "app/KZRegistration.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"

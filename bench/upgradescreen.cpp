@@ -5,7 +5,7 @@
 // already held. Target: under 16 ms, one frame.
 #include "GameBench.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "files/PLProfileSystem.h"
 #include "map/COUpgradeStage.h"

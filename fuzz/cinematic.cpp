@@ -4,12 +4,12 @@
 // tree in a state the next input trips on.
 #include "FuzzSupport.h"
 
-#include "app/COCinematic.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "frontend/COCinematic.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZCOInputSystem.h"
 

@@ -1,11 +1,7 @@
 #include "app/Game.h"
 
 #include "BuildConfig.h"
-#include "app/COCinematic.h"
-#include "app/CODebugger.h"
-#include "app/COSaveNotice.h"
-#include "app/COSplash.h"
-#include "app/FrontEndRegistration.h"
+#include "app/GameScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -16,6 +12,11 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
+#include "frontend/COCinematic.h"
+#include "frontend/CODebugger.h"
+#include "frontend/COSaveNotice.h"
+#include "frontend/COSplash.h"
+#include "frontend/FrontEndRegistration.h"
 #include "items/ItemsRegistration.h"
 #include "map/MapRegistration.h"
 #include "minigames/MinigamesRegistration.h"
@@ -65,6 +66,7 @@ void registerGameClasses() {
     registerPlayClasses();
     registerItemClasses();
     registerMapClasses();
+    installScreenChanges();
 }
 
 std::string Game::crashReportPath() {

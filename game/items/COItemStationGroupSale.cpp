@@ -2,7 +2,7 @@
 // sale station, which shows a copy of carried goods on sale.
 #include "items/COItemStationWithShowPoint.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"

@@ -1,19 +1,19 @@
 #include "map/COMap.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMapPrivate.h"
-#include "map/COTutorial.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/COTimer.h"
 
@@ -68,6 +68,7 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 COMap::~COMap() {
     if (currentMapEntity == owner()) {
         currentMapEntity = nullptr;
+        currentMapEvents = nullptr;
     }
     if (d->zoomOutView) {
         // The view lives under the root and would outlive the map.
@@ -84,6 +85,7 @@ void COMap::onAttached(KZEntity*, KZEntity* parent) {
     }
     d->attached = true;
     currentMapEntity = owner();
+    currentMapEvents = this;
     // Behind the stage's buttons and above its own picture: the old background fades out over
     // the new one during a purchase.
     d->fadeLayer = owner()->prependNewChild("");

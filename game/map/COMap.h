@@ -6,6 +6,7 @@
 
 #include "core/KZEvent.h"
 #include "entity/KZComponent.h"
+#include "tutorial/MapTutorialEvents.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ std::string mapPastPictureName(const std::string& world);
 // and stations, no stars or hearts, full hints, its first day ahead.
 void writeNewMallKeys(int mall);
 
-class COMap : public KZComponent {
+class COMap : public KZComponent, public MapTutorialEvents {
     KZ_REFLECTED_OBJECT(COMap)
 
     explicit COMap(KZEntity* owner);
@@ -101,10 +102,6 @@ class COMap : public KZComponent {
     void onEndGameTipShown(KZEntity* tip);
     void onEndGameTipOk(KZEntity* button);
     void onEndGameTipHidden(KZEntity* tip);
-
-    KZEvent<void()> eventBuyDepartment;
-    KZEvent<void()> eventBuyDepartmentDone;
-    KZEvent<void()> eventPlayDepartment;
 
 private:
     void onAttached(KZEntity* entity, KZEntity* parent);

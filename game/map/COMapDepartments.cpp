@@ -4,8 +4,8 @@
 #include "map/COMapPrivate.h"
 #include "map/COUpgradeStage.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"

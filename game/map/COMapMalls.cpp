@@ -3,7 +3,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"

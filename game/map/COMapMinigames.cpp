@@ -3,8 +3,9 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -12,7 +13,6 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "minigames/COMinigames.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -190,8 +190,7 @@ void COMap::playSelectedMinigame() {
     }
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* stage = root->appendNewChild(type);
-    COMinigames* minigame = stage->getComponent<COMinigames>();
-    if (!minigame) {
+    if (!screenChanges().isMinigame(stage)) {
         KZLOG_ERROR("%s: \"%s\" is no minigame; the map stays", kWho, type.c_str());
         stage->removeFromParent();
         return;
@@ -201,7 +200,7 @@ void COMap::playSelectedMinigame() {
     while (d->departments[i].state == DepartmentEntry::NOT_BOUGHT) {
         i = drawIndexBelow(n);
     }
-    minigame->setStage(d->departments[i].name);
+    screenChanges().startMinigame(stage, d->departments[i].name, false);
     // Held until this handler returns: the click came from the map's own child.
     KZEntityPtr self = owner()->removeFromParent();
 }

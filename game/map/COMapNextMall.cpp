@@ -4,8 +4,8 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
-#include "app/COCinematic.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -157,6 +157,5 @@ void COMap::startNewMallCinematic() {
     PLWindow* window = PLWindow::instance();
     node->setWidth(float(window->getGameWidth()));
     node->setHeight(float(window->getGameHeight()));
-    screen->addComponent<COCinematic>()->play(
-        formatString("cinematic%d", MRK3Save::getReachedMall()));
+    screenChanges().playCinematic(screen, formatString("cinematic%d", MRK3Save::getReachedMall()));
 }

@@ -1,17 +1,18 @@
 #include "map/COSummary.h"
 
-#include "map/WorldMap.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
-#include "minigames/COMinigames.h"
+#include "map/MapUi.h"
+#include "map/WorldMap.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COPlayStage.h"
-#include "map/MapUi.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -20,7 +21,6 @@
 #include "ui/CO2DButton.h"
 #include "ui/CO2DDraggable.h"
 #include "ui/CO2DPLText.h"
-#include "scene/CO2DAnim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -518,18 +518,14 @@ void COSummary::nextAfterPassedDay() {
 void COSummary::openMinigame(const std::string& type) {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* minigame = root->appendNewChild(type);
-    COMinigames* game = minigame->getComponent<COMinigames>();
-    if (!game) {
+    if (!screenChanges().isMinigame(minigame)) {
         KZLOG_ERROR("%s: \"%s\" is no minigame; the map instead", kWho, type.c_str());
         minigame->removeFromParent();
         openMap();
         return;
     }
     d->minigame = minigame;
-    KZLOG_DEBUG("set fromsummary");
-    game->setFromSummary(true);
-    KZLOG_DEBUG("set minigame stage");
-    game->setStage(d->department);
+    screenChanges().startMinigame(minigame, d->department, true);
     KZLOG_DEBUG("postload minigame");
     leave();
 }

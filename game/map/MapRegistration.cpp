@@ -2,8 +2,8 @@
 
 #include "map/COMap.h"
 #include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
+#include "tutorial/TutorialRegistration.h"
 
 void registerMapClasses() {
     // Each class registers itself on first use of its classType(); listing them here makes the
@@ -11,5 +11,5 @@ void registerMapClasses() {
     COMap::classType();
     COSummary::classType();
     COUpgradeStage::classType();
-    COTutorial::classType();
+    registerTutorialClasses();
 }

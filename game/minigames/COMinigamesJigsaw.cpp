@@ -1,6 +1,6 @@
 #include "minigames/COMinigamesJigsaw.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "entity/KZEntitySystem.h"

@@ -1,7 +1,7 @@
 #include "minigames/COMinigamesOddOneOut.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"

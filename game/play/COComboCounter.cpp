@@ -1,6 +1,6 @@
 #include "play/COComboCounter.h"
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"

@@ -3,7 +3,7 @@
 // leaves; the special customers take none.
 #include "play/COCustomerBalloon.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"

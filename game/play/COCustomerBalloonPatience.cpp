@@ -3,7 +3,7 @@
 // up.
 #include "play/COCustomerBalloon.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"

@@ -2,7 +2,7 @@
 // changes, and the serve: items fly to their pads and 0.4 s later are checked off.
 #include "play/COCustomerBalloon.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"

@@ -1,9 +1,8 @@
 #include "play/COPlayStage.h"
 
-#include "map/COSummary.h"
-
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -11,8 +10,6 @@
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
-#include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
@@ -21,6 +18,7 @@
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
 #include "play/PlayStageTables.h"
+#include "play/StageTutorial.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -38,6 +36,10 @@ bool tutorialLockDrag = false;
 bool tutorialLockClick = false;
 bool tutorialLockServe = false;
 bool tutorialLockRightClick = false;
+
+bool isPlayStageRunning() {
+    return g_playStageEntity != nullptr;
+}
 
 namespace {
 constexpr const char* kWho = "COPlayStage";
@@ -437,9 +439,7 @@ void COPlayStage::openSubMenu(KZEntity*) {
     setShown(d->subMenu, true);
     pause(true);
     // This click opened the pad; it is not the answer a "click" step waits for.
-    if (COTutorial* tutorial = d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr) {
-        tutorial->cancelPendingClick();
-    }
+    stageTutorial().cancelPendingClick(d->tutorial);
 }
 
 void COPlayStage::recordAction(const std::string& name) {
@@ -791,10 +791,9 @@ void COPlayStage::rateDay() {
     m_lastRating = rating;
     m_lastSatisfaction = satisfaction;
     COComboCounter* combo = getComponentOf<COComboCounter>(d->comboCounter);
-    if (COSummary* summary = d->summary->getComponent<COSummary>()) {
-        summary->setResults(d->takings, d->stageName, rating, satisfaction, d->goal,
-                            combo ? combo->getBestCombo() : 0);
-    } else {
+    if (!screenChanges().setSummaryResults(d->summary, d->takings, d->stageName, rating,
+                                           satisfaction, d->goal,
+                                           combo ? combo->getBestCombo() : 0)) {
         KZLOG_ERROR("%s has no COSummary", d->summary->entityTypeName().c_str());
     }
 }

@@ -290,6 +290,8 @@ private:
 
 // The current play stage's entity; null when none exists.
 extern KZEntity* g_playStageEntity;
+// Whether a play stage (a shop day) runs.
+bool isPlayStageRunning();
 // The tutorial's locks on the player's actions.
 extern bool tutorialLockDrag;
 extern bool tutorialLockClick;

@@ -1,8 +1,8 @@
 // The day's build on the stage's first frame: today's unlocks and targets, balloons, console,
 // stations of the saved level, request weights and the featured goods, the intro and pause pads,
 // the music; then the start of the day when the intro pad is closed.
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -11,7 +11,6 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
-#include "map/COTutorial.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
@@ -20,6 +19,7 @@
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
 #include "play/PlayStageTables.h"
+#include "play/StageTutorial.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -686,9 +686,7 @@ void COPlayStage::startTutorial() {
         return;
     }
     resume(false);
-    if (COTutorial* tutorial = d->tutorial->getComponent<COTutorial>()) {
-        tutorial->setBalloonShown(true);
-    }
+    stageTutorial().setBalloonShown(d->tutorial, true);
     if (COTimer* clock = d->dayTimer.get()) {
         clock->pause();
     }

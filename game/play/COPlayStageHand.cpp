@@ -1,15 +1,15 @@
 // The player's hand: items taken with a click follow the pointer as thumbnails in rows of three
 // until a serve, a drop or a put-down lets them go.
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
-#include "map/COTutorial.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
+#include "play/StageTutorial.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -63,8 +63,8 @@ bool COPlayStage::pickUpItem(KZEntity* item) {
         return false;
     }
     // Goods held in a drag count against the step's requests as much as the hand's.
-    if (d->tutorial && !COTutorial::isDropAllowed(d->tutorial->getComponent<COTutorial>(), item,
-                                                  getCarriedAndDraggedItems())) {
+    if (d->tutorial &&
+        !stageTutorial().isDropAllowed(d->tutorial, item, getCarriedAndDraggedItems())) {
         return false;
     }
     auto queued = std::find(d->restockQueue.begin(), d->restockQueue.end(), item);

@@ -1,10 +1,10 @@
 // The pads the pause pad opens: options, and the confirmations before restarting the day, going
 // to the world map or to the main menu.
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
-#include "map/WorldMap.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -126,7 +126,7 @@ void COPlayStage::goToMap(KZEntity* button) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
     MRK3Save::setHint(d->hintsAtStart);
-    if (!enterWorldMap()) {
+    if (!screenChanges().enterWorldMap()) {
         // No map to go to: the day stays, under its pause pad.
         closeConfirmPad(button);
         return;

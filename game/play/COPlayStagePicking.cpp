@@ -1,6 +1,6 @@
 // Picking the next customer and the goods each request names. Every draw comes from the
 // engine's one generator, so the order of draws is part of a day's balance.
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"

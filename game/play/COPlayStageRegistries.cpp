@@ -1,9 +1,9 @@
 // The play stage's registries: goods by name and colour, labels, stations, NPC staff, finished
 // products and items spawned during the day.
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
-#include "items/COItemLabel.h"
 #include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COComboCounter.h"

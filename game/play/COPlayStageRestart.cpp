@@ -1,7 +1,7 @@
 // The day's restart: goods, labels, stations, staff, customers, money, clock and introductions
 // go back to the start of the day while the stage itself stays.
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"

@@ -1,7 +1,7 @@
 // What the stage offers the floor's items, stations, NPC staff and customer balloons: picture
 // names, goods lists, station searches, figures over the waiting customers' requests, request
 // markers and the repair items.
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"

@@ -1,20 +1,20 @@
 // The stage as host of the scripted tutorials: which one a day shows, the "tutorial" entity and
 // its skip button, the day going on when one ends, and the operations the steps use to stage a
 // situation (scripted customers, requests of a type, frozen restock stations, glowing tags).
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "map/COTutorial.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 #include "play/PlayStageTables.h"
+#include "play/PlayStandIns.h"
+#include "play/StageTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DDraggable.h"
 #include "ui/COTimer.h"
@@ -48,14 +48,15 @@ void COPlayStage::runTutorial(const std::string& name) {
     d->tutorialPending = true;
     KZEntity* entity = owner()->addNewChild(kTutorialZ, "tutorial");
     d->tutorial = entity;
-    COTutorial* tutorial = entity->getComponent<COTutorial>();
-    if (!tutorial) {
+    StageTutorial& tutorial = stageTutorial();
+    KZEvent<void(KZEntity*)>* finished = tutorial.finishedEvent(entity);
+    if (!finished) {
         KZLOG_ERROR("%s: \"tutorial\" has no COTutorial; the tutorial ends at once", kWho);
         onTutorialFinished(entity);
     } else {
         // Connected before the start: a script that has no first step ends inside it.
-        tutorial->eventFinished.connect(this, &COPlayStage::onTutorialFinished);
-        COTutorial::start(name.empty() ? d->tutorialName : name, tutorial, nullptr);
+        finished->connect(this, &COPlayStage::onTutorialFinished);
+        tutorial.start(entity, name.empty() ? d->tutorialName : name);
     }
     if (d->tutorial != entity) {
         // Over already. Inside a restart nothing follows it, so nothing is pending either.
@@ -66,7 +67,7 @@ void COPlayStage::runTutorial(const std::string& name) {
     }
     entity->changeZOrder(kTutorialZ, false);
     // Shown when the day starts it.
-    tutorial->setBalloonShown(false);
+    tutorial.setBalloonShown(entity, false);
     entity->changeZOrder(kTutorialShownZ, false);
     if (!name.empty()) {
         return;
@@ -90,11 +91,7 @@ void COPlayStage::onTutorialFinished(KZEntity*) {
     // After setTutorial alone (a restart before the day began) there is no entity yet.
     if (entity) {
         d->tutorial = nullptr;
-        if (COTutorial* tutorial = entity->getComponent<COTutorial>()) {
-            tutorial->liftRestrictions();
-            // Its blocker and lights go with it; while it raises its end it stays alive.
-            entity->removeComponent(COTutorial::classId());
-        }
+        stageTutorial().end(entity);
         detachLater(entity);
     }
     if (d->tutorialSkip) {
@@ -229,9 +226,5 @@ void COPlayStage::stopTagsGlow() {
 }
 
 bool COPlayStage::isAllowedByTutorial(KZEntity* entity) {
-    COTutorial* tutorial = getComponentOf<COTutorial>(d->tutorial);
-    if (!tutorial) {
-        return true;
-    }
-    return COTutorial::isDropAllowed(tutorial, entity, d->carriedItems);
+    return stageTutorial().isDropAllowed(d->tutorial, entity, d->carriedItems);
 }

@@ -5,7 +5,7 @@
 // restocker bringing sold-out goods back, the closing and the summary's way back to the map.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"

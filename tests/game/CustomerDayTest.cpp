@@ -4,7 +4,7 @@
 // kept as test-pictures/customers-*.png.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "files/PLStringTable.h"

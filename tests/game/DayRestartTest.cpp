@@ -4,13 +4,12 @@
 // the summary, its retry and the day's second start.
 #include "GameTestSupport.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -19,6 +18,7 @@
 #include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"

@@ -3,7 +3,7 @@
 // station bringing the last dresses back.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"

@@ -4,16 +4,16 @@
 // filled from the floor's goods and repair items.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
-#include "map/COTutorial.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "tutorial/COTutorial.h"
 #include "ui/COTimer.h"
 
 #include <string>

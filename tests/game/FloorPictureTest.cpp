@@ -3,7 +3,7 @@
 // test-pictures/floor-*.png; a box taken from the station and thrown into the bin.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"

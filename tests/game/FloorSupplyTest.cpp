@@ -4,7 +4,7 @@
 // featured goods, can be made by the floor as built that day.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 #include "items/COItem.h"

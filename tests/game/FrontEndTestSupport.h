@@ -4,13 +4,13 @@
 // renderer into pictures kept under the build folder.
 #pragma once
 
-#include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COMainMenu.h"
 #include "os/RenderDevice.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"

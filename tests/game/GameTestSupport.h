@@ -3,18 +3,18 @@
 // a count of the fixed steps the root entity runs.
 #pragma once
 
-#include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
-#include "map/COMap.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "frontend/COMainMenu.h"
+#include "map/COMap.h"
 #include "os/RenderDevice.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"

@@ -2,16 +2,16 @@
 // through its screens; each screen reached is drawn in software and kept as a picture.
 #include "GameTestSupport.h"
 
-#include "app/COMainMenu.h"
 #include "app/Game.h"
 #include "app/KZRegistration.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPropertySet.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COMainMenu.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "os/RenderDevice.h"

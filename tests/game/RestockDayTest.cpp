@@ -4,7 +4,7 @@
 // restock under way is kept as test-pictures/restock-under-way.png.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"

@@ -6,7 +6,7 @@
 // (test-pictures/floor-rio-<floor>-all-<level>.png).
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemShowPoint.h"

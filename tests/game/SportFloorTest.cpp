@@ -5,7 +5,7 @@
 // (test-pictures/floor-sport-stations.png).
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"

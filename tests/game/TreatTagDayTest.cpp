@@ -4,7 +4,7 @@
 // test-pictures/floor-fruit-treats.png.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
 #include "items/COItemHeartFiller.h"

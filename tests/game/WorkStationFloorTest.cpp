@@ -4,7 +4,7 @@
 // and kept as test-pictures/floor-fruit-assembly.png and floor-sport-dye.png.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAssembled.h"
 #include "items/COItemGoods.h"

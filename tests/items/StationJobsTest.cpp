@@ -2,7 +2,7 @@
 // table, driven through the pointer on the small department of the station tests.
 #include "items/StationTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItemAddition.h"
 #include "items/COItemHeartFiller.h"
 #include "play/PlayStandIns.h"

@@ -5,7 +5,7 @@
 
 #include "items/StageItemTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"

@@ -2,7 +2,7 @@
 // click that serves at once, and the treat's states; and the magical box dropped on customers.
 #include "items/StageItemTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItemHeartFiller.h"
 #include "items/COItemStation.h"
 #include "items/COItemTag.h"

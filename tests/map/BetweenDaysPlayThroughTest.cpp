@@ -5,11 +5,10 @@
 // station is bought by pointer and clicks, and the exit opens the day.
 #include "game/GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
 #include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/WorldMap.h"
@@ -18,6 +17,7 @@
 #include "scene/CO2DRenderable.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 

@@ -6,15 +6,15 @@
 
 #include "game/FrontEndTestSupport.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "play/COPlayStage.h"
 #include "scene/COAnimate.h"
-#include "ui/COTimer.h"
 #include "support/ImageFiles.h"
+#include "ui/COTimer.h"
 
 #include <filesystem>
 #include <string>

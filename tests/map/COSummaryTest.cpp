@@ -3,15 +3,15 @@
 // clock, and the two ways on with the keys they write.
 #include "BetweenDaysTestSupport.h"
 
-#include "app/COSaveNotice.h"
 #include "files/PLFileSystem.h"
+#include "frontend/COSaveNotice.h"
 #include "map/COSummary.h"
 #include "minigames/COMinigames.h"
 #include "os/test/TestFileWriter.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "platform/PLSoundSystem.h"
 #include "platform/SoundTestSupport.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"

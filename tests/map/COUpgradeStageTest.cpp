@@ -6,9 +6,8 @@
 
 #include "core/KZCheckedFormat.h"
 #include "core/KZStringUtil.h"
-#include "files/KZPropertySet.h"
 #include "entity/KZEntityTypeMgr.h"
-#include "map/COTutorial.h"
+#include "files/KZPropertySet.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
@@ -17,6 +16,7 @@
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 
 using maptest::GeneratedContentTest;

@@ -4,7 +4,7 @@
 // day the purchase tutorial guides the purchase. Screens reached are drawn and kept.
 #include "MapTestSupport.h"
 
-#include "map/COTutorial.h"
+#include "tutorial/COTutorial.h"
 
 #include <cmath>
 #include <utility>

@@ -5,7 +5,7 @@
 
 #include "game/GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         GeneratedAssetsTest::SetUp();
         currentMapEntity = nullptr;
+        currentMapEvents = nullptr;
     }
     void TearDown() override {
         if (started) {

@@ -2,7 +2,7 @@
 // gone and the next due tutorial started, also for a script that cannot be read.
 #include "MapTestSupport.h"
 
-#include "map/COTutorial.h"
+#include "tutorial/COTutorial.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 // skipped, opens the second mall's map with its welcome tutorial. Screens are drawn and checked.
 #include "QuestTestSupport.h"
 
-#include "map/COTutorial.h"
+#include "tutorial/COTutorial.h"
 
 #include <filesystem>
 

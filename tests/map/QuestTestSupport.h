@@ -5,7 +5,7 @@
 
 #include "MapTestSupport.h"
 
-#include "app/COCinematic.h"
+#include "frontend/COCinematic.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
 #include "scene/COParticleEmitter.h"

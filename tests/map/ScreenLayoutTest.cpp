@@ -3,7 +3,7 @@
 // the part that a 1024-wide window shows.
 #include "MapTestSupport.h"
 
-#include "app/COCinematic.h"
+#include "frontend/COCinematic.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"

@@ -4,8 +4,8 @@
 
 #include "game/FrontEndTestSupport.h"
 
-#include "app/FrontEnd.h"
-#include "app/MRK3Save.h"
+#include "base/FrontEnd.h"
+#include "base/MRK3Save.h"
 #include "files/PLStringTable.h"
 #include "minigames/COMinigames.h"
 #include "platform/PLWindow.h"

@@ -4,11 +4,11 @@
 // hastened by the Delete key. Screens reached are drawn in software and kept as pictures.
 #include "game/GameTestSupport.h"
 
-#include "app/COMainMenu.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COMainMenu.h"
 #include "minigames/COMinigamesBox.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"

@@ -2,7 +2,7 @@
 // generator with its limits, the special customers' lists, and the customer shown at its slot.
 #include "ShopFloorTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"

@@ -3,7 +3,7 @@
 // streak bonuses, the fade that ends the visit, and pauses holding all of it.
 #include "ShopFloorTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "play/PlayStandIns.h"

@@ -2,7 +2,7 @@
 // next customer called before listeners hear of it, and the ways a departure calls no one.
 #include "ShopFloorTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"

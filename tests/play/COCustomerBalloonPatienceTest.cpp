@@ -2,7 +2,7 @@
 // hearts given back, and giving up.
 #include "PlayTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "play/BalloonHooks.h"

@@ -3,7 +3,7 @@
 // and a restart that flushes waiting serves.
 #include "BalloonTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntitySystem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"

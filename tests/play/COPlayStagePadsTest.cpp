@@ -2,7 +2,7 @@
 // and the confirmations before restarting, leaving for the map or for the main menu.
 #include "DayTestSupport.h"
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 using play::DayTest;
 

@@ -3,7 +3,7 @@
 // Escape key.
 #include "PlayTestSupport.h"
 
-#include "app/FrontEnd.h"
+#include "base/FrontEnd.h"
 
 #include "entity/KZComponentDefaults.h"
 #include "entity/KZEntityTypeMgr.h"

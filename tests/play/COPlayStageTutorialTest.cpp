@@ -3,8 +3,8 @@
 // start itself, and the stage operations the steps use.
 #include "DayTestSupport.h"
 
-#include "map/COTutorial.h"
 #include "play/PlayStandIns.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DDraggable.h"
 
 using play::DayTest;

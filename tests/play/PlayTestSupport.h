@@ -5,7 +5,7 @@
 
 #include "game/FrontEndTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/PLStringTable.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"

@@ -4,7 +4,7 @@
 // outside the listed set; the live heap after the warm-up and the entity count stay bounded.
 #include "game/GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMap.h"

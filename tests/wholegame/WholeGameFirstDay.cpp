@@ -4,14 +4,14 @@
 // summary with its tutorial pads, and the world map with its second-day tutorials.
 #include "WholeGameSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "map/COSummary.h"
-#include "map/COTutorial.h"
 #include "scene/CO2DRenderable.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 

@@ -5,10 +5,10 @@
 // first mall and forth again, and every minigame the airship offers, one won and one lost.
 #include "WholeGameSupport.h"
 
-#include "app/COCinematic.h"
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COCinematic.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "map/COMap.h"

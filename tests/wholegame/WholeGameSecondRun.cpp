@@ -4,7 +4,7 @@
 // mall's map with every key of her save and the same stars.
 #include "WholeGameSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "ui/CO2DPLText.h"

@@ -5,7 +5,7 @@
 // gift stations and the gift wrapper helping at the assembly station, and back to the map.
 #include "WholeGameSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"

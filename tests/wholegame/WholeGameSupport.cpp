@@ -1,6 +1,6 @@
 #include "WholeGameSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
 #include "items/COItemAddition.h"

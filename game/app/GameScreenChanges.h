@@ -1,0 +1,4 @@
+#pragma once
+
+// Hands the lower layers the screen changes the game makes for them.
+void installScreenChanges();

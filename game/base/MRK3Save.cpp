@@ -1,0 +1,409 @@
+#include "base/MRK3Save.h"
+
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/PLProfileSystem.h"
+
+#include <algorithm>
+#include <set>
+
+GameDataTables::GameDataTables() {
+    hintLimit.load("/assets/floor/hintLimit.xml");
+    balance.clear();
+    balance.load("/assets/entityTypes/saleBalance.kzc");
+    world.load("/assets/floor/world.xml");
+}
+
+namespace MRK3Save {
+namespace {
+
+// Callers only use the keys with a player chosen; without one, readers give their defaults
+// and writers do nothing, and the call is logged so the slip shows.
+KZPropertySet* userSet() {
+    KZPropertySet* set = PLProfileSystem::instance()->getUserSet();
+    if (!set) {
+        KZLOG_ERROR("Save keys used with no current player");
+    }
+    return set;
+}
+
+// The malls, and the reached mall one past the last once the last is done.
+constexpr int kLastMall = 5;
+// Counts far beyond any game's, with room to add a day's gains without overflowing.
+constexpr int kMaxCount = 999999;
+
+int readInt(const std::string& key, int fallback) {
+    KZPropertySet* set = userSet();
+    return set && set->has(key) ? set->getInt(key) : fallback;
+}
+
+// A damaged or edited save must not hand the game a value it cannot use: a stored value outside
+// its range is logged and replaced by the nearest one, in the set too, so it is told once and
+// what the game writes next builds on it.
+int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
+    const int value = set.getInt(key);
+    if (value >= low && value <= high) {
+        return value;
+    }
+    const int kept = std::clamp(value, low, high);
+    KZLOG_ERROR("Save key %s holds %d, outside %d to %d; %d is used", key.c_str(), value, low, high,
+                kept);
+    set.setInt(key, kept);
+    return kept;
+}
+
+int readIntIn(const std::string& key, int fallback, int low, int high) {
+    KZPropertySet* set = userSet();
+    return set && set->has(key) ? keptInRange(*set, key, low, high) : fallback;
+}
+
+// The keys that have no presence test: an absent key reads -1 with the set's error line.
+int readIntUnchecked(const std::string& key) {
+    KZPropertySet* set = userSet();
+    return set ? set->getInt(key) : -1;
+}
+
+// The counters among them, kept in their range when present.
+int readCountUnchecked(const std::string& key) {
+    KZPropertySet* set = userSet();
+    if (!set) {
+        return -1;
+    }
+    return set->has(key) ? keptInRange(*set, key, 0, kMaxCount) : set->getInt(key);
+}
+
+bool readBool(const std::string& key, bool fallback = false) {
+    KZPropertySet* set = userSet();
+    return set && set->has(key) ? set->getBool(key) : fallback;
+}
+
+std::string readString(const std::string& key, const std::string& fallback) {
+    KZPropertySet* set = userSet();
+    return set ? set->getStringOr(key, fallback) : fallback;
+}
+
+void writeInt(const std::string& key, int value) {
+    if (KZPropertySet* set = userSet()) {
+        set->setInt(key, value);
+    }
+}
+
+void writeBool(const std::string& key, bool value) {
+    if (KZPropertySet* set = userSet()) {
+        set->setBool(key, value);
+    }
+}
+
+void writeString(const std::string& key, const std::string& value) {
+    if (KZPropertySet* set = userSet()) {
+        set->setString(key, value);
+    }
+}
+
+int mallOrCurrent(int mall) {
+    return mall == 0 ? getMall() : mall;
+}
+
+std::string perMall(const char* format) {
+    return formatString(format, getMall());
+}
+
+} // namespace
+
+int getNumPlay(int mall) {
+    return readCountUnchecked(formatString("numPlay_%d", mallOrCurrent(mall)));
+}
+void setNumPlay(int value) {
+    writeInt(perMall("numPlay_%d"), value);
+}
+int getNumPlayOf(const std::string& department) {
+    return readIntIn("numPlay_" + department, 0, 0, kMaxCount);
+}
+void setNumPlayOf(const std::string& department, int value) {
+    writeInt("numPlay_" + department, value);
+}
+int getReachedMall() {
+    return readIntIn("reachedMall", 1, 1, kLastMall + 1);
+}
+void setReachedMall(int value) {
+    writeInt("reachedMall", value);
+}
+int getMall() {
+    return readIntIn("mall", 1, 1, kLastMall);
+}
+void setMall(int value) {
+    writeInt("mall", value);
+}
+
+std::string getWorld() {
+    if (!userSet()) {
+        return "";
+    }
+    KZPropertySet* row = GameDataTables::instance()->world.getRecord(std::to_string(getMall()));
+    return row ? row->getString("world") : "";
+}
+
+int getMusicVariant() {
+    return readInt("numMusic", 0) % 2 + 1;
+}
+void nextMusicVariant() {
+    writeInt("numMusic", readInt("numMusic", 0) + 1);
+}
+
+int getDepartmentUpgrade() {
+    return readIntUnchecked(perMall("departmentUpgrade_%d"));
+}
+void setDepartmentUpgrade(int value) {
+    writeInt(perMall("departmentUpgrade_%d"), value);
+}
+int getUpgradeStar() {
+    return readCountUnchecked(perMall("upgradeStar_%d"));
+}
+void setUpgradeStar(int value) {
+    writeInt(perMall("upgradeStar_%d"), value);
+}
+int getUpgradeHeart() {
+    return readCountUnchecked(perMall("upgradeHeart_%d"));
+}
+void setUpgradeHeart(int value) {
+    writeInt(perMall("upgradeHeart_%d"), value);
+}
+
+int getHint() {
+    return readIntIn("hint", 0, 0, kMaxCount);
+}
+void setHint(int count) {
+    if (!userSet()) {
+        return;
+    }
+    const int limit = getHintLimit(0);
+    writeInt("hint", count > limit ? limit : count);
+}
+int getHintLimit(int level) {
+    if (level == 0) {
+        level = getStationUpgrade("magicalBox", "Slot", getMall());
+    }
+    KZPropertySet* row = GameDataTables::instance()->hintLimit.getRecord(std::to_string(level));
+    return row ? row->getInt("hint") : 0;
+}
+
+int getStationLevel(const std::string& name, int mall) {
+    const int level = readInt(formatString("%s_%d", name.c_str(), mallOrCurrent(mall)), -1);
+    if (level == -1) {
+        KZLOG_DEBUG("%s upgrade level is incompatible : %d", name.c_str(), level);
+    }
+    return level;
+}
+int getStationUpgrade(const std::string& station, const std::string& kind, int mall) {
+    return getStationLevel(station + kind, mall);
+}
+void setStationUpgrade(const std::string& station, const std::string& kind, int level, int mall) {
+    writeInt(formatString("%s%s_%d", station.c_str(), kind.c_str(), mallOrCurrent(mall)), level);
+}
+
+bool isDepartmentOpen(const std::string& department) {
+    return readBool("Upgraded_" + department);
+}
+void setDepartmentOpen(const std::string& department, bool value) {
+    writeBool("Upgraded_" + department, value);
+}
+
+std::string getMode() {
+    const std::string mode = readString("mode", "NONE");
+    if (mode == "timed" || mode == "untimed" || mode == "NONE") {
+        return mode;
+    }
+    // Told once a run: the mode is read every frame of a day.
+    static std::set<std::string> reported;
+    if (reported.insert(mode).second) {
+        KZLOG_ERROR("Save key mode holds the unknown mode \"%s\"; none is chosen", mode.c_str());
+    }
+    return "NONE";
+}
+bool isTimedMode() {
+    return getMode() == "timed";
+}
+bool isUntimedMode() {
+    return getMode() == "untimed";
+}
+void setMode(bool timed) {
+    writeString("mode", timed ? "timed" : "untimed");
+}
+
+int getCurrentBg() {
+    return readInt(perMall("currentBg_%d"), 0);
+}
+void setCurrentBg(int value) {
+    writeInt(perMall("currentBg_%d"), value);
+}
+std::string getLastStage() {
+    return readString(perMall("lastStage_%d"), "NONE");
+}
+void setLastStage(const std::string& department) {
+    writeString(perMall("lastStage_%d"), department);
+}
+
+bool isMapTutorialDone(int number) {
+    return readBool(formatString("mapTutorial%d", number));
+}
+void setMapTutorialDone(int number) {
+    writeBool(formatString("mapTutorial%d", number), true);
+}
+void setFlag(const std::string& key, bool value) {
+    writeBool(key, value);
+}
+
+int getScore(const std::string& department) {
+    return readInt("score" + department, 0);
+}
+void setScore(const std::string& department, int value) {
+    writeInt("score" + department, value);
+}
+int getRank(const std::string& department) {
+    return readInt("rank" + department, 0);
+}
+void setRank(const std::string& department, int value) {
+    writeInt("rank" + department, value);
+}
+
+bool hasFloorTile() {
+    return readBool(perMall("floorTile_%d"));
+}
+void setFloorTile() {
+    writeBool(perMall("floorTile_%d"), true);
+}
+int getValue(const std::string& key) {
+    return readInt(key, 0);
+}
+void setValue(const std::string& key, int value) {
+    writeInt(key, value);
+}
+
+bool isCustomerUnlocked(const std::string& kind) {
+    return readBool("unlockedCustomer_" + kind);
+}
+void setCustomerUnlocked(const std::string& kind) {
+    writeBool("unlockedCustomer_" + kind, true);
+}
+
+bool getMallFlag(const std::string& name, int mall) {
+    return readBool(formatString("%s_%d", name.c_str(), mallOrCurrent(mall)));
+}
+void setMallFlag(const std::string& name, bool value, int mall) {
+    writeBool(formatString("%s_%d", name.c_str(), mallOrCurrent(mall)), value);
+}
+
+bool isMinigamePlayed(const std::string& name) {
+    return readBool("minigamePlayed_" + name);
+}
+void setMinigamePlayed(const std::string& name, bool value) {
+    writeBool("minigamePlayed_" + name, value);
+}
+bool isMinigameUnlocked(const std::string& name) {
+    return readBool("minigameUnlock_" + name);
+}
+void setMinigameUnlocked(const std::string& name, bool value) {
+    writeBool("minigameUnlock_" + name, value);
+}
+int getLastMinigame() {
+    return readInt("lastMinigame", 0);
+}
+void setLastMinigame(int value) {
+    writeInt("lastMinigame", value);
+}
+
+bool isQuestDone(int index) {
+    return readBool(formatString("quest_%d_%d", getMall(), index));
+}
+void setQuestDone(int index) {
+    writeBool(formatString("quest_%d_%d", getMall(), index), true);
+}
+
+bool isEndGameAnimShown() {
+    return readBool("endGameAnim");
+}
+void setEndGameAnimShown() {
+    writeBool("endGameAnim", true);
+}
+bool isEndGameCreditShown() {
+    return readBool("endGameCredit");
+}
+void setEndGameCreditShown() {
+    writeBool("endGameCredit", true);
+}
+
+bool isAssemblyShown(const std::string& first, const std::string& second) {
+    return readBool("showedAssembly_" + first + "_" + second);
+}
+void setAssemblyShown(const std::string& first, const std::string& second, bool value) {
+    writeBool("showedAssembly_" + first + "_" + second, value);
+}
+bool isAddOnShown(const std::string& first, const std::string& second) {
+    return readBool("showedAddOn_" + first + "_" + second);
+}
+void setAddOnShown(const std::string& first, const std::string& second, bool value) {
+    writeBool("showedAddOn_" + first + "_" + second, value);
+}
+
+bool isNeedThisPieceOnly() {
+    return GameDataTables::instance()->balance.getBool("isNeedThisPieceOnly");
+}
+bool isAffectRandom() {
+    return GameDataTables::instance()->balance.getBool("isAffectRandom");
+}
+bool isOnlySpecialCanDrop() {
+    return GameDataTables::instance()->balance.getBool("isOnlySpecialCanDrop");
+}
+
+bool isRioFeatureAvailable(const std::string& department, const std::string& flag) {
+    const int plays = getNumPlayOf(department);
+    if ((department == "Rio_Fruit" && plays < 3) || (department == "Rio_Sport" && plays < 1)) {
+        return false;
+    }
+    return getMallFlag(flag, getMall());
+}
+
+bool isChinaFeatureAvailable(const std::string& department, const std::string& flag) {
+    const int plays = getNumPlayOf(department);
+    if ((department == "China_Souvenir" && plays < 2) ||
+        (department == "China_Decor" && plays < 1)) {
+        return false;
+    }
+    return getMall() == 2 && getMallFlag(flag, getMall());
+}
+
+std::vector<std::string> getOpenDepartments() {
+    std::vector<std::string> open;
+    if (!userSet()) {
+        return open;
+    }
+    const int mall = getMall();
+    PLDBTable stages;
+    stages.load("/assets/floor/stageDB.xml");
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const std::string department = stages.getRecordKey(i);
+        if (stages.getRecordAt(i)->getInt("mall") == mall && isDepartmentOpen(department)) {
+            open.push_back(department);
+        }
+    }
+    return open;
+}
+
+bool isLevelTutorialDue() {
+    const int n = getNumPlay(0);
+    switch (getMall()) {
+    case 1:
+        return n <= 10 && n != 3 && n != 9;
+    case 2:
+        return n <= 4 && n != 3;
+    case 3:
+    case 4:
+        return n == 1;
+    case 5:
+        return n == 1 || n == 2;
+    default:
+        return false;
+    }
+}
+
+} // namespace MRK3Save

@@ -1,0 +1,492 @@
+#include "frontend/COCinematic.h"
+
+#include "base/MRK3Save.h"
+#include "core/KZLog.h"
+#include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "files/PLProfileSystem.h"
+#include "map/WorldMap.h"
+#include "platform/PLWindow.h"
+#include "play/COPlayStage.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
+
+#include <json/reader.h>
+
+#include <cstdio>
+
+struct COCinematicPrivate {
+    std::string folder;
+    int sceneNumber = 0;
+    KZEntity* sceneRoot = nullptr;
+    std::map<std::string, KZEntity*> entitiesByName;
+    std::map<KZEntity*, KZAnimationPtr> animationsByEntity;
+    KZEntity* timingEntity = nullptr;
+    std::vector<std::pair<float, float>> waits;
+    int nextWait = -1;
+    std::string cinematicName;
+    KZEntity* skipButton = nullptr;
+    bool paused = false;
+    bool started = false;
+    bool finished = false;
+    KZEventConnectionRef sceneEnd;
+};
+
+namespace {
+
+const char kCinematicsFolder[] = "/assets/Cinematics/";
+const char kOpeningCinematic[] = "cinematicMainMenu";
+
+// Data files may hold anything: every read below falls back to its default on a wrong type
+// instead of letting JsonCpp throw.
+const Json::Value& member(const Json::Value& object, const char* name) {
+    static const Json::Value none;
+    return object.isObject() && object.isMember(name) ? object[name] : none;
+}
+
+float number(const Json::Value& value, float fallback) {
+    return value.isNumeric() ? value.asFloat() : fallback;
+}
+
+float numberMember(const Json::Value& object, const char* name, float fallback) {
+    return number(member(object, name), fallback);
+}
+
+std::string text(const Json::Value& value) {
+    return value.isString() ? value.asString() : std::string();
+}
+
+const Json::Value& element(const Json::Value& array, Json::ArrayIndex index) {
+    static const Json::Value none;
+    return array.isArray() && index < array.size() ? array[index] : none;
+}
+
+Json::ArrayIndex count(const Json::Value& array) {
+    return array.isArray() ? array.size() : 0;
+}
+
+// A file that does not parse contributes nothing.
+Json::Value readDocument(const std::string& path, bool mustExist) {
+    Json::Value document;
+    if (!mustExist && !KZFileSystem::instance()->exists(path)) {
+        return document;
+    }
+    const std::string source = KZFileSystem::instance()->readFileText(path);
+    if (!Json::Reader().parse(source, document)) {
+        KZLOG_ERROR("COCinematic: cannot parse %s", path.c_str());
+        return Json::Value();
+    }
+    return document;
+}
+
+bool beginsWith(const std::string& textValue, const char* prefix) {
+    return textValue.rfind(prefix, 0) == 0;
+}
+
+std::string scenePath(const std::string& folder, const char* format, int number) {
+    char name[64];
+    std::snprintf(name, sizeof(name), format, number);
+    return folder + name;
+}
+
+} // namespace
+
+CinematicChannelTarget parseCinematicChannel(const std::string& name) {
+    static const std::string prefix = "@kz.KZEntity:";
+    std::string rest = name;
+    for (size_t at = rest.find(prefix); at != std::string::npos; at = rest.find(prefix, at)) {
+        rest.erase(at, prefix.size());
+    }
+    CinematicChannelTarget target;
+    if (rest.find(':') == std::string::npos) {
+        target.sceneRoot = true;
+        target.found = true;
+        target.property = rest;
+        return target;
+    }
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        if (end > start) {
+            pieces.push_back(rest.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (pieces.empty()) {
+        return target;
+    }
+    target.property = pieces.back();
+    if (pieces.size() >= 2) {
+        target.found = true;
+        target.node = pieces[pieces.size() - 2].substr(1);
+    }
+    return target;
+}
+
+CinematicPropertyMapping mapCinematicProperty(const std::string& property) {
+    CinematicPropertyMapping mapping;
+    if (property == "scaleY") {
+        mapping.skip = true;
+        return mapping;
+    }
+    struct Row {
+        const char* property;
+        const char* path;
+        bool node;
+        float sign;
+    };
+    static const Row rows[] = {{"x", "pos.x", true, 1.0f},
+                               {"y", "pos.y", true, 1.0f},
+                               {"rotation", "rotation", true, -1.0f},
+                               {"scaleX", "scaling", true, 1.0f},
+                               {"alpha", "opacity", false, 1.0f}};
+    for (const Row& row : rows) {
+        if (property == row.property) {
+            mapping.usable = true;
+            mapping.classId = row.node ? CO2DNode::classId() : CO2DRenderable::classId();
+            mapping.path = row.path;
+            mapping.sign = row.sign;
+        }
+    }
+    return mapping;
+}
+
+void COCinematic::registerClass() {
+    declareComponentClass<COCinematic, KZComponent>("COCinematic");
+}
+
+COCinematic::COCinematic(KZEntity* owner) : KZComponent(owner), d(new COCinematicPrivate) {
+    owner->eventUpdate.connect(this, &COCinematic::onUpdate);
+    KZCOInputSystem::instance()->eventLeftMouseUp.connect(this, &COCinematic::onMouseUp);
+    d->skipButton = owner->addNewChild(100, "cinematicSkipButton");
+    if (CO2DButton* button = d->skipButton->getComponent<CO2DButton>()) {
+        button->eventClick.connect(this, &COCinematic::onSkip);
+    }
+    if (CO2DRenderable* renderable = d->skipButton->getComponent<CO2DRenderable>()) {
+        renderable->setVisible(false);
+    }
+}
+
+COCinematic::~COCinematic() = default;
+
+void COCinematic::play(const std::string& name) {
+    d->cinematicName = name;
+    d->folder = kCinematicsFolder + name;
+    if (PLWindow::instance()->getGameWidth() == 1024) {
+        if (CO2DNode* node = d->skipButton->getComponent<CO2DNode>()) {
+            // 150 columns into what the narrow area shows: the root moves the 1280-wide layout
+            // left by the 128 columns it hides on each side.
+            node->setPosX(150 + (1280 - 1024) / 2);
+        }
+    }
+    if (name != kOpeningCinematic) {
+        if (CO2DRenderable* renderable = d->skipButton->getComponent<CO2DRenderable>()) {
+            renderable->setVisible(true);
+        }
+    }
+}
+
+int COCinematic::sceneNumber() const {
+    return d->sceneNumber;
+}
+KZEntity* COCinematic::sceneRoot() const {
+    return d->sceneRoot;
+}
+KZEntity* COCinematic::timingEntity() const {
+    return d->timingEntity;
+}
+KZEntity* COCinematic::skipButton() const {
+    return d->skipButton;
+}
+KZEntity* COCinematic::entityByName(const std::string& name) const {
+    auto found = d->entitiesByName.find(name);
+    return found == d->entitiesByName.end() ? nullptr : found->second;
+}
+const std::vector<std::pair<float, float>>& COCinematic::waits() const {
+    return d->waits;
+}
+int COCinematic::nextWait() const {
+    return d->nextWait;
+}
+bool COCinematic::isPaused() const {
+    return d->paused;
+}
+bool COCinematic::isFinished() const {
+    return d->finished;
+}
+
+float COCinematic::timingElapsed() const {
+    COAnimate* animate = d->timingEntity ? d->timingEntity->getComponent<COAnimate>() : nullptr;
+    return animate ? animate->elapsed() : 0.0f;
+}
+
+void COCinematic::advanceWait() {
+    // With no wait left the index stays at -1 rather than wrapping to the first wait.
+    if (d->nextWait < 0) {
+        return;
+    }
+    ++d->nextWait;
+    if (d->nextWait >= static_cast<int>(d->waits.size())) {
+        d->nextWait = -1;
+    }
+}
+
+void COCinematic::onUpdate(KZEntity*, float) {
+    if (d->finished) {
+        return;
+    }
+    if (!d->started) {
+        d->started = true;
+        nextScene();
+        return;
+    }
+    if (d->nextWait == -1 || d->paused || !d->timingEntity) {
+        return;
+    }
+    if (timingElapsed() > d->waits[d->nextWait].second) {
+        pauseScene();
+        advanceWait();
+    }
+}
+
+void COCinematic::onMouseUp(KZEntity*, int, int) {
+    // Before the first scene is loaded a click has nothing to act on.
+    if (d->finished || !d->started) {
+        return;
+    }
+    if (d->paused) {
+        resumeScene();
+        return;
+    }
+    if (d->timingEntity) {
+        const float t = timingElapsed();
+        for (const auto& [start, end] : d->waits) {
+            if (t < start) {
+                seek(start);
+                return;
+            }
+            if (t < end) {
+                seek(end + 0.01f);
+                advanceWait();
+                return;
+            }
+        }
+    }
+    // Past the last wait, or a scene that never ends by itself: on to the next scene.
+    nextScene();
+}
+
+void COCinematic::onSkip(KZEntity*) {
+    KZLOG_DEBUG("%s", "");
+    onFinished();
+}
+
+void COCinematic::onSceneFinished(KZEntity*) {
+    if (!d->finished) {
+        nextScene();
+    }
+}
+
+void COCinematic::nextScene() {
+    // Held until this returns: finishing takes the entity out of the tree.
+    const KZEntityPtr self = owner()->selfRef();
+    ++d->sceneNumber;
+    if (!loadScene()) {
+        onFinished();
+    }
+}
+
+bool COCinematic::loadScene() {
+    if (d->sceneEnd) {
+        d->sceneEnd->disconnect();
+        d->sceneEnd.reset();
+    }
+    if (d->sceneRoot) {
+        d->sceneRoot->removeFromParent();
+        d->sceneRoot = nullptr;
+    }
+    d->entitiesByName.clear();
+    d->animationsByEntity.clear();
+    d->timingEntity = nullptr;
+    d->paused = false;
+
+    const std::string scene = scenePath(d->folder, "/scene_%d.kzfe", d->sceneNumber);
+    if (!KZFileSystem::instance()->exists(scene)) {
+        return false;
+    }
+    const Json::Value document = readDocument(scene, true);
+    d->sceneRoot = owner()->addNewChild(10, "");
+    buildSceneNode(d->sceneRoot, document);
+    if (CO2DNode* node = d->sceneRoot->getComponent<CO2DNode>()) {
+        node->setPos(0, 0);
+    }
+    loadAnimation(readDocument(scenePath(d->folder, "/anim_%d.kzfa", d->sceneNumber), false));
+    startScene();
+    d->waits.clear();
+    d->nextWait = -1;
+    loadSequence(readDocument(scenePath(d->folder, "/seq_%d.kzfq", d->sceneNumber), false));
+    return true;
+}
+
+void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node) {
+    const std::string name = text(member(node, "name"));
+    if (beginsWith(name, "txt")) {
+        entity->appendNewChild(name);
+        return;
+    }
+    CO2DNode* transform = entity->addComponent<CO2DNode>();
+    transform->setPos(numberMember(node, "x", 0), numberMember(node, "y", 0));
+    transform->setRefPos(KZ2DVec(numberMember(node, "refX", 0), numberMember(node, "refY", 0)));
+    transform->setRotation(-numberMember(node, "rotation", 0));
+    if (name != "sceneRoot") {
+        transform->setScaling(numberMember(node, "scaleX", 1));
+    }
+    d->entitiesByName[name] = entity;
+    KZEntitySystem::instance()->setEntityName(entity->id(), name, true);
+    entity->addComponent<COAnimate>();
+
+    const Json::Value& components = member(node, "components");
+    for (Json::ArrayIndex i = 0; i < count(components); ++i) {
+        const Json::Value& component = element(components, i);
+        if (text(member(component, "class")) == "kz.co.COImage") {
+            entity->addComponent<CO2DAnim>()->setResourceName(
+                text(member(component, "resourceName")));
+        }
+    }
+    const Json::Value& children = member(node, "children");
+    for (Json::ArrayIndex i = 0; i < count(children); ++i) {
+        buildSceneNode(entity->appendNewChild(""), element(children, i));
+    }
+}
+
+void COCinematic::loadAnimation(const Json::Value& document) {
+    float latest = 0.0f;
+    const Json::Value& channels = member(document, "channels");
+    for (Json::ArrayIndex c = 0; c < count(channels); ++c) {
+        const Json::Value& channel = element(channels, c);
+        const CinematicChannelTarget target = parseCinematicChannel(text(member(channel, "name")));
+        KZEntity* entity = target.sceneRoot ? d->sceneRoot : entityByName(target.node);
+        if (!entity || !target.found) {
+            KZLOG_DEBUG("couldn't find entity %s", target.node.c_str());
+            continue;
+        }
+        const CinematicPropertyMapping mapping = mapCinematicProperty(target.property);
+        if (mapping.skip) {
+            continue;
+        }
+        KZAnimationPtr& animation = d->animationsByEntity[entity];
+        if (!animation) {
+            animation = new KZAnimation();
+        }
+        const Json::Value& keys = member(channel, "keyFrames");
+        for (Json::ArrayIndex k = 0; k < count(keys); ++k) {
+            const float time = number(element(element(keys, k), 0), 0);
+            const float value = number(element(element(keys, k), 1), 0);
+            if (time > latest) {
+                latest = time;
+                d->timingEntity = entity;
+            }
+            if (mapping.usable) {
+                KZAnimation::addKey(mapping.classId, mapping.path, animation.get(), time,
+                                    mapping.sign * value, 0);
+            }
+        }
+    }
+}
+
+void COCinematic::loadSequence(const Json::Value& document) {
+    const Json::Value& events = member(document, "events");
+    for (Json::ArrayIndex i = 0; i < count(events); i += 2) {
+        // An unpaired last event makes an interval that ends at 0.
+        const float start = number(element(element(events, i), 0), 0);
+        const float end = number(element(element(events, i + 1), 0), 0);
+        d->waits.emplace_back(start, end);
+    }
+    if (!d->waits.empty()) {
+        d->nextWait = 0;
+    }
+}
+
+void COCinematic::startScene() {
+    for (auto& [entity, animation] : d->animationsByEntity) {
+        COAnimate* animate = entity->getComponent<COAnimate>();
+        if (!animate) {
+            continue;
+        }
+        animate->play(animation);
+        if (entity == d->timingEntity) {
+            d->sceneEnd = animate->eventFinished.connect(this, &COCinematic::onSceneFinished);
+        }
+    }
+}
+
+void COCinematic::pauseScene() {
+    d->paused = true;
+    for (auto& item : d->animationsByEntity) {
+        if (COAnimate* animate = item.first->getComponent<COAnimate>()) {
+            animate->setPaused(true);
+        }
+    }
+}
+
+void COCinematic::resumeScene() {
+    d->paused = false;
+    for (auto& item : d->animationsByEntity) {
+        if (COAnimate* animate = item.first->getComponent<COAnimate>()) {
+            animate->setPaused(false);
+        }
+    }
+}
+
+void COCinematic::seek(float time) {
+    for (auto& [entity, animation] : d->animationsByEntity) {
+        if (COAnimate* animate = entity->getComponent<COAnimate>()) {
+            animate->setElapsed(time);
+        }
+        KZAnimation::applyAt(animation.get(), entity, time);
+    }
+}
+
+void COCinematic::onFinished() {
+    if (d->finished) {
+        return;
+    }
+    d->finished = true;
+    const KZEntityPtr self = owner()->selfRef();
+    openNextScreen();
+    owner()->removeFromParent();
+    PLProfileSystem::instance()->save();
+}
+
+void COCinematic::openNextScreen() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    if (d->cinematicName == kOpeningCinematic) {
+        root->appendNewChild("mainMenu");
+        return;
+    }
+    switch (MRK3Save::getReachedMall()) {
+    case 1: {
+        KZEntity* day = root->appendNewChild("Rio_Fruit");
+        if (COPlayStage* stage = day->getComponent<COPlayStage>()) {
+            stage->setTutorial(1);
+        } else {
+            KZLOG_ERROR("COCinematic: \"Rio_Fruit\" has no COPlayStage");
+        }
+        break;
+    }
+    case 6:
+        root->appendNewChild("creditsPad");
+        break;
+    default:
+        // Without a map to show, the main menu is the way on.
+        if (!enterWorldMap()) {
+            root->appendNewChild("mainMenu");
+        }
+        break;
+    }
+}

@@ -1,0 +1,625 @@
+#include "tutorial/COTutorial.h"
+
+#include "base/MRK3Save.h"
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "entity/KZEntity.h"
+#include "files/PLStringTable.h"
+#include "play/COCustomerBalloon.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "play/PlayStandIns.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/KZAnimDataMgr.h"
+#include "scene/KZAnimation.h"
+#include "scene/KZCOInputSystem.h"
+#include "tutorial/TutorialScript.h"
+#include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+const char* const kWho = "COTutorial";
+const char* const kLightKeys[4] = {"light", "lightSmall", "lightBig", "light3BT"};
+const char* const kLightTypes[4] = {"tutorialLight", "tutorialLightSmall", "tutorialLightBig",
+                                    "tutorialLight3BT"};
+// Arrows bob this far per unit of direction.
+constexpr float kBob = 10.0f;
+
+// An entity's own visible flag; false with an error line when it has no renderable.
+bool setShown(KZEntity* entity, bool shown, const std::string& what) {
+    CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
+    if (!renderable) {
+        if (entity) {
+            KZLOG_ERROR("%s: %s has no renderable", kWho, what.c_str());
+        }
+        return false;
+    }
+    renderable->setVisible(shown);
+    return true;
+}
+
+void placeNode(KZEntity* entity, float x, float y) {
+    if (CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr) {
+        node->setPos(x, y);
+    }
+}
+
+// Takes an entity off its parent unless the parent is going anyway.
+void removeEntity(KZEntity* entity) {
+    KZEntity* parent = entity ? entity->getParent() : nullptr;
+    if (parent && !parent->isBeingDestroyed()) {
+        parent->removeChild(entity);
+    }
+}
+
+std::string stageName() {
+    COPlayStage* stage = currentPlayStage();
+    return stage ? stage->getStageName() : std::string();
+}
+
+bool listed(const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* w : words) {
+        if (word == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Success types that wait for what their goal file names.
+bool needsGoalFile(const std::string& type) {
+    return listed(type,
+                  {"collectItem", "waitStation", "stationNpc", "addToStation", "overAssemblyRecipe",
+                   "choose3x3", "clickSendItem", "sendItem", "sendTreat", "sendTag"});
+}
+
+bool knownType(const std::string& type) {
+    return needsGoalFile(type) ||
+           listed(type, {"click", "delay", "buyDept", "waitBuyDeptAnim", "clickPlay", "rSend",
+                         "dropItem", "restock", "restockQueue", "putItemBackToStation",
+                         "waitComboGauge", "chooseDyeColor", "clickRepair", "ok3x3"});
+}
+
+// The lowest step number above or at n that some key of the script names; 0 for none.
+int nextNamedStep(const KZPropertySet& script, int n) {
+    int found = 0;
+    for (const std::string& key : script.getKeyOrder()) {
+        if (key.compare(0, 5, "step.") != 0) {
+            continue;
+        }
+        const int number = std::atoi(key.c_str() + 5);
+        if (number >= n && (found == 0 || number < found)) {
+            found = number;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TutorialGoal::~TutorialGoal() {
+    cutConnections();
+}
+
+void TutorialGoal::cutConnections() {
+    for (KZEventConnectionRef& connection : connections) {
+        if (connection) {
+            connection->disconnect();
+        }
+    }
+    connections.clear();
+    if (delayConnection) {
+        delayConnection->disconnect();
+        delayConnection.reset();
+    }
+}
+
+TutorialStep::~TutorialStep() {
+    for (TutorialLight& light : lights) {
+        removeEntity(light.entity);
+        light.entity = nullptr;
+    }
+}
+
+void COTutorial::registerClass() {
+    declareComponentClass<COTutorial, KZComponent>("COTutorial");
+}
+
+COTutorial::COTutorial(KZEntity* owner) : KZComponent(owner), d(new COTutorialPrivate()) {
+    owner->eventZOrderChanged.connect(this, &COTutorial::onZOrderChanged);
+    owner->eventUpdate.connect(this, &COTutorial::onUpdate);
+    owner->eventComponentRemoved.connect(this, &COTutorial::onComponentRemoved);
+    // Input and the timer wait for the tree: a copy made for reload defaults takes neither.
+    owner->parentNotifier.connect(this, &COTutorial::onAttached);
+}
+
+COTutorial::~COTutorial() {
+    COPlayStage* stage = currentPlayStage();
+    if (!d->lifted && stage && !stage->priv()->tutorialPending) {
+        liftRestrictions();
+    }
+    d->step.reset();
+    removeEntity(d->blocker);
+    d->blocker = nullptr;
+}
+
+void COTutorial::onAttached(KZEntity*, KZEntity* parent) {
+    if (!parent || d->attached) {
+        return;
+    }
+    d->attached = true;
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    input->eventLeftMouseUp.connect(this, &COTutorial::onMouseUp);
+    input->eventKeyUp.connect(this, &COTutorial::onKeyUp);
+    if (!owner()->getComponent<COTimer>()) {
+        owner()->addComponent<COTimer>();
+    }
+    d->timerClassId = COTimer::classId();
+}
+
+int COTutorial::stepNumber() const {
+    return d->stepNumber;
+}
+KZEntity* COTutorial::balloon() const {
+    return d->balloon;
+}
+KZEntity* COTutorial::blocker() const {
+    return d->blocker;
+}
+const TutorialStep& COTutorial::step() const {
+    return *d->step;
+}
+const std::map<std::string, bool>& COTutorial::restrictions() const {
+    return d->restrictions;
+}
+
+void COTutorial::start(const std::string& name, COTutorial* tutorial, KZEntity* parent) {
+    if (!tutorial) {
+        KZLOG_ERROR("%s: start of %s without a tutorial", kWho, name.c_str());
+        return;
+    }
+    COTutorialPrivate* d = tutorial->d.get();
+    d->name = name;
+    d->finished = false;
+    d->onScreen = parent != nullptr;
+    KZEntity* host = parent;
+    if (!host && g_playStageEntity) {
+        host = g_playStageEntity;
+        if (COPlayStage* stage = currentPlayStage()) {
+            stage->eventItemPickedUp.connect(tutorial, &COTutorial::checkCarriedItems);
+        }
+    }
+    if (!host) {
+        KZLOG_ERROR("%s: %s has no parent and no play stage to run on", kWho, name.c_str());
+        tutorial->finish();
+        return;
+    }
+    d->lightParent = host;
+    d->blocker = host->appendNewChild("tutorialBlocker");
+    d->blocker->eventEntityDestroyed.connect(tutorial, &COTutorial::onBlockerDestroyed);
+    // Under the tutorial from the start; hosts that move the tutorial move it along.
+    d->blocker->changeZOrder(tutorial->owner()->zOrder() - 1, false);
+    tutorial->loadFile();
+}
+
+void COTutorial::loadFile() {
+    d->script.clear();
+    const std::string path = tutorial::scriptPath(d->name);
+    // A damaged script would stop at a step it cannot finish: the tutorial makes way for play.
+    if (!d->script.load(path)) {
+        KZLOG_ERROR("%s: %s cannot be read whole; the tutorial ends", kWho, path.c_str());
+        d->script.clear();
+        finish();
+        return;
+    }
+    loadSteps();
+}
+
+bool COTutorial::checkStep() const {
+    const TutorialStep& step = *d->step;
+    const std::string& type = step.successType;
+    const std::string where =
+        formatString("%s, step %d", tutorial::scriptPath(d->name).c_str(), d->stepNumber);
+    std::string problem;
+    if (type.empty()) {
+        // On the map nothing else ends a tutorial: a step waiting for nothing would hold it.
+        if (d->onScreen) {
+            problem = "\"successType\": no value";
+        }
+    } else if (!knownType(type)) {
+        problem = formatString("\"successType\": \"%s\" is unknown", type.c_str());
+    } else if (needsGoalFile(type)) {
+        KZPropertySet goal;
+        if (!tutorial::loadWithStageFallback(step.successData, stageName(), goal)) {
+            problem = formatString("\"successData\": no goal file \"%s\" can be read",
+                                   step.successData.c_str());
+        }
+    } else if (type == "putItemBackToStation" && step.successData != "hint") {
+        problem = formatString("\"successData\": \"%s\" is unknown", step.successData.c_str());
+    }
+    if (problem.empty()) {
+        return true;
+    }
+    KZLOG_ERROR("%s: %s, %s; the tutorial ends", kWho, where.c_str(), problem.c_str());
+    return false;
+}
+
+void COTutorial::loadSteps() {
+    KZPropertySet& script = d->script;
+    // Skipped steps advance in this loop, so several in a row go in one call.
+    for (;;) {
+        const int n = d->stepNumber;
+        if (!script.hasf("step.%d.type", n)) {
+            if (const int later = nextNamedStep(script, n)) {
+                KZLOG_ERROR("%s: %s, step %d: no \"type\", so step %d and those after it are "
+                            "never shown; the tutorial ends",
+                            kWho, tutorial::scriptPath(d->name).c_str(), n, later);
+            }
+            finish();
+            return;
+        }
+        newStep();
+        TutorialStep& step = *d->step;
+        step.type = script.getStringf("step.%d.type", n);
+        if ((step.type == "timedOnly" && MRK3Save::isUntimedMode()) ||
+            (step.type == "untimedOnly" && MRK3Save::isTimedMode())) {
+            ++d->stepNumber;
+            continue;
+        }
+        break;
+    }
+    const int n = d->stepNumber;
+    TutorialStep& step = *d->step;
+    auto key = [n](const char* word) { return formatString("step.%d.%s", n, word); };
+    if (script.has(key("block"))) {
+        d->blockerPicture = script.getString(key("block"));
+    }
+    if (step.type == "break") {
+        KZLOG_DEBUG("%s: break at step %d of %s", kWho, n, d->name.c_str());
+    }
+    step.size = script.getStringOr(key("size"), "");
+    step.text = script.getStringOr(key("text"), "");
+    step.successType = script.getStringOr(key("successType"), "");
+    step.x = script.getFloatOr(key("x"), 0.0f);
+    step.y = script.getFloatOr(key("y"), 0.0f);
+    if (script.has(key("restrict"))) {
+        step.restrictions = tutorial::barList(script.getString(key("restrict")));
+    }
+    if (script.has(key("genCustomer"))) {
+        step.customers = tutorial::barList(script.getString(key("genCustomer")));
+    }
+    step.button = script.getBoolOr(key("button"), false);
+    step.balloonHide = script.getBoolOr(key("balloonHide"), false);
+    step.successData = script.getStringOr(key("successData"), "");
+    step.comboConst = script.getFloatOr(key("comboConst"), 0.0f);
+    step.picName = script.getStringOr(key("picName"), "");
+    step.picX = script.getFloatOr(key("picX"), 0.0f);
+    step.picY = script.getFloatOr(key("picY"), 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const std::string lightKey = key(kLightKeys[i]);
+        if (script.has(lightKey)) {
+            TutorialLight& light = step.lights[i];
+            light.shown = tutorial::position(script.getString(lightKey), lightKey, light.x, light.y);
+        }
+    }
+    step.arrows.clear();
+    if (script.has(key("arrow"))) {
+        step.arrows = tutorial::arrowList(script.getString(key("arrow")), key("arrow"));
+    }
+    step.heartDrops.clear();
+    if (script.has(key("decreaseHeart"))) {
+        step.heartDrops =
+            tutorial::heartList(script.getString(key("decreaseHeart")), key("decreaseHeart"));
+    }
+    if (!checkStep()) {
+        finish();
+        return;
+    }
+    runStep();
+}
+
+void COTutorial::newStep() {
+    d->step.reset(new TutorialStep());
+}
+
+void COTutorial::runStep() {
+    TutorialStep& step = *d->step;
+    if (d->balloon) {
+        removeEntity(d->balloon);
+        d->balloon = nullptr;
+    }
+    if (d->blocker) {
+        if (CO2DAnim* anim = d->blocker->getComponent<CO2DAnim>()) {
+            anim->setResourceName(d->blockerPicture);
+        }
+        KZLOG_DEBUG("%s: blocker shows \"%s\"", kWho, d->blockerPicture.c_str());
+    }
+    showBalloon();
+    placeLights();
+    COPlayStage* stage = currentPlayStage();
+    if (stage) {
+        for (const TutorialHeartDrop& drop : step.heartDrops) {
+            auto found = stage->priv()->customerBalloons.find(drop.slot);
+            KZEntity* customer = found == stage->priv()->customerBalloons.end() ? nullptr
+                                                                                  : found->second;
+            COCustomerBalloon* balloon =
+                customer ? customer->getComponent<COCustomerBalloon>() : nullptr;
+            if (!balloon) {
+                KZLOG_ERROR("%s: no customer in slot %d to take hearts from", kWho, drop.slot);
+                continue;
+            }
+            balloon->addHearts(customer, -drop.hearts);
+        }
+    }
+    for (const std::string& entry : step.restrictions) {
+        const bool off = !entry.empty() && entry[0] == '!';
+        const std::string name = off ? entry.substr(1) : entry;
+        d->restrictions[name] = !off;
+        applyRestriction(name, !off);
+    }
+    if (stage) {
+        bringCustomers();
+    }
+    if (!step.successData.empty()) {
+        fillGoal();
+    }
+    wireSuccess();
+    if (step.comboConst > 0.001f) {
+        standin::stageSetComboConst(step.comboConst);
+    }
+}
+
+void COTutorial::showBalloon() {
+    TutorialStep& step = *d->step;
+    const std::string typeName = step.size + "TutorialBalloon";
+    KZEntity* balloon = owner()->appendNewChild(typeName);
+    if (!balloon->getComponent<CO2DNode>()) {
+        KZLOG_ERROR("%s: no balloon type \"%s\"", kWho, typeName.c_str());
+        owner()->removeChild(balloon);
+        return;
+    }
+    d->balloon = balloon;
+    placeNode(balloon, step.x, step.y);
+    for (int i = 0; i < balloon->getNumChildren(); ++i) {
+        KZEntity* child = balloon->getChildAt(i);
+        setShown(child, false, typeName + "." + balloon->getChildKey(child));
+    }
+    KZEntity* text = balloon->getByKey("text");
+    if (step.balloonHide) {
+        if (CO2DAnim* anim = balloon->getComponent<CO2DAnim>()) {
+            anim->setResourceName("");
+        }
+        setShown(text, false, "text");
+    }
+    if (!step.text.empty()) {
+        showText(text);
+    }
+    if (!step.picName.empty()) {
+        showPicture(balloon->getByKey("pic"));
+    }
+    if (step.button) {
+        if (KZEntity* ok = balloon->getByKey("ok")) {
+            setShown(ok, true, "ok");
+        } else {
+            KZLOG_ERROR("%s: balloon \"%s\" has no \"ok\"", kWho, typeName.c_str());
+        }
+    }
+    for (const TutorialArrow& arrow : step.arrows) {
+        showArrow(arrow);
+    }
+    if (d->balloonHidden) {
+        setShown(balloon, false, typeName);
+    }
+}
+
+void COTutorial::showText(KZEntity* text) {
+    const std::string& id = d->step->text;
+    CO2DPLText* shown = text ? text->getComponent<CO2DPLText>() : nullptr;
+    if (!shown) {
+        KZLOG_ERROR("%s: the balloon has no \"text\" to show %s", kWho, id.c_str());
+        return;
+    }
+    setShown(text, true, "text");
+    PLStringTable* strings = PLStringTable::instance();
+    const std::string stage = stageName();
+    if (strings->hasf("%s", id.c_str())) {
+        shown->setTextST(id);
+    } else if (currentPlayStage() && strings->hasf("%s_%s", id.c_str(), stage.c_str())) {
+        shown->setText(strings->getStringf("%s_%s", id.c_str(), stage.c_str()));
+    } else if (currentPlayStage() && strings->hasf("%s.%s", id.c_str(), stage.c_str())) {
+        shown->setText(strings->getStringf("%s.%s", id.c_str(), stage.c_str()));
+    } else {
+        KZLOG_DEBUG("Can't find string in string table : %s", id.c_str());
+    }
+}
+
+void COTutorial::showPicture(KZEntity* pic) {
+    const TutorialStep& step = *d->step;
+    if (!pic) {
+        KZLOG_ERROR("%s: the balloon has no \"pic\" to show %s", kWho, step.picName.c_str());
+        return;
+    }
+    KZAnimDataMgr* pictures = KZAnimDataMgr::instance();
+    const std::string stage = stageName();
+    if (CO2DAnim* anim = pic->getComponent<CO2DAnim>()) {
+        if (pictures->hasf("%s", step.picName.c_str())) {
+            anim->setResourceName(step.picName);
+        } else if (pictures->hasf("%s_%s", step.picName.c_str(), stage.c_str())) {
+            anim->setResourceName(step.picName + "_" + stage);
+        }
+    }
+    setShown(pic, true, "pic");
+    placeNode(pic, step.picX, step.picY);
+}
+
+void COTutorial::showArrow(const TutorialArrow& arrow) {
+    KZEntity* child = d->balloon->getByKey(arrow.key);
+    CO2DNode* node = child ? child->getComponent<CO2DNode>() : nullptr;
+    if (!node) {
+        KZLOG_ERROR("%s: the balloon has no arrow \"%s\"", kWho, arrow.key.c_str());
+        return;
+    }
+    setShown(child, true, arrow.key);
+    const float x = node->getPos().x + arrow.x;
+    const float y = node->getPos().y + arrow.y;
+    node->setPos(x, y);
+    int dx = 0;
+    int dy = 0;
+    tutorial::arrowDirection(arrow.key, dx, dy);
+    COAnimate* animate = child->getComponent<COAnimate>();
+    if (!animate) {
+        KZLOG_ERROR("%s: arrow \"%s\" cannot move", kWho, arrow.key.c_str());
+        return;
+    }
+    KZAnimationPtr bob(new KZAnimation());
+    const int nodeClass = CO2DNode::classId();
+    const float times[4] = {0.0f, 0.25f, 0.75f, 1.0f};
+    const float offsets[4] = {0.0f, kBob, -kBob, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        KZAnimation::addKey(nodeClass, "pos.x", bob.get(), times[i], x + offsets[i] * dx);
+        KZAnimation::addKey(nodeClass, "pos.y", bob.get(), times[i], y + offsets[i] * dy);
+    }
+    animate->setLoop(true);
+    animate->play(bob);
+}
+
+void COTutorial::placeLights() {
+    TutorialStep& step = *d->step;
+    for (int i = 0; i < 4; ++i) {
+        TutorialLight& light = step.lights[i];
+        if (!light.shown) {
+            continue;
+        }
+        if (!d->lightParent) {
+            KZLOG_ERROR("%s: nowhere to put %s", kWho, kLightTypes[i]);
+            continue;
+        }
+        light.entity = d->lightParent->appendNewChild(kLightTypes[i]);
+        light.entity->changeZOrder(owner()->zOrder() - 2, false);
+        light.entity->eventEntityDestroyed.connect(this, &COTutorial::onLightDestroyed);
+        setShown(light.entity, true, kLightTypes[i]);
+        placeNode(light.entity, light.x, light.y);
+    }
+}
+
+void COTutorial::bringCustomers() {
+    const std::string stage = stageName();
+    for (const std::string& name : d->step->customers) {
+        KZPropertySet file;
+        if (!tutorial::loadWithStageFallback(name, stage, file)) {
+            KZLOG_DEBUG("Can't find customer data : %s", name.c_str());
+        }
+        const std::vector<CustomerRequest> requests = tutorial::customerRequests(file);
+        standin::stageSetCustomerRequests(file.getString("customer"), file.getInt("station"),
+                                          requests);
+    }
+}
+
+void COTutorial::onUpdate(KZEntity*, float) {
+    if (!d->success) {
+        return;
+    }
+    d->success = false;
+    nextStep();
+}
+
+void COTutorial::succeed() {
+    // The kept last step of a finished script advances nothing.
+    if (!d->finished) {
+        d->success = true;
+    }
+}
+
+void COTutorial::nextStep() {
+    ++d->stepNumber;
+    for (const std::string& special : d->step->goal.specials) {
+        if (special == "glowAllTags") {
+            standin::stageStopTagsGlow();
+        }
+    }
+    loadSteps();
+}
+
+void COTutorial::finish() {
+    if (d->finished) {
+        return;
+    }
+    d->finished = true;
+    // The host may release the entity and this component from its handler: both stay alive
+    // until the raise is over, and nothing is touched after it.
+    KZEntity* entity = owner();
+    KZEntityPtr keepEntity =
+        entity->refCount() > 0 && !entity->isBeingDestroyed() ? KZEntityPtr(entity) : nullptr;
+    boost::intrusive_ptr<KZComponent> keepSelf =
+        refCount() > 0 ? boost::intrusive_ptr<KZComponent>(this) : nullptr;
+    eventFinished.raise(entity);
+}
+
+void COTutorial::setBalloonShown(bool shown) {
+    d->balloonHidden = !shown;
+    if (d->balloon) {
+        setShown(d->balloon, shown, "balloon");
+    }
+}
+
+void COTutorial::cancelPendingClick() {
+    if (d->step->successType == "click") {
+        d->success = false;
+    }
+}
+
+void COTutorial::liftRestrictions() {
+    if (d->lifted) {
+        return;
+    }
+    d->lifted = true;
+    if (!currentPlayStage()) {
+        return;
+    }
+    for (const auto& restriction : d->restrictions) {
+        if (restriction.first != "npcDrag") {
+            applyRestriction(restriction.first, false);
+        }
+    }
+    // Right-click taking and right-button serving stay blocked for the player's first day.
+    if (MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(1) == 1) {
+        applyRestriction("rclick", true);
+        applyRestriction("rsend", true);
+    }
+    standin::stageStopTagsGlow();
+}
+
+void COTutorial::onZOrderChanged(KZEntity* entity) {
+    if (d->blocker) {
+        d->blocker->changeZOrder(entity->zOrder() - 1, false);
+    }
+}
+
+void COTutorial::onComponentRemoved(KZEntity*, KZComponent* component) {
+    if (component && d->timerClassId != 0 &&
+        component->getClassType()->getId() == d->timerClassId) {
+        // The timer's own end cuts it.
+        d->step->goal.delayConnection.reset();
+    }
+}
+
+void COTutorial::onBlockerDestroyed(KZEntity*) {
+    d->blocker = nullptr;
+}
+
+void COTutorial::onLightDestroyed(KZEntity* light) {
+    for (TutorialLight& slot : d->step->lights) {
+        if (slot.entity == light) {
+            slot.entity = nullptr;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "tutorial/MapTutorialEvents.h"
+
+MapTutorialEvents* currentMapEvents = nullptr;

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the tutorial's classes and hands the play stage its tutorial.
+void registerTutorialClasses();

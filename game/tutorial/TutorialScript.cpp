@@ -1,0 +1,149 @@
+#include "tutorial/TutorialScript.h"
+
+#include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
+#include "play/PlayStandIns.h"
+
+#include <cstdlib>
+
+namespace tutorial {
+
+const char* const kFolder = "/assets/entityTypes/tutorial/";
+
+int readInt(const std::string& text) {
+    int value = 0;
+    return readPropertyInt(text, value) ? value : 0;
+}
+
+float readFloat(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const float value = std::strtof(begin, &end);
+    return end == begin ? 0.0f : value;
+}
+
+std::vector<std::string> barList(const std::string& text) {
+    std::vector<std::string> pieces;
+    splitString(text, "|", pieces);
+    return pieces;
+}
+
+bool position(const std::string& text, const std::string& key, float& x, float& y) {
+    std::vector<std::string> pieces;
+    if (splitString(text, ".", pieces) < 2) {
+        KZLOG_ERROR("tutorial: %s needs x and y: \"%s\"", key.c_str(), text.c_str());
+        return false;
+    }
+    x = static_cast<float>(readInt(pieces[0]));
+    y = static_cast<float>(readInt(pieces[1]));
+    return true;
+}
+
+std::vector<TutorialArrow> arrowList(const std::string& text, const std::string& key) {
+    std::vector<TutorialArrow> arrows;
+    std::vector<std::string> items;
+    splitString(text, "_", items);
+    for (const std::string& item : items) {
+        std::vector<std::string> pieces;
+        if (splitString(item, ".", pieces) < 3) {
+            KZLOG_ERROR("tutorial: %s item needs a key, x and y: \"%s\"", key.c_str(),
+                        item.c_str());
+            continue;
+        }
+        TutorialArrow arrow;
+        arrow.key = pieces[0];
+        arrow.x = static_cast<float>(readInt(pieces[1]));
+        arrow.y = static_cast<float>(readInt(pieces[2]));
+        arrows.push_back(arrow);
+    }
+    return arrows;
+}
+
+std::vector<TutorialHeartDrop> heartList(const std::string& text, const std::string& key) {
+    std::vector<TutorialHeartDrop> drops;
+    std::vector<std::string> items;
+    splitString(text, "_", items);
+    for (const std::string& item : items) {
+        std::vector<std::string> pieces;
+        if (splitString(item, "-", pieces) < 2) {
+            KZLOG_ERROR("tutorial: %s item needs a slot and hearts: \"%s\"", key.c_str(),
+                        item.c_str());
+            continue;
+        }
+        TutorialHeartDrop drop;
+        drop.slot = readInt(pieces[0]);
+        drop.hearts = readFloat(pieces[1]);
+        drops.push_back(drop);
+    }
+    return drops;
+}
+
+void arrowDirection(const std::string& key, int& dx, int& dy) {
+    dx = 0;
+    dy = 0;
+    for (char c : key) {
+        dx += c == 'E' ? 1 : c == 'W' ? -1 : 0;
+        dy += c == 'S' ? 1 : c == 'N' ? -1 : 0;
+    }
+}
+
+int itemKind(const std::string& word) {
+    return word == "goods" ? 1 : word == "label" ? 7 : 0;
+}
+
+std::string scriptPath(const std::string& name) {
+    return std::string(kFolder) + name + ".kzc";
+}
+
+bool loadWithStageFallback(const std::string& name, const std::string& stageName,
+                           KZPropertySet& out) {
+    out.clear();
+    KZFileSystem* files = KZFileSystem::instance();
+    std::string path = scriptPath(name);
+    if (!files->exists(path)) {
+        if (stageName.empty()) {
+            return false;
+        }
+        path = scriptPath(name + "_" + stageName);
+        if (!files->exists(path)) {
+            return false;
+        }
+    }
+    return out.load(path);
+}
+
+std::vector<CustomerRequest> customerRequests(const KZPropertySet& file) {
+    std::vector<CustomerRequest> requests;
+    for (int m = 1; file.hasf("request.%d.nameKey", m); ++m) {
+        CustomerRequest request;
+        request.goodsName = file.getStringf("request.%d.nameKey", m);
+        request.color = file.getStringf("request.%d.color", m);
+        if (file.hasf("request.%d.addition", m)) {
+            request.pieces = barList(file.getStringf("request.%d.addition", m));
+        }
+        if (file.hasf("request.%d.saled", m)) {
+            request.onSale = file.getBoolf("request.%d.saled", m);
+        }
+        if (file.hasf("request.%d.itemType", m)) {
+            const std::string itemType = file.getStringf("request.%d.itemType", m);
+            if (itemType == "negative") {
+                request.negative = true;
+            } else if (itemType == "repair") {
+                request.kind = 5;
+                request.repair = true;
+            }
+        }
+        requests.push_back(request);
+    }
+    for (int k = 1; file.hasf("request.%d.type", k); ++k) {
+        CustomerRequest request = standin::stagePickRequestOfType(file.getStringf("request.%d.type", k));
+        if (file.hasf("request.%d.addition", k)) {
+            request.pieces = barList(file.getStringf("request.%d.addition", k));
+        }
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+} // namespace tutorial

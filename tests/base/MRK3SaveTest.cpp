@@ -1,0 +1,274 @@
+#include "base/MRK3Save.h"
+
+#include "files/PLProfileSystem.h"
+#include "support/LogCapture.h"
+#include "support/MountedFilesTest.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string workbook(const std::vector<std::vector<std::string>>& rows) {
+    std::string text = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
+    for (const auto& cells : rows) {
+        text += "<Row>";
+        for (const auto& cell : cells) {
+            text += "<Cell><Data ss:Type=\"String\">" + cell + "</Data></Cell>";
+        }
+        text += "</Row>\n";
+    }
+    return text + "</Table></Worksheet></Workbook>\n";
+}
+
+// A player "anna" is current; the game-data tables are built afresh from what a test writes.
+class SaveKeysTest : public MountedFilesTest {
+protected:
+    void SetUp() override {
+        MountedFilesTest::SetUp();
+        PLProfileSystem::destroy();
+        GameDataTables::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
+    }
+    void TearDown() override {
+        GameDataTables::destroy();
+        PLProfileSystem::destroy();
+        MountedFilesTest::TearDown();
+    }
+    KZPropertySet& user() { return *PLProfileSystem::instance()->getUserSet(); }
+    void hintLimits(const std::vector<std::pair<std::string, std::string>>& rows) {
+        std::vector<std::vector<std::string>> table{{"level", "hint"}};
+        for (const auto& [level, hint] : rows) {
+            table.push_back({level, hint});
+        }
+        writeAsset("floor/hintLimit.xml", workbook(table));
+    }
+};
+
+TEST_F(SaveKeysTest, AbsentKeysReadTheirDefaultsAndOnlyUncheckedCountersLog) {
+    LogCapture log;
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 1);
+    EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 0);
+    EXPECT_EQ(MRK3Save::getMode(), "NONE");
+    EXPECT_FALSE(MRK3Save::isTimedMode());
+    EXPECT_FALSE(MRK3Save::isUntimedMode());
+    EXPECT_EQ(MRK3Save::getLastStage(), "NONE");
+    EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Fruit"));
+    EXPECT_EQ(log.count("Trying to get undefined property"), 0);
+
+    EXPECT_EQ(MRK3Save::getNumPlay(), -1);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), -1);
+    EXPECT_EQ(log.count("Trying to get undefined property numPlay_1"), 1);
+    EXPECT_EQ(log.count("Trying to get undefined property upgradeStar_1"), 1);
+}
+
+TEST_F(SaveKeysTest, PerMallKeysFollowTheCurrentMall) {
+    MRK3Save::setNumPlay(4);
+    MRK3Save::setMall(2);
+    MRK3Save::setNumPlay(7);
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 3, 1);
+    EXPECT_EQ(user().getInt("numPlay_1"), 4);
+    EXPECT_EQ(user().getInt("numPlay_2"), 7);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 7);
+    EXPECT_EQ(MRK3Save::getNumPlay(1), 4);
+    EXPECT_EQ(user().getInt("magicalBoxSlot_1"), 3);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot", 1), 3);
+    MRK3Save::setMode(true);
+    EXPECT_TRUE(MRK3Save::isTimedMode());
+    MRK3Save::setMode(false);
+    EXPECT_TRUE(MRK3Save::isUntimedMode());
+}
+
+TEST_F(SaveKeysTest, MusicVariantAlternatesBetweenOneAndTwo) {
+    const int expected[] = {1, 2, 1};
+    for (int variant : expected) {
+        EXPECT_EQ(MRK3Save::getMusicVariant(), variant);
+        MRK3Save::nextMusicVariant();
+    }
+    EXPECT_EQ(user().getInt("numMusic"), 3);
+}
+
+TEST_F(SaveKeysTest, HintsAreCappedByTheMagicalBoxSlotLevel) {
+    hintLimits({{"1", "5"}, {"2", "8"}});
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    // No lower bound when writing; a count below 0 reads as none.
+    struct Case {
+        int count;
+        int stored;
+        int read;
+    } cases[] = {{3, 3, 3}, {5, 5, 5}, {9, 5, 5}, {-2, -2, 0}};
+    for (const Case& c : cases) {
+        MRK3Save::setHint(c.count);
+        EXPECT_EQ(user().getInt("hint"), c.stored) << c.count;
+        EXPECT_EQ(MRK3Save::getHint(), c.read) << c.count;
+    }
+    EXPECT_EQ(MRK3Save::getHintLimit(2), 8);
+    EXPECT_EQ(MRK3Save::getHintLimit(7), 0);
+}
+
+TEST_F(SaveKeysTest, NoLimitRowForTheSlotLevelAllowsNoHints) {
+    hintLimits({{"1", "5"}});
+    LogCapture log;
+    // No slot level saved: it reads -1, which has no row.
+    MRK3Save::setHint(4);
+    EXPECT_EQ(MRK3Save::getHint(), 0);
+    EXPECT_EQ(log.count("magicalBoxSlot upgrade level is incompatible : -1"), 1);
+}
+
+TEST_F(SaveKeysTest, LevelTutorialDueByMallAndPlayCount) {
+    struct Case {
+        int mall;
+        std::vector<int> due, notDue;
+    } cases[] = {
+        {1, {-1, 0, 1, 2, 4, 5, 6, 7, 8, 10}, {3, 9, 11, 20}},
+        {2, {-1, 0, 1, 2, 4}, {3, 5, 6}},
+        {3, {1}, {0, 2}},
+        {4, {1}, {0, 2}},
+        {5, {1, 2}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        MRK3Save::setMall(c.mall);
+        for (int n : c.due) {
+            MRK3Save::setNumPlay(n);
+            EXPECT_TRUE(MRK3Save::isLevelTutorialDue()) << "mall " << c.mall << " n " << n;
+        }
+        for (int n : c.notDue) {
+            MRK3Save::setNumPlay(n);
+            EXPECT_FALSE(MRK3Save::isLevelTutorialDue()) << "mall " << c.mall << " n " << n;
+        }
+    }
+}
+
+// A damaged or edited save: each value outside its range is told once and read as the nearest
+// one the game can use, which the set then holds; absent keys keep their defaults.
+TEST_F(SaveKeysTest, StoredValuesOutsideTheirRangeAreKeptInItWithOneErrorLine) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        int stored;
+        int (*read)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"hint", -3, [] { return MRK3Save::getHint(); }, 0},
+        {"hint", kMax, [] { return MRK3Save::getHint(); }, 999999},
+        {"upgradeStar_1", -8, [] { return MRK3Save::getUpgradeStar(); }, 0},
+        {"upgradeStar_1", kMax, [] { return MRK3Save::getUpgradeStar(); }, 999999},
+        {"upgradeHeart_1", kMin, [] { return MRK3Save::getUpgradeHeart(); }, 0},
+        {"numPlay_1", kMax, [] { return MRK3Save::getNumPlay(); }, 999999},
+        {"numPlay_1", -5, [] { return MRK3Save::getNumPlay(1); }, 0},
+        {"numPlay_Rio_Fruit", kMax, [] { return MRK3Save::getNumPlayOf("Rio_Fruit"); }, 999999},
+        {"numPlay_Rio_Fruit", -2, [] { return MRK3Save::getNumPlayOf("Rio_Fruit"); }, 0},
+        {"mall", 0, [] { return MRK3Save::getMall(); }, 1},
+        {"mall", 6, [] { return MRK3Save::getMall(); }, 5},
+        {"mall", kMin, [] { return MRK3Save::getMall(); }, 1},
+        {"reachedMall", 7, [] { return MRK3Save::getReachedMall(); }, 6},
+        {"reachedMall", -1, [] { return MRK3Save::getReachedMall(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        user().setInt(c.key, c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(
+            log.count("Save key " + std::string(c.key) + " holds " + std::to_string(c.stored)), 1)
+            << log.text();
+        EXPECT_EQ(user().getInt(c.key), c.expected);
+        user().setInt("mall", 1);
+    }
+
+    // Values in range, the last mall reached included, pass without a word.
+    LogCapture log;
+    for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{
+             {"hint", 0}, {"upgradeStar_1", 999999}, {"numPlay_1", 1}, {"reachedMall", 6}}) {
+        user().setInt(key, value);
+    }
+    EXPECT_EQ(MRK3Save::getHint(), 0);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 999999);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 1);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 6);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+TEST_F(SaveKeysTest, AModeThatIsNoneOfTheKnownOnesReadsAsNotChosen) {
+    struct Case {
+        const char* stored;
+        const char* read;
+        int errors;
+    } cases[] = {{"timed", "timed", 0},   {"untimed", "untimed", 0}, {"NONE", "NONE", 0},
+                 {"sideways", "NONE", 1}, {"", "NONE", 1},           {"Timed", "NONE", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        user().setString("mode", c.stored);
+        LogCapture log;
+        EXPECT_EQ(MRK3Save::getMode(), c.read);
+        EXPECT_EQ(MRK3Save::getMode(), c.read);
+        EXPECT_EQ(MRK3Save::isTimedMode(), std::string(c.read) == "timed");
+        EXPECT_EQ(MRK3Save::isUntimedMode(), std::string(c.read) == "untimed");
+        EXPECT_EQ(log.count("[error]"), c.errors) << log.text();
+    }
+}
+
+TEST_F(SaveKeysTest, SpecialDepartmentFeaturesNeedPlaysTheFlagAndForChinaMallTwo) {
+    MRK3Save::setMallFlag("juice", true);
+    EXPECT_FALSE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "juice"));
+    EXPECT_TRUE(MRK3Save::isRioFeatureAvailable("Rio_FruitStand", "juice"));
+    MRK3Save::setNumPlayOf("Rio_Fruit", 3);
+    EXPECT_TRUE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "juice"));
+    EXPECT_FALSE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "other"));
+
+    MRK3Save::setNumPlayOf("China_Decor", 1);
+    EXPECT_FALSE(MRK3Save::isChinaFeatureAvailable("China_Decor", "juice"));
+    MRK3Save::setMall(2);
+    MRK3Save::setMallFlag("lantern", true);
+    EXPECT_TRUE(MRK3Save::isChinaFeatureAvailable("China_Decor", "lantern"));
+    EXPECT_FALSE(MRK3Save::isChinaFeatureAvailable("China_Souvenir", "lantern"));
+}
+
+TEST_F(SaveKeysTest, WorldAndOpenDepartmentsComeFromTheTables) {
+    writeAsset("floor/world.xml", workbook({{"mall", "world"}, {"1", "Rio"}, {"2", "China"}}));
+    writeAsset("floor/stageDB.xml", workbook({{"name", "mall"},
+                                              {"Rio_Fruit", "1"},
+                                              {"China_Decor", "2"},
+                                              {"Rio_Sport", "1"},
+                                              {"Rio_Toy", "1"}}));
+    MRK3Save::setDepartmentOpen("Rio_Sport", true);
+    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+    MRK3Save::setDepartmentOpen("China_Decor", true);
+    EXPECT_EQ(MRK3Save::getWorld(), "Rio");
+    EXPECT_EQ(MRK3Save::getOpenDepartments(), (std::vector<std::string>{"Rio_Fruit", "Rio_Sport"}));
+    MRK3Save::setMall(9);
+    EXPECT_EQ(MRK3Save::getWorld(), "");
+}
+
+TEST_F(SaveKeysTest, BalanceSwitchesReadTheSaleBalanceFile) {
+    writeAsset("entityTypes/saleBalance.kzc", "isNeedThisPieceOnly=1;\nisAffectRandom=0;\n");
+    LogCapture log;
+    EXPECT_TRUE(MRK3Save::isNeedThisPieceOnly());
+    EXPECT_FALSE(MRK3Save::isAffectRandom());
+    EXPECT_FALSE(MRK3Save::isOnlySpecialCanDrop());
+    EXPECT_EQ(log.count("Trying to get undefined property isOnlySpecialCanDrop"), 1);
+}
+
+TEST_F(SaveKeysTest, WithoutACurrentPlayerReadersGiveDefaultsAndWritersDoNothing) {
+    PLProfileSystem::instance()->deleteUser("anna");
+    ASSERT_EQ(PLProfileSystem::instance()->getUserSet(), nullptr);
+    LogCapture log;
+    MRK3Save::setMall(3);
+    MRK3Save::setHint(2);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_EQ(MRK3Save::getNumPlay(), -1);
+    EXPECT_EQ(MRK3Save::getMode(), "NONE");
+    EXPECT_EQ(MRK3Save::getWorld(), "");
+    EXPECT_TRUE(MRK3Save::getOpenDepartments().empty());
+    EXPECT_GE(log.count("Save keys used with no current player"), 5);
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+#include "game/ScreenTestSupport.h"
+
+#include "base/MRK3Save.h"
+#include "frontend/COCinematic.h"
+#include "os/test/TestWindowBackend.h"
+#include "platform/PLWindow.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COAnimate.h"
+#include "scene/KZCOInputSystem.h"
+#include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST(CinematicChannels, NamesSplitIntoNodeAndProperty) {
+    const struct {
+        const char* name;
+        bool sceneRoot, found;
+        const char* node;
+        const char* property;
+    } cases[] = {
+        {"x", true, true, "", "x"},
+        {"@kz.KZEntity:alpha", true, true, "", "alpha"},
+        {"@kz.KZEntity:sceneRoot:@kz.KZEntity:/bird:rotation", false, true, "bird", "rotation"},
+        {"a:/bird:scaleX", false, true, "bird", "scaleX"},
+        {"::#bird::y", false, true, "bird", "y"},
+        {"sceneRoot:/deep:/er:x", false, true, "er", "x"},
+        {":x", false, false, "", "x"},
+    };
+    for (const auto& c : cases) {
+        const CinematicChannelTarget target = parseCinematicChannel(c.name);
+        EXPECT_EQ(target.sceneRoot, c.sceneRoot) << c.name;
+        EXPECT_EQ(target.found, c.found) << c.name;
+        EXPECT_EQ(target.node, c.node) << c.name;
+        EXPECT_EQ(target.property, c.property) << c.name;
+    }
+}
+
+TEST(CinematicChannels, PropertiesMapToNodeAndRenderablePaths) {
+    const struct {
+        const char* property;
+        bool usable, skip;
+        int classId;
+        const char* path;
+        float sign;
+    } cases[] = {
+        {"x", true, false, CO2DNode::classId(), "pos.x", 1},
+        {"y", true, false, CO2DNode::classId(), "pos.y", 1},
+        {"rotation", true, false, CO2DNode::classId(), "rotation", -1},
+        {"scaleX", true, false, CO2DNode::classId(), "scaling", 1},
+        {"alpha", true, false, CO2DRenderable::classId(), "opacity", 1},
+        {"scaleY", false, true, 0, "", 1},
+        {"colour", false, false, 0, "", 1},
+    };
+    for (const auto& c : cases) {
+        const CinematicPropertyMapping mapping = mapCinematicProperty(c.property);
+        EXPECT_EQ(mapping.usable, c.usable) << c.property;
+        EXPECT_EQ(mapping.skip, c.skip) << c.property;
+        EXPECT_EQ(mapping.classId, c.classId) << c.property;
+        EXPECT_EQ(mapping.path, c.path) << c.property;
+        EXPECT_EQ(mapping.sign, c.sign) << c.property;
+    }
+}
+
+class CinematicTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        writeType("cinematicSkipButton", R"({"CO2DNode": {"width": 10, "height": 10},
+                                             "CO2DAnim": {}, "CO2DButton": {}})");
+        writeType("mainMenu", "{}");
+        writeType("Rio_Fruit", "{}");
+        writeType("creditsPad", "{}");
+        // Mall 4 has a map; mall 3 has no row in the world table.
+        writeType("Snowpeak_Map", "{}");
+        writeAsset("floor/world.xml",
+                   "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                   "<Row><Cell><Data>mall</Data></Cell><Cell><Data>world</Data></Cell></Row>"
+                   "<Row><Cell><Data>4</Data></Cell><Cell><Data>Snowpeak</Data></Cell></Row>"
+                   "</Table></Worksheet></Workbook>");
+        // The map is entered only with a department table to show.
+        writeAsset("floor/stageDB.xml",
+                   "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                   "<Row><Cell><Data>department</Data></Cell><Cell><Data>mall</Data></Cell></Row>"
+                   "<Row><Cell><Data>Snowpeak_Ice</Data></Cell><Cell><Data>4</Data></Cell></Row>"
+                   "</Table></Worksheet></Workbook>");
+    }
+
+    void writeFile(const std::string& name, const char* format, int scene,
+                   const std::string& json) {
+        char file[64];
+        std::snprintf(file, sizeof(file), format, scene);
+        writeAsset("Cinematics/" + name + "/" + file, json);
+    }
+    void writeScene(const std::string& name, int n, const std::string& json) {
+        writeFile(name, "scene_%d.kzfe", n, json);
+    }
+    void writeAnim(const std::string& name, int n, const std::string& json) {
+        writeFile(name, "anim_%d.kzfa", n, json);
+    }
+    void writeSeq(const std::string& name, int n, const std::string& json) {
+        writeFile(name, "seq_%d.kzfq", n, json);
+    }
+    // A scene with one sprite "a" whose opacity runs from 0 to 1 over ten seconds, so "a"
+    // times the scene.
+    void writeTenSecondScene(const std::string& name, int n) {
+        writeScene(name, n, R"({"name": "sceneRoot", "children": [{"name": "a"}]})");
+        writeAnim(name, n, R"({"channels": [{"name": "sceneRoot:/a:alpha",
+                                             "keyFrames": [[0, 0], [10, 1]]}]})");
+    }
+
+    COCinematic* makeCinematic(const std::string& name) {
+        KZEntity* entity = root->appendNewChild("");
+        CO2DNode* node = entity->addComponent<CO2DNode>();
+        node->setWidth(1280);
+        node->setHeight(768);
+        cinematic = entity->addComponent<COCinematic>();
+        keep = entity->selfRef();
+        cinematic->play(name);
+        return cinematic;
+    }
+
+    float t() const { return cinematic->timingEntity()->getComponent<COAnimate>()->elapsed(); }
+    // Runs until the timing animation has passed seconds.
+    void runTo(float seconds) {
+        while (cinematic->timingEntity() && t() < seconds && !cinematic->isPaused()) {
+            steps(1);
+        }
+    }
+    void click() { KZCOInputSystem::instance()->eventLeftMouseUp.raise(nullptr, 10, 10); }
+
+    KZEntity* under(const std::string& typeName) const {
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            if (root->getChildAt(i)->entityTypeName() == typeName) {
+                return root->getChildAt(i);
+            }
+        }
+        return nullptr;
+    }
+
+    COCinematic* cinematic = nullptr;
+    KZEntityPtr keep;
+};
+
+TEST_F(CinematicTest, ASceneBuildsItsNodesSpritesAndTextEntities) {
+    writeType("txtHello", R"({"CO2DNode": {"width": 5}})");
+    writeScene("story", 1, R"({"name": "sceneRoot", "x": 50, "y": 60, "scaleX": 3, "children": [
+        {"name": "bird", "x": 10, "y": 20, "refX": 2, "refY": 3, "rotation": 30, "scaleX": 2,
+         "components": [{"class": "kz.co.COImage", "resourceName": "birdPic"},
+                        {"class": "kz.co.Other", "resourceName": "nothing"}]},
+        {"name": "txtHello", "x": 99, "children": [{"name": "hidden"}]},
+        {"name": "plain", "x": "not a number", "children": 7}]})");
+    makeCinematic("story");
+    EXPECT_EQ(cinematic->sceneRoot(), nullptr); // nothing loads before the first update
+    steps(1);
+    KZEntity* scene = cinematic->sceneRoot();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getParent(), cinematic->owner());
+    EXPECT_EQ(scene->zOrder(), 10);
+    CO2DNode* sceneNode = scene->getComponent<CO2DNode>();
+    EXPECT_EQ(sceneNode->getPos().x, 0.0f);
+    EXPECT_EQ(sceneNode->getPos().y, 0.0f);
+    EXPECT_EQ(sceneNode->getScaling(), 1.0f);
+
+    KZEntity* bird = cinematic->entityByName("bird");
+    ASSERT_NE(bird, nullptr);
+    EXPECT_EQ(KZEntitySystem::instance()->getByName("bird"), bird);
+    CO2DNode* birdNode = bird->getComponent<CO2DNode>();
+    EXPECT_EQ(birdNode->getPos().x, 10.0f);
+    EXPECT_EQ(birdNode->getPos().y, 20.0f);
+    EXPECT_EQ(birdNode->getRefPos().x, 2.0f);
+    EXPECT_EQ(birdNode->getRefPos().y, 3.0f);
+    EXPECT_EQ(birdNode->getRotation(), -30.0f);
+    EXPECT_EQ(birdNode->getScaling(), 2.0f);
+    ASSERT_NE(bird->getComponent<CO2DAnim>(), nullptr);
+    EXPECT_EQ(bird->getComponent<CO2DAnim>()->getResourceName(), "birdPic");
+    EXPECT_NE(bird->getComponent<COAnimate>(), nullptr);
+
+    // The text node: an untyped holder with one child of the named type, nothing else read.
+    KZEntity* holderOfText = scene->getChildAt(1);
+    EXPECT_EQ(holderOfText->getComponent<CO2DNode>(), nullptr);
+    ASSERT_EQ(holderOfText->getNumChildren(), 1);
+    EXPECT_EQ(holderOfText->getChildAt(0)->entityTypeName(), "txtHello");
+    EXPECT_EQ(cinematic->entityByName("txtHello"), nullptr);
+    EXPECT_EQ(cinematic->entityByName("hidden"), nullptr);
+
+    // Values of the wrong type read as their defaults.
+    KZEntity* plain = cinematic->entityByName("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getComponent<CO2DNode>()->getPos().x, 0.0f);
+    EXPECT_EQ(plain->getNumChildren(), 0);
+}
+
+TEST_F(CinematicTest, ChannelsAnimateTheirNodesAndTheLatestKeyTimesTheScene) {
+    writeScene("story", 1, R"({"name": "sceneRoot", "children": [{"name": "bird",
+        "components": [{"class": "kz.co.COImage", "resourceName": "birdPic"}]}, {"name": "b"}]})");
+    writeAnim("story", 1, R"({"channels": [
+        {"name": "@kz.KZEntity:x", "keyFrames": [[0, 0], [1, 100]]},
+        {"name": "sceneRoot:/bird:rotation", "keyFrames": [[0, 30], [2, 30]]},
+        {"name": "sceneRoot:/bird:alpha", "keyFrames": [[0, 0], [2, 1]]},
+        {"name": "sceneRoot:/bird:scaleY", "keyFrames": [[9, 5]]},
+        {"name": "sceneRoot:/b:colour", "keyFrames": [[1.5, 5]]},
+        {"name": "sceneRoot:/b:y", "keyFrames": [[0, 0], [2, 40]]},
+        {"name": "sceneRoot:/ghost:x", "keyFrames": [[5, 1]]}]})");
+    writeScene("story", 2, R"({"name": "sceneRoot"})");
+    LogCapture log;
+    makeCinematic("story");
+    steps(1);
+    EXPECT_NE(log.text().find("couldn't find entity ghost"), std::string::npos);
+    KZEntity* bird = cinematic->entityByName("bird");
+    // Ties keep the earlier channel's entity; the skipped scaleY channel does not count.
+    EXPECT_EQ(cinematic->timingEntity(), bird);
+    steps(60);
+    EXPECT_NEAR(cinematic->sceneRoot()->getComponent<CO2DNode>()->getPos().x, 100.0f, 0.5f);
+    EXPECT_NEAR(bird->getComponent<CO2DAnim>()->getOpacity(), 0.5f, 0.02f);
+    EXPECT_EQ(bird->getComponent<CO2DNode>()->getRotation(), -30.0f);
+    EXPECT_EQ(bird->getComponent<CO2DNode>()->getScaling(), 1.0f);
+    EXPECT_NEAR(cinematic->entityByName("b")->getComponent<CO2DNode>()->getPos().y, 20.0f, 0.5f);
+    EXPECT_EQ(cinematic->sceneNumber(), 1);
+    steps(62);
+    EXPECT_EQ(cinematic->sceneNumber(), 2); // the timing animation's end moved on
+}
+
+TEST_F(CinematicTest, WaitIntervalsPauseAndClicksJumpOrResume) {
+    writeTenSecondScene("story", 1);
+    writeSeq("story", 1, R"({"events": [[2], [4]]})");
+    struct Row {
+        float clickAt; // < 0: no click
+        float after;   // timing time right after the click
+        int nextWait;
+    } rows[] = {{1.0f, 2.0f, 0}, {3.0f, 4.01f, -1}};
+    for (const Row& row : rows) {
+        makeCinematic("story");
+        steps(1);
+        ASSERT_EQ(cinematic->waits().size(), 1u);
+        EXPECT_EQ(cinematic->nextWait(), 0);
+        runTo(row.clickAt);
+        click();
+        EXPECT_NEAR(t(), row.after, 0.02f) << row.clickAt;
+        EXPECT_EQ(cinematic->nextWait(), row.nextWait) << row.clickAt;
+        EXPECT_FALSE(cinematic->isPaused());
+        keep->removeFromParent();
+    }
+    // Jumped past its end, the scene runs on without pausing.
+    makeCinematic("story");
+    steps(1);
+    runTo(3.0f);
+    click();
+    steps(60);
+    EXPECT_FALSE(cinematic->isPaused());
+    EXPECT_GT(t(), 4.9f);
+
+    // Without a click the scene pauses on the first update after the end; a click resumes.
+    makeCinematic("story");
+    steps(1);
+    runTo(4.5f);
+    EXPECT_TRUE(cinematic->isPaused());
+    const float held = t();
+    EXPECT_GT(held, 4.0f);
+    EXPECT_LT(held, 4.05f);
+    EXPECT_EQ(cinematic->nextWait(), -1);
+    steps(120);
+    EXPECT_EQ(t(), held);
+    click();
+    EXPECT_FALSE(cinematic->isPaused());
+    steps(6);
+    EXPECT_GT(t(), held);
+    // No wait left: a click inside the scene goes to the next scene (none: the end).
+    click();
+    EXPECT_TRUE(cinematic->isFinished());
+}
+
+TEST_F(CinematicTest, SequenceFilesFormPairsOfEvents) {
+    const struct {
+        const char* json;
+        std::vector<std::pair<float, float>> waits;
+        int nextWait;
+    } cases[] = {
+        {R"({"events": [[1, "x"], [2], [5], [6]]})", {{1, 2}, {5, 6}}, 0},
+        {R"({"events": [[1], [2], [3]]})", {{1, 2}, {3, 0}}, 0},
+        {R"({"events": []})", {}, -1},
+        {R"({"events": [)", {}, -1},
+        {R"([1, 2])", {}, -1},
+    };
+    for (const auto& c : cases) {
+        writeTenSecondScene("story", 1);
+        writeSeq("story", 1, c.json);
+        makeCinematic("story");
+        steps(1);
+        EXPECT_EQ(cinematic->waits(), c.waits) << c.json;
+        EXPECT_EQ(cinematic->nextWait(), c.nextWait) << c.json;
+        keep->removeFromParent();
+    }
+}
+
+TEST_F(CinematicTest, AfterTheLastWaitAClickGoesToTheNextScene) {
+    writeTenSecondScene("story", 1);
+    writeSeq("story", 1, R"({"events": [[1], [2], [3], [4]]})");
+    writeTenSecondScene("story", 2);
+    makeCinematic("story");
+    steps(1);
+    runTo(2.5f);
+    EXPECT_TRUE(cinematic->isPaused());
+    click(); // resume
+    click(); // jump to the second wait's start
+    EXPECT_NEAR(t(), 3.0f, 0.01f);
+    click(); // past its end
+    EXPECT_EQ(cinematic->nextWait(), -1);
+    EXPECT_EQ(cinematic->sceneNumber(), 1);
+    click();
+    EXPECT_EQ(cinematic->sceneNumber(), 2);
+    EXPECT_NEAR(t(), 0.0f, 0.01f);
+}
+
+TEST_F(CinematicTest, AScenesWithoutKeysWaitsForAClick) {
+    writeScene("story", 1, R"({"name": "sceneRoot", "children": [{"name": "a"}]})");
+    writeAnim("story", 1, R"({"channels": [{"name": "sceneRoot:/a:alpha",
+                                             "keyFrames": [[0, 1]]}]})");
+    writeTenSecondScene("story", 2);
+    makeCinematic("story");
+    steps(600);
+    EXPECT_EQ(cinematic->sceneNumber(), 1);
+    EXPECT_EQ(cinematic->timingEntity(), nullptr);
+    click();
+    EXPECT_EQ(cinematic->sceneNumber(), 2);
+}
+
+TEST_F(CinematicTest, FilesThatDoNotParseContributeNothing) {
+    writeScene("story", 1, R"({"name": "sceneRoot", "children": [)");
+    writeAnim("story", 1, "not json");
+    LogCapture log;
+    makeCinematic("story");
+    steps(1);
+    EXPECT_NE(log.text().find("cannot parse"), std::string::npos);
+    ASSERT_NE(cinematic->sceneRoot(), nullptr);
+    EXPECT_EQ(cinematic->sceneRoot()->getNumChildren(), 0);
+    EXPECT_EQ(cinematic->timingEntity(), nullptr);
+    EXPECT_FALSE(cinematic->isFinished());
+}
+
+TEST_F(CinematicTest, TheSkipButtonIsHiddenOnlyForTheOpeningAndMovesInANarrowWindow) {
+    makeCinematic("cinematicMainMenu");
+    KZEntity* skip = cinematic->skipButton();
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->zOrder(), 100);
+    EXPECT_FALSE(skip->getComponent<CO2DRenderable>()->getOwnVisible());
+    EXPECT_EQ(skip->getComponent<CO2DNode>()->getPos().x, 0.0f);
+    keep->removeFromParent();
+
+    // A 1024-wide game area.
+    os::TestWindowState window;
+    window.desktop = {1280, 1024, 32};
+    PLWindow::destroy();
+    PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(window));
+    PLWindow::instance()->initSettings(PLWindowSettings());
+    ASSERT_EQ(PLWindow::instance()->getGameWidth(), 1024);
+    makeCinematic("cinematic3");
+    skip = cinematic->skipButton();
+    EXPECT_TRUE(skip->getComponent<CO2DRenderable>()->getOwnVisible());
+    // 150 columns into the visible part of the layout, which starts at 128.
+    EXPECT_EQ(skip->getComponent<CO2DNode>()->getPos().x, 278.0f);
+    // Its click ends the cinematic at once.
+    steps(1);
+    skip->getComponent<CO2DButton>()->eventClick.raise(skip);
+    EXPECT_TRUE(cinematic->isFinished());
+    EXPECT_EQ(keep->getParent(), nullptr);
+    root->update(0);
+    PLWindow::destroy();
+}
+
+// The end of a cinematic opens the next screen once, leaves the tree and saves the profile.
+TEST_F(CinematicTest, TheEndOpensTheNextScreen) {
+    const struct {
+        const char* name;
+        int reachedMall;
+        const char* next; // entity type under the root, "" for none
+    } cases[] = {
+        {"cinematicMainMenu", 3, "mainMenu"},
+        {"cinematic1", 1, "Rio_Fruit"},
+        {"cinematicEnd", 6, "creditsPad"},
+        {"cinematicMall", 4, "Snowpeak_Map"},
+        {"cinematicMall", 3, "mainMenu"}, // no map to show: the main menu instead
+    };
+    ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
+    for (const auto& c : cases) {
+        MRK3Save::setReachedMall(c.reachedMall);
+        MRK3Save::setMall(c.reachedMall);
+        writeScene(c.name, 1, R"({"name": "sceneRoot", "children": [{"name": "a"}]})");
+        writeAnim(c.name, 1, R"({"channels": [{"name": "sceneRoot:/a:x",
+                                               "keyFrames": [[0, 0], [0.5, 1]]}]})");
+        makeCinematic(c.name);
+        steps(40);
+        EXPECT_TRUE(cinematic->isFinished()) << c.name;
+        EXPECT_EQ(keep->getParent(), nullptr) << c.name;
+        if (*c.next) {
+            KZEntity* next = under(c.next);
+            ASSERT_NE(next, nullptr) << c.name;
+            next->removeFromParent();
+        }
+        // Skipping after the end has no second effect.
+        cinematic->onSkip(nullptr);
+        if (*c.next) {
+            EXPECT_EQ(under(c.next), nullptr) << c.name;
+        }
+    }
+    std::vector<std::string> files;
+    fs->listRecursive(files, "/saves/", "kzs");
+    EXPECT_FALSE(files.empty());
+}
+
+TEST_F(CinematicTest, AMissingFirstSceneFinishesAtTheFirstUpdate) {
+    makeCinematic("cinematicMainMenu");
+    EXPECT_FALSE(cinematic->isFinished());
+    steps(1);
+    EXPECT_TRUE(cinematic->isFinished());
+    EXPECT_NE(under("mainMenu"), nullptr);
+}
+
+TEST_F(CinematicTest, ASceneRendersItsSpritesWhereItsNodesPlaceThem) {
+    writeColour("pics/sky.png", 80, 40, 0, 0, 160);
+    writeColour("pics/sun.png", 10, 10, 255, 220, 0);
+    writeScene("story", 1, R"({"name": "sceneRoot", "children": [
+        {"name": "sky", "components": [{"class": "kz.co.COImage", "resourceName": "sky"}]},
+        {"name": "sun", "x": 10, "y": 30,
+         "components": [{"class": "kz.co.COImage", "resourceName": "sun"}]}]})");
+    writeAnim("story", 1, R"({"channels": [{"name": "sceneRoot:/sun:y",
+                                             "keyFrames": [[0, 30], [1, 5]]},
+                                            {"name": "sceneRoot:/sun:x",
+                                             "keyFrames": [[0, 10], [1, 60]]}]})");
+    makeCinematic("story");
+    steps(1);
+    const std::vector<uint8_t> start = render("cinematic-start", 80, 40);
+    expectPixel(start, 80, 2, 2, 0, 0, 160);
+    expectPixel(start, 80, 14, 34, 255, 220, 0);
+    steps(54); // just before the end, which would close the cinematic
+    const std::vector<uint8_t> end = render("cinematic-end", 80, 40);
+    expectPixel(end, 80, 14, 34, 0, 0, 160);
+    expectPixel(end, 80, 60, 12, 255, 220, 0);
+}
+
+} // namespace
