@@ -176,12 +176,10 @@ protected:
         MRK3Save::setNumPlay(play);
         MRK3Save::setLastStage(department);
         MRK3Save::setDepartmentOpen(department, true);
-        // The ribbon group as the day that unlocks it leaves it: bought at its first levels.
-        MRK3Save::setMallFlag("ribbon", true);
-        MRK3Save::setStationUpgrade("ribbon", "Slot", 1);
-        MRK3Save::setStationUpgrade("ribbon", "Speed", 1);
         gRandomGenerator.seed(4242);
         KZEntity* floor = root()->appendNewChild(department);
+        // Held: the day's summary may take the floor from the tree before its takings are read.
+        const KZEntityPtr hold = floor->selfRef();
         run(0.2);
         COPlayStage* stage = floor->getComponent<COPlayStage>();
         COPlayStagePrivate* d = stage ? stage->priv() : nullptr;
