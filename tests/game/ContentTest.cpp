@@ -757,10 +757,19 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
         EXPECT_GT(tables->comboConst.at(1).at(play), 0.0f) << play;
     }
     EXPECT_EQ(tables->fastServeBonus.size(), 6u);
+    // The bill shows what it adds: the fast-serve bonus is paid only at five hearts, where the
+    // money pop-up shows it.
+    for (const auto& row : tables->fastServeBonus) {
+        if (row.first < 5) {
+            EXPECT_EQ(row.second, 0.0f) << row.first << " hearts";
+        } else {
+            EXPECT_GT(row.second, 0.0f) << row.first << " hearts";
+        }
+    }
     EXPECT_EQ(tables->npcMultiplier.size(), 4u);
     EXPECT_EQ(tables->reward.size(), 4u);
     EXPECT_EQ(tables->repairPrice.size(), 2u);
-    EXPECT_EQ(tables->repairPrice["repair1"][1], 12) << "the sport floor's broken racket";
+    EXPECT_EQ(tables->repairPrice["repair1"][1], 150) << "the sport floor's broken racket";
     EXPECT_GT(tables->assemblyItemRate, 0.0f);
     delete tables;
     PLDBTable stages;

@@ -50,7 +50,7 @@ TEST_F(FashionFloorTest, TheFashionFloorStandsWithItsClothesLabelsBinAndRestockS
     COPlayStagePrivate* d = stage->priv();
     // Priced from the clothes: the targets are goods counts times the average price.
     EXPECT_EQ(d->averagePrice, (220 + 160 + 180 + 240) / 4);
-    EXPECT_EQ(d->goal, 11 * d->averagePrice);
+    EXPECT_EQ(d->goal, 60 * d->averagePrice);
     EXPECT_LT(d->goal, d->expert);
     EXPECT_LT(d->expert, d->master);
     const std::vector<std::pair<std::string, std::string>> clothes = {

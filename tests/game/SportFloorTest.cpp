@@ -329,7 +329,7 @@ TEST_F(SportFloorTest, TheSportFloorsRepairAnd3x3StationsWork) {
 
 namespace {
 
-// The price shown on a balloon's first request pad ("$12"), or "" when there is none.
+// The price shown on a balloon's first request pad ("$150"), or "" when there is none.
 std::string firstPriceOf(KZEntity* balloon) {
     for (int i = 0; balloon && i < balloon->getNumChildren(); ++i) {
         KZEntity* icon = balloon->getChildAt(i);
@@ -365,7 +365,7 @@ TEST_F(SportFloorTest, TheRepairingCustomerBringsABrokenItemAndPaysForItsRepair)
     ASSERT_NE(her, nullptr) << "she comes first on her day";
     ASSERT_NE(d->currentRepairItem, nullptr);
     run(1.0);
-    EXPECT_EQ(firstPriceOf(her), "$12");
+    EXPECT_EQ(firstPriceOf(her), "$150");
     drawTree(1);
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-sport-repair.png", kLayoutWidth, kLayoutHeight, pixels));

@@ -461,7 +461,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
             if (!d->carriedItems.empty()) {
                 emptyHand(day);
             }
-            serve(d, balloon);
+            const bool served = serve(d, balloon);
             if (d->takings > 0 && screensSeen.insert("day-" + department).second) {
                 passRequestPickerLines();
                 checkScreen("day-" + department, {department, "guiConsole", "customerBalloon1"});
@@ -470,7 +470,11 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
                     expectNear(20, 300, Rgb{0xf7, 0xc6, 0xd9}, 30, "the boutique's wallpaper");
                 }
             }
-            continue;
+            // A serve that failed (a busy spool, goods gone) lets the clock run on below, or
+            // the same customer is tried again and again in no time.
+            if (served) {
+                continue;
+            }
         }
         // A serve that failed half-way leaves goods in the hand: the customers take them.
         for (const auto& slot : d->customerBalloons) {

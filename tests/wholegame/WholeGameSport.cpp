@@ -222,7 +222,7 @@ KZEntity* WholeGameTest::make3x3(KZEntity* floor) {
 void WholeGameTest::serveUntilClosed(KZEntity* floor, double seconds) {
     COPlayStagePrivate* d = shop(floor);
     for (int i = 0; i < static_cast<int>(seconds * 4) && !d->departmentClosed; ++i) {
-        if (KZEntity* balloon = plainCustomer(d, tieRibbons)) {
+        if (KZEntity* balloon = plainCustomer(d)) {
             if (!serve(d, balloon)) {
                 emptyHand(floor);
             }
@@ -591,9 +591,7 @@ void WholeGameTest::ribbonDay(KZEntity*& map) {
     checkScreen("sport-ribbon-tied", {"ribbon_red"});
     EXPECT_TRUE(takeProduct(floor, ribbons, 2.0)) << "the ribboned ball was not taken";
 
-    tieRibbons = true;
     map = dayToMap(floor);
-    tieRibbons = false;
     ASSERT_NE(map, nullptr);
 }
 

@@ -251,7 +251,7 @@ bool WholeGameTest::tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* 
     return false;
 }
 
-KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d, bool tieRibbons) {
+KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d) {
     for (const auto& slot : d->customerBalloons) {
         COCustomerBalloon* balloon =
             slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
@@ -264,7 +264,7 @@ KZEntity* WholeGameTest::plainCustomer(COPlayStagePrivate* d, bool tieRibbons) {
                 // Goods asked with a ribbon are tied at its spool on the way.
                 return r.fulfilled ||
                        (r.kind == ITEM_GOODS && !r.onSale &&
-                        (r.pieces.empty() || (tieRibbons && spoolFor(d, r) != nullptr)) &&
+                        (r.pieces.empty() || spoolFor(d, r) != nullptr) &&
                         goodsOnFloor(d, r) != nullptr);
             })) {
             return slot.second;
@@ -279,7 +279,9 @@ bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
         if (b->requests[i].fulfilled) {
             continue;
         }
-        KZEntity* goods = goodsOnFloor(d, b->requests[i]);
+        // A copy: a customer who leaves while the goods are fetched takes her requests.
+        const CustomerRequest request = b->requests[i];
+        KZEntity* goods = goodsOnFloor(d, request);
         if (!goods) {
             return false;
         }
@@ -288,11 +290,14 @@ bool WholeGameTest::serve(COPlayStagePrivate* d, KZEntity* balloonEntity) {
         if (d->carriedItems.size() != 1) {
             return false;
         }
-        if (!b->requests[i].pieces.empty()) {
-            KZEntity* spool = spoolFor(d, b->requests[i]);
-            if (!spool || !tieRibbon(d, goods, spool, b->requests[i].pieces[0])) {
+        if (!request.pieces.empty()) {
+            KZEntity* spool = spoolFor(d, request);
+            if (!spool || !tieRibbon(d, goods, spool, request.pieces[0])) {
                 return false;
             }
+        }
+        if (b->state != 0 || i >= b->requests.size()) {
+            return false;
         }
         clickOn(balloonEntity);
         run(0.45);

@@ -70,9 +70,9 @@ protected:
     void clickItem(KZEntity* item);
     // Plain goods for the request lying on the floor, or null.
     static KZEntity* goodsOnFloor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The balloon of a waiting customer whose every request is plain goods on the floor (or,
-    // when asked, goods with a ribbon the floor ties), or null.
-    static KZEntity* plainCustomer(COPlayStagePrivate* d, bool tieRibbons = false);
+    // The balloon of a waiting customer whose every request is goods on the floor, plain or
+    // with a ribbon the floor ties, or null.
+    static KZEntity* plainCustomer(COPlayStagePrivate* d);
     // The spool that ties the request's one ribbon, or null.
     static KZEntity* spoolFor(COPlayStagePrivate* d, const CustomerRequest& request);
     // The carried goods tied with the ribbon at the spool and taken back into the hand.
@@ -136,8 +136,6 @@ protected:
     KZEntity* make3x3(KZEntity* floor);
     // Serves plain customers until the department closes (or seconds of play pass).
     void serveUntilClosed(KZEntity* floor, double seconds);
-    // While set, the serving ties ribbons too (the ribbon day's customers mostly ask for one).
-    bool tieRibbons = false;
     // Runs the day to its close without serving, then the close-shop button; the summary.
     KZEntity* closeDay(KZEntity* floor, bool serve);
     // A summary's pad tutorial clicked through and its "Next" pressed; a minigame it opens is
