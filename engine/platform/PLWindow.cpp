@@ -390,6 +390,10 @@ PLGraphics* PLWindow::beginRender() {
     }
 }
 
+bool PLWindow::isVisible() const {
+    return m_backend && m_backend->hasWindow() && m_backend->isVisible();
+}
+
 void PLWindow::present() {
     if (!m_device) {
         return;

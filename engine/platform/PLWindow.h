@@ -51,6 +51,8 @@ public:
     void present();
     // True when present waits for the display's refresh; otherwise the frame loop paces itself.
     bool presentWaitsForDisplay() const { return m_device && m_device->presentWaitsForDisplay(); }
+    // False while the window is hidden or minimised, or there is none.
+    bool isVisible() const;
 
     // The drawing surface: the game size when windowed, the full-screen size otherwise.
     int32_t getWidth() const;

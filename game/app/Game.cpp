@@ -49,6 +49,9 @@ constexpr float kLayoutWidth = 1280.0f;
 constexpr float kLayoutHeight = 768.0f;
 constexpr float kMaxHeldSeconds = 1.0f;
 constexpr double kFramePeriod = 1.0 / 60.0;
+// A window nobody can see wakes the loop every sixth tick: the world steps as far, at a
+// tenth of the wake-ups.
+constexpr int64_t kUnseenFrameTicks = 6;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
@@ -222,22 +225,23 @@ bool Game::update() {
         presented = true;
     }
     if (!presented || !window->presentWaitsForDisplay()) {
-        waitForNextFrame();
+        waitForNextFrame(window->isVisible() ? 1 : kUnseenFrameTicks);
     }
     return true;
 }
 
-// Sleeps until the next tick of the frame grid, as a present that waits for the display's
-// refresh would: a frame that overran its tick waits for the one after, no tick serves two
-// frames, and no wait is longer than one period (the clock may have gone back).
-void Game::waitForNextFrame() {
+// Sleeps until the tick of the frame grid `ticks` on, as a present that waits for the
+// display's refresh would: a frame that overran its tick waits for the one after, no tick
+// serves two frames, and no wait is longer than those ticks' time (the clock may have gone
+// back).
+void Game::waitForNextFrame(int64_t ticks) {
     const double now = readClock();
     const int64_t tick =
-        std::max(static_cast<int64_t>(std::floor((now - m_frameGridOrigin) / kFramePeriod)) + 1,
+        std::max(static_cast<int64_t>(std::floor((now - m_frameGridOrigin) / kFramePeriod)) + ticks,
                  m_lastFrameTick + 1);
     m_lastFrameTick = tick;
-    const double wait =
-        std::min(m_frameGridOrigin + static_cast<double>(tick) * kFramePeriod - now, kFramePeriod);
+    const double wait = std::min(m_frameGridOrigin + static_cast<double>(tick) * kFramePeriod - now,
+                                 static_cast<double>(ticks) * kFramePeriod);
     if (m_sleep) {
         m_sleep(wait);
     } else {

@@ -39,7 +39,7 @@ private:
     void openWindow();
     void preloadCommonResources();
     void setUpRoot();
-    void waitForNextFrame();
+    void waitForNextFrame(int64_t ticks);
 
     double m_lastFrameTime = 0.0;
     // A float as the step counts expect; never more than a second, so a machine that cannot

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "support/OggEncoder.h"
 
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -204,7 +205,8 @@ TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {
 }
 
 // While the window cannot be seen nothing is drawn or presented, yet the world steps and each
-// frame still sleeps to its tick, even where a present would have paced it.
+// frame still sleeps to a tick of its grid, even where a present would have paced it: the sixth
+// tick on, so that the loop wakes ten times a second rather than sixty.
 TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
     std::vector<double> sleeps;
     game.setSleep([&](double seconds) {
@@ -230,8 +232,20 @@ TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
         EXPECT_EQ(window.clears, clears) << row.what;
         EXPECT_EQ(window.device->draws().size(), draws) << row.what;
         ASSERT_EQ(sleeps.size(), 1u) << row.what;
-        EXPECT_GT(sleeps[0], 0.0) << row.what;
-        EXPECT_LE(sleeps[0], tick) << row.what;
+        EXPECT_GT(sleeps[0], 5 * tick) << row.what;
+        EXPECT_LE(sleeps[0], 6 * tick) << row.what;
+        const double offGrid = std::fmod(now, tick);
+        EXPECT_TRUE(offGrid < 1e-9 || tick - offGrid < 1e-9) << row.what;
+        // Ten wake-ups unseen sleep about a second and step the world as far as the time
+        // slept: each frame steps over the sleep before it.
+        frame(0.0);
+        const double from = now;
+        int stepped = 0;
+        for (int i = 0; i < 10; ++i) {
+            stepped += frame(0.0);
+        }
+        EXPECT_GT(now - from, 0.9) << row.what;
+        EXPECT_NEAR(stepped, (now - from) * 60, 1) << row.what;
     }
     window.shown = true;
     window.minimised = false;
