@@ -5,7 +5,7 @@
 // expert and ends near the master, not many times over it; the average one passes the goal.
 #include "GameTestSupport.h"
 
-#include "app/MRK3Save.h"
+#include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
