@@ -30,8 +30,6 @@ protected:
     void SetUp() override {
         ShopFloorTest::SetUp();
         d->dayBuilt = true;
-        playStandIns().balloonRequests = nullptr;
-        playStandIns().balloonCustomerName = nullptr;
         resetBalloonHooks();
         // Serving is not part of this: a flying serve just completes.
         balloonHooks().completeOldestServe = [this](KZEntity* entity) {
