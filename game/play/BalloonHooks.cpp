@@ -58,18 +58,6 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
-void completeOldestServe(KZEntity* balloon) {
-    if (balloonHooks().completeOldestServe) {
-        balloonHooks().completeOldestServe(balloon);
-    } else {
-        COCustomerBalloon* component =
-            balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
-        if (component && !component->priv()->pendingServes.empty()) {
-            component->onServeTimer(component->priv()->pendingServes.front().timer);
-        }
-    }
-}
-
 void markSatisfied(KZEntity* balloon) {
     if (balloonHooks().markSatisfied) {
         balloonHooks().markSatisfied(balloon);
