@@ -58,40 +58,4 @@ void customerSetAngry(KZEntity* customer, bool angry) {
     }
 }
 
-void markSatisfied(KZEntity* balloon) {
-    if (balloonHooks().markSatisfied) {
-        balloonHooks().markSatisfied(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->markSatisfied();
-    }
-}
-
-void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft) {
-    if (balloonHooks().showServeAtOnceBonus) {
-        balloonHooks().showServeAtOnceBonus(balloon, delivered, streak, requestsLeft);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->showServeAtOnceBonus(delivered, streak, requestsLeft);
-    }
-}
-
-void scheduleBilling(KZEntity* balloon) {
-    if (balloonHooks().scheduleBilling) {
-        balloonHooks().scheduleBilling(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->scheduleBilling();
-    }
-}
-
-void collectMoney(KZEntity* balloon) {
-    if (balloonHooks().collectMoney) {
-        balloonHooks().collectMoney(balloon);
-    } else if (COCustomerBalloon* component =
-                   balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr) {
-        component->collectMoney();
-    }
-}
-
 } // namespace balloonhook
