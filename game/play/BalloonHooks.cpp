@@ -47,15 +47,4 @@ void customerPlayAnimation(KZEntity* customer, int group) {
     }
 }
 
-void customerSetAngry(KZEntity* customer, bool angry) {
-    if (!customer) {
-        return;
-    }
-    if (balloonHooks().customerSetAngry) {
-        balloonHooks().customerSetAngry(customer, angry);
-    } else if (COCustomer* figure = customer->getComponent<COCustomer>()) {
-        figure->setAngry(angry);
-    }
-}
-
 } // namespace balloonhook

@@ -11,7 +11,6 @@ struct BalloonHooks {
     std::function<bool(KZEntity* heart, float fill)> heartSetFill;
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
-    std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
 };
 
 BalloonHooks& balloonHooks();
@@ -22,5 +21,4 @@ namespace balloonhook {
 bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
-void customerSetAngry(KZEntity* customer, bool angry);
 } // namespace balloonhook
