@@ -5,17 +5,22 @@
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "items/COItem.h"
+#include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 
 #include <cstdlib>
 
 namespace {
+
+bool hasAdditions(KZEntity* entity) {
+    COItemAddition* additions = entity ? entity->getComponent<COItemAddition>() : nullptr;
+    return additions && !additions->getAdditions().empty();
+}
 
 std::string floorPrefix(const std::vector<std::string>& tokens) {
     return tokens[0] + "_" + tokens[1];
@@ -192,7 +197,7 @@ std::vector<int> COItemAssembled::matchParts(const std::vector<KZEntity*>& candi
             COItem* item = candidate ? candidate->getComponent<COItem>() : nullptr;
             if (taken[i] || !item || item->getKind() != ITEM_GOODS ||
                 item->getName() != part.name || item->getColor() != part.color ||
-                !standin::goodsAdditions(candidate).empty() || standin::goodsOnSale(candidate)) {
+                hasAdditions(candidate) || goodsOnSale(candidate)) {
                 continue;
             }
             part.matched = true;

@@ -55,11 +55,12 @@ void startGroupDrag(COPlayStagePrivate* stage) {
     }
 }
 
-COCustomerBalloon* balloonOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
-}
-
 } // namespace
+
+bool goodsOnSale(KZEntity* entity) {
+    COItemGoods* goods = entity ? entity->getComponent<COItemGoods>() : nullptr;
+    return goods && goods->priv()->onSale;
+}
 
 void COItemGoods::registerClass() {
     declareComponentClass<COItemGoods, KZComponent>("COItemGoods");

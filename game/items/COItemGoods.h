@@ -87,3 +87,6 @@ private:
     CO2DAnim* m_sprite = nullptr;
     COItemAddition* m_additions = nullptr;
 };
+
+// True for goods on sale; false for null or an entity without goods.
+bool goodsOnSale(KZEntity* entity);

@@ -11,16 +11,6 @@ struct BalloonHooks {
     std::function<bool(KZEntity* heart, float fill)> heartSetFill;
     std::function<void(KZEntity* heart, bool force)> heartPop;
     std::function<void(KZEntity* customer, int group)> customerPlayAnimation;
-    std::function<void(KZEntity* customer, bool angry)> customerSetAngry;
-    // Serving's side: the oldest serve still flying completes at once.
-    std::function<void(KZEntity* balloon)> completeOldestServe;
-
-    // Serving's calls into billing and money (tests watch them here).
-    std::function<void(KZEntity* balloon)> markSatisfied;
-    std::function<void(KZEntity* balloon, int delivered, int streak, int requestsLeft)>
-        showServeAtOnceBonus;
-    std::function<void(KZEntity* balloon)> scheduleBilling;
-    std::function<void(KZEntity* balloon)> collectMoney;
 };
 
 BalloonHooks& balloonHooks();
@@ -31,10 +21,4 @@ namespace balloonhook {
 bool heartSetFill(KZEntity* heart, float fill);
 void heartPop(KZEntity* heart, bool force);
 void customerPlayAnimation(KZEntity* customer, int group);
-void customerSetAngry(KZEntity* customer, bool angry);
-void completeOldestServe(KZEntity* balloon);
-void markSatisfied(KZEntity* balloon);
-void showServeAtOnceBonus(KZEntity* balloon, int delivered, int streak, int requestsLeft);
-void scheduleBilling(KZEntity* balloon);
-void collectMoney(KZEntity* balloon);
 } // namespace balloonhook

@@ -71,6 +71,10 @@ void COCustomerBalloon::registerClass() {
     declareComponentClass<COCustomerBalloon, KZComponent>("COCustomerBalloon");
 }
 
+COCustomerBalloon* balloonOf(KZEntity* entity) {
+    return entity ? entity->getComponent<COCustomerBalloon>() : nullptr;
+}
+
 COCustomerBalloon::COCustomerBalloon(KZEntity* owner)
     : KZComponent(owner), d(new COCustomerBalloonPrivate()) {
     if (COMouse* mouse = getOrAdd<COMouse>(owner)) {

@@ -215,5 +215,8 @@ private:
     bool m_heartsChanged = false;
 };
 
+// The balloon component of an entity; null for null or an entity without one.
+COCustomerBalloon* balloonOf(KZEntity* entity);
+
 // x rounded up to the next half: 2.3 gives 2.5, 2.5 gives 3; a fraction under 0.0001 is none.
 float roundUpToHalf(float x);

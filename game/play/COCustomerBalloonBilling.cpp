@@ -263,7 +263,7 @@ void COCustomerBalloon::clearRequestDisplay() {
     d->requests.clear();
     d->pieceIcons.clear();
     d->soldChecks.clear();
-    standin::balloonRemoveMarker(owner());
+    removeMarker();
 }
 
 void COCustomerBalloon::collectMoney() {

@@ -2,7 +2,6 @@
 // back to the stage and the next customer is called.
 #include "play/COCustomerBalloon.h"
 
-#include "play/BalloonHooks.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -56,7 +55,7 @@ void COCustomerBalloon::leave() {
 void COCustomerBalloon::flushPendingServes() {
     while (!d->pendingServes.empty()) {
         const size_t before = d->pendingServes.size();
-        balloonhook::completeOldestServe(owner());
+        onServeTimer(d->pendingServes.front().timer);
         // A serve that cannot complete is dropped rather than looped on.
         if (d->pendingServes.size() == before) {
             d->pendingServes.erase(d->pendingServes.begin());

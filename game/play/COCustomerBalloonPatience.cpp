@@ -10,6 +10,7 @@
 #include "items/COItemGoods.h"
 #include "platform/KZSoundMgr.h"
 #include "play/BalloonHooks.h"
+#include "play/COCustomer.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
@@ -53,6 +54,13 @@ void shake(KZEntity* entity, const KZ2DVec& centre, bool loop) {
     }
     animate->setLoop(loop);
     animate->play(animation);
+}
+
+// An empty slot or a figure without its component has no look to change.
+void setCustomerAngry(KZEntity* customer, bool angry) {
+    if (COCustomer* figure = customer ? customer->getComponent<COCustomer>() : nullptr) {
+        figure->setAngry(angry);
+    }
 }
 
 } // namespace
@@ -168,13 +176,13 @@ void COCustomerBalloon::updateRedAlert(float previous, float patience) {
     CO2DAnim* picture = owner()->getComponent<CO2DAnim>();
     if (previous > kRedAlertHearts && patience <= kRedAlertHearts) {
         balloonhook::customerPlayAnimation(d->customerEntity, kAngryGroup);
-        balloonhook::customerSetAngry(d->customerEntity, true);
+        setCustomerAngry(d->customerEntity, true);
         if (picture) {
             picture->setResourceName("guiBalloonRedAlert");
         }
     } else if (previous < kRedAlertHearts && patience >= kRedAlertHearts) {
         balloonhook::customerPlayAnimation(d->customerEntity, kIdleGroup);
-        balloonhook::customerSetAngry(d->customerEntity, false);
+        setCustomerAngry(d->customerEntity, false);
         if (picture) {
             picture->setResourceName("guiBalloon");
         }

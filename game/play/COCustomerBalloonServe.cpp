@@ -457,7 +457,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
         }
     }
     if (d->state == 2) {
-        balloonhook::collectMoney(owner());
+        collectMoney();
     }
 }
 
@@ -495,8 +495,8 @@ void COCustomerBalloon::onServeTimer(KZEntity* timerEntity) {
         stage->recordAction("SELLITEMATONCE");
         const int streak =
             stage->getLastAction() == "SELLITEMATONCE" ? stage->priv()->actionStreak : 0;
-        balloonhook::showServeAtOnceBonus(owner(), delivered, streak,
-                                          static_cast<int>(d->productIcons.size()) - delivered);
+        showServeAtOnceBonus(delivered, streak,
+                             static_cast<int>(d->productIcons.size()) - delivered);
     }
     KZSoundMgr::instance()->play("correct_object", true);
     const bool allDone =
@@ -506,8 +506,8 @@ void COCustomerBalloon::onServeTimer(KZEntity* timerEntity) {
     // stands, and a customer who gave up is not counted satisfied.
     if (allDone && !d->requests.empty() && d->pendingServes.empty() && d->state < 2) {
         d->busy = true;
-        balloonhook::markSatisfied(owner());
-        balloonhook::scheduleBilling(owner());
+        markSatisfied();
+        scheduleBilling();
     }
 }
 

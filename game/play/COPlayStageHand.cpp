@@ -272,7 +272,9 @@ void COPlayStage::refreshRequestPads() {
     std::vector<KZEntity*> carried = d->carriedItems;
     std::vector<KZEntity*> reserved;
     for (KZEntity* balloon : balloons) {
-        standin::balloonRefreshPads(balloon, carried, reserved);
+        if (COCustomerBalloon* shown = balloonOf(balloon)) {
+            shown->updatePadLooks(carried, reserved);
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
+#include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 
 #include <algorithm>
@@ -45,7 +47,8 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
     KZLOG_DEBUG("%s", "");
     int specialCustomers = 0;
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second && hasSpecialRequest(standin::balloonRequests(slot.second))) {
+        COCustomerBalloon* shown = balloonOf(slot.second);
+        if (shown && hasSpecialRequest(shown->getRequests())) {
             ++specialCustomers;
         }
     }
@@ -62,11 +65,14 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
     for (int attempt = 0; attempt < kMaxAttempts && !picked; ++attempt) {
         if (saleFlag && saleAllowed && d->saleStation) {
             pickAmong(101);
-            const std::vector<KZEntity*> shown = standin::stationShownGoods(d->saleStation);
+            COItemStationWithShowPoint* sale = stationOf(d->saleStation);
+            const std::vector<KZEntity*> shown =
+                sale ? sale->getShownGoods() : std::vector<KZEntity*>();
             if (!shown.empty()) {
                 // One sale request at a time.
                 for (const auto& slot : d->customerBalloons) {
-                    if (slot.second && hasSaleRequest(standin::balloonRequests(slot.second))) {
+                    COCustomerBalloon* waiting = balloonOf(slot.second);
+                    if (waiting && hasSaleRequest(waiting->getRequests())) {
                         saleFlag = false;
                     }
                 }
@@ -143,9 +149,10 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
         d->picked3x3 = true;
     }
     CustomerRequest request(shopItem->getName(), shopItem->getColor(),
-                            shopItem->getPicName() + "_tmb", kind, standin::goodsOnSale(picked));
+                            shopItem->getPicName() + "_tmb", kind, goodsOnSale(picked));
     if (request.onSale) {
-        request.pieces = standin::goodsAdditions(picked);
+        COItemAddition* additions = picked->getComponent<COItemAddition>();
+        request.pieces = additions ? additions->getAdditions() : std::vector<std::string>();
     }
     return request;
 }
@@ -199,7 +206,8 @@ CustomerData COPlayStage::pickCustomer() {
         }
         bool waiting = false;
         for (const auto& slot : d->customerBalloons) {
-            if (slot.second && standin::balloonCustomerName(slot.second) == name) {
+            COCustomerBalloon* shown = balloonOf(slot.second);
+            if (shown && shown->getCustomerName() == name) {
                 waiting = true;
                 break;
             }

@@ -10,6 +10,7 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
@@ -232,8 +233,8 @@ std::string COPlayStage::getStageName() const {
 int COPlayStage::countOpenRequests(const std::string& name, const std::string& color) const {
     int count = 0;
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            count += standin::balloonCountOpenRequests(slot.second, name, color);
+        if (COCustomerBalloon* shown = balloonOf(slot.second)) {
+            count += shown->countOpenRequests(name, color);
         }
     }
     return count;
@@ -243,8 +244,8 @@ int COPlayStage::countOpenAssemblyRequests(const std::string& name, const std::s
                                            const std::vector<std::string>& pieces) const {
     int count = 0;
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            count += standin::balloonCountOpenAssemblyRequests(slot.second, name, color, pieces);
+        if (COCustomerBalloon* shown = balloonOf(slot.second)) {
+            count += shown->countOpenAssemblyRequests(name, color, pieces);
         }
     }
     return count;
@@ -253,8 +254,8 @@ int COPlayStage::countOpenAssemblyRequests(const std::string& name, const std::s
 std::vector<CustomerRequest> COPlayStage::getAllRequests() const {
     std::vector<CustomerRequest> all;
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            const std::vector<CustomerRequest> requests = standin::balloonRequests(slot.second);
+        if (COCustomerBalloon* shown = balloonOf(slot.second)) {
+            const std::vector<CustomerRequest> requests = shown->getRequests();
             all.insert(all.end(), requests.begin(), requests.end());
         }
     }

@@ -1,8 +1,6 @@
 #include "play/PlayStandIns.h"
 
 #include "core/KZLog.h"
-#include "items/COItemAddition.h"
-#include "items/COItemGoods.h"
 #include "items/COItemLabel.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COCustomerBalloon.h"
@@ -18,44 +16,6 @@ void resetPlayStandIns() {
 }
 
 namespace standin {
-
-std::vector<CustomerRequest> balloonRequests(KZEntity* balloon) {
-    if (playStandIns().balloonRequests) {
-        return playStandIns().balloonRequests(balloon);
-    }
-    COCustomerBalloon* shown = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
-    return shown ? shown->getRequests() : std::vector<CustomerRequest>();
-}
-
-std::string balloonCustomerName(KZEntity* balloon) {
-    if (playStandIns().balloonCustomerName) {
-        return playStandIns().balloonCustomerName(balloon);
-    }
-    COCustomerBalloon* shown = balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
-    return shown ? shown->getCustomerName() : std::string();
-}
-
-COCustomerBalloon* balloonOf(KZEntity* balloon) {
-    return balloon ? balloon->getComponent<COCustomerBalloon>() : nullptr;
-}
-
-int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color) {
-    if (playStandIns().balloonCountOpenRequests) {
-        return playStandIns().balloonCountOpenRequests(balloon, name, color);
-    }
-    COCustomerBalloon* shown = balloonOf(balloon);
-    return shown ? shown->countOpenRequests(name, color) : 0;
-}
-
-int balloonCountOpenAssemblyRequests(KZEntity* balloon, const std::string& name,
-                                     const std::string& color,
-                                     const std::vector<std::string>& pieces) {
-    if (playStandIns().balloonCountOpenAssemblyRequests) {
-        return playStandIns().balloonCountOpenAssemblyRequests(balloon, name, color, pieces);
-    }
-    COCustomerBalloon* shown = balloonOf(balloon);
-    return shown ? shown->countOpenAssemblyRequests(name, color, pieces) : 0;
-}
 
 KZEntity* balloonMarker(KZEntity* balloon) {
     if (playStandIns().balloonMarker) {
@@ -79,39 +39,6 @@ void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* p
     } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
         shown->showMarker(pad, marker);
     }
-}
-
-void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
-                        std::vector<KZEntity*>& reserved) {
-    if (playStandIns().balloonRefreshPads) {
-        playStandIns().balloonRefreshPads(balloon, carried, reserved);
-    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
-        shown->updatePadLooks(carried, reserved);
-    }
-}
-
-bool goodsOnSale(KZEntity* goods) {
-    if (playStandIns().goodsOnSale) {
-        return playStandIns().goodsOnSale(goods);
-    }
-    COItemGoods* item = goods ? goods->getComponent<COItemGoods>() : nullptr;
-    return item && item->priv()->onSale;
-}
-
-std::vector<std::string> goodsAdditions(KZEntity* goods) {
-    if (playStandIns().goodsAdditions) {
-        return playStandIns().goodsAdditions(goods);
-    }
-    COItemAddition* additions = goods ? goods->getComponent<COItemAddition>() : nullptr;
-    return additions ? additions->getAdditions() : std::vector<std::string>();
-}
-
-std::vector<KZEntity*> stationShownGoods(KZEntity* station) {
-    if (playStandIns().stationShownGoods) {
-        return playStandIns().stationShownGoods(station);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->getShownGoods() : std::vector<KZEntity*>();
 }
 
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {

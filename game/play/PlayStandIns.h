@@ -12,27 +12,12 @@
 
 struct PlayStandIns {
     // Customer balloons.
-    std::function<std::vector<CustomerRequest>(KZEntity* balloon)> balloonRequests;
-    std::function<std::string(KZEntity* balloon)> balloonCustomerName;
-    std::function<int(KZEntity* balloon, const std::string& name, const std::string& color)>
-        balloonCountOpenRequests;
-    std::function<int(KZEntity* balloon, const std::string& name, const std::string& color,
-                      const std::vector<std::string>& pieces)>
-        balloonCountOpenAssemblyRequests;
     std::function<KZEntity*(KZEntity* balloon)> balloonMarker;
     std::function<void(KZEntity* balloon)> balloonRemoveMarker;
     std::function<void(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad)>
         balloonShowMarker;
-    std::function<void(KZEntity* balloon, std::vector<KZEntity*>& carried,
-                       std::vector<KZEntity*>& reserved)>
-        balloonRefreshPads;
-
-    // Goods.
-    std::function<bool(KZEntity* goods)> goodsOnSale;
-    std::function<std::vector<std::string>(KZEntity* goods)> goodsAdditions;
 
     // Stations.
-    std::function<std::vector<KZEntity*>(KZEntity* station)> stationShownGoods;
     std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
         stationShowsGoods;
     std::function<void(KZEntity* station)> stationProcessRestockQueue;
@@ -75,22 +60,10 @@ PlayStandIns& playStandIns();
 void resetPlayStandIns();
 
 namespace standin {
-std::vector<CustomerRequest> balloonRequests(KZEntity* balloon);
-std::string balloonCustomerName(KZEntity* balloon);
-int balloonCountOpenRequests(KZEntity* balloon, const std::string& name, const std::string& color);
-int balloonCountOpenAssemblyRequests(KZEntity* balloon, const std::string& name,
-                                     const std::string& color,
-                                     const std::vector<std::string>& pieces);
 KZEntity* balloonMarker(KZEntity* balloon);
 void balloonRemoveMarker(KZEntity* balloon);
 void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad);
-void balloonRefreshPads(KZEntity* balloon, std::vector<KZEntity*>& carried,
-                        std::vector<KZEntity*>& reserved);
 
-bool goodsOnSale(KZEntity* goods);
-std::vector<std::string> goodsAdditions(KZEntity* goods);
-
-std::vector<KZEntity*> stationShownGoods(KZEntity* station);
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
 void stationProcessRestockQueue(KZEntity* station);
 std::vector<std::pair<std::string, std::string>>

@@ -5,6 +5,7 @@
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "items/COItem.h"
+#include "items/COItemAddition.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COComboCounter.h"
@@ -349,7 +350,9 @@ void COTutorial::checkCarriedItems(KZEntity*) {
         std::string name;
         std::string color;
         nameAndColor(item, name, color);
-        const std::vector<std::string> additions = standin::goodsAdditions(item);
+        COItemAddition* pieces = item->getComponent<COItemAddition>();
+        const std::vector<std::string> additions =
+            pieces ? pieces->getAdditions() : std::vector<std::string>();
         auto match = std::find_if(open.begin(), open.end(), [&](const CustomerRequest& request) {
             return request.goodsName == name && request.color == color &&
                    countMatchingNames(request, additions);

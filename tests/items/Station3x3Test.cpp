@@ -4,6 +4,7 @@
 #include "items/StationTestSupport.h"
 
 #include "items/COItemGoods.h"
+#include "play/COCustomerBalloon.h"
 #include "play/PlayStandIns.h"
 #include "scene/COAnimate.h"
 #include "ui/CO2DButton.h"
@@ -283,10 +284,12 @@ TEST_F(Station3x3Test, TheReadyProductGlowsOnlyWhileACustomerWantsIt) {
         COItemStationWithShowPoint* station = station3x3();
         KZEntity* balloon = stageEntity->appendNewChild("");
         d->customerBalloons[1] = balloon;
-        playStandIns().balloonCountOpenRequests = [wanted](KZEntity*, const std::string& name,
-                                                           const std::string& color) {
-            return name == "2" && color == "2" ? wanted : 0;
-        };
+        // A waiting customer asks for the lever's goods, shown on an icon of the balloon.
+        COCustomerBalloon* waiting = balloon->addComponent<COCustomerBalloon>();
+        if (wanted == 1) {
+            waiting->setRequests({CustomerRequest("2", "2", "2_tmb", ITEM_GOODS_3X3, false)});
+            waiting->priv()->productIcons.push_back(balloon->appendNewChild(""));
+        }
         clickOn(r->lever);
         KZEntity* product = heldBy(slot(station));
         ASSERT_NE(product, nullptr);
@@ -331,8 +334,8 @@ TEST_F(Station3x3Test, MissingPictureEntriesGiveNoProductAndNoPadAndAreNotEntere
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->getParent(), nullptr);
     EXPECT_EQ(shown(pad->getByKey("result")), "mall0_dept0_goods_1_3_3x3_tmb");
-    EXPECT_EQ(standin::stationCreateResultItem(station->owner(), "3", "1"), pad)
-        << "the stage reaches the station";
+    EXPECT_EQ(station->createResultItem("3", "1"), pad)
+        << "one pad for the goods, asked again";
 
     r->pictureMap.erase("3");
     r->pictureMap["2"].erase("1");

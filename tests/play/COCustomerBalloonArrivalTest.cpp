@@ -41,9 +41,6 @@ protected:
         ShopFloorTest::SetUp();
         // Pieces of a day made by hand: the first frame builds nothing.
         d->dayBuilt = true;
-        // The stage's requests come from the balloons themselves, as in a day.
-        playStandIns().balloonRequests = nullptr;
-        playStandIns().balloonCustomerName = nullptr;
         d->customerShadowLayer = stageEntity->appendNewChild("");
         d->customerSlotLayer = stageEntity->appendNewChild("");
         balloonEntity = stageEntity->appendNewChild("customerBalloon1");

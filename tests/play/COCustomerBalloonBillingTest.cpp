@@ -6,13 +6,13 @@
 #include "base/MRK3Save.h"
 #include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 #include "scene/KZAnimation.h"
 #include "ui/CO2DPLText.h"
+#include "ui/COTimer.h"
 
 #include <string>
 #include <utility>
@@ -81,16 +81,12 @@ protected:
         d->averagePrice = 20;
         resetBalloonHooks();
         balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
-        playStandIns().balloonRemoveMarker = [this](KZEntity* balloon) {
-            markersRemoved.push_back(balloon);
-        };
         // Nobody new comes after a customer leaves.
         d->departmentClosed = true;
         addBalloon();
     }
     void TearDown() override {
         resetBalloonHooks();
-        resetPlayStandIns();
         PlayStageTest::TearDown();
     }
 
@@ -141,7 +137,6 @@ protected:
     COCustomerBalloonPrivate* b = nullptr;
     std::vector<KZEntity*> balloons;
     int left = 0;
-    std::vector<KZEntity*> markersRemoved;
 };
 
 TEST_F(BillingTest, SatisfactionCountsThePatienceLeft) {
@@ -213,6 +208,12 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     b->requests.front().fulfilled = true;
     b->bill = 45;
     b->patience = 2.7f;
+    // A request marker shown for this customer goes with the bill.
+    KZEntityPtr marker = KZEntitySystem::instance()->createEntity("");
+    marker->addComponent<CO2DNode>();
+    marker->addComponent<COTimer>()->setInterval(5.0f);
+    balloon->showMarker(b->pads.front(), marker);
+    ASSERT_EQ(balloon->getMarker(), marker.get());
     const int before = d->takings;
     balloon->markSatisfied();
     balloon->scheduleBilling();
@@ -234,7 +235,8 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     EXPECT_FALSE(hasChild(pad.get()));
     EXPECT_FALSE(hasChild(icon.get()));
     EXPECT_TRUE(b->pads.empty() && b->productIcons.empty() && b->requests.empty());
-    EXPECT_EQ(markersRemoved, std::vector<KZEntity*>{balloonEntity});
+    EXPECT_EQ(balloon->getMarker(), nullptr);
+    EXPECT_EQ(marker->getParent(), nullptr);
     // Nothing is paid until the bill has appeared, and no click is needed.
     EXPECT_EQ(d->takings, before);
     EXPECT_EQ(b->state, 1);
@@ -537,8 +539,6 @@ protected:
     void SetUp() override {
         ShopFloorTest::SetUp();
         d->dayBuilt = true;
-        playStandIns().balloonRequests = nullptr;
-        playStandIns().balloonCustomerName = nullptr;
         resetBalloonHooks();
         balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
             groups.push_back(group);

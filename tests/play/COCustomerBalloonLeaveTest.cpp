@@ -3,7 +3,6 @@
 #include "ShopFloorTestSupport.h"
 
 #include "base/MRK3Save.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -30,15 +29,6 @@ protected:
     void SetUp() override {
         ShopFloorTest::SetUp();
         d->dayBuilt = true;
-        playStandIns().balloonRequests = nullptr;
-        playStandIns().balloonCustomerName = nullptr;
-        resetBalloonHooks();
-        // Serving is not part of this: a flying serve just completes.
-        balloonHooks().completeOldestServe = [this](KZEntity* entity) {
-            calls.push_back("serve");
-            auto& pending = entity->getComponent<COCustomerBalloon>()->priv()->pendingServes;
-            pending.erase(pending.begin());
-        };
         d->customerShadowLayer = stageEntity->appendNewChild("");
         d->customerSlotLayer = stageEntity->appendNewChild("");
         balloonEntity = stageEntity->appendNewChild("customerBalloon1");
@@ -51,10 +41,6 @@ protected:
         d->requestWeights = {0};
         MRK3Save::setCustomerUnlocked("girl");
         d->goodsPoint = d->baseGoodsPoint = 30;
-    }
-    void TearDown() override {
-        resetBalloonHooks();
-        ShopFloorTest::TearDown();
     }
 
 public:
@@ -69,13 +55,11 @@ protected:
         row.maxHeart = 1;
         row.decreaseRate = 10.0f;
         balloon->showCustomer(row, {wish("apple", "red")});
-        calls.clear();
     }
 
     KZEntity* balloonEntity = nullptr;
     COCustomerBalloon* balloon = nullptr;
     COCustomerBalloonPrivate* b = nullptr;
-    std::vector<std::string> calls;
     std::vector<bool> occupiedWhenTold;
 };
 
@@ -141,14 +125,26 @@ TEST_F(LeaveTest, AClosedOrRestartingDayCallsNoOne) {
 // on.
 TEST_F(LeaveTest, ARestartCompletesTheServesStillFlying) {
     seat();
-    b->pendingServes.resize(2);
+    // Two serves in flight, each with its timer and its flying picture.
+    // Held here so their removal can be seen.
+    std::vector<KZEntityPtr> flying;
+    for (int i = 0; i < 2; ++i) {
+        PendingServe serve;
+        serve.timer = stageEntity->appendNewChild("");
+        serve.items = {{stageEntity->appendNewChild(""), 0}};
+        flying.push_back(serve.timer);
+        flying.push_back(serve.items[0].first);
+        b->pendingServes.push_back(serve);
+    }
     KZEntity* popup = stageEntity->appendNewChild("");
     b->scoreDisplay = popup;
     d->restarting = true;
     KZEntity* heart = balloonEntity->getByKey("1");
     ASSERT_NE(heart, nullptr);
     balloon->dismissCustomer();
-    EXPECT_EQ(calls, (std::vector<std::string>{"serve", "serve"}));
+    for (const KZEntityPtr& gone : flying) {
+        EXPECT_EQ(gone->getParent(), nullptr);
+    }
     EXPECT_EQ(heart->getParent(), nullptr);
     EXPECT_TRUE(b->pads.empty());
     EXPECT_TRUE(b->pendingServes.empty());

@@ -6,6 +6,7 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "play/BalloonHooks.h"
+#include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -52,8 +53,11 @@ protected:
         balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
             groups.push_back(group);
         };
-        balloonHooks().customerSetAngry = [this](KZEntity*, bool on) { angry = on; };
+        // A figure with its angry mark as first child.
         customer = stageEntity->appendNewChild("");
+        angryMark = customer->appendNewChild("");
+        angryMark->addComponent<CO2DRenderable>()->setVisible(false);
+        figure = customer->addComponent<COCustomer>();
     }
     void TearDown() override {
         resetBalloonHooks();
@@ -99,7 +103,13 @@ protected:
     std::map<std::string, float> fills;
     std::vector<std::pair<std::string, bool>> pops;
     std::vector<int> groups;
-    bool angry = false;
+    KZEntity* angryMark = nullptr;
+    COCustomer* figure = nullptr;
+    bool angry() const {
+        const bool shown = angryMark->getComponent<CO2DRenderable>()->getOwnVisible();
+        EXPECT_EQ(shown, figure->priv()->angry);
+        return shown;
+    }
 };
 
 TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
@@ -115,11 +125,11 @@ TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
     EXPECT_NEAR(shookAt, 2.1f, 0.002f);
     EXPECT_EQ(b->heartFlags, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(picture(), "");
-    EXPECT_FALSE(angry);
+    EXPECT_FALSE(angry());
 
     runDownTo(2.0f);
     EXPECT_EQ(picture(), "guiBalloonRedAlert");
-    EXPECT_TRUE(angry);
+    EXPECT_TRUE(angry());
     EXPECT_EQ(groups, std::vector<int>{2});
     EXPECT_NEAR(fills["2"], 1.0f, 0.001f);
     EXPECT_NEAR(fills["3"], 0.0f, 0.001f);
@@ -134,7 +144,7 @@ TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
     EXPECT_FALSE(b->alarm);
     EXPECT_FALSE(balloonEntity->getComponent<COAnimate>()->isLooping());
     EXPECT_EQ(picture(), "guiBalloon");
-    EXPECT_FALSE(angry);
+    EXPECT_FALSE(angry());
     EXPECT_EQ(groups.back(), 0);
 }
 

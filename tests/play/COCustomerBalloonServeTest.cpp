@@ -5,6 +5,7 @@
 
 #include "base/MRK3Save.h"
 #include "entity/KZEntitySystem.h"
+#include "files/PLStringTable.h"
 #include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
@@ -30,13 +31,11 @@ protected:
         balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
             groups.push_back(group);
         };
-        balloonHooks().markSatisfied = [this](KZEntity*) { ++satisfied; };
-        balloonHooks().scheduleBilling = [this](KZEntity*) { ++billed; };
-        balloonHooks().collectMoney = [this](KZEntity*) { ++collected; };
-        balloonHooks().showServeAtOnceBonus = [this](KZEntity*, int delivered, int streak,
-                                                     int left) {
-            bonuses.push_back({delivered, streak, left});
-        };
+        writeAsset("strings.xml", play::table({{"id", "text"},
+                                               {"currency.unit", "$"},
+                                               {"gameplay.serveAtOnce", "at once +"},
+                                               {"gameplay.bonus", "Bonus"}}));
+        PLStringTable::destroy();
         d->itemInfo["apple"]["green"].price = 30;
         d->customerBalloons[0] = balloonEntity;
         d->dayBuilt = true;
@@ -77,18 +76,20 @@ protected:
     void wait(float seconds) { steps(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
     std::vector<int> groups;
-    int satisfied = 0;
-    int billed = 0;
-    int collected = 0;
-    struct Bonus {
-        int delivered;
-        int streak;
-        int left;
-        bool operator==(const Bonus& o) const {
-            return delivered == o.delivered && streak == o.streak && left == o.left;
+    // The serve-at-once pop-ups still showing, one a balloon at most, in the slots' order.
+    std::vector<std::string> bonuses() const {
+        std::vector<std::string> texts;
+        for (const auto& slot : d->customerBalloons) {
+            KZEntity* popup = slot.second ? slot.second->getComponent<COCustomerBalloon>()
+                                                ->priv()
+                                                ->scoreDisplay
+                                          : nullptr;
+            if (popup) {
+                texts.push_back(popup->getComponent<CO2DPLText>()->getText());
+            }
         }
-    };
-    std::vector<Bonus> bonuses;
+        return texts;
+    }
 };
 
 TEST_F(ServeTest, CarriedItemsFillOpenRequestsInTheHandsOrder) {
@@ -276,8 +277,8 @@ TEST_F(ServeTest, AServeFliesTheItemsChecksThemLaterAndBillsThem) {
     EXPECT_NEAR(b->patience, before + 0.5f, 0.05f);
     EXPECT_EQ(flight->getParent(), nullptr);
     EXPECT_TRUE(b->pendingServes.empty());
-    EXPECT_TRUE(bonuses.empty());
-    EXPECT_EQ(satisfied, 0);
+    EXPECT_TRUE(bonuses().empty());
+    EXPECT_EQ(d->satisfactionCount, 0);
 
     // On sale: charged half the goods price, 30 -> 15.
     carry("green", "apple");
@@ -286,6 +287,7 @@ TEST_F(ServeTest, AServeFliesTheItemsChecksThemLaterAndBillsThem) {
 }
 
 TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
+    d->averagePrice = 300;
     arrive({wish("apple", "red"), wish("pear", "green"), wish("apple", "green")});
     carry("red", "apple");
     balloon->serveCarriedItems(balloonEntity);
@@ -297,15 +299,16 @@ TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
     EXPECT_EQ(groups,
               (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_CORRECT, CUSTOMER_COMPLETED_HAPPY}));
     wait(0.2f);
-    EXPECT_EQ(satisfied, 0);
+    EXPECT_EQ(d->satisfactionCount, 0);
     EXPECT_FALSE(b->busy);
+    EXPECT_EQ(b->billingTimer, nullptr);
     wait(0.2f);
-    EXPECT_EQ(satisfied, 1);
-    EXPECT_EQ(billed, 1);
+    EXPECT_EQ(d->satisfactionCount, 1);
+    EXPECT_NE(b->billingTimer, nullptr);
     EXPECT_TRUE(b->busy);
     EXPECT_EQ(b->soldChecks.size(), 3u);
-    // Two at once: a streak of one and nothing left to ask for.
-    EXPECT_EQ(bonuses, (std::vector<Bonus>{{2, 1, 1}}));
+    // Two at once while the first request was already served: two units of 100.
+    EXPECT_EQ(bonuses(), (std::vector<std::string>{"2 at once +200"}));
     EXPECT_EQ(d->lastAction, "SELLITEMATONCE");
 
     // A busy balloon takes nothing more.
@@ -315,6 +318,7 @@ TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
 }
 
 TEST_F(ServeTest, OneHandServedToSeveralCustomersBuildsAServeAtOnceStreak) {
+    d->averagePrice = 300;
     std::vector<COCustomerBalloon*> waiting;
     for (int slot = 0; slot < 3; ++slot) {
         KZEntity* other = stageEntity->appendNewChild("customerBalloon1");
@@ -333,8 +337,10 @@ TEST_F(ServeTest, OneHandServedToSeveralCustomersBuildsAServeAtOnceStreak) {
     stage->serveCustomers(nullptr, 0, 0);
     EXPECT_TRUE(d->carriedItems.empty());
     wait(0.4f);
-    EXPECT_EQ(bonuses, (std::vector<Bonus>{{2, 1, 0}, {2, 2, 0}, {2, 3, 0}}));
-    EXPECT_EQ(satisfied, 3);
+    // Each served whole at once: the streak of one, two and three multiplies two units of 100.
+    EXPECT_EQ(bonuses(),
+              (std::vector<std::string>{"Bonus +200", "Bonus x2 +400", "Bonus x3 +600"}));
+    EXPECT_EQ(d->satisfactionCount, 3);
 }
 
 TEST_F(ServeTest, ARestartFlushesServesWithTheirChecksOnly) {
@@ -347,9 +353,9 @@ TEST_F(ServeTest, ARestartFlushesServesWithTheirChecksOnly) {
     wait(0.4f);
     EXPECT_EQ(b->soldChecks.size(), 2u);
     EXPECT_LT(b->patience, 2.0f);
-    EXPECT_TRUE(bonuses.empty());
-    EXPECT_EQ(satisfied, 0);
-    EXPECT_EQ(billed, 0);
+    EXPECT_TRUE(bonuses().empty());
+    EXPECT_EQ(d->satisfactionCount, 0);
+    EXPECT_EQ(b->billingTimer, nullptr);
     EXPECT_NE(d->lastAction, "SELLITEMATONCE");
 }
 
@@ -364,7 +370,8 @@ TEST_F(ServeTest, NobodyHereOrAGivenUpCustomerTakesNothingButIsBilled) {
     b->state = 2;
     balloon->serveCarriedItems(balloonEntity);
     EXPECT_EQ(d->carriedItems.size(), 1u);
-    EXPECT_EQ(collected, 1);
+    // Billed and done.
+    EXPECT_EQ(b->state, 3);
 }
 
 TEST_F(ServeTest, MagicalBoxesStandInForAnyRequestAndCostOneHint) {

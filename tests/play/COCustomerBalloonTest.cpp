@@ -94,7 +94,8 @@ TEST_F(BalloonTest, ACustomerGetsPatienceHeartsAndOnePadARequest) {
         EXPECT_EQ(heart->entityTypeName(), "customerHeart" + std::to_string(i));
     }
     // The stage's picking now sees the balloon's own requests.
-    EXPECT_EQ(standin::balloonRequests(balloonEntity).size(), 2u);
+    d->customerBalloons[1] = balloonEntity;
+    EXPECT_EQ(stage->getAllRequests().size(), 2u);
 }
 
 TEST_F(BalloonTest, PricesCountAddOnsAndSales) {

@@ -3,7 +3,6 @@
 #include "PlayTestSupport.h"
 
 #include "core/KZMath.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DAnim.h"
@@ -216,12 +215,10 @@ TEST_F(CustomerTest, AClickIsPassedOnAsAServeWhicheverOrderTheTypeGives) {
         COCustomerBalloon* balloon = balloonEntity->addComponent<COCustomerBalloon>();
         balloon->priv()->customerEntity = figure;
         balloon->priv()->state = 2;
-        int collected = 0;
-        balloonHooks().collectMoney = [&collected](KZEntity*) { ++collected; };
         customer->setup("girl", balloonEntity);
         figure->getComponent<COMouse>()->eventLeftMouseClick.raise(figure);
-        EXPECT_EQ(collected, 1) << type;
-        resetBalloonHooks();
+        // Collected: the visit is over.
+        EXPECT_EQ(balloon->priv()->state, 3) << type;
         // The sprite's end reaches the figure in either order.
         customer->play("Leave");
         countFinishes();

@@ -3,6 +3,10 @@
 // allowance.
 #include "ShopFloorTestSupport.h"
 
+#include "items/COItemAddition.h"
+#include "items/COItemGoods.h"
+#include "items/COItemShowPoint.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "scene/CO2DRenderable.h"
 
 using play::ShopFloorTest;
@@ -109,7 +113,7 @@ TEST_F(PickingTest, KindFiltersAndTheThirdSpecialCustomer) {
     addBalloon(3, {wish("apple", "green")});
     EXPECT_EQ(kindsOver(60, false, false), (std::map<int, int>{{ITEM_GOODS, 60}}));
     // With three of them the rule no longer applies.
-    requests[d->customerBalloons[3]] = {wish("pear", "brown", ITEM_GOODS_3X3)};
+    setWishes(d->customerBalloons[3], {wish("pear", "brown", ITEM_GOODS_3X3)});
     EXPECT_EQ(kindsOver(60, false, false).size(), 2u);
 }
 
@@ -131,9 +135,14 @@ TEST_F(PickingTest, TheSaleStationGivesOneSaleRequestAtATime) {
     d->requestWeights = {0};
     KZEntity* sale = addStation("sale", 0, 25);
     d->saleStation = sale;
-    playStandIns().stationShownGoods = [shirt](KZEntity*) { return std::vector<KZEntity*>{shirt}; };
-    playStandIns().goodsOnSale = [shirt](KZEntity* goods) { return goods == shirt; };
-    playStandIns().goodsAdditions = [](KZEntity*) { return std::vector<std::string>{"bow"}; };
+    // The sale station shows the shirt, on sale and with a bow, on its one show point.
+    writeAsset("entityTypes/saleBalance.kzc", "isAffectRandom=1;\n");
+    GameDataTables::destroy();
+    KZEntity* point = sale->appendNewChild("");
+    point->addComponent<COItemShowPoint>()->priv()->goods = shirt;
+    sale->addComponent<COItemStationWithShowPoint>()->priv()->showPoints.push_back(point);
+    shirt->getComponent<COItemGoods>()->priv()->onSale = true;
+    shirt->addComponent<COItemAddition>()->priv()->additions = {"bow"};
 
     // The shown goods skip the kind filters.
     CustomerRequest request = stage->pickRequest(true, false, true);

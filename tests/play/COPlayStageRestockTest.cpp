@@ -3,6 +3,9 @@
 // request pads refreshed against one copy of the hand.
 #include "ShopFloorTestSupport.h"
 
+#include "items/COItemGoods.h"
+#include "scene/CO2DAnim.h"
+
 using play::ShopFloorTest;
 
 namespace {
@@ -160,12 +163,7 @@ TEST_F(RestockTest, GoodsWaitingCustomersWantCallAttention) {
     KZEntity* first = addGoods("red", "apple");
     KZEntity* second = addGoods("red", "apple");
     KZEntity* other = addGoods("green", "apple");
-    addBalloon(1);
-    int wanted = 0;
-    playStandIns().balloonCountOpenRequests = [&wanted](KZEntity*, const std::string&,
-                                                        const std::string& color) {
-        return color == "red" ? wanted : 0;
-    };
+    KZEntity* waiting = addBalloon(1);
     auto pulsing = [](KZEntity* goods) {
         return goods->getComponent<COItem>()->priv()->glowPulsing;
     };
@@ -173,7 +171,7 @@ TEST_F(RestockTest, GoodsWaitingCustomersWantCallAttention) {
     stage->addFinishedProduct(other);
     EXPECT_FALSE(pulsing(first) || pulsing(second) || pulsing(other));
     d->restarting = true;
-    wanted = 1;
+    setWishes(waiting, {wish("apple", "red")});
     stage->restockGoods("apple", "red");
     EXPECT_FALSE(pulsing(first) || pulsing(second));
     d->restarting = false;
@@ -188,23 +186,31 @@ TEST_F(RestockTest, GoodsWaitingCustomersWantCallAttention) {
 TEST_F(RestockTest, PadsAreRefreshedAgainstOneHandForAllCustomers) {
     KZEntity* a = addGoods("red", "apple");
     KZEntity* b = addGoods("green", "apple");
-    ASSERT_TRUE(stage->pickUpItem(a));
-    ASSERT_TRUE(stage->pickUpItem(b));
-    KZEntity* first = addBalloon(1);
-    KZEntity* second = addBalloon(2);
-    std::vector<std::string> seen;
-    playStandIns().balloonRefreshPads = [&](KZEntity* balloon, std::vector<KZEntity*>& carried,
-                                            std::vector<KZEntity*>& reserved) {
-        seen.push_back((balloon == first ? "first " : "second ") + std::to_string(carried.size()) +
-                       " " + std::to_string(reserved.size()));
-        // Each customer keeps one carried item for itself.
-        reserved.push_back(carried.front());
-        carried.erase(carried.begin());
+    for (KZEntity* goods : {a, b}) {
+        ASSERT_NE(goods->getComponent<COItemGoods>(), nullptr);
+        ASSERT_TRUE(stage->pickUpItem(goods));
+    }
+    // The first customer keeps the red apple in hand; the second finds only the green one left.
+    KZEntity* first = addBalloon(1, {wish("apple", "red")});
+    KZEntity* second = addBalloon(2, {wish("apple", "red"), wish("apple", "green")});
+    auto padsOf = [](KZEntity* balloon) {
+        COCustomerBalloonPrivate* shown = balloon->getComponent<COCustomerBalloon>()->priv();
+        for (std::size_t i = 0; i < shown->requests.size(); ++i) {
+            KZEntity* pad = balloon->appendNewChild("");
+            pad->addComponent<CO2DAnim>();
+            shown->pads.push_back(pad);
+        }
+        return shown->pads;
     };
+    const std::vector<KZEntity*> firstPads = padsOf(first);
+    const std::vector<KZEntity*> secondPads = padsOf(second);
     stage->refreshRequestPads();
-    EXPECT_EQ(seen, (std::vector<std::string>{"first 2 0", "second 1 1"}));
+    auto look = [](KZEntity* pad) { return pad->getComponent<CO2DAnim>()->getResourceName(); };
+    EXPECT_EQ(look(firstPads[0]), "guiBalloonPadProductKept");
+    EXPECT_NE(look(secondPads[0]), "guiBalloonPadProductKept");
+    EXPECT_EQ(look(secondPads[1]), "guiBalloonPadProductKept");
+    // The stage's own hand is left as it was.
     EXPECT_EQ(d->carriedItems, (std::vector<KZEntity*>{a, b}));
-    (void)second;
 }
 
 } // namespace

@@ -230,16 +230,16 @@ TEST_F(ServicesTest, FiguresOverTheWaitingCustomersRequests) {
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_DYE, "apple", "red"), 3);
     EXPECT_EQ(asked, std::vector<KZEntity*>{assembly});
 
-    // The open counts are the balloons' own, summed.
-    playStandIns().balloonCountOpenRequests = [this](KZEntity* balloon, const std::string& name,
-                                                     const std::string&) {
-        return name == "egg" && balloon == d->customerBalloons[1] ? 2 : 1;
-    };
-    EXPECT_EQ(stage->countOpenRequests("egg", "white"), 4);
-    playStandIns().balloonCountOpenAssemblyRequests =
-        [](KZEntity*, const std::string&, const std::string&,
-           const std::vector<std::string>& pieces) { return static_cast<int>(pieces.size()); };
-    EXPECT_EQ(stage->countOpenAssemblyRequests("cake", "white", {"egg", "flour"}), 6);
+    // The open counts are the balloons' own, summed; a fulfilled request is not open.
+    EXPECT_EQ(stage->countOpenRequests("egg", "white"), 3);
+    EXPECT_EQ(stage->countOpenRequests("cake", "white"), 2);
+    EXPECT_EQ(stage->countOpenRequests("apple", "green"), 0);
+    const std::pair<std::vector<std::string>, int> assembled[] = {
+        {{"flour"}, 1}, {{}, 1}, {{"egg", "egg"}, 0}, {{"flour", "egg"}, 0}};
+    for (const auto& c : assembled) {
+        EXPECT_EQ(stage->countOpenAssemblyRequests("cake", "white", c.first), c.second)
+            << c.first.size() << " pieces";
+    }
 }
 
 TEST_F(ServicesTest, CustomerSlotsAndShadowsGoToTheirLayers) {

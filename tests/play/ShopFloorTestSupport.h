@@ -1,11 +1,12 @@
 // A shop floor for the stage's services: goods, labels, stations and balloons made one by one
-// under the stage, and stand-ins for the balloons, goods and stations a test leaves out.
+// under the stage; the balloons are real ones with their requests set by hand.
 #pragma once
 
 #include "PlayTestSupport.h"
 
 #include "core/KZMath.h"
 #include "items/COItem.h"
+#include "play/COCustomerBalloon.h"
 #include "play/PlayStandIns.h"
 #include "support/LogCapture.h"
 
@@ -22,10 +23,6 @@ protected:
     void SetUp() override {
         PlayStageTest::SetUp();
         resetPlayStandIns();
-        playStandIns().balloonRequests = [this](KZEntity* balloon) { return requests[balloon]; };
-        playStandIns().balloonCustomerName = [this](KZEntity* balloon) {
-            return customerNames[balloon];
-        };
         writeType("customerSlot", "{\"CO2DNode\": {}}");
         writeType("customerShadow", "{\"CO2DNode\": {}}");
         writeFloorAssets();
@@ -66,14 +63,23 @@ protected:
         stage->registerStation(level, entity);
         return entity;
     }
-    // A waiting customer in a slot with its requests.
-    KZEntity* addBalloon(int slot, std::vector<CustomerRequest> wishes = {},
+    // A waiting customer in a slot with its requests, each shown on an icon of its own.
+    KZEntity* addBalloon(int slot, const std::vector<CustomerRequest>& wishes = {},
                          const std::string& customer = "girl") {
         KZEntity* balloon = stageEntity->appendNewChild("");
         d->customerBalloons[slot] = balloon;
-        requests[balloon] = std::move(wishes);
-        customerNames[balloon] = customer;
+        COCustomerBalloon* shown = balloon->addComponent<COCustomerBalloon>();
+        setWishes(balloon, wishes);
+        shown->priv()->voicePrefix = customer;
         return balloon;
+    }
+    static void setWishes(KZEntity* balloon, const std::vector<CustomerRequest>& wishes) {
+        COCustomerBalloon* shown = balloon->getComponent<COCustomerBalloon>();
+        shown->setRequests(wishes);
+        std::vector<KZEntity*>& icons = shown->priv()->productIcons;
+        while (icons.size() < wishes.size()) {
+            icons.push_back(balloon->appendNewChild(""));
+        }
     }
     static CustomerRequest wish(const std::string& name, const std::string& color, int kind = 1,
                                 std::vector<std::string> pieces = {}) {
@@ -87,8 +93,6 @@ protected:
 
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
-    std::map<KZEntity*, std::vector<CustomerRequest>> requests;
-    std::map<KZEntity*, std::string> customerNames;
 };
 
 } // namespace play

@@ -1,5 +1,6 @@
 #include "TutorialTestSupport.h"
 
+#include "items/COItemAddition.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "map/COMap.h"
@@ -47,9 +48,7 @@ TEST_F(TutorialConditionsTest, TheHandMustHoldExactlyTheRequestedGoods) {
     KZEntity* red2 = addGoods("red", "shirt");
     KZEntity* blue = addGoods("blue", "shirt");
     KZEntity* adorned = addGoods("red", "shirt");
-    playStandIns().goodsAdditions = [adorned](KZEntity* goods) {
-        return goods == adorned ? std::vector<std::string>{"bow"} : std::vector<std::string>{};
-    };
+    adorned->addComponent<COItemAddition>()->priv()->additions = {"bow"};
     struct Case {
         const char* what;
         std::vector<KZEntity*> hand;

@@ -91,7 +91,7 @@ protected:
     // A waiting customer whose balloon reports its slot.
     KZEntity* addCustomer(int slot) {
         KZEntity* balloon = addBalloon(slot);
-        COCustomerBalloon* customer = balloon->addComponent<COCustomerBalloon>();
+        COCustomerBalloon* customer = balloon->getComponent<COCustomerBalloon>();
         customer->setSlotIndex(slot);
         customer->priv()->maxHeart = 5;
         customer->priv()->decreaseRate = 4.5f;
