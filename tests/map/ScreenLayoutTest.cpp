@@ -161,18 +161,30 @@ protected:
 
     // Texts, buttons and pictures in the order they are drawn: children below zero, the entity,
     // then the other children, as the render pass walks them.
-    void collectDrawn(KZEntity* entity, const std::string& path, std::vector<Box>& drawn) {
+    // What a clipping ancestor lets show: boxes are cut to it, and what lies wholly outside it
+    // is not drawn.
+    struct Clip {
+        float left, top, right, bottom;
+    };
+    void collectDrawn(KZEntity* entity, const std::string& path, std::vector<Box>& drawn,
+                      Clip clip) {
         if (skip && skip(entity)) {
             return;
         }
-        if (auto* renderable = entity->getComponent<CO2DRenderable>();
-            renderable && !renderable->getOwnVisible()) {
+        auto* renderable = entity->getComponent<CO2DRenderable>();
+        if (renderable && !renderable->getOwnVisible()) {
             return;
+        }
+        float l, t, r, b;
+        if (renderable && renderable->getClipContents() &&
+            boxOf(entity->getComponent<CO2DNode>(), l, t, r, b)) {
+            clip = {std::max(clip.left, l), std::max(clip.top, t), std::min(clip.right, r),
+                    std::min(clip.bottom, b)};
         }
         const std::string here = path + "/" + nameOf(entity);
         int i = 0;
         for (; i < entity->getNumChildren() && entity->getChildAt(i)->zOrder() < 0; ++i) {
-            collectDrawn(entity->getChildAt(i), here, drawn);
+            collectDrawn(entity->getChildAt(i), here, drawn, clip);
         }
         Box box{entity, here, 0, 0, 0, 0, false, false, false};
         auto* text = entity->getComponent<CO2DPLText>();
@@ -180,9 +192,17 @@ protected:
         box.isText = text && text->hasTexture();
         box.isButton = entity->getComponent<CO2DButton>() != nullptr;
         box.isPicture = anim && anim->getData();
-        if ((box.isText || box.isButton || box.isPicture) &&
-            boxOf(entity->getComponent<CO2DNode>(), box.left, box.top, box.right, box.bottom) &&
-            box.bottom > 0.0f) {
+        bool shown = (box.isText || box.isButton || box.isPicture) &&
+                     boxOf(entity->getComponent<CO2DNode>(), box.left, box.top, box.right,
+                           box.bottom);
+        if (shown) {
+            box.left = std::max(box.left, clip.left);
+            box.top = std::max(box.top, clip.top);
+            box.right = std::min(box.right, clip.right);
+            box.bottom = std::min(box.bottom, clip.bottom);
+            shown = box.right > box.left && box.bottom > box.top && box.bottom > 0.0f;
+        }
+        if (shown) {
             box.isCover = box.right - box.left >= 1280.0f;
             drawn.push_back(box);
         } else if (auto* renderable = entity->getComponent<CO2DRenderable>();
@@ -192,7 +212,7 @@ protected:
             drawn.push_back(box);
         }
         for (; i < entity->getNumChildren(); ++i) {
-            collectDrawn(entity->getChildAt(i), here, drawn);
+            collectDrawn(entity->getChildAt(i), here, drawn, clip);
         }
     }
 
@@ -220,7 +240,7 @@ protected:
     // button, text or picture drawn later covers it; a few pixels of a glyph's margin may.
     void collectOverlaps(std::vector<std::string>& found) {
         std::vector<Box> drawn;
-        collectDrawn(root(), "", drawn);
+        collectDrawn(root(), "", drawn, {-1e9f, -1e9f, 1e9f, 1e9f});
         // A line's box holds the font's whole height: its glyphs leave a few pixels free.
         constexpr float kSlack = 5.0f;
         for (size_t i = 0; i < drawn.size(); ++i) {
@@ -256,11 +276,12 @@ protected:
                 if (isAncestor(over.entity, text.entity) || isAncestor(text.entity, over.entity)) {
                     continue;
                 }
-                // A pad laid whole over a text hides it rather than crossing it.
+                // A pad laid whole over a text hides it rather than crossing it, and what is
+                // drawn over that pad no longer meets the text.
                 if (over.isPicture && !over.isButton && over.left <= text.left &&
                     over.right >= text.right && over.top <= text.top &&
                     over.bottom >= text.bottom) {
-                    continue;
+                    break;
                 }
                 if (over.left + kSlack >= text.right || text.left + kSlack >= over.right ||
                     over.top + kSlack >= text.bottom || text.top + kSlack >= over.bottom) {
@@ -389,12 +410,11 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         if (!over && text->getParent() && nameOf(text->getParent()) == "emptyRequest") {
             return true;
         }
-        // Left for a later pass: the credits' scrolling lines run under the pad's OK button
-        // and past its frame, the help pages' longer texts run below their picture, and the
+        // Left for a later pass: the help pages' longer texts run below their picture, and the
         // map's next-mall pad opens over the button that opens it.
         for (KZEntity* e = text; e; e = e->getParent()) {
             const std::string& name = e->entityTypeName();
-            if (name == "creditsPad" || name == "helpPad") {
+            if (name == "helpPad") {
                 return true;
             }
         }
@@ -416,9 +436,25 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     }
     for (const char* type :
          {"chooseModePad", "createUsernamePad", "changePlayerPad",
-          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "creditsPad", "helpPad",
+          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "helpPad",
           "corruptUser"}) {
         walkType(type);
+        clearRoot();
+    }
+    {
+        // The credits at rest: the frame's band redrawn over the lines ends them above OK.
+        walkType("creditsPad");
+        shootAndFind("credits", nullptr, 0, 0, 0);
+        // Rising, the lines pass under the title band rather than over it.
+        run(3.0);
+        shootAndFind("credits-rising", nullptr, 0, 0, 0);
+        {
+            const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+            const uint8_t* band = &lastPicture[(size_t(150) * PLWindow::instance()->getGameWidth() +
+                                                size_t(320 - hidden)) * 4];
+            EXPECT_GT(inkAt(320, 125, 960, 175, band[0], band[1], band[2]), 640 * 50 - 20)
+                << "no line crosses the title band";
+        }
         clearRoot();
     }
     {
