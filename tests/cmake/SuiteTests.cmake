@@ -1,7 +1,7 @@
 # Read by ctest: lists a GoogleTest executable's suites and adds one test per suite, so that
 # each suite runs in one process (the per-process start of a sanitized executable costs more
 # than most single cases) while suites still run in parallel and stay apart.
-function(mercanto_add_suites executable label timeout directory)
+function(mercanto_add_suites executable label timeout directory cost)
   execute_process(COMMAND "${executable}" --gtest_list_tests
                   OUTPUT_VARIABLE listing RESULT_VARIABLE result
                   ERROR_QUIET TIMEOUT 120)
@@ -16,7 +16,7 @@ function(mercanto_add_suites executable label timeout directory)
     if(line MATCHES "^([^ #][^ ]*)\\.")
       set(suite "${CMAKE_MATCH_1}")
       add_test("${suite}" "${executable}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT "${timeout}"
+      set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT "${timeout}" COST "${cost}"
                                                WORKING_DIRECTORY "${directory}")
     endif()
   endforeach()
