@@ -424,31 +424,31 @@ struct Padding {
     virtual ~Padding() = default;
     long pad[4] = {};
 };
-struct Counter {
-    virtual ~Counter() = default;
+struct AddCounter {
+    virtual ~AddCounter() = default;
     void add(int n) { total += n; }
     virtual void virtualAdd(int n) { total += n; }
     int peek(int) const { return total; }
     int total = 0;
 };
-struct Derived : Padding, Counter, KZEventListener {
+struct PaddedCounter : Padding, AddCounter, KZEventListener {
     void virtualAdd(int n) override { total += 10 * n; }
 };
 
 TEST(FastDelegateTest, AdjustsForBaseClassesAndDispatchesVirtually) {
-    Derived d;
-    FastDelegate<void(int)> plain(&d, &Counter::add);
-    FastDelegate<void(int)> virt(&d, &Counter::virtualAdd);
-    FastDelegate<int(int)> constant(static_cast<const Derived*>(&d), &Counter::peek);
+    PaddedCounter d;
+    FastDelegate<void(int)> plain(&d, &AddCounter::add);
+    FastDelegate<void(int)> virt(&d, &AddCounter::virtualAdd);
+    FastDelegate<int(int)> constant(static_cast<const PaddedCounter*>(&d), &AddCounter::peek);
     plain(1);
     virt(2);
     EXPECT_EQ(d.total, 21);
     EXPECT_EQ(constant(0), 21);
-    EXPECT_EQ(plain.object(), static_cast<Counter*>(&d));
+    EXPECT_EQ(plain.object(), static_cast<AddCounter*>(&d));
     EXPECT_FALSE(FastDelegate<void()>());
 
     IntEvent event;
-    event.connect(&d, &Counter::add);
+    event.connect(&d, &AddCounter::add);
     event.raise(100);
     EXPECT_EQ(d.total, 121);
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-Json::Value parse(const std::string& text) {
-    Json::Value value;
-    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
-    return value;
-}
-
 struct KZObjectJsonTest : ::testing::Test {
     boost::intrusive_ptr<TestWidget> widget{new TestWidget()};
     KZErrorList errors;
@@ -86,12 +80,12 @@ TEST_F(KZObjectJsonTest, ErrorListMessages) {
     for (const Case& c : cases) {
         boost::intrusive_ptr<TestWidget> target(new TestWidget());
         KZErrorList messages;
-        EXPECT_EQ(target->fromJson(parse(c.json), messages), c.ok) << c.json;
+        EXPECT_EQ(target->fromJson(parseJson(c.json), messages), c.ok) << c.json;
         EXPECT_EQ(messages, c.messages) << c.json;
         EXPECT_EQ(target->count, 0) << c.json;
     }
     // Members after a failed one are still applied.
-    EXPECT_FALSE(widget->fromJson(parse(R"({"count": "many", "label": "kept"})"), errors));
+    EXPECT_FALSE(widget->fromJson(parseJson(R"({"count": "many", "label": "kept"})"), errors));
     EXPECT_EQ(widget->label, "kept");
 }
 
@@ -118,7 +112,7 @@ TEST_F(KZObjectJsonTest, PointerPropertiesHaveNoJsonForm) {
     EXPECT_FALSE(json.isMember("buddy"));
     EXPECT_TRUE(json.isMember("count"));
 
-    EXPECT_FALSE(linked->fromJson(parse(R"({"buddy": 1, "count": 2})"), errors));
+    EXPECT_FALSE(linked->fromJson(parseJson(R"({"buddy": 1, "count": 2})"), errors));
     EXPECT_EQ(errors, (KZErrorList{"cannot convert anything to/from ptr type!",
                                    "TestLinkedWidget: error(s) setting prop buddy"}));
     EXPECT_EQ(linked->buddy, widget.get());
@@ -127,7 +121,7 @@ TEST_F(KZObjectJsonTest, PointerPropertiesHaveNoJsonForm) {
     KZPropertyTable table;
     KZErrorList tableErrors;
     EXPECT_FALSE(readPropertyTableFromJson(
-        TestLinkedWidget::classType(), parse(R"({"buddy": 1, "count": 2})"), table, tableErrors));
+        TestLinkedWidget::classType(), parseJson(R"({"buddy": 1, "count": 2})"), table, tableErrors));
     EXPECT_EQ(tableErrors, (KZErrorList{"cannot convert anything to/from ptr type!",
                                         "TestLinkedWidget: error(s) reading prop buddy"}));
     EXPECT_EQ(table.count("buddy"), 0u);
@@ -138,7 +132,7 @@ TEST_F(KZObjectJsonTest, PropertyTableFromJson) {
     KZPropertyTable table;
     KZClassType* type = TestWidget::classType();
     EXPECT_FALSE(readPropertyTableFromJson(
-        type, parse(R"({"count": 2, "scale": "big", "label": "x", "nothing": 1})"), table, errors));
+        type, parseJson(R"({"count": 2, "scale": "big", "label": "x", "nothing": 1})"), table, errors));
     EXPECT_EQ(errors, (KZErrorList{"TestWidget: there is no prop named: nothing",
                                    "value type is not numeric",
                                    "TestWidget: error(s) reading prop scale"}));
@@ -150,7 +144,7 @@ TEST_F(KZObjectJsonTest, PropertyTableFromJson) {
     KZPropertyTable viaComponentSerializer;
     KZErrorList none;
     EXPECT_TRUE(KZComponentSerializer().valueTableFromJson(viaComponentSerializer, type,
-                                                           parse(R"({"visible": false})"), none));
+                                                           parseJson(R"({"visible": false})"), none));
     EXPECT_FALSE(viaComponentSerializer["visible"]->as<bool>());
 }
 

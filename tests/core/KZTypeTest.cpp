@@ -16,11 +16,6 @@ KZType* floatType() {
     return typeOf<float>();
 }
 
-Json::Value parse(const std::string& text) {
-    Json::Value value;
-    Json::Reader().parse(text, value);
-    return value;
-}
 
 } // namespace
 
@@ -167,7 +162,7 @@ TEST(KZTypeTest, FromJsonTable) {
         KZValueHolderPtr out = makeValueHolder<int>(-99);
         KZValueHolderPtr before = out;
         KZErrorList errors;
-        const bool ok = c.type->fromJson(out, parse(c.json)[0], errors);
+        const bool ok = c.type->fromJson(out, parseJson(c.json)[0], errors);
         EXPECT_EQ(ok, c.ok) << c.type->getName() << " " << c.json;
         if (c.ok) {
             EXPECT_TRUE(errors.empty());

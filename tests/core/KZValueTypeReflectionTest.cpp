@@ -1,17 +1,8 @@
 #include "core/KZValueTypes.h"
 
+#include "ReflectionFixtures.h"
+
 #include <gtest/gtest.h>
-#include <json/reader.h>
-
-namespace {
-
-Json::Value parse(const std::string& text) {
-    Json::Value value;
-    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
-    return value;
-}
-
-} // namespace
 
 TEST(KZValueTypeReflectionTest, ClassesAndMembers) {
     KZClassType* vec = KZ2DVec::classType();
@@ -41,14 +32,14 @@ TEST(KZValueTypeReflectionTest, MemberSetAcceptsNumbersOnly) {
 TEST(KZValueTypeReflectionTest, JsonStartsFromTheDefault) {
     KZValueHolderPtr out;
     KZErrorList errors;
-    ASSERT_TRUE(KZ2DVec::classType()->fromJson(out, parse(R"({"y": 4.5})"), errors));
+    ASSERT_TRUE(KZ2DVec::classType()->fromJson(out, parseJson(R"({"y": 4.5})"), errors));
     EXPECT_EQ(out->as<KZ2DVec>(), KZ2DVec(0, 4.5f));
     ASSERT_TRUE(KZColor4f::classType()->fromString(out, R"({"r": 1, "a": 0.5})", errors));
     EXPECT_EQ(out->as<KZColor4f>(), KZColor4f(1, 0, 0, 0.5f));
     EXPECT_TRUE(errors.empty());
 
     KZValueHolderPtr before = out;
-    EXPECT_FALSE(KZ2DVec::classType()->fromJson(out, parse(R"({"z": 1})"), errors));
+    EXPECT_FALSE(KZ2DVec::classType()->fromJson(out, parseJson(R"({"z": 1})"), errors));
     EXPECT_EQ(out, before);
     EXPECT_EQ(errors, KZErrorList{"KZ2DVec: there is no prop named: z"});
 

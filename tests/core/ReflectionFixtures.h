@@ -5,7 +5,17 @@
 
 #include "core/KZObject.h"
 
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
 #include <string>
+
+// The JSON a test writes inline; a typing error in it fails the test.
+inline Json::Value parseJson(const std::string& text) {
+    Json::Value value;
+    EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
+    return value;
+}
 
 // The message of the KZException call throws, or "(nothing thrown)".
 template <class Call> std::string thrownMessage(Call call) {

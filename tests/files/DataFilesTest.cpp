@@ -23,7 +23,7 @@ private:
     std::string m_key;
 };
 
-std::string workbook(const std::string& rows) {
+std::string stringsWorkbook(const std::string& rows) {
     return "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:"
            "spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
            "<Worksheet ss:Name=\"Strings\"><Table>\n" +
@@ -131,7 +131,7 @@ TEST_F(FilesTest, DataTableLoadReportsMissingAndMalformedFiles) {
         EXPECT_FALSE(table.load("/assets/none.xml"));
         EXPECT_EQ(log.count("Loading DB Table failed. Filename: /assets/none.xml"), 1);
     }
-    testenv::writeFile(assets + "goods.xml", workbook(row("id", "price") + row("apple", "5")));
+    testenv::writeFile(assets + "goods.xml", stringsWorkbook(row("id", "price") + row("apple", "5")));
     ASSERT_TRUE(table.load("/assets/goods.xml"));
     EXPECT_EQ(table.getRecord("apple")->getInt("price"), 5);
 
@@ -160,7 +160,7 @@ protected:
 
 TEST_F(StringTableTest, LooksUpTextsById) {
     testenv::writeFile(assets + "strings.xml",
-                       workbook(row("id", "text") + row("btn_ok", "OK") +
+                       stringsWorkbook(row("id", "text") + row("btn_ok", "OK") +
                                 row("hint_1", "Coins: %d\r\nmore") +
                                 "<Row><Cell><Data>no_text</Data></Cell></Row>\n"));
     PLStringTable& strings = *PLStringTable::instance();
@@ -176,7 +176,7 @@ TEST_F(StringTableTest, LooksUpTextsById) {
 
 TEST_F(StringTableTest, UnknownIdsAndMissingTextsReport) {
     testenv::writeFile(assets + "strings.xml",
-                       workbook(row("id", "text") + row("btn_ok", "OK") +
+                       stringsWorkbook(row("id", "text") + row("btn_ok", "OK") +
                                 "<Row><Cell><Data>no_text</Data></Cell></Row>\n"));
     PLStringTable& strings = *PLStringTable::instance();
     LogCapture log;

@@ -15,10 +15,6 @@
 namespace items {
 namespace {
 
-constexpr const char* kRepairStation = "mall1_dept1_station_repair";
-constexpr const char* kRepairSlot = "mall1_dept1_station_repair_0_0_0_showingPoint";
-constexpr const char* kBroken = "mall1_dept0_goods_noColor_repair1_repair";
-
 class RepairStationTest : public StationTest {
 public:
     void onStarted(KZEntity* station, KZEntity* item) { started.emplace_back(station, item); }

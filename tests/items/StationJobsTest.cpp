@@ -12,8 +12,6 @@ namespace items {
 namespace {
 
 constexpr const char* kTreat = "mall1_dept1_station_treat_noColor_treat_1";
-constexpr const char* kRibbon = "mall1_dept1_station_ribbon_0_0_1";
-constexpr const char* kSale = "mall1_dept1_station_sale_0_1";
 
 // ---- treats
 

@@ -16,12 +16,6 @@
 namespace items {
 namespace {
 
-constexpr const char* kRibbon = "mall1_dept1_station_ribbon_0_0_1";
-constexpr const char* kSale = "mall1_dept1_station_sale_0_1";
-constexpr const char* kRepairStation = "mall1_dept1_station_repair";
-constexpr const char* kRepairSlot = "mall1_dept1_station_repair_0_0_0_showingPoint";
-constexpr const char* kBroken = "mall1_dept0_goods_noColor_repair1_repair";
-
 class StationPaceTest : public WorkStationTest {
 public:
     void onFinished(KZEntity* station, KZEntity*) { ++finished[station]; }

@@ -19,6 +19,13 @@
 
 namespace items {
 
+// Stations and goods of the first sports floor that several station tests work on.
+constexpr const char* kRibbon = "mall1_dept1_station_ribbon_0_0_1";
+constexpr const char* kSale = "mall1_dept1_station_sale_0_1";
+constexpr const char* kRepairStation = "mall1_dept1_station_repair";
+constexpr const char* kRepairSlot = "mall1_dept1_station_repair_0_0_0_showingPoint";
+constexpr const char* kBroken = "mall1_dept0_goods_noColor_repair1_repair";
+
 constexpr const char* kRestock = "mall1_dept1_station_restock_noColor_restock_1";
 constexpr const char* kRestock2 = "mall1_dept1_station_restock_noColor_restock_2";
 constexpr const char* kLabel = "mall1_dept1_label_red_apple";

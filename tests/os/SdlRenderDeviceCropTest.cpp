@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kWidth = 48;
-constexpr int kHeight = 32;
+constexpr int kOutWidth = 48;
+constexpr int kOutHeight = 32;
 // Room around the output on the reference canvas: the largest picture fits inside it whole.
 constexpr int kRoom = 400;
 
@@ -55,8 +55,8 @@ public:
 
 // A picture whose every texel differs from its neighbours, so that a stretch shifted by a
 // fraction of a texel shows.
-struct Picture {
-    Picture(int w, int h) : width(w), height(h), rgba(size_t(w) * h * 4) {
+struct NoisyPicture {
+    NoisyPicture(int w, int h) : width(w), height(h), rgba(size_t(w) * h * 4) {
         uint32_t seed = 12345;
         for (size_t i = 0; i < rgba.size(); ++i) {
             seed = seed * 1103515245u + 12345u;
@@ -70,7 +70,7 @@ struct Picture {
     std::vector<uint8_t> rgba;
 };
 
-void drawPicture(os::RenderDevice& device, const Picture& picture,
+void drawPicture(os::RenderDevice& device, const NoisyPicture& picture,
                  std::shared_ptr<os::DeviceTexture>& cache, float x, float y, float scale,
                  uint8_t alpha) {
     const float w = picture.width * scale, h = picture.height * scale;
@@ -87,7 +87,7 @@ void drawPicture(os::RenderDevice& device, const Picture& picture,
     device.drawQuad(quad, &source, os::Blend::Alpha);
 }
 
-struct Case {
+struct QuadCase {
     const char* name;
     int picture; // index into the pictures
     float x, y, scale;
@@ -100,14 +100,14 @@ const uint8_t kBackground[4] = {30, 60, 90, 255};
 
 TEST(SdlRenderDeviceCrop, UprightPicturesPastTheOutputDrawOnlyWhatShows) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    auto canvas = os::createOffscreenCanvas(kWidth, kHeight);
-    auto reference = os::createOffscreenCanvas(kWidth + 2 * kRoom, kHeight + 2 * kRoom);
+    auto canvas = os::createOffscreenCanvas(kOutWidth, kOutHeight);
+    auto reference = os::createOffscreenCanvas(kOutWidth + 2 * kRoom, kOutHeight + 2 * kRoom);
     ASSERT_TRUE(canvas && reference);
-    const Picture pictures[] = {Picture(16, 12), Picture(64, 48)};
+    const NoisyPicture pictures[] = {NoisyPicture(16, 12), NoisyPicture(64, 48)};
     // Exact cases: the stretch from a cut starts on the same texel phase as the whole one. At
     // x10 SDL's stretch steps by a truncated 1/65536 of a texel, so a cut many texels in would
     // drift by a 128th of a texel from the whole: these x10 cuts stay a few texels in.
-    const Case cases[] = {
+    const QuadCase cases[] = {
         {"inside", 0, 10, 8, 1, 255, false},
         {"inside x2.5", 0, 4, 3, 2.5f, 200, false},
         {"over the left edge", 0, -7, 9, 1, 255, false},
@@ -128,15 +128,15 @@ TEST(SdlRenderDeviceCrop, UprightPicturesPastTheOutputDrawOnlyWhatShows) {
         {"x8 over every edge, clipped", 1, -200, -150, 8, 128, true},
         {"x10 off the output", 0, -300, 10, 10, 255, false},
     };
-    for (const Case& c : cases) {
+    for (const QuadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture& picture = pictures[c.picture];
+        const NoisyPicture& picture = pictures[c.picture];
         std::vector<uint8_t> drawn, whole;
         size_t largest = 0;
         {
             std::shared_ptr<os::DeviceTexture> cache;
             canvas->clear(30, 60, 90, 255);
-            canvas->setClip(c.clipped ? kClip : os::ClipRect{0, 0, kWidth, kHeight});
+            canvas->setClip(c.clipped ? kClip : os::ClipRect{0, 0, kOutWidth, kOutHeight});
             AllocationWatch watch;
             drawPicture(*canvas, picture, cache, c.x, c.y, c.scale, c.alpha);
             ASSERT_TRUE(canvas->readPixels(drawn));
@@ -145,20 +145,20 @@ TEST(SdlRenderDeviceCrop, UprightPicturesPastTheOutputDrawOnlyWhatShows) {
         {
             std::shared_ptr<os::DeviceTexture> cache;
             reference->clear(30, 60, 90, 255);
-            reference->setClip({0, 0, kWidth + 2 * kRoom, kHeight + 2 * kRoom});
+            reference->setClip({0, 0, kOutWidth + 2 * kRoom, kOutHeight + 2 * kRoom});
             drawPicture(*reference, picture, cache, c.x + kRoom, c.y + kRoom, c.scale, c.alpha);
             ASSERT_TRUE(reference->readPixels(whole));
         }
         // The picture's texture and a stretch of the output plus a few texels each side; the
         // whole stretched x10 picture alone would take 76,800 bytes, the x8 one 786,432.
         const size_t most = std::max(size_t(picture.width) * picture.height * 4,
-                                     size_t(kWidth + 40) * (kHeight + 40) * 4);
+                                     size_t(kOutWidth + 40) * (kOutHeight + 40) * 4);
         EXPECT_LE(largest, most);
         int differing = 0;
-        const int referenceWidth = kWidth + 2 * kRoom;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const uint8_t* a = &drawn[(size_t(y) * kWidth + x) * 4];
+        const int referenceWidth = kOutWidth + 2 * kRoom;
+        for (int y = 0; y < kOutHeight; ++y) {
+            for (int x = 0; x < kOutWidth; ++x) {
+                const uint8_t* a = &drawn[(size_t(y) * kOutWidth + x) * 4];
                 const bool shows = !c.clipped || (x >= kClip.left && x < kClip.right &&
                                                   y >= kClip.top && y < kClip.bottom);
                 const uint8_t* b =

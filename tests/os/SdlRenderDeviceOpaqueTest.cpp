@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kSize = 48;
 
-struct Case {
+struct OpaqueCase {
     const char* name;
     uint8_t r, g, b, a;
     os::Blend blend;
@@ -20,7 +20,7 @@ struct Case {
 
 // The picture at (x, y), scaled, in the given colour.
 void draw(os::RenderDevice& device, const std::vector<uint8_t>& rgba, int side,
-          std::shared_ptr<os::DeviceTexture>& cache, const Case& c) {
+          std::shared_ptr<os::DeviceTexture>& cache, const OpaqueCase& c) {
     const float w = side * c.scale;
     os::Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
@@ -50,7 +50,7 @@ TEST(SdlRenderDeviceOpaque, OpaquePicturesDrawAsTheirBlendedSelves) {
     // texture, through the blending path.
     std::vector<uint8_t> almost = opaque;
     almost[3] = 254;
-    const Case cases[] = {
+    const OpaqueCase cases[] = {
         {"full colour", 255, 255, 255, 255, os::Blend::Alpha, 9, 7, 1},
         {"faded", 255, 255, 255, 128, os::Blend::Alpha, 9, 7, 1},
         {"tinted", 200, 150, 100, 255, os::Blend::Alpha, 9, 7, 1},
@@ -60,7 +60,7 @@ TEST(SdlRenderDeviceOpaque, OpaquePicturesDrawAsTheirBlendedSelves) {
         {"added", 255, 255, 255, 128, os::Blend::Add, 9, 7, 1},
         {"scaled", 255, 255, 255, 160, os::Blend::Alpha, 3, 2, 1.25f},
     };
-    for (const Case& c : cases) {
+    for (const OpaqueCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> drawn[2];
         for (int k = 0; k < 2; ++k) {

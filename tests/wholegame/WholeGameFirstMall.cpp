@@ -31,11 +31,6 @@ namespace {
 
 const char* const kMall1[] = {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"};
 
-COMapPrivate* mapState(KZEntity* stage) {
-    COMap* map = stage ? stage->getComponent<COMap>() : nullptr;
-    return map ? map->getPrivate() : nullptr;
-}
-
 bool enabledNow(KZEntity* entity) {
     auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
     return button && button->enabled && button->state != CO2DButton::STATE_DISABLED;

@@ -24,11 +24,6 @@ std::string textOf(KZEntity* entity) {
     return text ? text->getText() : "<none>";
 }
 
-COMapPrivate* mapState(KZEntity* stage) {
-    COMap* map = stage ? stage->getComponent<COMap>() : nullptr;
-    return map ? map->getPrivate() : nullptr;
-}
-
 // The progress a second run must find again, read through the save's own readers (the player
 // is current): a line per figure, so that a difference names itself.
 std::string progress() {

@@ -29,11 +29,6 @@
 
 namespace {
 
-COMapPrivate* mapState(KZEntity* map) {
-    COMap* component = map ? map->getComponent<COMap>() : nullptr;
-    return component ? component->getPrivate() : nullptr;
-}
-
 } // namespace
 
 // ---- helpers of this chapter

@@ -10,6 +10,7 @@
 #include "entity/KZEntity.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
+#include "map/COMap.h"
 #include "os/RetainedFrame.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -189,3 +190,9 @@ protected:
     // per-user folder, as a second start of the program does.
     void startTheProgramAgain();
 };
+
+// The map's record on a map stage; null on any other entity.
+inline COMapPrivate* mapState(KZEntity* stage) {
+    COMap* map = stage ? stage->getComponent<COMap>() : nullptr;
+    return map ? map->getPrivate() : nullptr;
+}
