@@ -14,11 +14,11 @@ public:
     std::string getAppKey() override { return s_application->getAppKey(); }
     float getFixedTimeStep() override { return s_application->getFixedTimeStep(); }
 };
-ApplicationInfo s_info;
+ApplicationInfo s_appInfo;
 
 void makeApplication(KZGameApp* app) {
     s_application = app;
-    KZApplicationInfo::set(app ? &s_info : nullptr);
+    KZApplicationInfo::set(app ? &s_appInfo : nullptr);
 }
 } // namespace
 

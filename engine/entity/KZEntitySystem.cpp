@@ -67,6 +67,11 @@ KZEntity* KZEntitySystem::getRoot() const {
     return m_data->root.get();
 }
 
+bool KZEntitySystem::isRootEntity(const KZEntity* entity) {
+    KZEntitySystem* system = existingInstance();
+    return system && entity == system->getRoot();
+}
+
 bool KZEntitySystem::isDestroying() const {
     return m_data->destroying;
 }

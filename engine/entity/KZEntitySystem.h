@@ -36,6 +36,8 @@ class KZEntitySystem : public KZSingleton<KZEntitySystem, KZSingletonAutoDestroy
     void unregisterSubSystem(int interfaceId);
     KZCOSubSystemBase* getSubSystem(int interfaceId) const;
 
+    // True for the root of a live entity system, false when there is none.
+    static bool isRootEntity(const KZEntity* entity);
     static bool isComponentClassId(int typeId);
     static bool isComponentClassName(const std::string& name);
 

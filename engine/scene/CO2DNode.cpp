@@ -34,10 +34,6 @@ void thenApply(PLTransform2D& m, const PLTransform2D& step) {
     m = product;
 }
 
-bool isRootEntity(const KZEntity* entity) {
-    KZEntitySystem* system = KZEntitySystem::existingInstance();
-    return system && entity == system->getRoot();
-}
 
 bool isSelfOrAncestor(const KZEntity* candidate, const KZEntity* entity) {
     for (; entity; entity = entity->getParent()) {
@@ -249,7 +245,7 @@ void CO2DNode::updateLocalTransform() {
 
 CO2DNode* CO2DNode::findParentNode(bool withRoot) const {
     for (KZEntity* entity = owner()->getParent(); entity; entity = entity->getParent()) {
-        if (!withRoot && isRootEntity(entity)) {
+        if (!withRoot && KZEntitySystem::isRootEntity(entity)) {
             return nullptr;
         }
         if (CO2DNode* node = entity->getComponent<CO2DNode>()) {

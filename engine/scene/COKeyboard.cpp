@@ -7,11 +7,6 @@ namespace {
 
 constexpr int kKeyTab = 114;
 
-bool isRootEntity(const KZEntity* entity) {
-    KZEntitySystem* system = KZEntitySystem::existingInstance();
-    return system && entity == system->getRoot();
-}
-
 } // namespace
 
 void COKeyboard::registerClass() {
@@ -33,7 +28,7 @@ COKeyboard::COKeyboard(KZEntity* owner) : KZComponent(owner) {
     // The root's keyboard is made while the input system itself is being built. A keyboard
     // made before any input system exists has no focus to look at, and makes none.
     KZCOInputSystem* input = KZCOInputSystem::existingInstance();
-    if (input && !isRootEntity(owner)) {
+    if (input && !KZEntitySystem::isRootEntity(owner)) {
         input->getFocusEntity();
         updateContainsFocus();
     }
