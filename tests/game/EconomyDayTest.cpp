@@ -159,4 +159,20 @@ TEST_F(EconomyDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
     }
 }
 
+TEST_F(EconomyDayTest, TheSecondMallsFloorsHoldTheirTargetsToo) {
+    newPlayer("Eco");
+    writeSecondMallOpening();
+    // The souvenir floor's first day and the decor floor's day after the first three.
+    for (const auto& [department, play] :
+         {std::make_pair("China_Souvenir", 1), std::make_pair("China_Decor", 4)}) {
+        SCOPED_TRACE(std::string(department) + " play " + std::to_string(play));
+        const Day good = playDay(department, 2, play, 0.6);
+        const Day average = playDay(department, 2, play, 1.2);
+        EXPECT_GE(good.takings, good.expert) << "a good player";
+        EXPECT_LE(good.takings, good.master * 3 / 2) << "a good player";
+        EXPECT_GE(average.takings, average.goal) << "an average player";
+        EXPECT_LT(average.takings, average.master) << "an average player";
+    }
+}
+
 } // namespace
