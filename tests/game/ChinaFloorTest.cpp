@@ -164,8 +164,8 @@ TEST_F(ChinaFloorTest, TheSouvenirDayOpensFromTheMapAndPlaysThroughToTheSummary)
     EXPECT_EQ(introDepartment, PLStringTable::instance()->getString("China_Souvenir"));
     EXPECT_EQ(introPicture.rfind("mall2_dept1_goods_", 0), 0u) << introPicture;
     // Mall 2's first day: its own targets in units of the floor's mean price (165).
-    EXPECT_EQ(d->goal, 8 * 165);
-    EXPECT_EQ(d->master, 16 * 165);
+    EXPECT_EQ(d->goal, 60 * 165);
+    EXPECT_EQ(d->master, 130 * 165);
 
     for (const Shelf& shelf : kSouvenirShelves) {
         EXPECT_EQ(stage->countGoodsOnFloor(shelf.name, shelf.colour), 3) << shelf.name;

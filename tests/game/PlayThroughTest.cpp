@@ -1,6 +1,6 @@
 // The game in-process on the generated assets, driven by scripted input at simulated times
 // through its screens; each screen reached is drawn in software and kept as a picture.
-#include "GameTestSupport.h"
+#include "ScriptedPlayer.h"
 
 #include "app/Game.h"
 #include "app/KZRegistration.h"
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PlayThroughTest : public GeneratedAssetsTest {
+class PlayThroughTest : public ScriptedPlayerTest {
 protected:
     void key(int32_t action, uint32_t code) {
         INEVENTPtr event(new INEVENT);
@@ -699,37 +699,10 @@ TEST_F(PlayThroughTest, AShopDayServesItsCustomers) {
     ASSERT_FALSE(globalPause);
 
     // The first customer whose every request is plain goods lying on the floor.
-    auto onFloor = [d](const CustomerRequest& request) -> KZEntity* {
-        const auto byName = d->goodsItems.find(request.goodsName);
-        if (byName == d->goodsItems.end() || !byName->second.count(request.color)) {
-            return nullptr;
-        }
-        for (KZEntity* goods : byName->second.at(request.color)) {
-            COItemGoods* component = goods->getComponent<COItemGoods>();
-            if (component && component->getState() == GOODS_ON_FLOOR) {
-                return goods;
-            }
-        }
-        return nullptr;
-    };
     KZEntity* balloonEntity = nullptr;
     for (int wait = 0; wait < 40 && !balloonEntity; ++wait) {
         run(0.5);
-        for (const auto& slot : d->customerBalloons) {
-            COCustomerBalloon* balloon =
-                slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
-            if (!balloon || !balloon->priv()->customerEntity || balloon->priv()->state != 0) {
-                continue;
-            }
-            const auto& requests = balloon->priv()->requests;
-            if (!requests.empty() &&
-                std::all_of(requests.begin(), requests.end(), [&](const CustomerRequest& r) {
-                    return r.kind == ITEM_GOODS && !r.onSale && onFloor(r);
-                })) {
-                balloonEntity = slot.second;
-                break;
-            }
-        }
+        balloonEntity = servableCustomer(d);
     }
     ASSERT_NE(balloonEntity, nullptr) << "no customer came with plain requests";
     COCustomerBalloonPrivate* b = balloonEntity->getComponent<COCustomerBalloon>()->priv();
@@ -739,21 +712,11 @@ TEST_F(PlayThroughTest, AShopDayServesItsCustomers) {
     const int takings = d->takings;
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        KZEntity* goods = onFloor(b->requests[i]);
+        KZEntity* goods = goodsOnFloor(d, b->requests[i]);
         ASSERT_NE(goods, nullptr);
         // A point the goods' picture covers: fruit is not square.
-        CO2DNode* node = goods->getComponent<CO2DNode>();
         int px = -1, py = -1;
-        for (int y = 0; y < static_cast<int>(node->getHeight()) && px < 0; y += 2) {
-            for (int x = 0; x < static_cast<int>(node->getWidth()) && px < 0; x += 2) {
-                if (goods->getComponent<COItemGoods>()->hitTest(goods, x, y)) {
-                    const KZ2DVec screen = node->localToScreen(KZ2DVec(x + 1.0f, y + 1.0f));
-                    px = static_cast<int>(screen.x);
-                    py = static_cast<int>(screen.y);
-                }
-            }
-        }
-        ASSERT_GE(px, 0) << "the goods' picture";
+        ASSERT_TRUE(pointOn(goods, px, py)) << "the goods' picture";
         click(px, py);
         run(0.1);
         ASSERT_EQ(d->carriedItems.size(), 1u) << "the goods' copy in the hand";

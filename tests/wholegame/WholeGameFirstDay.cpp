@@ -257,7 +257,7 @@ void WholeGameTest::firstDay() {
     std::string restockName, restockColor;
     bool shotServing = false;
     for (int tries = 0; tries < 400 && !d->departmentClosed; ++tries) {
-        KZEntity* balloon = plainCustomer(d);
+        KZEntity* balloon = servableCustomer(d);
         if (!balloon) {
             run(0.5);
         } else {
@@ -283,7 +283,7 @@ void WholeGameTest::firstDay() {
                 EXPECT_GT(paper, 2000) << "the balloon's paper";
                 shotServing = true;
             }
-            if (serve(d, balloon)) {
+            if (serve(d, balloon, Pace{})) {
                 ++served;
             }
             run(0.5);

@@ -451,12 +451,12 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
             }
             continue;
         }
-        if (KZEntity* balloon = plainCustomer(d)) {
+        if (KZEntity* balloon = servableCustomer(d)) {
             // Goods left in the hand by a customer who went away go to the bin first.
             if (!d->carriedItems.empty()) {
                 emptyHand(day);
             }
-            const bool served = serve(d, balloon);
+            const bool served = serve(d, balloon, Pace{});
             if (d->takings > 0 && screensSeen.insert("day-" + department).second) {
                 passRequestPickerLines();
                 checkScreen("day-" + department, {department, "guiConsole", "customerBalloon1"});

@@ -217,8 +217,8 @@ KZEntity* WholeGameTest::make3x3(KZEntity* floor) {
 void WholeGameTest::serveUntilClosed(KZEntity* floor, double seconds) {
     COPlayStagePrivate* d = shop(floor);
     for (int i = 0; i < static_cast<int>(seconds * 4) && !d->departmentClosed; ++i) {
-        if (KZEntity* balloon = plainCustomer(d)) {
-            if (!serve(d, balloon)) {
+        if (KZEntity* balloon = servableCustomer(d)) {
+            if (!serve(d, balloon, Pace{})) {
                 emptyHand(floor);
             }
         } else {
@@ -324,19 +324,6 @@ KZEntity* WholeGameTest::summaryToMap(KZEntity* summary) {
         ADD_FAILURE() << "the map did not come back";
     }
     return map;
-}
-
-KZEntity* WholeGameTest::stationNamed(COPlayStagePrivate* d, const std::string& name) {
-    const auto levels = d->stations.find(name);
-    if (levels == d->stations.end()) {
-        return nullptr;
-    }
-    for (const auto& level : levels->second) {
-        if (level.second) {
-            return level.second;
-        }
-    }
-    return nullptr;
 }
 
 bool WholeGameTest::takeProduct(KZEntity* floor, KZEntity* station, double seconds) {

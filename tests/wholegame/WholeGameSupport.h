@@ -4,7 +4,7 @@
 // alone from the save the chapter before leaves.
 #pragma once
 
-#include "game/GameTestSupport.h"
+#include "game/ScriptedPlayer.h"
 
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class WholeGameTest : public GeneratedAssetsTest {
+class WholeGameTest : public ScriptedPlayerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -63,24 +63,6 @@ protected:
     // A key pressed and released (the window's key codes), a frame each.
     void pressKey(uint32_t code);
 
-    // Shop floor helpers.
-    static COPlayStagePrivate* shop(KZEntity* stage);
-    // A point in screen pixels that the item's own picture covers (goods are not square);
-    // other items' middle.
-    static bool pointOn(KZEntity* item, int& x, int& y);
-    void clickItem(KZEntity* item);
-    // Plain goods for the request lying on the floor, or null.
-    static KZEntity* goodsOnFloor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The balloon of a waiting customer whose every request is goods on the floor, plain or
-    // with a ribbon the floor ties, or null.
-    static KZEntity* plainCustomer(COPlayStagePrivate* d);
-    // The spool that ties the request's one ribbon, or null.
-    static KZEntity* spoolFor(COPlayStagePrivate* d, const CustomerRequest& request);
-    // The carried goods tied with the ribbon at the spool and taken back into the hand.
-    bool tieRibbon(COPlayStagePrivate* d, KZEntity* goods, KZEntity* spool,
-                   const std::string& ribbon);
-    // Carries each request's goods to the balloon; true when all were served.
-    bool serve(COPlayStagePrivate* d, KZEntity* balloon);
     // The tree drawn with a map's drifting clouds left out, so fixed points can be compared.
     void drawWithoutClouds(KZEntity* map);
 
@@ -145,8 +127,6 @@ protected:
     // The day served to its close, its summary passed and the map's tutorials clicked through;
     // the map, or null.
     KZEntity* dayToMap(KZEntity* floor);
-    // The first station registered under the name, at any level, or null.
-    static KZEntity* stationNamed(COPlayStagePrivate* d, const std::string& name);
     // The finished product on a station's slots taken into the hand, given to a customer who
     // asks for it or else thrown away; true when it was taken.
     bool takeProduct(KZEntity* floor, KZEntity* station, double seconds);
