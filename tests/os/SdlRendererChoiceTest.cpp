@@ -78,9 +78,9 @@ TEST(SdlRendererChoice, TheProbesChildAnswersOrLeavesTheQuestionHere) {
         const char* driver;
         os::RendererVerdict verdict;
     } rows[] = {
-        {"offscreen", os::RendererVerdict::Software},       // known without asking
+        {"offscreen", os::RendererVerdict::Software},              // known without asking
         {"nosuchdriver,offscreen", os::RendererVerdict::Software}, // the child finds offscreen
-        {"nosuchdriver", os::RendererVerdict::Unknown},     // the child has no video
+        {"nosuchdriver", os::RendererVerdict::Unknown},            // the child has no video
     };
     for (const auto& row : rows) {
         VideoDriver driver(row.driver);

@@ -1,10 +1,10 @@
 // One real window on an X display (test.sh gives it Xvfb when there is none): the window
 // opens, a picture is drawn through the frame's PLGraphics and read back by pixels.
+#include "os/WindowBackend.h"
+#include "os/sdl/SdlRendererProbe.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
 #include "platform/PLWindow.h"
-#include "os/WindowBackend.h"
-#include "os/sdl/SdlRendererProbe.h"
 #include "support/ImageFiles.h"
 
 #include <gtest/gtest.h>

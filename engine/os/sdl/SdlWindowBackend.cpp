@@ -60,8 +60,7 @@ SDL_Renderer* createRenderer(SDL_Window* window, RendererProbe& probe) {
 // the fast copies and the exact cuts that drawing only the changes relies on.
 class SdlGfxDevice : public GfxDevice {
 public:
-    SdlGfxDevice(SDL_Window* window, RendererProbe& probe, bool* resetPending,
-                 bool* redrawPending)
+    SdlGfxDevice(SDL_Window* window, RendererProbe& probe, bool* resetPending, bool* redrawPending)
         : m_window(window), m_probe(probe), m_resetPending(resetPending),
           m_redrawPending(redrawPending) {}
     ~SdlGfxDevice() override { destroyRenderer(); }
@@ -512,8 +511,8 @@ public:
             status = GfxStatus::NotAvailable;
             return nullptr;
         }
-        auto device = std::make_unique<SdlGfxDevice>(m_window, m_probe, &m_resetPending,
-                                                     &m_redrawPending);
+        auto device =
+            std::make_unique<SdlGfxDevice>(m_window, m_probe, &m_resetPending, &m_redrawPending);
         status = device->open(params);
         if (status != GfxStatus::Ok) {
             return nullptr;
