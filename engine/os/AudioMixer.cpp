@@ -307,11 +307,40 @@ uint64_t mixFrames(const int16_t* samples, uint32_t frameCount, bool looping, ui
     return position;
 }
 
+// Moves the play cursor as mixFrames does, adding nothing: a voice turned all the way down
+// keeps its place (the music goes on where it would be) at no cost per frame.
+uint64_t skipFrames(uint32_t frameCount, bool looping, uint64_t position, uint64_t step,
+                    size_t frames, bool& ended) {
+    const uint64_t end = uint64_t(frameCount) << 32;
+    size_t i = 0;
+    while (i < frames) {
+        if (position >= end) {
+            if (!looping) {
+                ended = true;
+                return 0;
+            }
+            position %= end;
+        }
+        const uint64_t run = std::min<uint64_t>(frames - i, (end - position + step - 1) / step);
+        position += run * step;
+        i += static_cast<size_t>(run);
+    }
+    return position;
+}
+
 } // namespace
 
 void AudioMixer::mixVoice(Voice& voice, float* mix, size_t frames) {
     const uint64_t step = (uint64_t(voice.frequency) << 32) / kOutputRate;
     bool ended = false;
+    if (!mix) {
+        voice.position =
+            skipFrames(voice.frames, voice.looping, voice.position, step, frames, ended);
+        if (ended) {
+            voice.playing = false;
+        }
+        return;
+    }
     auto mixer = voice.channels == 1 ? &mixFrames<1> : &mixFrames<2>;
     voice.position = mixer(voice.samples->data(), voice.frames, voice.looping, voice.position, step,
                            voice.gainLeft, voice.gainRight, mix, frames, ended);
@@ -322,16 +351,36 @@ void AudioMixer::mixVoice(Voice& voice, float* mix, size_t frames) {
 
 void AudioMixer::render(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Voices nobody can hear (the game turns every group down while it is in the background)
+    // only move on; with none heard and the limiter at rest the block is plain silence.
+    bool heard = false;
+    for (auto& item : m_voices) {
+        const Voice& voice = *item.second;
+        heard = heard || (voice.playing && audible(voice));
+    }
+    if (!heard && m_limiterGain == 1.0f) {
+        for (auto& item : m_voices) {
+            if (item.second->playing) {
+                mixVoice(*item.second, nullptr, frames);
+            }
+        }
+        std::fill(out, out + frames * kOutputChannels, int16_t(0));
+        return;
+    }
     m_mix.assign(frames * kOutputChannels, 0.0f);
     for (auto& item : m_voices) {
         if (item.second->playing) {
-            mixVoice(*item.second, m_mix.data(), frames);
+            mixVoice(*item.second, audible(*item.second) ? m_mix.data() : nullptr, frames);
         }
     }
     limit(frames);
     for (size_t i = 0; i < m_mix.size(); ++i) {
         out[i] = toSample(m_mix[i] * m_gains[i / kOutputChannels]);
     }
+}
+
+bool AudioMixer::audible(const Voice& voice) const {
+    return m_masterGain > 0.0f && (voice.gainLeft > 0.0f || voice.gainRight > 0.0f);
 }
 
 void AudioMixer::limit(size_t frames) {

@@ -79,7 +79,9 @@ public:
 private:
     struct Voice;
     Voice* find(VoiceId id) const;
+    // Adds the voice into mix and moves it on; a null mix only moves it on.
     static void mixVoice(Voice& voice, float* mix, size_t frames);
+    bool audible(const Voice& voice) const;
     // Fills m_gains with each frame's gain, master volume included, keeping the mix within
     // full scale.
     void limit(size_t frames);

@@ -9,9 +9,11 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -257,7 +259,12 @@ void COMap::playDepartment(KZEntity* button) {
     const bool direct = (mall == 1 && numPlay <= 4) || (mall >= 2 && mall <= 5 && numPlay == 1);
     if (direct || !openUpgradeStage(name)) {
         KZEntity* root = KZEntitySystem::instance()->getRoot();
+        // The floor's pictures decode on several cores first; the stage takes them as it loads.
+        std::vector<std::string> pictures;
+        KZFileSystem::instance()->listRecursive(pictures, "/assets/floor/" + name + "/", "png");
+        PLImage::decodeAhead(pictures);
         KZEntity* stage = root->appendNewChild(name);
+        PLImage::forgetDecodedAhead();
         if (!stage->getComponent<COPlayStage>()) {
             KZLOG_ERROR("%s: department \"%s\" has no COPlayStage; the map stays", kWho,
                         name.c_str());

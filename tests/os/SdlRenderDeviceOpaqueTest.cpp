@@ -88,4 +88,40 @@ TEST(SdlRenderDeviceOpaque, OpaquePicturesDrawAsTheirBlendedSelves) {
     }
 }
 
+// One picture's textures are made as its draws need them: drawn first texel for pixel, then
+// scaled, turned, added and texel for pixel again, each draw matches the same draw of a picture
+// met for the first time.
+TEST(SdlRenderDeviceOpaque, APicturesTexturesComeAsItsDrawsNeedThem) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto canvas = os::createOffscreenCanvas(kSize, kSize);
+    ASSERT_TRUE(canvas);
+    const int side = 32;
+    std::vector<uint8_t> opaque(size_t(side) * side * 4);
+    for (size_t i = 0; i < opaque.size(); ++i) {
+        opaque[i] = (i % 4 == 3) ? 255 : uint8_t(i * 53 + i / 61);
+    }
+    const Case cases[] = {
+        {"texel for pixel", 255, 255, 255, 255, os::Blend::Alpha, 9, 7, 1},
+        {"scaled", 255, 255, 255, 255, os::Blend::Alpha, 3, 2, 1.25f},
+        {"faded", 255, 255, 255, 128, os::Blend::Alpha, 5, 4, 1},
+        {"added", 255, 255, 255, 128, os::Blend::Add, 9, 7, 1},
+        {"texel for pixel again", 255, 255, 255, 255, os::Blend::Alpha, 11, 3, 1},
+        {"scaled again", 200, 150, 100, 255, os::Blend::Alpha, 1, 1, 1.4f},
+    };
+    std::shared_ptr<os::DeviceTexture> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> drawn[2];
+        for (int k = 0; k < 2; ++k) {
+            std::shared_ptr<os::DeviceTexture> fresh;
+            canvas->clear(40, 90, 160, 255);
+            draw(*canvas, opaque, side, k == 0 ? kept : fresh, c);
+            ASSERT_TRUE(canvas->readPixels(drawn[k]));
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+        // The picture really showed.
+        EXPECT_NE(drawn[0][(size_t(12) * kSize + 14) * 4 + 2], 160);
+    }
+}
+
 } // namespace

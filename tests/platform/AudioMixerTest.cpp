@@ -284,3 +284,70 @@ TEST(AudioMixerTest, ABurstOfFullScaleSoundsIsTurnedDownSmoothlyInsteadOfClippin
         ASSERT_EQ(out[f * 2], tone[f]) << "a single sound after the burst, frame " << f;
     }
 }
+
+// Voices turned all the way down (the game mutes every group in the background) are not mixed
+// but keep their place: once heard again, the mix is what it would have been had they played
+// on, one-shots that ran out meanwhile have stopped, and the muted stretch is silence.
+TEST(AudioMixerTest, MutedVoicesMoveOnInSilenceAndComeBackInStep) {
+    enum Mute { AllVoices, Master, FirstVoiceOnly };
+    for (Mute mute : {AllVoices, Master, FirstVoiceOnly}) {
+        SCOPED_TRACE(mute);
+        AudioMixer reference, muted;
+        std::vector<VoiceId> voices[2];
+        AudioMixer* mixers[2] = {&reference, &muted};
+        for (int m = 0; m < 2; ++m) {
+            AudioMixer& mixer = *mixers[m];
+            // A looping mono tone, a stereo one resampled at another pitch, a one-shot that ends
+            // while muted and a three-frame loop that steps past its end in one frame.
+            VoiceId tone = toneVoice(mixer, 1, 44100, 0.3, 0);
+            mixer.play(tone, true);
+            VoiceId pitched = toneVoice(mixer, 2, 22050, 0.2, os::VOICE_CAP_FREQUENCY);
+            mixer.setFrequency(pitched, 30011);
+            mixer.play(pitched, true);
+            VoiceId once = toneVoice(mixer, 1, 44100, 0.1, 0);
+            mixer.play(once, false);
+            VoiceId tiny = mixer.createVoice(1, 44100, 6, os::VOICE_CAP_FREQUENCY);
+            const int16_t three[] = {3000, -2000, 1000};
+            mixer.writeVoice(tiny, 0, three, sizeof three);
+            mixer.setFrequency(tiny, 150000);
+            mixer.play(tiny, true);
+            voices[m] = {tone, pitched, once, tiny};
+            for (VoiceId id : voices[m]) {
+                mixer.setVolume(id, -1200); // four together stay within full scale
+            }
+        }
+        auto setMuted = [&](bool on) {
+            if (mute == Master) {
+                muted.setMasterVolume(on ? AudioMixer::kSilence : 0);
+                return;
+            }
+            for (size_t i = 0; i < voices[1].size(); ++i) {
+                if (mute == AllVoices || i == 0) {
+                    muted.setVolume(voices[1][i], on ? AudioMixer::kSilence : -1200);
+                }
+            }
+        };
+        render(reference, 700);
+        render(muted, 700);
+        setMuted(true);
+        for (size_t block : {1024u, 333u, 5000u, 1u}) {
+            const auto heard = render(reference, block);
+            const auto out = render(muted, block);
+            if (mute != FirstVoiceOnly) {
+                EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0)) << block;
+            } else {
+                EXPECT_NE(out, heard) << block;
+            }
+        }
+        EXPECT_FALSE(muted.isPlaying(voices[1][2])) << "the one-shot ran out while muted";
+        setMuted(false);
+        for (size_t i = 0; i < voices[0].size(); ++i) {
+            uint32_t a = 0, b = 0;
+            ASSERT_TRUE(reference.getPosition(voices[0][i], a));
+            ASSERT_TRUE(muted.getPosition(voices[1][i], b));
+            EXPECT_EQ(a, b) << "voice " << i;
+            EXPECT_EQ(reference.isPlaying(voices[0][i]), muted.isPlaying(voices[1][i])) << i;
+        }
+        EXPECT_EQ(render(muted, 2048), render(reference, 2048));
+    }
+}

@@ -1,5 +1,7 @@
 // One real window on an X display (test.sh gives it Xvfb when there is none): the window
 // opens, a picture is drawn through the frame's PLGraphics and read back by pixels.
+#include "os/WindowBackend.h"
+#include "os/sdl/SdlRendererProbe.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
 #include "platform/PLWindow.h"
@@ -9,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +72,48 @@ TEST(WindowSmoke, RealWindowShowsAPictureReadBackByPixels) {
     EXPECT_EQ(at(10, 10), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(at(400, 400), (std::vector<int>{0, 0, 0}));
     PLWindow::destroy();
+}
+
+// The GL libraries this process has mapped, one line each.
+std::string glLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line, found;
+    while (std::getline(maps, line)) {
+        for (const char* name : {"libGL", "libGLX", "libEGL", "libLLVM", "_dri.so"}) {
+            if (line.find(name) != std::string::npos && found.find(line) == std::string::npos) {
+                found += line + "\n";
+            }
+        }
+    }
+    return found;
+}
+
+// Where the display's GL rasterises in software (Xvfb's does), the window draws with SDL's
+// software renderer and this process never loads GL: a child process asked the driver.
+TEST(WindowSmoke, ASoftwareGlIsAskedAboutOutsideTheGame) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no X display (test.sh runs this through xvfb-run)";
+    }
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    os::RendererProbe probe;
+    probe.start();
+    if (probe.verdict(30000) == os::RendererVerdict::Accelerated) {
+        GTEST_SKIP() << "this display's GL is accelerated";
+    }
+
+    std::unique_ptr<os::WindowBackend> backend = os::createSdlWindowBackend();
+    ASSERT_TRUE(backend->initGraphics("smoke"));
+    backend->createWindow("smoke", 0, 0, 320, 200, false, {}, 0);
+    ASSERT_TRUE(backend->hasWindow());
+    os::GfxStatus status = os::GfxStatus::Failed;
+    std::unique_ptr<os::GfxDevice> device = backend->createDevice({true, 320, 200}, status);
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(device->presentWaitsForDisplay()); // SDL's software renderer
+    device->clear();
+    EXPECT_EQ(device->present(), os::GfxStatus::Ok);
+    EXPECT_EQ(glLibrariesMapped(), "");
 }
 
 } // namespace

@@ -8,23 +8,25 @@
 
 namespace os {
 
-namespace {
-
+// A picture's textures on one renderer, each made when a draw first needs it. An opaque picture
+// drawn texel for pixel only ever needs its copy in the output's format: its ARGB texture is
+// made only once a draw asks for it (scaled, turned, added), and then both are kept.
 class SdlTexture : public DeviceTexture {
 public:
-    SdlTexture(SDL_Texture* texture, const std::shared_ptr<int>& token, bool opaque)
-        : m_texture(texture), m_token(token), m_opaque(opaque) {}
+    SdlTexture(const std::shared_ptr<int>& token, bool opaque) : m_token(token), m_opaque(opaque) {}
     ~SdlTexture() override {
         // The renderer destroys its textures with it; only a live one needs telling.
         if (!m_token.expired()) {
-            SDL_DestroyTexture(m_texture);
-            if (m_copy) {
-                SDL_DestroyTexture(m_copy);
+            for (SDL_Texture* texture : {m_texture, m_copy}) {
+                if (texture) {
+                    SDL_DestroyTexture(texture);
+                }
             }
         }
     }
     bool belongsTo(const std::shared_ptr<int>& token) const { return m_token.lock() == token; }
     SDL_Texture* texture() const { return m_texture; }
+    void setTexture(SDL_Texture* texture) { m_texture = texture; }
     // Every pixel of the picture is fully opaque.
     bool opaque() const { return m_opaque; }
     // The opaque picture in the output's own format, made on its first unscaled draw.
@@ -32,11 +34,13 @@ public:
     void setCopy(SDL_Texture* copy) { m_copy = copy; }
 
 private:
-    SDL_Texture* m_texture;
+    SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_copy = nullptr;
     std::weak_ptr<int> m_token;
     bool m_opaque;
 };
+
+namespace {
 
 bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
     const size_t pixels = size_t(width) * size_t(height);
@@ -317,37 +321,30 @@ void SdlRenderDevice::applyClip() {
     m_clipApplied = true;
 }
 
-SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, bool* opaque) {
+SdlTexture* SdlRenderDevice::entryFor(const TextureSource& source) {
     if (!source.cache || !source.rgba || source.width <= 0 || source.height <= 0) {
         return nullptr;
     }
     auto* cached = dynamic_cast<SdlTexture*>(source.cache->get());
     if (cached && cached->belongsTo(m_token)) {
-        *opaque = cached->opaque();
-        return cached->texture();
+        return cached;
+    }
+    auto entry = std::make_shared<SdlTexture>(
+        m_token, m_software && allOpaque(source.rgba, source.width, source.height));
+    *source.cache = entry;
+    return entry.get();
+}
+
+SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, SdlTexture& entry) {
+    if (SDL_Texture* texture = entry.texture()) {
+        return texture;
     }
     SDL_Texture* texture = nullptr;
     if (m_software) {
         // The software renderer blends a picture whose colour masks match its output's
         // (ARGB8888 over XRGB8888) with a dedicated per-pixel blitter; RGBA bytes go through
         // its generic one, several times slower. The bytes are converted once, here.
-        texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, source.width, source.height);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (texture && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            const int converted =
-                SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
-                                  source.width * 4, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
-            SDL_UnlockTexture(texture);
-            if (converted != 0) {
-                SDL_DestroyTexture(texture);
-                texture = nullptr;
-            }
-        } else if (texture) {
-            SDL_DestroyTexture(texture);
-            texture = nullptr;
-        }
+        texture = convertedTexture(source, SDL_PIXELFORMAT_ARGB8888);
     } else {
         texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                     source.width, source.height);
@@ -355,43 +352,45 @@ SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, bool* opaq
             SDL_UpdateTexture(texture, nullptr, source.rgba, source.width * 4);
         }
     }
-    if (!texture) {
-        return nullptr;
+    if (texture) {
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        entry.setTexture(texture);
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    *opaque = m_software && allOpaque(source.rgba, source.width, source.height);
-    *source.cache = std::make_shared<SdlTexture>(texture, m_token, *opaque);
     return texture;
 }
 
-SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source) {
-    auto* cached = source.cache ? dynamic_cast<SdlTexture*>(source.cache->get()) : nullptr;
-    if (!cached || !cached->belongsTo(m_token) || !cached->opaque() ||
-        m_outputFormat != SDL_PIXELFORMAT_RGB888) {
-        return nullptr;
-    }
-    if (SDL_Texture* copy = cached->copy()) {
-        return copy;
-    }
-    SDL_Texture* copy = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STREAMING, source.width, source.height);
+SDL_Texture* SdlRenderDevice::convertedTexture(const TextureSource& source, Uint32 format) {
+    SDL_Texture* texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                             source.width, source.height);
     void* pixels = nullptr;
     int pitch = 0;
-    if (!copy || SDL_LockTexture(copy, nullptr, &pixels, &pitch) != 0) {
-        if (copy) {
-            SDL_DestroyTexture(copy);
+    if (!texture || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        if (texture) {
+            SDL_DestroyTexture(texture);
         }
         return nullptr;
     }
-    const int converted =
-        SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
-                          source.width * 4, SDL_PIXELFORMAT_RGB888, pixels, pitch);
-    SDL_UnlockTexture(copy);
+    const int converted = SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32,
+                                            source.rgba, source.width * 4, format, pixels, pitch);
+    SDL_UnlockTexture(texture);
     if (converted != 0) {
-        SDL_DestroyTexture(copy);
+        SDL_DestroyTexture(texture);
         return nullptr;
     }
-    cached->setCopy(copy);
+    return texture;
+}
+
+SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source, SdlTexture& entry) {
+    if (!entry.opaque() || m_outputFormat != SDL_PIXELFORMAT_RGB888) {
+        return nullptr;
+    }
+    if (SDL_Texture* copy = entry.copy()) {
+        return copy;
+    }
+    SDL_Texture* copy = convertedTexture(source, SDL_PIXELFORMAT_RGB888);
+    if (copy) {
+        entry.setCopy(copy);
+    }
     return copy;
 }
 
@@ -411,11 +410,11 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
     }
     SDL_Texture* sdlTexture = nullptr;
     if (texture) {
-        bool opaque = false;
-        sdlTexture = textureFor(*texture, &opaque);
-        if (!sdlTexture) {
+        SdlTexture* entry = entryFor(*texture);
+        if (!entry) {
             return;
         }
+        const bool opaque = entry->opaque();
         // An opaque picture at full opacity covers what lies under it exactly: the software
         // renderer copies it instead of blending every pixel.
         SDL_BlendMode mode = sdlBlend(blend);
@@ -427,11 +426,17 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
         if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
             unscaled(vertices, texture->width, texture->height)) {
-            if (SDL_Texture* copy = copyTextureFor(*texture)) {
+            if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {
                 sdlTexture = copy;
                 if (vertices[0].color.a == 255) {
                     mode = SDL_BLENDMODE_NONE;
                 }
+            }
+        }
+        if (!sdlTexture) {
+            sdlTexture = textureFor(*texture, *entry);
+            if (!sdlTexture) {
+                return;
             }
         }
         SDL_SetTextureBlendMode(sdlTexture, mode);

@@ -17,6 +17,8 @@
 
 namespace os {
 
+class SdlTexture;
+
 class SdlRenderDevice : public RenderDevice {
 public:
     // Draws on the renderer without owning it; attach a new one after a device reset.
@@ -38,12 +40,16 @@ public:
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
 
 private:
-    // The texture of a picture, made on first use; opaque tells whether every pixel of it is
-    // (known only on the software renderer, false elsewhere).
-    SDL_Texture* textureFor(const TextureSource& source, bool* opaque);
+    // The picture's entry in its cache for this renderer, made on first use with whether
+    // every pixel of it is opaque (known only on the software renderer, false elsewhere).
+    SdlTexture* entryFor(const TextureSource& source);
+    // The picture's own texture, made on first use.
+    SDL_Texture* textureFor(const TextureSource& source, SdlTexture& entry);
     // The opaque picture's copy in the output's format, made on first use; null unless the
-    // output is XRGB8888 and the picture's texture was made on this renderer.
-    SDL_Texture* copyTextureFor(const TextureSource& source);
+    // output is XRGB8888.
+    SDL_Texture* copyTextureFor(const TextureSource& source, SdlTexture& entry);
+    // A texture of the picture's pixels converted to the format.
+    SDL_Texture* convertedTexture(const TextureSource& source, Uint32 format);
     void applyClip();
     void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 

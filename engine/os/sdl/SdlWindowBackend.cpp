@@ -5,6 +5,7 @@
 #include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
 #include "os/sdl/SdlRenderDevice.h"
+#include "os/sdl/SdlRendererProbe.h"
 
 #include <SDL.h>
 
@@ -27,18 +28,8 @@ bool wantsSoftwareRenderer(const char* videoDriver, const char* glRenderer) {
 
 namespace {
 
-// What the GL driver behind an OpenGL renderer calls itself; null for other renderers.
-const char* glRendererName(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
-        std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) {
-        return nullptr;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned int kGlRenderer = 0x1F01;
-    return getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-}
+// A GL driver loads in well under a second; one that takes longer is asked in-process.
+constexpr int kProbeWaitMilliseconds = 5000;
 
 // SDL's own software renderer, drawing into the window's surface. Told before the first
 // surface exists, SDL makes that surface without a GL texture behind it.
@@ -49,21 +40,13 @@ SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
 
 // The accelerated renderer, unless the video driver has no display or the GL driver
 // rasterises in software: there every frame's work queues up inside the driver, and SDL's
-// own software renderer takes a fraction of its time and memory.
-SDL_Renderer* createRenderer(SDL_Window* window) {
-    if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
-        SDL_Renderer* renderer =
-            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        // A software renderer named by SDL_RENDER_DRIVER would sleep in every present to
-        // imitate a display's refresh, on top of the frame loop's own pacing.
-        SDL_RendererInfo info;
-        const bool software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
-                              (info.flags & SDL_RENDERER_SOFTWARE);
-        if (renderer && !software && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
+// own software renderer takes a fraction of its time and memory. The probe's child has
+// usually found out already; without its answer the question is asked here.
+SDL_Renderer* createRenderer(SDL_Window* window, RendererProbe& probe) {
+    if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr) &&
+        probe.verdict(kProbeWaitMilliseconds) != RendererVerdict::Software) {
+        if (SDL_Renderer* renderer = createAcceleratedRenderer(window)) {
             return renderer;
-        }
-        if (renderer) {
-            SDL_DestroyRenderer(renderer);
         }
     }
     return createSoftwareRenderer(window);
@@ -77,8 +60,9 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 // the fast copies and the exact cuts that drawing only the changes relies on.
 class SdlGfxDevice : public GfxDevice {
 public:
-    SdlGfxDevice(SDL_Window* window, bool* resetPending, bool* redrawPending)
-        : m_window(window), m_resetPending(resetPending), m_redrawPending(redrawPending) {}
+    SdlGfxDevice(SDL_Window* window, RendererProbe& probe, bool* resetPending, bool* redrawPending)
+        : m_window(window), m_probe(probe), m_resetPending(resetPending),
+          m_redrawPending(redrawPending) {}
     ~SdlGfxDevice() override { destroyRenderer(); }
 
     GfxStatus open(const PresentParams& params) {
@@ -86,7 +70,7 @@ public:
         if (status != GfxStatus::Ok) {
             return status;
         }
-        SDL_Renderer* renderer = createRenderer(m_window);
+        SDL_Renderer* renderer = createRenderer(m_window, m_probe);
         if (!renderer) {
             return GfxStatus::NotAvailable;
         }
@@ -327,6 +311,7 @@ private:
     }
 
     SDL_Window* m_window;
+    RendererProbe& m_probe;
     bool* m_resetPending;
     // Set when the window's pixels may no longer be the last frame's.
     bool* m_redrawPending;
@@ -378,6 +363,8 @@ public:
             setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 1);
             setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 1);
         }
+        // Before this process opens the display, so that the probe's child opens its own.
+        m_probe.start();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return false;
         }
@@ -524,7 +511,8 @@ public:
             status = GfxStatus::NotAvailable;
             return nullptr;
         }
-        auto device = std::make_unique<SdlGfxDevice>(m_window, &m_resetPending, &m_redrawPending);
+        auto device =
+            std::make_unique<SdlGfxDevice>(m_window, m_probe, &m_resetPending, &m_redrawPending);
         status = device->open(params);
         if (status != GfxStatus::Ok) {
             return nullptr;
@@ -534,6 +522,7 @@ public:
 
 private:
     std::unique_ptr<SdlDisplay> m_display;
+    RendererProbe m_probe;
     SDL_Window* m_window = nullptr;
     bool m_videoInit = false;
     bool m_quitPosted = false;

@@ -1,0 +1,156 @@
+// Screens where nothing happens, on the game's own clock and pacing: the main menu, the world map,
+// a shop day paused behind its intro pad, and the main menu with its window hidden. For each, the
+// share of a core the whole process uses (audio and worker threads included), frames a second,
+// and resident memory now and at its peak. Targets: under 5% of a core on a visible screen,
+// under 1% hidden, under 100 MB resident. On SDL's offscreen driver by default; with
+// MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb in a real window, the renderer chosen as the game
+// chooses it (SDL_RENDER_DRIVER is not forced there).
+//
+//   bench_idle [seconds measured per screen (default 5)]
+#include "FrontEnd.h"
+
+#include "base/MRK3Save.h"
+#include "files/PLProfileSystem.h"
+#include "platform/KZMusic.h"
+#include "platform/KZSoundMgr.h"
+#include "platform/PLWindow.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+using namespace frontend;
+
+double seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void runFor(double wallSeconds) {
+    const double start = seconds(CLOCK_MONOTONIC);
+    while (seconds(CLOCK_MONOTONIC) - start < wallSeconds) {
+        game().update();
+    }
+}
+
+// The process's peak resident memory, as the kernel keeps it.
+double peakMegabytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    double peak = 0.0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        long kilobytes = 0;
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) {
+            peak = double(kilobytes) / 1024.0;
+        }
+    }
+    if (status) {
+        std::fclose(status);
+    }
+    return peak;
+}
+
+void measure(const char* screen, double wallSeconds) {
+    runFor(2.0); // the screen's opening animations over
+    const double wallStart = seconds(CLOCK_MONOTONIC);
+    const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    long frames = 0;
+    while (seconds(CLOCK_MONOTONIC) - wallStart < wallSeconds) {
+        game().update();
+        ++frames;
+    }
+    const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
+    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    std::printf("%-22s cpu %5.2f%% of a core  %5.1f frames/s  resident %6.1f MB  peak %6.1f MB\n",
+                screen, 100.0 * cpu / wall, double(frames) / wall, residentMegabytes(),
+                peakMegabytes());
+    std::fflush(stdout);
+}
+
+void clearRoot() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    KZMusic::instance()->popAll();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double perScreen = argc > 1 ? std::atof(argv[1]) : 5.0;
+    if (!(perScreen > 0.0)) {
+        std::fprintf(stderr, "usage: %s [seconds per screen]\n", argv[0]);
+        return 2;
+    }
+    prepareHeadlessRun();
+    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
+    if (driver && *driver) {
+        // The game's own choice of renderer, as a player gets it.
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    }
+    if (startUpToMainMenu() < 0) {
+        std::fprintf(stderr, "the main menu was not reached\n");
+        return 1;
+    }
+    measure("main menu", perScreen);
+
+    clearRoot();
+    if (!PLProfileSystem::instance()->addUser("Bench") ||
+        !PLProfileSystem::instance()->switchUser("Bench")) {
+        std::fprintf(stderr, "no player\n");
+        return 1;
+    }
+    MRK3Save::setMall(1);
+    MRK3Save::setReachedMall(1);
+    MRK3Save::setNumPlay(2);
+    MRK3Save::setMode(true);
+    MRK3Save::setHint(10);
+    MRK3Save::setDepartmentUpgrade(1);
+    MRK3Save::setUpgradeStar(0);
+    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+    for (int n = 1; n <= 9; ++n) {
+        MRK3Save::setMapTutorialDone(n);
+    }
+    KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
+    measure("world map", perScreen);
+
+    clearRoot();
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    runFor(1.0);
+    COPlayStage* play = stage->getComponent<COPlayStage>();
+    if (!play || !play->priv()->introPad) {
+        std::fprintf(stderr, "the day shows no intro pad\n");
+        return 1;
+    }
+    measure("day behind intro pad", perScreen);
+
+    clearRoot();
+    KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+    // The game's window is the process's first. A window minimised on a desktop loses the
+    // focus too, on which the game mutes itself; Xvfb has no window manager to tell it.
+    if (SDL_Window* window = SDL_GetWindowFromID(1)) {
+        SDL_HideWindow(window);
+    }
+    KZSoundMgr::instance()->onFocusChanged(false);
+    runFor(0.5);
+    if (PLWindow::instance()->isVisible()) {
+        std::fprintf(stderr, "the window could not be hidden\n");
+        return 1;
+    }
+    measure("main menu, hidden", perScreen);
+
+    game().shutDown();
+    removeBenchDataFolder();
+    return 0;
+}

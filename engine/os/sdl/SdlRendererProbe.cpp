@@ -1,0 +1,174 @@
+#include "os/sdl/SdlRendererProbe.h"
+
+#include "os/OsProcess.h"
+#include "os/WindowBackend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+// What the GL driver behind an OpenGL renderer calls itself; null for other renderers.
+const char* glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0 || !SDL_GL_GetCurrentContext()) {
+        return nullptr;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    return getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+}
+
+constexpr char kAccelerated = 'A';
+constexpr char kSoftware = 'S';
+constexpr char kUnknown = '?';
+
+// The child's whole life: it owns nothing of the parent's but memory, and leaves by _exit so
+// that none of the parent's exit handlers or buffered output runs twice.
+[[noreturn]] void runProbe(int answerFd) {
+    // A crash in a GL driver here is the probe's failure, not the game's: no crash report.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT}) {
+        std::signal(signal, SIG_DFL);
+    }
+    char answer = kUnknown;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
+            answer = kSoftware;
+        } else if (SDL_Window* window =
+                       SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_HIDDEN)) {
+            answer = createAcceleratedRenderer(window) ? kAccelerated : kSoftware;
+        }
+    }
+    ssize_t written;
+    do {
+        written = write(answerFd, &answer, 1);
+    } while (written < 0 && errno == EINTR);
+    _exit(0);
+}
+
+} // namespace
+
+SDL_Renderer* createAcceleratedRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) {
+        return nullptr;
+    }
+    // A software renderer named by SDL_RENDER_DRIVER would sleep in every present to imitate a
+    // display's refresh, on top of the frame loop's own pacing.
+    SDL_RendererInfo info;
+    const bool software =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (!software && !wantsSoftwareRenderer(nullptr, glRendererName(renderer))) {
+        return renderer;
+    }
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+}
+
+RendererProbe::~RendererProbe() {
+    if (m_child > 0) {
+        kill(m_child, SIGKILL);
+    }
+    finish();
+}
+
+void RendererProbe::start() {
+    if (started()) {
+        return;
+    }
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && wantsSoftwareRenderer(driver, nullptr)) {
+        m_verdict = RendererVerdict::Software;
+        m_answered = true;
+        return;
+    }
+    if (!displayAvailable()) {
+        m_answered = true; // SDL finds no display either; nothing to ask
+        return;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        m_answered = true;
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        runProbe(fds[1]);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        m_answered = true;
+        return;
+    }
+    m_child = child;
+    m_pipe = fds[0];
+}
+
+RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {
+    if (m_answered) {
+        return m_verdict;
+    }
+    m_answered = true;
+    if (m_child <= 0) {
+        return m_verdict;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(timeoutMilliseconds, 0));
+    char answer = kUnknown;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd readable{m_pipe, POLLIN, 0};
+        const int ready = poll(&readable, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0) {
+            ssize_t got;
+            do {
+                got = read(m_pipe, &answer, 1);
+            } while (got < 0 && errno == EINTR);
+            if (got != 1) {
+                answer = kUnknown; // the child ended without a word
+            }
+        } else {
+            kill(m_child, SIGKILL); // hung in the driver: decide here instead
+        }
+        break;
+    }
+    finish();
+    m_verdict = answer == kAccelerated ? RendererVerdict::Accelerated
+                : answer == kSoftware  ? RendererVerdict::Software
+                                       : RendererVerdict::Unknown;
+    return m_verdict;
+}
+
+void RendererProbe::finish() {
+    if (m_pipe >= 0) {
+        close(m_pipe);
+        m_pipe = -1;
+    }
+    if (m_child > 0) {
+        while (waitpid(m_child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        m_child = -1;
+    }
+}
+
+} // namespace os
