@@ -100,7 +100,7 @@ TEST(SdlRenderDeviceOpaque, APicturesTexturesComeAsItsDrawsNeedThem) {
     for (size_t i = 0; i < opaque.size(); ++i) {
         opaque[i] = (i % 4 == 3) ? 255 : uint8_t(i * 53 + i / 61);
     }
-    const Case cases[] = {
+    const OpaqueCase cases[] = {
         {"texel for pixel", 255, 255, 255, 255, os::Blend::Alpha, 9, 7, 1},
         {"scaled", 255, 255, 255, 255, os::Blend::Alpha, 3, 2, 1.25f},
         {"faded", 255, 255, 255, 128, os::Blend::Alpha, 5, 4, 1},
@@ -109,7 +109,7 @@ TEST(SdlRenderDeviceOpaque, APicturesTexturesComeAsItsDrawsNeedThem) {
         {"scaled again", 200, 150, 100, 255, os::Blend::Alpha, 1, 1, 1.4f},
     };
     std::shared_ptr<os::DeviceTexture> kept;
-    for (const Case& c : cases) {
+    for (const OpaqueCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> drawn[2];
         for (int k = 0; k < 2; ++k) {
