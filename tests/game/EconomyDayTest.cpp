@@ -16,8 +16,13 @@
 
 namespace {
 
+struct EconomyCase;
+
 class EconomyDayTest : public ScriptedPlayerTest {
 protected:
+    // Plays the day at both paces and checks the takings against its targets.
+    void expectTargetsHeld(const EconomyCase& c);
+
     struct Day {
         int takings = 0, goal = 0, expert = 0, master = 0, served = 0;
         // Goods served with a ribbon tied at a spool.
@@ -132,47 +137,56 @@ protected:
     }
 };
 
-TEST_F(EconomyDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
-    newPlayer("Eco");
-    // A later sports day has the ribbon group its fourth day unlocked: customers ask for ribbons
-    // and the player ties them.
-    const struct {
-        const char* department;
-        int mall, play;
-        bool ribbons;
-    } days[] = {{"Rio_Fruit", 1, 1, false},
-                {"Rio_Sport", 1, 2, false},
-                {"Rio_Sport", 1, 5, true},
-                {"Rio_Fashion", 1, 6, false}};
-    for (const auto& c : days) {
-        SCOPED_TRACE(std::string(c.department) + " play " + std::to_string(c.play));
-        const Day good = playDay(c.department, c.mall, c.play, 0.6);
-        const Day average = playDay(c.department, c.mall, c.play, 1.2);
-        EXPECT_GE(good.takings, good.expert) << "a good player";
-        EXPECT_LE(good.takings, good.master * 3 / 2) << "a good player";
-        EXPECT_GE(average.takings, average.goal) << "an average player";
-        EXPECT_LT(average.takings, average.master) << "an average player";
-        if (c.ribbons) {
-            EXPECT_GE(good.tied, 5) << "a good player ties the ribbons asked for";
-            EXPECT_GE(average.tied, 3) << "an average player ties the ribbons asked for";
-        }
+struct EconomyCase {
+    const char* department;
+    int mall, play;
+    // A later sports day has the ribbon group its fourth day unlocked: customers ask for
+    // ribbons and the player ties them.
+    bool ribbons;
+};
+
+// Each floor is a suite of its own, so that ctest plays them side by side.
+class EconomyFruitDayTest : public EconomyDayTest {};
+class EconomySportDayTest : public EconomyDayTest {};
+class EconomyFashionDayTest : public EconomyDayTest {};
+class EconomySecondMallTest : public EconomyDayTest {};
+
+void EconomyDayTest::expectTargetsHeld(const EconomyCase& c) {
+    SCOPED_TRACE(std::string(c.department) + " play " + std::to_string(c.play));
+    const Day good = playDay(c.department, c.mall, c.play, 0.6);
+    const Day average = playDay(c.department, c.mall, c.play, 1.2);
+    EXPECT_GE(good.takings, good.expert) << "a good player";
+    EXPECT_LE(good.takings, good.master * 3 / 2) << "a good player";
+    EXPECT_GE(average.takings, average.goal) << "an average player";
+    EXPECT_LT(average.takings, average.master) << "an average player";
+    if (c.ribbons) {
+        EXPECT_GE(good.tied, 5) << "a good player ties the ribbons asked for";
+        EXPECT_GE(average.tied, 3) << "an average player ties the ribbons asked for";
     }
 }
 
-TEST_F(EconomyDayTest, TheSecondMallsFloorsHoldTheirTargetsToo) {
+TEST_F(EconomyFruitDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
+    newPlayer("Eco");
+    expectTargetsHeld({"Rio_Fruit", 1, 1, false});
+}
+
+TEST_F(EconomySportDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
+    newPlayer("Eco");
+    expectTargetsHeld({"Rio_Sport", 1, 2, false});
+    expectTargetsHeld({"Rio_Sport", 1, 5, true});
+}
+
+TEST_F(EconomyFashionDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
+    newPlayer("Eco");
+    expectTargetsHeld({"Rio_Fashion", 1, 6, false});
+}
+
+TEST_F(EconomySecondMallTest, TheSecondMallsFloorsHoldTheirTargetsToo) {
     newPlayer("Eco");
     writeSecondMallOpening();
     // The souvenir floor's first day and the decor floor's day after the first three.
-    for (const auto& [department, play] :
-         {std::make_pair("China_Souvenir", 1), std::make_pair("China_Decor", 4)}) {
-        SCOPED_TRACE(std::string(department) + " play " + std::to_string(play));
-        const Day good = playDay(department, 2, play, 0.6);
-        const Day average = playDay(department, 2, play, 1.2);
-        EXPECT_GE(good.takings, good.expert) << "a good player";
-        EXPECT_LE(good.takings, good.master * 3 / 2) << "a good player";
-        EXPECT_GE(average.takings, average.goal) << "an average player";
-        EXPECT_LT(average.takings, average.master) << "an average player";
-    }
+    expectTargetsHeld({"China_Souvenir", 2, 1, false});
+    expectTargetsHeld({"China_Decor", 2, 4, false});
 }
 
 } // namespace
