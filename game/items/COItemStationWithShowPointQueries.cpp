@@ -27,7 +27,6 @@ bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
 
 } // namespace
 
-
 bool COItemStationWithShowPoint::showsGoods(const std::string& name,
                                             const std::string& color) const {
     for (KZEntity* slot : d->showPoints) {

@@ -5,8 +5,7 @@
 #include "items/COItemDraggable.h"
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -44,13 +43,12 @@ bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
 
 } // namespace
 
-
 void COItemStationWithShowPoint::restockFromHand() {
     startRestock(getRestockCandidates(), false);
 }
 
 void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, bool fromQueue) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !d->restockRecord) {
         return;
     }
@@ -84,7 +82,7 @@ void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, boo
             }
         }
         lp->restockShowPoint = slot;
-        KZEntity* temp = playStage->owner()->appendNewChild("tempLabel");
+        KZEntity* temp = playStage->floorEntity()->appendNewChild("tempLabel");
         if (CO2DAnim* picture = temp->getComponent<CO2DAnim>()) {
             picture->setResourceName(tag->getTempPictureName());
         }
@@ -120,7 +118,7 @@ void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, boo
 }
 
 void COItemStationWithShowPoint::placeLabelOnSlot(KZEntity* label, KZEntity* slot) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     COItem* item = itemOf(label);
     CO2DNode* node = label->getComponent<CO2DNode>();
     CO2DNode* place = slot->getComponent<CO2DNode>();
@@ -134,18 +132,16 @@ void COItemStationWithShowPoint::placeLabelOnSlot(KZEntity* label, KZEntity* slo
 }
 
 void COItemStationWithShowPoint::processRestockQueue() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
-    std::vector<KZEntity*>& queue = playStage->priv()->restockQueue;
-    while (findFreeSlot() && !queue.empty()) {
-        KZEntity* label = queue.front();
-        queue.erase(queue.begin());
+    while (findFreeSlot() && playStage->hasQueuedRestock()) {
+        KZEntity* label = playStage->takeQueuedRestock();
         startRestock(std::vector<KZEntity*>{label}, true);
     }
     layoutNpcs();
-    playStage->priv()->handChanged = true;
+    playStage->markHandChanged();
 }
 
 void COItemStationWithShowPoint::cutRestockConnections(KZEntity* slot) {
@@ -159,7 +155,7 @@ void COItemStationWithShowPoint::cutRestockConnections(KZEntity* slot) {
 }
 
 void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* slot = slotOfTimer(timer);
     COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
     if (!playStage || !point || !point->getGoods() || !d->restockRecord) {
@@ -182,7 +178,7 @@ void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
         tag->priv()->restockElapsed = 0.0f;
     }
     point->clearGoods();
-    if (!playStage->priv()->restarting) {
+    if (!playStage->isRestarting()) {
         if (tag) {
             tag->showRestockedAlert();
         }
@@ -199,7 +195,7 @@ void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
     cutRestockConnections(slot);
     processRestockQueue();
     releaseNpcs();
-    playStage->priv()->handChanged = true;
+    playStage->markHandChanged();
 }
 
 void COItemStationWithShowPoint::playSound(const std::string& name) {
@@ -238,8 +234,8 @@ void COItemStationWithShowPoint::onRestockLabelDrop(KZEntity* label, KZEntity*) 
 }
 
 void COItemStationWithShowPoint::onRestockLabelClick(KZEntity* label) {
-    COPlayStage* playStage = stage();
-    if (!playStage || !contains(playStage->priv()->carriedItems, label)) {
+    ShopFloor* playStage = stage();
+    if (!playStage || !contains(playStage->carriedItems(), label)) {
         return;
     }
     auto placement = d->restockRecord->placements.find(label);

@@ -27,7 +27,6 @@ bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
 
 } // namespace
 
-
 void COItemStationWithShowPoint::setHomeNpc(KZEntity* npc) {
     CONpc* staff = npc ? npc->getComponent<CONpc>() : nullptr;
     if (!staff) {
