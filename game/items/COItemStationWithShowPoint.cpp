@@ -12,6 +12,7 @@
 #include "items/COItemStation.h"
 #include "items/CONpc.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -25,36 +26,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+using stationhelp::itemOf;
+using stationhelp::kindOf;
+using stationhelp::timerOf;
+using stationhelp::setShown;
+using stationhelp::detach;
+
 namespace {
 
 template <class T> T* ownOrNew(KZEntity* entity) {
     T* component = entity->getComponent<T>();
     return component ? component : entity->addComponent<T>();
-}
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
-
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
 }
 
 // Level 0 is a missing or unreadable level token: invalid floor data.

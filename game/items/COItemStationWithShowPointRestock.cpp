@@ -6,6 +6,7 @@
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -15,33 +16,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
-
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
-}
-
-bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
-
-} // namespace
+using stationhelp::itemOf;
+using stationhelp::timerOf;
+using stationhelp::setShown;
+using stationhelp::detach;
+using stationhelp::contains;
 
 void COItemStationWithShowPoint::restockFromHand() {
     startRestock(getRestockCandidates(), false);

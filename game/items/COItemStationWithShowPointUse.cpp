@@ -5,6 +5,7 @@
 #include "items/COItemShowPoint.h"
 #include "items/CONpc.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZCOInputSystem.h"
@@ -12,16 +13,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+using stationhelp::itemOf;
+using stationhelp::kindOf;
+
 namespace {
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
 
 const char* actionName(int kind) {
     switch (kind) {
