@@ -5,7 +5,8 @@
 // Constructing it touches nothing outside its own entity: the stage becomes the current one
 // (and reads its tables, listens to input) when its entity joins the tree, so a copy made on a
 // scratch entity for reload defaults never takes over. Its children reach it through
-// findPlayStage, by walking up their parents once attached.
+// findPlayStage, by walking up their parents once attached; the shop items, which sit below
+// play, reach it the same way as their ShopFloor.
 #pragma once
 
 #include "core/KZEvent.h"
