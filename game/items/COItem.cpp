@@ -6,12 +6,11 @@
 #include "items/COItemAssembled.h"
 #include "items/COItemGoods.h"
 #include "items/COItemLabel.h"
-#include "items/CONpc.h"
 #include "items/COItemRevertArea.h"
 #include "items/COItemStation.h"
 #include "items/COItemTag.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/CONpc.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -233,8 +232,8 @@ void COItem::returnToRestPlace() {
 std::string COItem::getThumbnailName() const {
     switch (d->kind) {
     case ITEM_TREAT: {
-        COPlayStage* stage = currentPlayStage();
-        return (stage ? stage->priv()->worldName : std::string()) + "_itemTreat_tmb";
+        ShopFloor* stage = currentShopFloor();
+        return (stage ? stage->getWorldName() : std::string()) + "_itemTreat_tmb";
     }
     case ITEM_MAGICAL_BOX_ITEM:
     case ITEM_MAGICAL_BOX:

@@ -2,8 +2,8 @@
 
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "items/AdditionList.h"
 #include "items/COItem.h"
-#include "play/PlayStageTables.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
 #include "ui/CO2DDraggable.h"

@@ -8,8 +8,7 @@
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 
@@ -126,7 +125,7 @@ void COItemAssembled::joinStation() {
 }
 
 void COItemAssembled::onParentSet(KZEntity*, KZEntity* parent) {
-    COPlayStage* stage = parent ? findPlayStage(owner()) : nullptr;
+    ShopFloor* stage = parent ? findShopFloor(owner()) : nullptr;
     if (m_joined || !stage) {
         return;
     }
@@ -141,14 +140,7 @@ void COItemAssembled::onParentSet(KZEntity*, KZEntity* parent) {
     // Only an assembly station has variants of upgrade levels; the others stand at level 1.
     const int level =
         m_kind == Kind::ASSEMBLED ? MRK3Save::getStationUpgrade(d->stationName, "Slot", 0) : 1;
-    const auto& stations = stage->priv()->stations;
-    const auto byName = stations.find(d->stationName);
-    KZEntity* station = nullptr;
-    if (byName != stations.end()) {
-        const auto byLevel = byName->second.find(level);
-        station = byLevel == byName->second.end() ? nullptr : byLevel->second;
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
+    COItemStationWithShowPoint* working = stationOf(stage->findStation(d->stationName, level));
     if (!working) {
         KZLOG_ERROR("COItemAssembled: the recipe \"%s\" has no station \"%s\" of level %d",
                     owner()->name().c_str(), d->stationName.c_str(), level);
@@ -173,7 +165,7 @@ void COItemAssembled::onParentSet(KZEntity*, KZEntity* parent) {
     }
 }
 
-std::string COItemAssembled::partPicture(const COPlayStage& stage,
+std::string COItemAssembled::partPicture(const ShopFloor& stage,
                                          const AssembledPart& part) const {
     // A floor lists its recipes after its goods, but the stage takes in its goods only once it
     // joins the tree: the goods' own name then stands for their picture.
@@ -215,16 +207,16 @@ std::vector<int> COItemAssembled::matchParts(const std::vector<KZEntity*>& candi
 }
 
 KZEntity* COItemAssembled::createProduct() {
-    COPlayStage* stage = findPlayStage(owner());
+    ShopFloor* stage = findShopFloor(owner());
     if (!stage) {
-        stage = currentPlayStage();
+        stage = currentShopFloor();
     }
     if (!stage) {
         KZLOG_ERROR("COItemAssembled: no play stage for the product of \"%s\"",
                     owner()->name().c_str());
         return nullptr;
     }
-    KZEntity* product = stage->owner()->appendNewChild("");
+    KZEntity* product = stage->floorEntity()->appendNewChild("");
     COItem* item = product->addComponent<COItem>();
     item->setPicName(d->resultName);
     if (COItemGoods* goods = product->getComponent<COItemGoods>()) {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class COPlayStage;
+class ShopFloor;
 
 struct AssembledPart {
     std::string name;
@@ -68,7 +68,7 @@ private:
     void showOnPad(const std::string& key, const std::string& picture);
     void onParentSet(KZEntity* entity, KZEntity* parent);
     void joinStation();
-    std::string partPicture(const COPlayStage& stage, const AssembledPart& part) const;
+    std::string partPicture(const ShopFloor& stage, const AssembledPart& part) const;
 
     std::unique_ptr<COItemAssembledPrivate> d;
     Kind m_kind = Kind::NONE;

@@ -1,7 +1,7 @@
 #include "items/COItemDraggable.h"
 
 #include "items/COItem.h"
-#include "play/COPlayStage.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DDraggable.h"
@@ -118,7 +118,7 @@ void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
             d->releaseY = node->getPos().y;
         }
         if (tutorialLockDrag) {
-            if (COPlayStage* stage = currentPlayStage()) {
+            if (ShopFloor* stage = currentShopFloor()) {
                 stage->endDrag();
             }
         } else {

@@ -9,10 +9,8 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
-#include "play/COCustomer.h"
-#include "play/COCustomerBalloon.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopCustomer.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -44,14 +42,6 @@ void setVisible(KZEntity* entity, bool visible) {
 void stopAnimation(KZEntity* entity) {
     if (COAnimate* animate = entity->getComponent<COAnimate>()) {
         animate->play(KZAnimationPtr());
-    }
-}
-
-// The carried list goes aside while the dragged items travel on their own.
-void startGroupDrag(COPlayStagePrivate* stage) {
-    if (!stage->dragging) {
-        stage->carriedItems.swap(stage->draggedItems);
-        stage->dragging = true;
     }
 }
 
@@ -107,12 +97,11 @@ void COItemGoods::setup(const std::vector<std::string>& tokens) {
 // ---- picking up
 
 void COItemGoods::onClick(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage || !item) {
         return;
     }
-    COPlayStagePrivate* sd = stage->priv();
-    if (sd->dragging || !d->shelfGoods || item == sd->currentRepairItem) {
+    if (stage->isDragging() || !d->shelfGoods || item == stage->currentRepairItem()) {
         if (d->state != GOODS_REMOVED) {
             stopAnimation(item);
             stage->pickUpItem(item);
@@ -170,11 +159,11 @@ void COItemGoods::onClick(KZEntity* item) {
 }
 
 void COItemGoods::onDragBegin(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
-    startGroupDrag(stage->priv());
+    stage->startGroupDrag();
     onClick(item);
     if (COItem* shopItem = item->getComponent<COItem>()) {
         shopItem->hideGlow();
@@ -182,12 +171,11 @@ void COItemGoods::onDragBegin(KZEntity* item) {
 }
 
 bool COItemGoods::pickUpStack() {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return false;
     }
-    COPlayStagePrivate* sd = stage->priv();
-    const int room = sd->maxCarriedItems - static_cast<int>(sd->carriedItems.size());
+    const int room = stage->maxCarriedItems() - static_cast<int>(stage->carriedItems().size());
     if (room < static_cast<int>(d->stackedGoods.size())) {
         return false;
     }
@@ -208,11 +196,11 @@ bool COItemGoods::pickUpStack() {
 }
 
 void COItemGoods::onRightClick(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
-    if (!stage || tutorialLockRightClick || stage->priv()->dragging) {
+    ShopFloor* stage = currentShopFloor();
+    if (!stage || tutorialLockRightClick || stage->isDragging()) {
         return;
     }
-    startGroupDrag(stage->priv());
+    stage->startGroupDrag();
     stage->pickUpItem(item);
     stage->serveCustomers(item, 0, 0);
     settleFirstCarried();
@@ -329,7 +317,7 @@ void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
     if (CO2DDraggable* draggable = owner()->getComponent<CO2DDraggable>()) {
         draggable->restoreStartPos();
     }
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
@@ -348,20 +336,20 @@ void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
 }
 
 bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
-    COPlayStage* stage = currentPlayStage();
-    if (COCustomerBalloon* balloon = balloonOf(target)) {
+    ShopFloor* stage = currentShopFloor();
+    if (ShopBalloon* balloon = shopBalloonOf(target)) {
         KZLOG_DEBUG("3.1");
         balloon->serveCarriedItems(target);
         return false;
     }
-    if (balloonOf(target->getParent())) {
+    if (shopBalloonOf(target->getParent())) {
         KZLOG_DEBUG("3.2");
         onDrop(item, target->getParent());
         return false;
     }
-    if (COCustomer* customer = target->getComponent<COCustomer>()) {
+    if (ShopCustomer* customer = shopCustomerOf(target)) {
         KZLOG_DEBUG("3.3");
-        if (COCustomerBalloon* balloon = balloonOf(customer->priv()->balloonEntity)) {
+        if (ShopBalloon* balloon = shopBalloonOf(customer->balloonEntity())) {
             balloon->serveCarriedItems(target);
         }
         stage->endDrag();
@@ -403,11 +391,11 @@ bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
 }
 
 void COItemGoods::settleFirstCarried() {
-    COPlayStage* stage = currentPlayStage();
-    if (!stage || stage->priv()->carriedItems.empty()) {
+    ShopFloor* stage = currentShopFloor();
+    if (!stage || stage->carriedItems().empty()) {
         return;
     }
-    KZEntity* first = stage->priv()->carriedItems.front();
+    KZEntity* first = stage->carriedItems().front();
     COItemGoods* goods = first->getComponent<COItemGoods>();
     KZEntity* point = goods ? goods->d->showPoint : nullptr;
     COItemShowPoint* shown = point ? point->getComponent<COItemShowPoint>() : nullptr;
@@ -454,7 +442,7 @@ void COItemGoods::removeFromFloor() {
     }
     d->state = GOODS_REMOVED;
     d->repaired = false;
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!d->stackedGoods.empty()) {
         if (stage) {
             stage->removeFinishedProduct(item);

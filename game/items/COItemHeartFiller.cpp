@@ -2,10 +2,8 @@
 
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
-#include "play/COCustomer.h"
-#include "play/COCustomerBalloon.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopCustomer.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
 #include "ui/CO2DDraggable.h"
@@ -70,24 +68,22 @@ void COItemHeartFiller::setState(int state) {
 }
 
 void COItemHeartFiller::onClick(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (stage && d->treatState != TREAT_USED) {
         stage->pickUpItem(item);
     }
 }
 
 void COItemHeartFiller::onDrop(KZEntity*, KZEntity* target) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
     if (target) {
-        if (COCustomerBalloon* balloon = target->getComponent<COCustomerBalloon>()) {
+        if (ShopBalloon* balloon = shopBalloonOf(target)) {
             balloon->useHeartFiller();
-        } else if (COCustomer* customer = target->getComponent<COCustomer>()) {
-            KZEntity* balloonEntity = customer->priv()->balloonEntity;
-            if (COCustomerBalloon* its =
-                    balloonEntity ? balloonEntity->getComponent<COCustomerBalloon>() : nullptr) {
+        } else if (ShopCustomer* customer = shopCustomerOf(target)) {
+            if (ShopBalloon* its = shopBalloonOf(customer->balloonEntity())) {
                 its->useHeartFiller();
             }
         }
@@ -119,21 +115,17 @@ void COItemHeartFiller::onRightClick(KZEntity* item) {
 }
 
 void COItemHeartFiller::beginDragOf(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
-    COPlayStagePrivate* s = stage->priv();
-    if (!s->dragging) {
-        s->carriedItems.swap(s->draggedItems);
-        s->dragging = true;
-    }
+    stage->startGroupDrag();
     stage->pickUpItem(item);
 }
 
 // Unlike goods, the tutorial's right-click lock does not stop it; the serve decides.
 void COItemHeartFiller::serveAtOnce(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }

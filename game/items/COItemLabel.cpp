@@ -7,8 +7,7 @@
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -91,33 +90,29 @@ void COItemLabel::onRightClick(KZEntity*) {
     if (tutorialLockRightClick) {
         return;
     }
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (stage && stage->isAllowedByTutorial(owner())) {
         stage->queueRestock(owner());
     }
 }
 
 void COItemLabel::onDragBegin(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
-    COPlayStagePrivate* sd = stage->priv();
-    KZLOG_DEBUG("Label Drag at frame %d", sd->frameCount);
-    if (!sd->dragging) {
-        sd->carriedItems.swap(sd->draggedItems);
-        sd->dragging = true;
-    }
+    KZLOG_DEBUG("Label Drag at frame %d", stage->frameCount());
+    stage->startGroupDrag();
     onClick(item);
 }
 
 void COItemLabel::onClick(KZEntity* item) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     COItem* shopItem = owner()->getComponent<COItem>();
     if (!stage || !shopItem) {
         return;
     }
-    if (!stage->priv()->dragging && d->tempLabel) {
+    if (!stage->isDragging() && d->tempLabel) {
         refreshRestockLink();
     }
     const int missing = stage->countRemovedGoods(shopItem->getName(), shopItem->getColor());
@@ -137,7 +132,7 @@ void COItemLabel::onClick(KZEntity* item) {
 }
 
 void COItemLabel::onDrop(KZEntity* item, KZEntity* target) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
@@ -196,7 +191,7 @@ void COItemLabel::hover(KZEntity* target, bool over) {
 }
 
 void COItemLabel::highlightMatchingStations(KZEntity* label) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     COItem* item = label ? label->getComponent<COItem>() : nullptr;
     if (!stage || !item) {
         return;
@@ -263,11 +258,11 @@ void COItemLabel::showNormal() {
 }
 
 void COItemLabel::showRestockedAlert() {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!d->restockedAlert) {
-        KZEntity* layer = stage ? stage->priv()->alertLayer : nullptr;
+        KZEntity* layer = stage ? stage->alertLayer() : nullptr;
         if (!layer && stage) {
-            layer = stage->owner();
+            layer = stage->floorEntity();
         }
         if (!layer) {
             return;

@@ -2,7 +2,7 @@
 
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
-#include "play/COPlayStage.h"
+#include "items/ShopFloor.h"
 #include "scene/COMouse.h"
 
 namespace {
@@ -29,7 +29,7 @@ void COItemRevertArea::setup() {
 }
 
 void COItemRevertArea::onClick(KZEntity*) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     COItem* area = owner()->getComponent<COItem>();
     if (!stage || !area) {
         return;

@@ -8,10 +8,8 @@
 #include "items/COItemGoods.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
-#include "play/COCustomer.h"
-#include "play/COCustomerBalloon.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopCustomer.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -36,8 +34,8 @@ int kindOf(KZEntity* item) {
     return shopItem ? shopItem->getKind() : -1;
 }
 
-bool carries(COPlayStage* stage, KZEntity* item) {
-    const std::vector<KZEntity*>& hand = stage->priv()->carriedItems;
+bool carries(ShopFloor* stage, KZEntity* item) {
+    const std::vector<KZEntity*>& hand = stage->carriedItems();
     return std::find(hand.begin(), hand.end(), item) != hand.end();
 }
 
@@ -57,14 +55,14 @@ COItemStation::COItemStation(KZEntity* owner) : KZComponent(owner), d(new COItem
 
 COItemStation::~COItemStation() = default;
 
-COPlayStage* COItemStation::stage() const {
-    COPlayStage* found = findPlayStage(owner());
-    return found ? found : currentPlayStage();
+ShopFloor* COItemStation::stage() const {
+    ShopFloor* found = findShopFloor(owner());
+    return found ? found : currentShopFloor();
 }
 
 COItemStation* COItemStation::boxStation() const {
-    COPlayStage* playStage = stage();
-    KZEntity* station = playStage ? playStage->priv()->magicalBoxStation : nullptr;
+    ShopFloor* playStage = stage();
+    KZEntity* station = playStage ? playStage->magicalBoxStation() : nullptr;
     return station ? station->getComponent<COItemStation>() : nullptr;
 }
 
@@ -142,7 +140,7 @@ void COItemStation::setup(const std::vector<std::string>& tokens) {
 }
 
 void COItemStation::onParentSet(KZEntity*, KZEntity* parent) {
-    COPlayStage* playStage = parent ? stage() : nullptr;
+    ShopFloor* playStage = parent ? stage() : nullptr;
     if (!playStage) {
         return;
     }
@@ -159,7 +157,7 @@ void COItemStation::onParentSet(KZEntity*, KZEntity* parent) {
                         owner()->name().c_str());
         }
     } else {
-        playStage->priv()->magicalBoxStation = owner();
+        playStage->setMagicalBoxStation(owner());
     }
 }
 
@@ -196,8 +194,8 @@ void COItemStation::onBoxItemDestroyed(KZEntity* entity) {
 // ---- put-back bin
 
 std::string COItemStation::binPicture(const char* state) const {
-    COPlayStage* playStage = stage();
-    std::string world = playStage ? playStage->priv()->worldName : std::string();
+    ShopFloor* playStage = stage();
+    std::string world = playStage ? playStage->getWorldName() : std::string();
     // The floor is built before its stage reads its tables; the stage reads the same world.
     if (world.empty()) {
         world = MRK3Save::getWorld();
@@ -213,11 +211,11 @@ void COItemStation::showBinPicture(const char* state) {
 }
 
 void COItemStation::onBinClick(KZEntity*) {
-    COPlayStage* playStage = stage();
-    if (kindOf(owner()) != ITEM_BIN || !playStage || playStage->priv()->carriedItems.empty()) {
+    ShopFloor* playStage = stage();
+    if (kindOf(owner()) != ITEM_BIN || !playStage || playStage->carriedItems().empty()) {
         return;
     }
-    KZEntity* last = playStage->priv()->carriedItems.back();
+    KZEntity* last = playStage->carriedItems().back();
     const int kind = kindOf(last);
     if (kind == ITEM_GOODS_REPAIR) {
         return;
@@ -246,12 +244,12 @@ void COItemStation::onBinAnimationFinished(KZEntity*) {
 }
 
 void COItemStation::onBinHoverIn(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (kindOf(owner()) != ITEM_BIN || d->gotGarbage || !playStage ||
-        playStage->priv()->carriedItems.empty()) {
+        playStage->carriedItems().empty()) {
         return;
     }
-    KZEntity* last = playStage->priv()->carriedItems.back();
+    KZEntity* last = playStage->carriedItems().back();
     if (kindOf(last) == ITEM_GOODS_REPAIR) {
         return;
     }
@@ -266,11 +264,11 @@ void COItemStation::onBinHoverOut(KZEntity*) {
         return;
     }
     showBinPicture("binNormal");
-    COPlayStage* playStage = stage();
-    if (!playStage || playStage->priv()->carriedItems.empty()) {
+    ShopFloor* playStage = stage();
+    if (!playStage || playStage->carriedItems().empty()) {
         return;
     }
-    KZEntity* last = playStage->priv()->carriedItems.back();
+    KZEntity* last = playStage->carriedItems().back();
     if (kindOf(last) == ITEM_GOODS_REPAIR) {
         return;
     }
@@ -282,11 +280,11 @@ void COItemStation::onBinHoverOut(KZEntity*) {
 // ---- magical-box station
 
 KZEntity* COItemStation::lastCarriedMagicalBox() const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return nullptr;
     }
-    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    const std::vector<KZEntity*>& hand = playStage->carriedItems();
     for (auto at = hand.rbegin(); at != hand.rend(); ++at) {
         if (kindOf(*at) == ITEM_MAGICAL_BOX) {
             return *at;
@@ -333,12 +331,12 @@ void COItemStation::onBoxHoverOut(KZEntity*) {
 }
 
 void COItemStation::onBoxClick(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
     if (MRK3Save::getHint() > 0) {
-        KZEntity* box = playStage->owner()->appendNewChild("magicalBox");
+        KZEntity* box = playStage->floorEntity()->appendNewChild("magicalBox");
         if (playStage->pickUpItem(box)) {
             playStage->useMagicalBox();
         } else {
@@ -348,16 +346,8 @@ void COItemStation::onBoxClick(KZEntity*) {
     refreshBoxStation();
 }
 
-void COItemStation::setHandAside(COPlayStage* playStage) {
-    COPlayStagePrivate* record = playStage->priv();
-    if (!record->dragging) {
-        std::swap(record->carriedItems, record->draggedItems);
-        record->dragging = true;
-    }
-}
-
 void COItemStation::onBoxDragBegin(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (tutorialLockDrag || !playStage) {
         return;
     }
@@ -367,32 +357,29 @@ void COItemStation::onBoxDragBegin(KZEntity*) {
         CO2DNode* node = owner()->getComponent<CO2DNode>();
         node->setRefPosType(CO2D_CENTER);
         node->setRefPos(KZ2DVec(-30.0f, -20.0f));
-        setHandAside(playStage);
+        playStage->startGroupDrag();
         playStage->pickUpItem(owner());
     }
     refreshBoxStation();
 }
 
 void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
     // Only a customer can keep the box; every other end gives back the hint the drag took.
     bool kept = false;
-    if (COCustomerBalloon* balloon = target ? target->getComponent<COCustomerBalloon>() : nullptr) {
+    if (ShopBalloon* balloon = shopBalloonOf(target)) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 1");
         // A busy balloon hands the box back itself; that is this drag's one return.
-        const bool returned = balloon->priv()->busy;
+        const bool returned = balloon->isBusy();
         balloon->serveCarriedItems(target);
         kept = returned || !carries(playStage, owner());
-    } else if (COCustomer* customer = target ? target->getComponent<COCustomer>() : nullptr) {
+    } else if (ShopCustomer* customer = shopCustomerOf(target)) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 2");
-        COCustomerBalloon* balloon =
-            customer->priv()->balloonEntity
-                ? customer->priv()->balloonEntity->getComponent<COCustomerBalloon>()
-                : nullptr;
-        const bool returned = balloon && balloon->priv()->busy;
+        ShopBalloon* balloon = shopBalloonOf(customer->balloonEntity());
+        const bool returned = balloon && balloon->isBusy();
         customer->serve(target);
         kept = returned || !carries(playStage, owner());
     } else if (COItemGoods* goods = target ? target->getComponent<COItemGoods>() : nullptr) {
@@ -420,16 +407,16 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
 }
 
 void COItemStation::onBoxRightClick(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (MRK3Save::getHint() < 1 || tutorialLockRightClick || !playStage) {
         return;
     }
-    setHandAside(playStage);
+    playStage->startGroupDrag();
     const bool taken = playStage->pickUpItem(owner());
     KZCOInputSystem* input = KZCOInputSystem::instance();
     playStage->serveCustomers(owner(), input->getMouseX(), input->getMouseY());
     // A customer who took the box emptied the hand; a refused pick-up spent nothing.
-    if (taken && playStage->priv()->carriedItems.empty()) {
+    if (taken && playStage->carriedItems().empty()) {
         playStage->useMagicalBox();
     }
     playStage->endDrag();
@@ -443,9 +430,9 @@ void COItemStation::updateMagicalBox() {
         return;
     }
     const int hints = MRK3Save::getHint();
-    COPlayStage* playStage = stage();
-    const bool offered = hints > 0 || (playStage && playStage->priv()->dragging &&
-                                       !playStage->priv()->carriedItems.empty());
+    ShopFloor* playStage = stage();
+    const bool offered = hints > 0 || (playStage && playStage->isDragging() &&
+                                       !playStage->carriedItems().empty());
     CO2DRenderable* renderable = d->boxItem->getComponent<CO2DRenderable>();
     CO2DDraggable* draggable = d->boxItem->getComponent<CO2DDraggable>();
     if (offered) {

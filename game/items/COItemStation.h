@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class COPlayStage;
+class ShopFloor;
 
 struct COItemStationPrivate {
     // Magical-box station: the child showing the number of hints.
@@ -80,14 +80,13 @@ class COItemStation : public KZComponent {
 
 private:
     // The stage this station works for: its own floor's, else the current one.
-    COPlayStage* stage() const;
+    ShopFloor* stage() const;
     // The magical-box station's component, when the stage has one.
     COItemStation* boxStation() const;
     void refreshBoxStation() const;
     std::string binPicture(const char* state) const;
     void showBinPicture(const char* state);
     KZEntity* lastCarriedMagicalBox() const;
-    void setHandAside(COPlayStage* stage);
     void onParentSet(KZEntity* child, KZEntity* parent);
     void onFirstUpdate(KZEntity* entity, float step);
     void onBoxItemDestroyed(KZEntity* entity);

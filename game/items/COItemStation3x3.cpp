@@ -9,8 +9,7 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -76,7 +75,7 @@ std::string buttonPicture(const Station3x3Record& r, KZEntity* button, const cha
 } // namespace
 
 void COItemStationWithShowPoint::setup3x3() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (COItem* item = owner()->getComponent<COItem>()) {
         item->priv()->kind = ITEM_3X3_STATION;
     }
@@ -130,7 +129,7 @@ void COItemStationWithShowPoint::setup3x3() {
                 item->setX(0);
                 item->setY(-1000);
                 entity->getComponent<CO2DNode>()->setPosY(-1000.0f);
-                playStage->owner()->appendChild(entity);
+                playStage->floorEntity()->appendChild(entity);
             }
         }
     }
@@ -155,8 +154,8 @@ void COItemStationWithShowPoint::setup3x3() {
         }
     }
     r.hoverPad = KZEntitySystem::instance()->createEntity("onOver3x3Pad");
-    playStage->priv()->station3x3 = owner();
-    playStage->eventItemPickedUp.connect(this, &COItemStationWithShowPoint::on3x3ItemPickedUp);
+    playStage->set3x3Station(owner());
+    playStage->itemPickedUpEvent().connect(this, &COItemStationWithShowPoint::on3x3ItemPickedUp);
 }
 
 std::string COItemStationWithShowPoint::lookup3x3Picture(const std::string& upperKey,
@@ -352,7 +351,7 @@ void COItemStationWithShowPoint::on3x3LeverUp(KZEntity*, int, int) {
 }
 
 void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!d->record3x3 || !playStage || d->showPoints.empty()) {
         return;
     }
@@ -370,8 +369,8 @@ void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {
         return;
     }
     setShown(leverText(r), false);
-    KZEntity* product = playStage->owner()->addNewChild(owner()->zOrder() + 1, "");
-    playStage->priv()->spawnedItems.push_back(product);
+    KZEntity* product = playStage->floorEntity()->addNewChild(owner()->zOrder() + 1, "");
+    playStage->addSpawnedItem(product);
     COItem* item = product->addComponent<COItem>();
     item->setPicName(picture);
     if (COItemGoods* goods = product->getComponent<COItemGoods>()) {
@@ -401,7 +400,7 @@ void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {
 }
 
 void COItemStationWithShowPoint::on3x3TimerFinished(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     COItemShowPoint* point =
         d->showPoints.empty() ? nullptr : d->showPoints[0]->getComponent<COItemShowPoint>();
     KZEntity* product = point ? point->getGoods() : nullptr;
@@ -422,8 +421,8 @@ void COItemStationWithShowPoint::on3x3TimerFinished(KZEntity*) {
 }
 
 void COItemStationWithShowPoint::on3x3ItemPickedUp(KZEntity* item) {
-    COPlayStage* playStage = stage();
-    if (!playStage || playStage->priv()->dragging || d->showPoints.empty()) {
+    ShopFloor* playStage = stage();
+    if (!playStage || playStage->isDragging() || d->showPoints.empty()) {
         return;
     }
     COItemShowPoint* point = d->showPoints[0]->getComponent<COItemShowPoint>();
@@ -457,7 +456,7 @@ void COItemStationWithShowPoint::complete3x3() {
         if (KZEntity* product = point ? point->getGoods() : nullptr) {
             KZEntityPtr held(product);
             point->clearGoods();
-            if (COPlayStage* playStage = stage()) {
+            if (ShopFloor* playStage = stage()) {
                 playStage->destroySpawnedItem(product);
             }
             if (product->getParent()) {

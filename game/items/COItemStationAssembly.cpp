@@ -7,9 +7,8 @@
 #include "items/COItemAssembled.h"
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
+#include "items/ShopFloor.h"
 #include "platform/KZSoundMgr.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -105,7 +104,7 @@ int COItemStationWithShowPoint::chooseProduct(const std::vector<KZEntity*>& prod
 
 std::vector<KZEntity*> COItemStationWithShowPoint::findAssembly(unsigned* productIndex) const {
     std::vector<KZEntity*> consumed;
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!d->productRecord || !playStage || !findFreeSlot()) {
         return consumed;
     }
@@ -125,7 +124,7 @@ std::vector<KZEntity*> COItemStationWithShowPoint::findAssembly(unsigned* produc
 }
 
 KZEntity* COItemStationWithShowPoint::findAddOnItem(unsigned* productIndex) const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!d->productRecord || !playStage || !findFreeSlot()) {
         return nullptr;
     }
@@ -168,7 +167,7 @@ void COItemStationWithShowPoint::addOnFromHand() {
 
 void COItemStationWithShowPoint::startProduct(KZEntity* slot, KZEntity* recipeEntity,
                                               const std::vector<KZEntity*>& consumed) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     COItemAssembled* recipe = recipeOf(recipeEntity);
     KZEntity* product = recipe ? recipe->createProduct() : nullptr;
     COItemGoods* goods = product ? product->getComponent<COItemGoods>() : nullptr;
@@ -181,7 +180,7 @@ void COItemStationWithShowPoint::startProduct(KZEntity* slot, KZEntity* recipeEn
         return;
     }
     // Made in play: served or reworked, it goes, and a restart clears it.
-    playStage->priv()->spawnedItems.push_back(product);
+    playStage->addSpawnedItem(product);
     goods->setOnSale(false);
     goods->placeOnShowPoint(slot);
     KZEntity* timer = timerOfSlot(slot);
@@ -250,12 +249,12 @@ void COItemStationWithShowPoint::onReminderClick(KZEntity* reminder) {
 }
 
 void COItemStationWithShowPoint::showFinishedAlert(KZEntity* slot) {
-    COPlayStage* playStage = stage();
-    if (!playStage || playStage->priv()->restarting) {
+    ShopFloor* playStage = stage();
+    if (!playStage || playStage->isRestarting()) {
         return;
     }
     KZEntity* layer =
-        playStage->priv()->alertLayer ? playStage->priv()->alertLayer : playStage->owner();
+        playStage->alertLayer() ? playStage->alertLayer() : playStage->floorEntity();
     KZEntity* alert = layer->appendNewChild("alertTextAssembled");
     CO2DNode* node = alert->getComponent<CO2DNode>();
     CO2DNode* at = slot ? slot->getComponent<CO2DNode>() : nullptr;
@@ -284,8 +283,8 @@ KZEntity* COItemStationWithShowPoint::settleMadeProduct(KZEntity* slot) {
         }
     }
     // A restart finishes a slot that finished before: its product is listed once.
-    if (COPlayStage* playStage = stage();
-        playStage && !listed(playStage->priv()->finishedProducts, product)) {
+    if (ShopFloor* playStage = stage();
+        playStage && !listed(playStage->getFinishedProducts(), product)) {
         playStage->addFinishedProduct(product);
     }
     showFinishedAlert(slot);
@@ -308,7 +307,7 @@ void COItemStationWithShowPoint::onProductTimerFinished(KZEntity* timer) {
 }
 
 void COItemStationWithShowPoint::onProductPickedUp(KZEntity* item) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !item) {
         return;
     }
@@ -323,7 +322,7 @@ void COItemStationWithShowPoint::onProductPickedUp(KZEntity* item) {
         KZEntity* timer = timerOfSlot(slot);
         COTimer* clock = clockOf(timer);
         COItemGoods* goods = item->getComponent<COItemGoods>();
-        if (playStage->priv()->dragging) {
+        if (playStage->isDragging()) {
             if (clock && timeLeft(clock) > 0.0001f) {
                 clock->pause();
                 hidePicture(timer);

@@ -11,8 +11,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -69,7 +68,7 @@ void COItemStationWithShowPoint::connectDyePopup(KZEntity* popup) {
 }
 
 KZEntity* COItemStationWithShowPoint::findDyeItem(unsigned* productIndex) const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!d->dyeRecord || !playStage || !findFreeSlot()) {
         return nullptr;
     }
@@ -92,7 +91,7 @@ KZEntity* COItemStationWithShowPoint::findDyeItem(unsigned* productIndex) const 
 }
 
 void COItemStationWithShowPoint::dyeFromHand() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* goods = findDyeItem(nullptr);
     if (!playStage || !goods) {
         return;
@@ -248,7 +247,7 @@ void COItemStationWithShowPoint::onDyeColorOut(KZEntity* button) {
 }
 
 void COItemStationWithShowPoint::onDyeColorClick(KZEntity* button) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* slot = slotOfPopupButton(button);
     if (!playStage || !slot) {
         return;
@@ -292,8 +291,8 @@ void COItemStationWithShowPoint::onDyeColorClick(KZEntity* button) {
                            static_cast<float>(item->priv()->restY));
         node->setPos(at.x, at.y);
     }
-    if (COPlayStage* playStage = stage()) {
-        playStage->priv()->spawnedItems.push_back(product);
+    if (ShopFloor* playStage = stage()) {
+        playStage->addSpawnedItem(product);
     }
     productGoods->stackGoods(goods);
     setOpacity(product, 0.5f);
@@ -350,7 +349,7 @@ void COItemStationWithShowPoint::onDyeTimerFinished(KZEntity* timer) {
 }
 
 void COItemStationWithShowPoint::onDyeItemPickedUp(KZEntity* item) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !item || !d->dyeRecord) {
         return;
     }
@@ -368,7 +367,7 @@ void COItemStationWithShowPoint::onDyeItemPickedUp(KZEntity* item) {
         KZEntity* popup = d->dyeRecord->popups[slot];
         const int index = static_cast<int>(i);
         setDyeEffect(index, "", false);
-        if (playStage->priv()->dragging) {
+        if (playStage->isDragging()) {
             if (clock && clock->interval - clock->elapsed > 0.0001f) {
                 clock->pause();
                 setShownDye(timer, false);
@@ -417,7 +416,7 @@ void COItemStationWithShowPoint::onDyeItemPickedUp(KZEntity* item) {
 }
 
 void COItemStationWithShowPoint::completeDyes() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     const std::vector<KZEntity*> slots = d->showPoints;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         KZEntity* slot = slots[i];

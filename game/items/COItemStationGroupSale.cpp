@@ -8,8 +8,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "ui/COGraphicTimer.h"
@@ -68,7 +67,7 @@ KZEntity* COItemStationWithShowPoint::groupTimerOfSlot(KZEntity* slot) const {
 }
 
 KZEntity* COItemStationWithShowPoint::findAdditionItem() const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!d->groupSlotRecord || !playStage || !findFreeSlot()) {
         return nullptr;
     }
@@ -118,7 +117,7 @@ void COItemStationWithShowPoint::placeOnSlot(KZEntity* goods, KZEntity* slot) {
 }
 
 void COItemStationWithShowPoint::addAdditionFromHand() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* goods = findAdditionItem();
     if (!playStage || !goods) {
         return;
@@ -161,12 +160,12 @@ void COItemStationWithShowPoint::addAdditionFromHand() {
 }
 
 KZEntity* COItemStationWithShowPoint::cloneForWork(KZEntity* goods) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     COItem* from = goods ? goods->getComponent<COItem>() : nullptr;
     if (!playStage || !from) {
         return goods;
     }
-    KZEntity* copy = playStage->owner()->appendNewChild("");
+    KZEntity* copy = playStage->floorEntity()->appendNewChild("");
     COItem* item = copy->addComponent<COItem>();
     item->setPicName(from->getFirstPicName());
     if (COItemGoods* record = goodsOf(copy)) {
@@ -190,14 +189,14 @@ KZEntity* COItemStationWithShowPoint::cloneForWork(KZEntity* goods) {
             additions->attachAddition(name);
         }
     }
-    playStage->priv()->spawnedItems.push_back(copy);
+    playStage->addSpawnedItem(copy);
 
     KZEntityPtr keep(goods);
     if (COItemGoods* record = goodsOf(goods)) {
         record->removeFromFloor();
     }
     playStage->putDownItem(goods, true);
-    if (KZEntity* box = playStage->priv()->magicalBoxStation) {
+    if (KZEntity* box = playStage->magicalBoxStation()) {
         if (COItemStation* station = box->getComponent<COItemStation>()) {
             station->updateMagicalBox();
         }
@@ -208,7 +207,7 @@ KZEntity* COItemStationWithShowPoint::cloneForWork(KZEntity* goods) {
 
 void COItemStationWithShowPoint::onAdditionTimerFinished(KZEntity* timer) {
     COItemStationWithShowPoint* group = staffStation();
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!group || group == this || !playStage) {
         return;
     }
@@ -237,11 +236,11 @@ void COItemStationWithShowPoint::onAdditionTimerFinished(KZEntity* timer) {
 }
 
 void COItemStationWithShowPoint::onGroupItemPickedUp(KZEntity* item) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !item) {
         return;
     }
-    const bool dragging = playStage->priv()->dragging;
+    const bool dragging = playStage->isDragging();
     for (KZEntity* slot : d->showPoints) {
         COItemShowPoint* point = pointOf(slot);
         if (!point || point->getGoods() != item) {
@@ -274,7 +273,7 @@ void COItemStationWithShowPoint::completeGroupWork() {
 // ---- sale
 
 KZEntity* COItemStationWithShowPoint::findSaleItem() const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return nullptr;
     }
@@ -299,7 +298,7 @@ KZEntity* COItemStationWithShowPoint::findSaleItem() const {
 }
 
 void COItemStationWithShowPoint::saleFromHand() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* slot = findFreeSlot();
     KZEntity* goods = slot ? findSaleItem() : nullptr;
     if (!playStage || !goods) {

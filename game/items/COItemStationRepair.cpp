@@ -9,8 +9,7 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -75,8 +74,8 @@ bool hasRepairPictures(const std::string& item, int variant) {
 } // namespace
 
 KZEntity* COItemStationWithShowPoint::findRepairItem() const {
-    COPlayStage* playStage = stage();
-    KZEntity* item = playStage ? playStage->priv()->currentRepairItem : nullptr;
+    ShopFloor* playStage = stage();
+    KZEntity* item = playStage ? playStage->currentRepairItem() : nullptr;
     if (!item) {
         return nullptr;
     }
@@ -89,7 +88,7 @@ KZEntity* COItemStationWithShowPoint::findRepairItem() const {
 }
 
 void COItemStationWithShowPoint::repairFromHand() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !d->repairRecord) {
         return;
     }
@@ -105,7 +104,7 @@ void COItemStationWithShowPoint::repairFromHand() {
         goods->leaveShowPoint();
         goods->placeOnShowPoint(slot);
     }
-    KZEntity* floor = playStage->owner();
+    KZEntity* floor = playStage->floorEntity();
     detach(item);
     floor->appendChild(keep);
     setPickable(item, false);
@@ -126,7 +125,7 @@ void COItemStationWithShowPoint::repairFromHand() {
     // The variant is drawn even when its pictures turn out missing, so the draws that follow
     // stay the same.
     int variant = 1;
-    if (!playStage->priv()->tutorialPending) {
+    if (!playStage->isTutorialPending()) {
         const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
         variant = std::abs(draw % 4) + 1;
     }
@@ -246,15 +245,15 @@ void COItemStationWithShowPoint::finishRepair() {
         detach(d->repairRecord->repairPad);
         d->repairRecord->repairPad = nullptr;
     }
-    if (COPlayStage* playStage = stage()) {
-        setPickable(playStage->priv()->currentRepairItem, true);
+    if (ShopFloor* playStage = stage()) {
+        setPickable(playStage->currentRepairItem(), true);
     }
     layoutNpcs();
 }
 
 KZEntityPtr COItemStationWithShowPoint::showPendingItem() {
-    COPlayStage* playStage = stage();
-    KZEntity* item = playStage ? playStage->priv()->currentRepairItem : nullptr;
+    ShopFloor* playStage = stage();
+    KZEntity* item = playStage ? playStage->currentRepairItem() : nullptr;
     COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
     if (!d->repairRecord || !d->repairRecord->hoverPad || !shopItem || !findFreeSlot()) {
         return KZEntityPtr();

@@ -4,7 +4,7 @@
 #include "items/COItem.h"
 #include "items/COItemHeartFiller.h"
 #include "items/COItemShowPoint.h"
-#include "play/COPlayStage.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -141,7 +141,7 @@ void COItemStationWithShowPoint::finishTreats() {
 }
 
 void COItemStationWithShowPoint::returnTreatFromHand() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }

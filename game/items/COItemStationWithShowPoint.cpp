@@ -4,16 +4,16 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "items/AdditionList.h"
 #include "items/COItem.h"
 #include "items/COItemAssembled.h"
 #include "items/COItemHeartFiller.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
 #include "items/CONpc.h"
+#include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
-#include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -26,36 +26,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+using stationhelp::itemOf;
+using stationhelp::kindOf;
+using stationhelp::timerOf;
+using stationhelp::setShown;
+using stationhelp::detach;
+
 namespace {
 
 template <class T> T* ownOrNew(KZEntity* entity) {
     T* component = entity->getComponent<T>();
     return component ? component : entity->addComponent<T>();
-}
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
-
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
 }
 
 // Level 0 is a missing or unreadable level token: invalid floor data.
@@ -87,9 +68,9 @@ int COItemStationWithShowPoint::getKind() const {
     return kindOf(owner());
 }
 
-COPlayStage* COItemStationWithShowPoint::stage() const {
-    COPlayStage* found = findPlayStage(owner());
-    return found ? found : currentPlayStage();
+ShopFloor* COItemStationWithShowPoint::stage() const {
+    ShopFloor* found = findShopFloor(owner());
+    return found ? found : currentShopFloor();
 }
 
 COItemStationWithShowPoint* COItemStationWithShowPoint::staffStation() {
@@ -146,7 +127,7 @@ void COItemStationWithShowPoint::setup(const std::vector<std::string>& tokens) {
 }
 
 void COItemStationWithShowPoint::onParentSet(KZEntity*, KZEntity* parent) {
-    if (m_linked || !parent || !findPlayStage(owner())) {
+    if (m_linked || !parent || !findShopFloor(owner())) {
         return;
     }
     m_linked = true;
@@ -159,16 +140,9 @@ void COItemStationWithShowPoint::onParentSet(KZEntity*, KZEntity* parent) {
 
 COItemStationWithShowPoint* COItemStationWithShowPoint::stationNamed(const std::string& name,
                                                                      int level) {
-    COPlayStage* playStage = stage();
-    auto& stations = playStage->priv()->stations;
+    ShopFloor* playStage = stage();
     // Searched only: a part of an unknown station must not enter a null station.
-    auto byName = stations.find(name);
-    KZEntity* station = nullptr;
-    if (byName != stations.end()) {
-        auto byLevel = byName->second.find(level);
-        station = byLevel == byName->second.end() ? nullptr : byLevel->second;
-    }
-    COItemStationWithShowPoint* found = stationOf(station);
+    COItemStationWithShowPoint* found = stationOf(playStage->findStation(name, level));
     if (!found) {
         KZLOG_ERROR("COItemStationWithShowPoint: %s has no station \"%s\" of level %d",
                     owner()->name().c_str(), name.c_str(), level);
@@ -189,7 +163,7 @@ void COItemStationWithShowPoint::joinAsNpc(const std::string& stationWord,
 
 void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
     COItem* item = itemOf(owner());
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!item || !playStage || tokens.size() < 4) {
         KZLOG_ERROR("COItemStationWithShowPoint: %s cannot be set up", owner()->name().c_str());
         return;
@@ -265,7 +239,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             item->priv()->kind = assembly ? ITEM_ASSEMBLY_STATION : ITEM_ADDON_STATION;
             playStage->registerStation(d->stationLevel, owner());
             d->productRecord.reset(new StationProductRecord());
-            playStage->eventItemPickedUp.connect(this,
+            playStage->itemPickedUpEvent().connect(this,
                                                  &COItemStationWithShowPoint::onProductPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
@@ -290,7 +264,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             item->priv()->kind = ITEM_DYE_STATION;
             playStage->registerStation(1, owner());
             d->dyeRecord.reset(new StationDyeRecord());
-            playStage->eventItemPickedUp.connect(this,
+            playStage->itemPickedUpEvent().connect(this,
                                                  &COItemStationWithShowPoint::onDyeItemPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
@@ -308,7 +282,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
         item->setName("sale");
         if (hasStringAt(tokens, 6, "showingPoint")) {
             item->priv()->kind = ITEM_SALE_SHOW_POINT;
-            if (COItemStationWithShowPoint* station = stationOf(playStage->priv()->saleStation)) {
+            if (COItemStationWithShowPoint* station = stationOf(playStage->saleStation())) {
                 station->addShowPoint(owner());
             } else {
                 KZLOG_ERROR("COItemStationWithShowPoint: %s comes before its sale station",
@@ -316,7 +290,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             }
         } else {
             item->priv()->kind = ITEM_SALE_STATION;
-            playStage->priv()->saleStation = owner();
+            playStage->setSaleStation(owner());
             d->saleRecord.reset(new std::map<KZEntity*, KZEntity*>());
             ownOrNew<CO2DDropTarget>(owner());
             owner()->appendNewChild(formatString("saleStationText_%d", MRK3Save::getMall()));
@@ -327,7 +301,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
         if (hasStringAt(tokens, 7, "showingPoint")) {
             item->priv()->kind = ITEM_REPAIR_SHOW_POINT;
             if (COItemStationWithShowPoint* station =
-                    stationOf(playStage->priv()->repairStation)) {
+                    stationOf(playStage->repairStation())) {
                 station->addShowPoint(owner());
             } else {
                 KZLOG_ERROR("COItemStationWithShowPoint: %s comes before its repair station",
@@ -386,7 +360,7 @@ void COItemStationWithShowPoint::link(const std::vector<std::string>& tokens) {
             item->priv()->kind = ITEM_GROUP_STATION;
             d->groupSlots.reset(new std::map<std::string, KZEntity*>());
             playStage->registerStation(d->stationLevel, owner());
-            playStage->eventItemPickedUp.connect(this,
+            playStage->itemPickedUpEvent().connect(this,
                                                  &COItemStationWithShowPoint::onGroupItemPickedUp);
             ownOrNew<CO2DDropTarget>(owner());
             connectMouse();
@@ -444,8 +418,8 @@ void COItemStationWithShowPoint::addShowPoint(KZEntity* showPoint) {
         connectDyePopup(popup);
         setShown(popup, false);
         d->dyeRecord->popups[showPoint] = popup;
-        if (COPlayStage* playStage = stage()) {
-            KZEntity* fx = playStage->owner()->appendNewChild("stationFx");
+        if (ShopFloor* playStage = stage()) {
+            KZEntity* fx = playStage->floorEntity()->appendNewChild("stationFx");
             if (KZEntity* first = fx->getNumChildren() > 0 ? fx->getChildAt(0) : nullptr) {
                 COParticleEmitter* emitter = first->getComponent<COParticleEmitter>();
                 if (!emitter) {
@@ -478,7 +452,7 @@ void COItemStationWithShowPoint::registerNpcPosition(const std::string& stationW
     const int at = indexOfString(tokens, "NPCPos");
     const int index = hasIndex(tokens, at + 1) ? std::atoi(tokens[at + 1].c_str()) : 0;
     const int count = hasIndex(tokens, at + 2) ? std::atoi(tokens[at + 2].c_str()) : 0;
-    if (COPlayStage* playStage = stage()) {
+    if (ShopFloor* playStage = stage()) {
         playStage->registerNpcSpot(owner(), index, count);
     }
 }
@@ -543,7 +517,7 @@ void COItemStationWithShowPoint::destroyContents() {
     }
     if (d->productRecord) {
         // No customer may ask for what the station will not make today.
-        if (COPlayStage* playStage = stage()) {
+        if (ShopFloor* playStage = stage()) {
             for (KZEntity* product : d->productRecord->products) {
                 if (COItemAssembled* recipe = product->getComponent<COItemAssembled>()) {
                     playStage->unregisterGoods(recipe->getGoodsName(), recipe->getGoodsColor());
@@ -559,11 +533,11 @@ void COItemStationWithShowPoint::destroyContents() {
 // ---- timers
 
 void COItemStationWithShowPoint::createTimers() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
-    KZEntity* floor = playStage->owner();
+    KZEntity* floor = playStage->floorEntity();
     int z = owner()->zOrder();
     if (d->groupSlots) {
         z = 0;
@@ -820,7 +794,7 @@ void COItemStationWithShowPoint::completeWork() {
         completeSales();
         break;
     case ITEM_REPAIR_STATION:
-        if (COPlayStage* playStage = stage()) {
+        if (ShopFloor* playStage = stage()) {
             playStage->removeRepairItem();
         }
         break;

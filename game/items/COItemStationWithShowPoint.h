@@ -125,7 +125,7 @@ struct COItemStationWithShowPointPrivate {
     bool timersPaused = false;
 };
 
-class COPlayStage;
+class ShopFloor;
 
 class COItemStationWithShowPoint : public KZComponent {
     KZ_REFLECTED_OBJECT(COItemStationWithShowPoint)
@@ -300,7 +300,7 @@ private:
     static float clampedLevel(int level);
     int slotIndexOfItem(KZEntity* item) const;
     static void playSound(const std::string& name);
-    COPlayStage* stage() const;
+    ShopFloor* stage() const;
     // This station, or its grouped station for a slot of a group.
     COItemStationWithShowPoint* staffStation();
     const COItemStationWithShowPoint* staffStation() const;

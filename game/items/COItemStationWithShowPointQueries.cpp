@@ -6,27 +6,15 @@
 #include "items/COItem.h"
 #include "items/COItemAssembled.h"
 #include "items/COItemShowPoint.h"
+#include "items/StationHelpers.h"
 #include "ui/COTimer.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
-
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
-
-} // namespace
-
+using stationhelp::itemOf;
+using stationhelp::timerOf;
+using stationhelp::contains;
 
 bool COItemStationWithShowPoint::showsGoods(const std::string& name,
                                             const std::string& color) const {

@@ -5,8 +5,8 @@
 #include "items/COItemDraggable.h"
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -16,41 +16,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
-
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
-}
-
-bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
-
-} // namespace
-
+using stationhelp::itemOf;
+using stationhelp::timerOf;
+using stationhelp::setShown;
+using stationhelp::detach;
+using stationhelp::contains;
 
 void COItemStationWithShowPoint::restockFromHand() {
     startRestock(getRestockCandidates(), false);
 }
 
 void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, bool fromQueue) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage || !d->restockRecord) {
         return;
     }
@@ -84,7 +61,7 @@ void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, boo
             }
         }
         lp->restockShowPoint = slot;
-        KZEntity* temp = playStage->owner()->appendNewChild("tempLabel");
+        KZEntity* temp = playStage->floorEntity()->appendNewChild("tempLabel");
         if (CO2DAnim* picture = temp->getComponent<CO2DAnim>()) {
             picture->setResourceName(tag->getTempPictureName());
         }
@@ -120,7 +97,7 @@ void COItemStationWithShowPoint::startRestock(std::vector<KZEntity*> labels, boo
 }
 
 void COItemStationWithShowPoint::placeLabelOnSlot(KZEntity* label, KZEntity* slot) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     COItem* item = itemOf(label);
     CO2DNode* node = label->getComponent<CO2DNode>();
     CO2DNode* place = slot->getComponent<CO2DNode>();
@@ -134,18 +111,16 @@ void COItemStationWithShowPoint::placeLabelOnSlot(KZEntity* label, KZEntity* slo
 }
 
 void COItemStationWithShowPoint::processRestockQueue() {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
-    std::vector<KZEntity*>& queue = playStage->priv()->restockQueue;
-    while (findFreeSlot() && !queue.empty()) {
-        KZEntity* label = queue.front();
-        queue.erase(queue.begin());
+    while (findFreeSlot() && playStage->hasQueuedRestock()) {
+        KZEntity* label = playStage->takeQueuedRestock();
         startRestock(std::vector<KZEntity*>{label}, true);
     }
     layoutNpcs();
-    playStage->priv()->handChanged = true;
+    playStage->markHandChanged();
 }
 
 void COItemStationWithShowPoint::cutRestockConnections(KZEntity* slot) {
@@ -159,7 +134,7 @@ void COItemStationWithShowPoint::cutRestockConnections(KZEntity* slot) {
 }
 
 void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     KZEntity* slot = slotOfTimer(timer);
     COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
     if (!playStage || !point || !point->getGoods() || !d->restockRecord) {
@@ -182,7 +157,7 @@ void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
         tag->priv()->restockElapsed = 0.0f;
     }
     point->clearGoods();
-    if (!playStage->priv()->restarting) {
+    if (!playStage->isRestarting()) {
         if (tag) {
             tag->showRestockedAlert();
         }
@@ -199,7 +174,7 @@ void COItemStationWithShowPoint::onRestockTimerFinished(KZEntity* timer) {
     cutRestockConnections(slot);
     processRestockQueue();
     releaseNpcs();
-    playStage->priv()->handChanged = true;
+    playStage->markHandChanged();
 }
 
 void COItemStationWithShowPoint::playSound(const std::string& name) {
@@ -238,8 +213,8 @@ void COItemStationWithShowPoint::onRestockLabelDrop(KZEntity* label, KZEntity*) 
 }
 
 void COItemStationWithShowPoint::onRestockLabelClick(KZEntity* label) {
-    COPlayStage* playStage = stage();
-    if (!playStage || !contains(playStage->priv()->carriedItems, label)) {
+    ShopFloor* playStage = stage();
+    if (!playStage || !contains(playStage->carriedItems(), label)) {
         return;
     }
     auto placement = d->restockRecord->placements.find(label);

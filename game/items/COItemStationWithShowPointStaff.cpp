@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
 #include "items/CONpc.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "ui/COTimer.h"
@@ -12,21 +13,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+using stationhelp::timerOf;
+using stationhelp::contains;
+
 namespace {
 
 // The speed factor a timer starts with.
 constexpr float kOwnPace = 1.0f;
 
-COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
-bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
-
 } // namespace
-
 
 void COItemStationWithShowPoint::setHomeNpc(KZEntity* npc) {
     CONpc* staff = npc ? npc->getComponent<CONpc>() : nullptr;

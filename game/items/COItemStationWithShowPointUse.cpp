@@ -4,8 +4,8 @@
 #include "items/COItem.h"
 #include "items/COItemShowPoint.h"
 #include "items/CONpc.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZCOInputSystem.h"
@@ -13,16 +13,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+using stationhelp::itemOf;
+using stationhelp::kindOf;
+
 namespace {
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
-
-COItem* itemOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COItem>() : nullptr;
-}
 
 const char* actionName(int kind) {
     switch (kind) {
@@ -58,9 +52,8 @@ void unglow(KZEntity* entity) {
 
 } // namespace
 
-
 void COItemStationWithShowPoint::onDrop(KZEntity* target) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
@@ -132,11 +125,11 @@ void COItemStationWithShowPoint::onDrop(KZEntity* target) {
 }
 
 KZEntity* COItemStationWithShowPoint::findCarriedNpc() const {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return nullptr;
     }
-    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    const std::vector<KZEntity*>& hand = playStage->carriedItems();
     for (auto at = hand.rbegin(); at != hand.rend(); ++at) {
         const int kind = kindOf(*at);
         if (kind == ITEM_TREAT) {
@@ -148,12 +141,12 @@ KZEntity* COItemStationWithShowPoint::findCarriedNpc() const {
 }
 
 void COItemStationWithShowPoint::onHoverIn(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
-    COPlayStagePrivate* sd = playStage->priv();
-    if (sd->dragging && !sd->carriedItems.empty() && kindOf(sd->carriedItems.front()) == ITEM_NPC) {
+    const std::vector<KZEntity*>& hand = playStage->carriedItems();
+    if (playStage->isDragging() && !hand.empty() && kindOf(hand.front()) == ITEM_NPC) {
         return;
     }
     std::vector<KZEntity*> usable;
@@ -212,12 +205,11 @@ void COItemStationWithShowPoint::onHoverIn(KZEntity*) {
 }
 
 void COItemStationWithShowPoint::onHoverOut(KZEntity*) {
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return;
     }
-    COPlayStagePrivate* sd = playStage->priv();
-    if (sd->dragging) {
+    if (playStage->isDragging()) {
         CO2DNode* node = owner()->getComponent<CO2DNode>();
         CO2DAnim* sprite = owner()->getComponent<CO2DAnim>();
         KZCOInputSystem* input = KZCOInputSystem::instance();
@@ -228,7 +220,8 @@ void COItemStationWithShowPoint::onHoverOut(KZEntity*) {
                 return;
             }
         }
-        if (!sd->carriedItems.empty() && kindOf(sd->carriedItems.front()) == ITEM_NPC) {
+        const std::vector<KZEntity*>& hand = playStage->carriedItems();
+        if (!hand.empty() && kindOf(hand.front()) == ITEM_NPC) {
             return;
         }
     }
@@ -297,12 +290,12 @@ int COItemStationWithShowPoint::countFreeSlots() const {
 
 std::vector<KZEntity*> COItemStationWithShowPoint::getRestockCandidates() const {
     std::vector<KZEntity*> labels;
-    COPlayStage* playStage = stage();
+    ShopFloor* playStage = stage();
     if (!playStage) {
         return labels;
     }
     int free = countFreeSlots();
-    const std::vector<KZEntity*>& hand = playStage->priv()->carriedItems;
+    const std::vector<KZEntity*>& hand = playStage->carriedItems();
     for (auto at = hand.rbegin(); at != hand.rend() && free > 0; ++at) {
         COItem* item = itemOf(*at);
         if (!item || item->getKind() != ITEM_LABEL ||

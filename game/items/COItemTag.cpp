@@ -3,10 +3,8 @@
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemHeartFiller.h"
-#include "play/COCustomer.h"
-#include "play/COCustomerBalloon.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
+#include "items/ShopCustomer.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
@@ -42,29 +40,26 @@ COItemTag::COItemTag(KZEntity* owner) : KZComponent(owner) {
 }
 
 void COItemTag::onParentSet(KZEntity*, KZEntity* parent) {
-    COPlayStage* stage = parent ? findPlayStage(owner()) : nullptr;
+    ShopFloor* stage = parent ? findShopFloor(owner()) : nullptr;
     if (!stage) {
         return;
     }
-    std::vector<KZEntity*>& tags = stage->priv()->tagItems;
-    if (std::find(tags.begin(), tags.end(), owner()) == tags.end()) {
-        tags.push_back(owner());
-    }
+    stage->addTagItem(owner());
 }
 
 void COItemTag::onClick(KZEntity* item) {
     CO2DRenderable* renderable = owner()->getComponent<CO2DRenderable>();
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (stage && renderable && renderable->getOwnVisible()) {
         stage->pickUpItem(item);
     }
 }
 
 void COItemTag::onDrop(KZEntity* item, KZEntity* target) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     COItem* tag = owner()->getComponent<COItem>();
-    COCustomerBalloon* balloon = target ? target->getComponent<COCustomerBalloon>() : nullptr;
-    COCustomer* customer = target ? target->getComponent<COCustomer>() : nullptr;
+    ShopBalloon* balloon = shopBalloonOf(target);
+    ShopCustomer* customer = shopCustomerOf(target);
     if (balloon) {
         balloon->serveCarriedItems(target);
     } else if (customer) {

@@ -9,9 +9,7 @@
 #include "items/COItemLabel.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
-#include "play/PlayStageTables.h"
+#include "items/ShopFloor.h"
 #include "scene/CO2DAnim.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimData.h"
@@ -31,13 +29,6 @@ template <class T> T* ownOrNew(KZEntity* entity) {
 void setShown(KZEntity* entity, bool shown) {
     if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
         sprite->setVisible(shown);
-    }
-}
-
-void startGroupDrag(COPlayStagePrivate* stage) {
-    if (!stage->dragging) {
-        stage->carriedItems.swap(stage->draggedItems);
-        stage->dragging = true;
     }
 }
 
@@ -161,11 +152,11 @@ void CONpc::setLevel(int level) {
             }
         }
     }
-    float multiplier = 0.0f;
-    if (g_playStageStatic) {
-        auto found = g_playStageStatic->npcMultiplier.find(level);
-        multiplier = found == g_playStageStatic->npcMultiplier.end() ? 0.0f : found->second;
+    ShopFloor* floor = findShopFloor(owner());
+    if (!floor) {
+        floor = currentShopFloor();
     }
+    float multiplier = floor ? floor->npcMultiplier(level) : 0.0f;
     // Missing, zero or negative: the NPC still works, at the plain speed.
     if (!(multiplier > 0.0f)) {
         KZLOG_ERROR("CONpc: no npcMultiplier for level %d; 1.0 is used", level);
@@ -204,7 +195,7 @@ void CONpc::leaveStation() {
             working->removeNpc(owner());
         }
     }
-    if (COPlayStage* stage = currentPlayStage()) {
+    if (ShopFloor* stage = currentShopFloor()) {
         stage->putDownItem(owner(), false);
     }
 }
@@ -285,14 +276,14 @@ void CONpc::returnToStation() {
         }
     }
     leaveStation();
-    if (COPlayStage* stage = currentPlayStage()) {
+    if (ShopFloor* stage = currentShopFloor()) {
         stage->assignNpcToStation(owner());
     }
 }
 
 void CONpc::onClick(KZEntity*) {
     leaveStation();
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     // A refused pick-up would leave the NPC nowhere: it goes back.
     if (!stage || !stage->pickUpItem(owner())) {
         returnToStation();
@@ -300,16 +291,16 @@ void CONpc::onClick(KZEntity*) {
 }
 
 void CONpc::onDragBegin(KZEntity*) {
-    COPlayStage* stage = currentPlayStage();
+    ShopFloor* stage = currentShopFloor();
     if (!stage) {
         return;
     }
-    KZLOG_DEBUG("NPC Drag at frame %d", stage->priv()->frameCount);
+    KZLOG_DEBUG("NPC Drag at frame %d", stage->frameCount());
     leaveStation();
     if (COItem* item = owner()->getComponent<COItem>()) {
         item->showThumbnail();
     }
-    startGroupDrag(stage->priv());
+    stage->startGroupDrag();
     stage->pickUpItem(owner());
 }
 
@@ -321,7 +312,7 @@ void CONpc::onDrop(KZEntity*, KZEntity* target) {
     if (COItem* item = owner()->getComponent<COItem>()) {
         item->showPicture();
     }
-    if (COPlayStage* stage = currentPlayStage()) {
+    if (ShopFloor* stage = currentShopFloor()) {
         stage->endDrag();
     }
 }

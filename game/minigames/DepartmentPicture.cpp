@@ -7,7 +7,6 @@
 #include "entity/KZEntityTypeMgr.h"
 #include "minigames/MinigameSteps.h"
 #include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -125,9 +124,8 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
     if (COPlayStage* stage = floor->getComponent<COPlayStage>()) {
         // The stations see this department's stage while they are readied.
         g_playStageEntity = floor.get();
-        COPlayStagePrivate* record = stage->priv();
-        removeFirstChild(record->saleStation);
-        if (KZEntity* station = record->station3x3) {
+        removeFirstChild(stage->saleStation());
+        if (KZEntity* station = stage->get3x3Station()) {
             if (auto* anim = station->getComponent<CO2DAnim>()) {
                 anim->setResourceName(k3x3Mock);
             }

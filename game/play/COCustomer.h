@@ -5,6 +5,7 @@
 
 #include "entity/KZCOAutoPtr.h"
 #include "entity/KZComponent.h"
+#include "items/ShopCustomer.h"
 #include "scene/CO2DAnim.h"
 #include "scene/COMouse.h"
 
@@ -40,7 +41,7 @@ struct COCustomerPrivate {
     bool completed = false;
 };
 
-class COCustomer : public KZComponent {
+class COCustomer : public KZComponent, public ShopCustomer {
     KZ_REFLECTED_OBJECT(COCustomer)
 
     explicit COCustomer(KZEntity* owner);
@@ -49,7 +50,8 @@ class COCustomer : public KZComponent {
     COCustomerPrivate* priv() const { return d.get(); }
 
     // Offers the carried items, then a carried heart filler, to the balloon.
-    void serve(KZEntity* clicked);
+    void serve(KZEntity* clicked) override;
+    KZEntity* balloonEntity() const override { return d->balloonEntity; }
     // On arrival: the customer's name, idling, and the balloon it stands at.
     void setup(const std::string& customerName, KZEntity* balloon);
     void playAnimation(int group);

@@ -12,6 +12,7 @@
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "items/ShopCustomer.h"
 #include "play/CustomerRequest.h"
 #include "play/PlayStageTables.h"
 
@@ -82,7 +83,7 @@ struct COCustomerBalloonPrivate {
 // A carried item and the index of the request it fills.
 using RequestMatch = std::pair<KZEntity*, int>;
 
-class COCustomerBalloon : public KZComponent {
+class COCustomerBalloon : public KZComponent, public ShopBalloon {
     KZ_REFLECTED_OBJECT(COCustomerBalloon)
 
     explicit COCustomerBalloon(KZEntity* owner);
@@ -144,10 +145,11 @@ class COCustomerBalloon : public KZComponent {
     int countOpenAssemblyRequests(const std::string& name, const std::string& color,
                                   const std::vector<std::string>& pieces) const;
     // Takes every carried item that fits an open request; the serve completes 0.4 s later.
-    void serveCarriedItems(KZEntity* entity);
+    void serveCarriedItems(KZEntity* entity) override;
     void onServeTimer(KZEntity* timer);
     void markServed(int index);
-    bool useHeartFiller();
+    bool useHeartFiller() override;
+    bool isBusy() const override { return d->busy; }
     void onHeartFillerArrived(KZEntity* flight);
     bool useTagX2();
     void onTagX2Arrived(KZEntity* flight);

@@ -31,12 +31,6 @@
 #include <algorithm>
 #include <vector>
 
-KZEntity* g_playStageEntity = nullptr;
-bool tutorialLockDrag = false;
-bool tutorialLockClick = false;
-bool tutorialLockServe = false;
-bool tutorialLockRightClick = false;
-
 bool isPlayStageRunning() {
     return g_playStageEntity != nullptr;
 }

@@ -5,13 +5,15 @@
 // Constructing it touches nothing outside its own entity: the stage becomes the current one
 // (and reads its tables, listens to input) when its entity joins the tree, so a copy made on a
 // scratch entity for reload defaults never takes over. Its children reach it through
-// findPlayStage, by walking up their parents once attached.
+// findPlayStage, by walking up their parents once attached; the shop items, which sit below
+// play, reach it the same way as their ShopFloor.
 #pragma once
 
 #include "core/KZEvent.h"
 #include "core/KZValueTypes.h"
 #include "entity/KZComponent.h"
 #include "entity/KZEntity.h"
+#include "items/ShopFloor.h"
 #include "play/CustomerRequest.h"
 #include "play/PlayStageTables.h"
 #include "scene/KZAnimation.h"
@@ -25,7 +27,7 @@
 struct COPlayStagePrivate;
 class COItemStationWithShowPoint;
 
-class COPlayStage : public KZComponent {
+class COPlayStage : public KZComponent, public ShopFloor {
     KZ_REFLECTED_OBJECT(COPlayStage)
 
     explicit COPlayStage(KZEntity* owner);
@@ -53,7 +55,7 @@ class COPlayStage : public KZComponent {
     void openSubMenu(KZEntity* button);
 
     // The action record read when money is collected.
-    void recordAction(const std::string& name);
+    void recordAction(const std::string& name) override;
     std::string getLastAction() const;
 
     // Takings, targets, console and the day clock.
@@ -71,38 +73,38 @@ class COPlayStage : public KZComponent {
     void playTargetEffect(const std::string& effect, float x, float y);
 
     // The player's hand: at most nine items following the pointer in rows of three.
-    bool pickUpItem(KZEntity* item);
-    void putDownItem(KZEntity* item, bool removeAddition);
+    bool pickUpItem(KZEntity* item) override;
+    void putDownItem(KZEntity* item, bool removeAddition) override;
     // (0, 0) lays the hand out at the pointer; the first two arguments are ignored.
-    void arrangeCarriedItems(int, int, int x, int y);
+    void arrangeCarriedItems(int, int, int x, int y) override;
     void clearHand();
     // Ends a drag of the hand: what the drag picked up is put down and the hand comes back.
-    void endDrag();
-    void serveCustomers(KZEntity* entity, int x, int y);
-    std::vector<KZEntity*> getCarriedItems() const;
-    std::vector<KZEntity*> getCarriedAndDraggedItems() const;
+    void endDrag() override;
+    void serveCustomers(KZEntity* entity, int x, int y) override;
+    std::vector<KZEntity*> getCarriedItems() const override;
+    std::vector<KZEntity*> getCarriedAndDraggedItems() const override;
     void refreshRequestPads();
-    void useMagicalBox();
+    void useMagicalBox() override;
     void returnMagicalBox();
 
     // Registries of the floor's shop objects, filled as they join the stage entity.
     int countGoodsOnFloor(const std::string& name, const std::string& color) const;
-    int countRemovedGoods(const std::string& name, const std::string& color) const;
+    int countRemovedGoods(const std::string& name, const std::string& color) const override;
     void refreshLabelStock(KZEntity* label);
-    void onGoodsRemoved(const std::string& name, const std::string& color);
-    void restockGoods(const std::string& name, const std::string& color);
-    void consumeItem(KZEntity* item, bool countCombo);
-    void destroySpawnedItem(KZEntity* entity);
+    void onGoodsRemoved(const std::string& name, const std::string& color) override;
+    void restockGoods(const std::string& name, const std::string& color) override;
+    void consumeItem(KZEntity* item, bool countCombo) override;
+    void destroySpawnedItem(KZEntity* entity) override;
     int getGoodsPrice(const std::string& name, const std::string& color);
-    void registerStation(int level, KZEntity* station);
+    void registerStation(int level, KZEntity* station) override;
     // Null for a pair never registered, which is then entered with null.
     KZEntity* getStation(const std::string& name, int level);
-    void registerNpc(KZEntity* npc);
-    void registerNpcSpot(KZEntity* spot, int index, int npcCount);
+    void registerNpc(KZEntity* npc) override;
+    void registerNpcSpot(KZEntity* spot, int index, int npcCount) override;
     void onTreatTaken(KZEntity* item);
-    void addFinishedProduct(KZEntity* goods);
-    void removeFinishedProduct(KZEntity* goods);
-    std::vector<KZEntity*> getFinishedProducts() const;
+    void addFinishedProduct(KZEntity* goods) override;
+    void removeFinishedProduct(KZEntity* goods) override;
+    std::vector<KZEntity*> getFinishedProducts() const override;
     std::vector<std::pair<std::string, std::string>> getAssemblyList(const std::string& name,
                                                                      const std::string& color);
 
@@ -148,7 +150,7 @@ class COPlayStage : public KZComponent {
     void disableNpcDragging();
     void glowAllTags();
     void stopTagsGlow();
-    bool isAllowedByTutorial(KZEntity* entity);
+    bool isAllowedByTutorial(KZEntity* entity) override;
 
     // Picking the next customer and what it asks for; every draw takes the shared generator.
     // An empty request or row means the floor allows none (logged).
@@ -161,27 +163,61 @@ class COPlayStage : public KZComponent {
     bool canSupply(const std::string& name, const std::string& color) const;
 
     // Services to items, stations and NPC staff. Lookups into the goods never add entries.
-    std::string getGoodsPicName(const std::string& name, const std::string& color) const;
-    std::string getStationPicName(const std::string& name) const;
-    std::vector<KZEntity*> getGoodsItems(const std::string& name, const std::string& color) const;
-    bool isRegisteredGoods(KZEntity* goods) const;
-    void unregisterGoods(const std::string& name, const std::string& color);
+    std::string getGoodsPicName(const std::string& name,
+                                const std::string& color) const override;
+    std::string getStationPicName(const std::string& name) const override;
+    std::vector<KZEntity*> getGoodsItems(const std::string& name,
+                                         const std::string& color) const override;
+    bool isRegisteredGoods(KZEntity* goods) const override;
+    void unregisterGoods(const std::string& name, const std::string& color) override;
     // The label's place from the floor's goods table; (0, 0) for goods it does not list.
-    KZ2DVec getLabelEntry(const std::string& name, const std::string& color);
-    std::vector<KZEntity*> getAssemblyStations() const;
+    KZ2DVec getLabelEntry(const std::string& name, const std::string& color) override;
+    std::vector<KZEntity*> getAssemblyStations() const override;
     KZEntity* findDyeStation() const;
     KZEntity* get3x3Station() const;
     void setMagicalBoxItem(KZEntity* item);
-    void assignNpcToStation(KZEntity* npc);
-    void checkNpcLinks();
+    void assignNpcToStation(KZEntity* npc) override;
+    void checkNpcLinks() override;
     void chooseTagItems();
-    std::string getWorldName() const;
+    std::string getWorldName() const override;
     std::string getStageName() const;
 
+    // The record's parts the floor's items read and write.
+    KZEntity* floorEntity() const override { return owner(); }
+    KZEvent<void(KZEntity*)>& itemPickedUpEvent() override { return eventItemPickedUp; }
+    bool isRestarting() const override;
+    bool isTutorialPending() const override;
+    KZEntity* alertLayer() const override;
+    int frameCount() const override;
+    void startGroupDrag() override;
+    bool isDragging() const override;
+    const std::vector<KZEntity*>& carriedItems() const override;
+    int maxCarriedItems() const override;
+    void markHandChanged() override;
+    void addSpawnedItem(KZEntity* item) override;
+    void addTagItem(KZEntity* tag) override;
+    KZEntity* findStation(const std::string& name, int level) const override;
+    KZEntity* magicalBoxStation() const override;
+    void setMagicalBoxStation(KZEntity* station) override;
+    void set3x3Station(KZEntity* station) override;
+    KZEntity* saleStation() const override;
+    void setSaleStation(KZEntity* station) override;
+    KZEntity* repairStation() const override;
+    void setRepairStation(KZEntity* station) override;
+    float npcMultiplier(int level) const override;
+    bool hasQueuedRestock() const override;
+    KZEntity* takeQueuedRestock() override;
+    KZEntity* currentRepairItem() const override;
+    // What the scripted tutorials watch.
+    // The balloon of a customer slot; null for a slot the floor lacks.
+    KZEntity* customerBalloon(int slot) const;
+    KZEntity* comboCounterEntity() const;
+    int pauseCount() const;
+
     // Figures over the waiting customers' requests, fulfilled ones included unless "open".
-    int countOpenRequests(const std::string& name, const std::string& color) const;
+    int countOpenRequests(const std::string& name, const std::string& color) const override;
     int countOpenAssemblyRequests(const std::string& name, const std::string& color,
-                                  const std::vector<std::string>& pieces) const;
+                                  const std::vector<std::string>& pieces) const override;
     std::vector<CustomerRequest> getAllRequests() const;
     int maxRequestsForGoods(int kind, const std::string& name, const std::string& color) const;
     int maxPieceDemand(const std::vector<std::string>& pieces) const;
@@ -195,17 +231,17 @@ class COPlayStage : public KZComponent {
     KZEntity* createCustomerShadow();
     void showRequestMarker(const CustomerRequest& request, KZEntity* balloon, KZEntity* pad);
     void removeAllCustomerMarkers();
-    void removeCustomerMarker(KZEntityPtr marker);
+    void removeCustomerMarker(KZEntityPtr marker) override;
 
     // Repair items: made for the repair station, put out one at a time for repair customers.
-    void setupRepairItems(KZEntity* repairStation);
+    void setupRepairItems(KZEntity* repairStation) override;
     int findRepairItemIndex(const CustomerRequest& request) const;
-    void removeRepairItem();
+    void removeRepairItem() override;
     bool repairItemHitTest(KZEntity* item, float x, float y);
     void onRepairStationItem(KZEntity* station, KZEntity* item);
 
     // Restocking: a label waits here until the restock station has a free slot.
-    bool queueRestock(KZEntity* label);
+    bool queueRestock(KZEntity* label) override;
 
     // End of the day.
     void checkDayEnd();
@@ -288,15 +324,8 @@ private:
     float m_lastSatisfaction = 0.0f;
 };
 
-// The current play stage's entity; null when none exists.
-extern KZEntity* g_playStageEntity;
 // Whether a play stage (a shop day) runs.
 bool isPlayStageRunning();
-// The tutorial's locks on the player's actions.
-extern bool tutorialLockDrag;
-extern bool tutorialLockClick;
-extern bool tutorialLockServe;
-extern bool tutorialLockRightClick;
 
 // The stage of the current play-stage entity; null when none.
 COPlayStage* currentPlayStage();

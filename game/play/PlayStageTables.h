@@ -1,12 +1,10 @@
 // The balance of a shop day: the tables every play stage shares (read once, by the first
-// stage of the run, kept until the window closes) and the add-on list with its randomised
-// choice, which lives for the whole run.
+// stage of the run, kept until the window closes). The add-on list is the items' own.
 #pragma once
 
 #include "core/KZEventConnection.h"
 #include "files/KZPropertySet.h"
-
-#include <boost/noncopyable.hpp>
+#include "items/AdditionList.h"
 
 #include <map>
 #include <string>
@@ -80,38 +78,3 @@ constexpr float kLongestDay = 3600.0f;
 // Bounds of the tables' targets (in goods) and prices: their product stays within an int.
 constexpr int kLargestTarget = 10000;
 constexpr int kHighestPrice = 100000;
-
-struct AdditionInfo {
-    std::string name;
-    int stepUpRandom = 0;
-    int stepDownRandom = 0;
-    int random = 0;
-    int initialRandom = 0;
-    float timer = 0.0f;
-    float price = 0.0f;
-    int timesChosen = 0;
-
-    // One draw: the name when chosen, else "".
-    std::string roll();
-};
-
-// Scales the chance steps of the add-ons; the day set-up writes it.
-extern float g_additionStepFactor;
-
-class AdditionList : private boost::noncopyable {
-public:
-    static AdditionList* instance();
-    // Drops the list; the next instance() reads the file again.
-    static void destroy();
-
-    float getPrice(const std::string& name) const;
-    float getTimer(const std::string& name) const;
-    std::string pickAddition();
-    void resetRandoms();
-
-    std::map<std::string, AdditionInfo>& entries() { return m_entries; }
-
-private:
-    AdditionList();
-    std::map<std::string, AdditionInfo> m_entries;
-};

@@ -7,7 +7,6 @@
 #include "files/PLStringTable.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -144,7 +143,7 @@ COTutorial::COTutorial(KZEntity* owner) : KZComponent(owner), d(new COTutorialPr
 
 COTutorial::~COTutorial() {
     COPlayStage* stage = currentPlayStage();
-    if (!d->lifted && stage && !stage->priv()->tutorialPending) {
+    if (!d->lifted && stage && !stage->isTutorialPending()) {
         liftRestrictions();
     }
     d->step.reset();
@@ -348,9 +347,7 @@ void COTutorial::runStep() {
     COPlayStage* stage = currentPlayStage();
     if (stage) {
         for (const TutorialHeartDrop& drop : step.heartDrops) {
-            auto found = stage->priv()->customerBalloons.find(drop.slot);
-            KZEntity* customer = found == stage->priv()->customerBalloons.end() ? nullptr
-                                                                                  : found->second;
+            KZEntity* customer = stage->customerBalloon(drop.slot);
             COCustomerBalloon* balloon =
                 customer ? customer->getComponent<COCustomerBalloon>() : nullptr;
             if (!balloon) {

@@ -11,7 +11,6 @@
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 #include "tutorial/MapTutorialEvents.h"
@@ -55,7 +54,7 @@ std::vector<std::string> splitExact(const std::string& text, char delimiter) {
 }
 
 COComboCounter* comboCounter(COPlayStage* stage) {
-    KZEntity* counter = stage ? stage->priv()->comboCounter : nullptr;
+    KZEntity* counter = stage ? stage->comboCounterEntity() : nullptr;
     return counter ? counter->getComponent<COComboCounter>() : nullptr;
 }
 
@@ -87,20 +86,14 @@ KZEntity* COTutorial::findStation(const std::string& name) const {
         KZLOG_ERROR("%s: no play stage for station %s", kWho, name.c_str());
         return nullptr;
     }
-    COPlayStagePrivate* p = stage->priv();
     KZEntity* station = nullptr;
     if (name == "sale") {
-        station = p->saleStation;
+        station = stage->saleStation();
     } else if (name == "repair") {
-        station = p->repairStation;
+        station = stage->repairStation();
     } else {
         // Looked up without adding entries for names the floor lacks.
-        auto byName = p->stations.find(name);
-        if (byName != p->stations.end()) {
-            const int level = MRK3Save::getStationUpgrade(name, "Slot");
-            auto byLevel = byName->second.find(level);
-            station = byLevel == byName->second.end() ? nullptr : byLevel->second;
-        }
+        station = stage->findStation(name, MRK3Save::getStationUpgrade(name, "Slot"));
     }
     if (!station) {
         KZLOG_ERROR("%s: the floor has no station %s", kWho, name.c_str());
@@ -125,8 +118,7 @@ KZEntity* COTutorial::findCustomer(int slot) const {
     COPlayStage* stage = currentPlayStage();
     KZEntity* customer = nullptr;
     if (stage) {
-        auto found = stage->priv()->customerBalloons.find(slot);
-        customer = found == stage->priv()->customerBalloons.end() ? nullptr : found->second;
+        customer = stage->customerBalloon(slot);
     }
     if (!customer || !customer->getComponent<COCustomerBalloon>()) {
         KZLOG_ERROR("%s: no customer in slot %d", kWho, slot);
@@ -250,7 +242,7 @@ void COTutorial::wireSuccess() {
         if (step.successData != "hint") {
             return;
         }
-        KZEntity* box = stage ? stage->priv()->magicalBoxStation : nullptr;
+        KZEntity* box = stage ? stage->magicalBoxStation() : nullptr;
         COItemStation* station = box ? box->getComponent<COItemStation>() : nullptr;
         if (!station) {
             KZLOG_ERROR("%s: no hint box to put back on", kWho);
@@ -319,7 +311,7 @@ void COTutorial::onMouseUp(KZEntity*, int, int) {
             d->balloon ? d->balloon->getComponent<CO2DRenderable>() &&
                              d->balloon->getComponent<CO2DRenderable>()->getVisible()
                        : !d->balloonHidden;
-        if (stage->priv()->pauseCount > 0 || !stage->priv()->tutorialPending || !balloonShown) {
+        if (stage->pauseCount() > 0 || !stage->isTutorialPending() || !balloonShown) {
             return;
         }
     }
@@ -338,7 +330,7 @@ void COTutorial::checkCarriedItems(KZEntity*) {
         return;
     }
     COPlayStage* stage = currentPlayStage();
-    if (!stage || (tutorialLockDrag && stage->priv()->dragging)) {
+    if (!stage || (tutorialLockDrag && stage->isDragging())) {
         return;
     }
     std::vector<KZEntity*> carried = stage->getCarriedItems();
@@ -632,7 +624,7 @@ void COTutorial::applyRestriction(const std::string& name, bool on) {
     } else if (name == "npcDrag") {
         standin::stageDisableNpcDragging();
     } else if (name == "hintItemDrag") {
-        KZEntity* box = stage->priv()->magicalBoxStation;
+        KZEntity* box = stage->magicalBoxStation();
         COItemStation* station = box ? box->getComponent<COItemStation>() : nullptr;
         if (!station) {
             KZLOG_ERROR("%s: restriction %s needs the hint box", kWho, name.c_str());
