@@ -61,6 +61,7 @@ protected:
             writeType(flight, "{" + node(0, 0, 12, 12) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
         }
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
+        writeFigurePictures();
         stage = makeStage();
         d = stage->priv();
         d->customerShadowLayer = stageEntity->appendNewChild("");

@@ -4,7 +4,6 @@
 
 #include "items/COItemHeartFiller.h"
 #include "items/COItemTag.h"
-#include "play/BalloonHooks.h"
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
@@ -24,11 +23,6 @@ protected:
         BalloonTest::SetUp();
         d->dayBuilt = true;
         d->customerBalloons[0] = balloonEntity;
-        balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
-    }
-    void TearDown() override {
-        resetBalloonHooks();
-        BalloonTest::TearDown();
     }
     void arrive(std::vector<CustomerRequest> requests, float patience) {
         b->customerEntity = stageEntity->appendNewChild("");
