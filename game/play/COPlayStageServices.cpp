@@ -391,23 +391,25 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
                 standin::stationCreateResultItem(d->station3x3, request.goodsName, request.color);
         }
     }
-    if (result && balloon) {
-        standin::balloonShowMarker(balloon, result, pad);
+    COCustomerBalloon* shown = balloonOf(balloon);
+    if (result && shown) {
+        shown->showMarker(pad, result);
     }
 }
 
 void COPlayStage::removeAllCustomerMarkers() {
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            standin::balloonRemoveMarker(slot.second);
+        if (COCustomerBalloon* shown = balloonOf(slot.second)) {
+            shown->removeMarker();
         }
     }
 }
 
 void COPlayStage::removeCustomerMarker(KZEntityPtr marker) {
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second && marker && standin::balloonMarker(slot.second) == marker.get()) {
-            standin::balloonRemoveMarker(slot.second);
+        COCustomerBalloon* shown = balloonOf(slot.second);
+        if (shown && marker && shown->getMarker() == marker.get()) {
+            shown->removeMarker();
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "core/KZLog.h"
 #include "items/COItemLabel.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 
 PlayStandIns& playStandIns() {
@@ -16,30 +15,6 @@ void resetPlayStandIns() {
 }
 
 namespace standin {
-
-KZEntity* balloonMarker(KZEntity* balloon) {
-    if (playStandIns().balloonMarker) {
-        return playStandIns().balloonMarker(balloon);
-    }
-    COCustomerBalloon* shown = balloonOf(balloon);
-    return shown ? shown->getMarker() : nullptr;
-}
-
-void balloonRemoveMarker(KZEntity* balloon) {
-    if (playStandIns().balloonRemoveMarker) {
-        playStandIns().balloonRemoveMarker(balloon);
-    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
-        shown->removeMarker();
-    }
-}
-
-void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad) {
-    if (playStandIns().balloonShowMarker) {
-        playStandIns().balloonShowMarker(balloon, marker, pad);
-    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
-        shown->showMarker(pad, marker);
-    }
-}
 
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {
     if (playStandIns().stationShowsGoods) {

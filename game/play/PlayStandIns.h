@@ -1,6 +1,5 @@
-// What the stage asks of the customer balloons, goods, labels and stations, in one place: each
-// call goes to the real component. Tests may put a stand-in in place of a call to see the
-// stage's side of it.
+// What the stage asks of the goods, labels and stations, in one place: each call goes to the
+// real component. Tests may put a stand-in in place of a call to see the stage's side of it.
 #pragma once
 
 #include "entity/KZEntity.h"
@@ -11,12 +10,6 @@
 #include <vector>
 
 struct PlayStandIns {
-    // Customer balloons.
-    std::function<KZEntity*(KZEntity* balloon)> balloonMarker;
-    std::function<void(KZEntity* balloon)> balloonRemoveMarker;
-    std::function<void(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad)>
-        balloonShowMarker;
-
     // Stations.
     std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
         stationShowsGoods;
@@ -60,10 +53,6 @@ PlayStandIns& playStandIns();
 void resetPlayStandIns();
 
 namespace standin {
-KZEntity* balloonMarker(KZEntity* balloon);
-void balloonRemoveMarker(KZEntity* balloon);
-void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad);
-
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
 void stationProcessRestockQueue(KZEntity* station);
 std::vector<std::pair<std::string, std::string>>

@@ -4,8 +4,10 @@
 #include "ShopFloorTestSupport.h"
 
 #include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
+#include "ui/COTimer.h"
 
 using play::ShopFloorTest;
 
@@ -269,11 +271,18 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     KZEntity* dye = addStation("dye", 0, ITEM_DYE_STATION);
     d->repairStation = addStation("repair", 0, 0);
     d->station3x3 = addStation("zz3x3", 0, 0);
-    KZEntityPtr product = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr dyed = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr pending = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr cube = KZEntitySystem::instance()->createEntity("");
-    std::vector<std::string> calls;
+    // Markers end by their timer, as the stations' products do.
+    auto marker = [] {
+        KZEntityPtr made = KZEntitySystem::instance()->createEntity("");
+        made->addComponent<CO2DNode>();
+        made->addComponent<COTimer>();
+        return made;
+    };
+    KZEntityPtr product = marker();
+    KZEntityPtr dyed = marker();
+    KZEntityPtr pending = marker();
+    KZEntityPtr cube = marker();
+    KZEntityPtr old = marker();
     auto& standIns = playStandIns();
     standIns.stationFindAssembledResult = [&](KZEntity* station, const std::string& name,
                                               const std::string&) {
@@ -289,16 +298,8 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     standIns.stationCreateResultItem = [&](KZEntity*, const std::string&, const std::string&) {
         return cube;
     };
-    standIns.balloonRemoveMarker = [&](KZEntity* who) {
-        calls.push_back("remove " + std::to_string(who == balloon ? 1 : 2));
-    };
-    KZEntity* shownMarker = nullptr;
-    standIns.balloonShowMarker = [&](KZEntity* who, const KZEntityPtr& marker, KZEntity* at) {
-        EXPECT_EQ(who, balloon);
-        EXPECT_EQ(at, pad);
-        shownMarker = marker.get();
-        calls.push_back("show");
-    };
+    COCustomerBalloon* first = balloon->getComponent<COCustomerBalloon>();
+    COCustomerBalloon* other = second->getComponent<COCustomerBalloon>();
 
     struct Case {
         CustomerRequest request;
@@ -313,24 +314,33 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
         {wish("cube", "blue", ITEM_GOODS_3X3), cube.get()},
         {wish("apple", "red"), nullptr},
     };
+    KZEntity* previous = nullptr;
     for (const Case& c : cases) {
-        calls.clear();
-        shownMarker = nullptr;
+        // The other customer still shows an old marker.
+        other->showMarker(pad, old);
+        ASSERT_EQ(other->getMarker(), old.get());
         stage->showRequestMarker(c.request, balloon, pad);
-        EXPECT_EQ(shownMarker, c.marker) << c.request.goodsName;
-        // Old markers go first, the new one after.
-        std::vector<std::string> expected = {"remove 1", "remove 2"};
+        // Old markers go first, the new one stays.
+        EXPECT_EQ(other->getMarker(), nullptr) << c.request.goodsName;
+        EXPECT_EQ(old->getParent(), nullptr) << c.request.goodsName;
+        EXPECT_EQ(first->getMarker(), c.marker) << c.request.goodsName;
+        EXPECT_EQ(first->priv()->hoveredPad, c.marker ? pad : nullptr) << c.request.goodsName;
         if (c.marker) {
-            expected.push_back("show");
+            EXPECT_EQ(c.marker->getParent(), stageEntity) << c.request.goodsName;
         }
-        EXPECT_EQ(calls, expected) << c.request.goodsName;
+        if (previous && previous != c.marker) {
+            EXPECT_EQ(previous->getParent(), nullptr) << c.request.goodsName;
+        }
+        previous = c.marker;
     }
 
     // A marker taken away by its station leaves only the balloon that shows it.
-    standIns.balloonMarker = [&](KZEntity* who) { return who == second ? cube.get() : nullptr; };
-    calls.clear();
+    stage->showRequestMarker(wish("shirt", "red", ITEM_GOODS_ADDON), balloon, pad);
+    other->showMarker(pad, cube);
     stage->removeCustomerMarker(cube);
-    EXPECT_EQ(calls, std::vector<std::string>{"remove 2"});
+    EXPECT_EQ(other->getMarker(), nullptr);
+    EXPECT_EQ(cube->getParent(), nullptr);
+    EXPECT_EQ(first->getMarker(), product.get());
 }
 
 TEST_F(ServicesTest, RepairItemsWaitOffScreenUntilAskedFor) {
