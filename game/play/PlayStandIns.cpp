@@ -1,7 +1,6 @@
 #include "play/PlayStandIns.h"
 
 #include "core/KZLog.h"
-#include "items/COItemLabel.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
 
@@ -83,22 +82,6 @@ bool stationAddNpc(KZEntity* station, KZEntity* npc) {
     }
     COItemStationWithShowPoint* working = stationOf(station);
     return working && working->addNpc(npc);
-}
-
-void labelShowTempPicture(KZEntity* label) {
-    if (playStandIns().labelShowTempPicture) {
-        playStandIns().labelShowTempPicture(label);
-    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
-        tag->showTempPicture();
-    }
-}
-
-void labelHighlightMatchingStations(KZEntity* label) {
-    if (playStandIns().labelHighlightMatchingStations) {
-        playStandIns().labelHighlightMatchingStations(label);
-    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
-        tag->highlightMatchingStations(label);
-    }
 }
 
 namespace {

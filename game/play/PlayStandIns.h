@@ -1,5 +1,5 @@
-// What the stage asks of the goods, labels and stations, in one place: each call goes to the
-// real component. Tests may put a stand-in in place of a call to see the stage's side of it.
+// What the stage asks of the stations, in one place: each call goes to the real component.
+// Tests may put a stand-in in place of a call to see the stage's side of it.
 #pragma once
 
 #include "entity/KZEntity.h"
@@ -25,10 +25,6 @@ struct PlayStandIns {
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationCreateResultItem;
     std::function<bool(KZEntity* station, KZEntity* npc)> stationAddNpc;
-
-    // Labels.
-    std::function<void(KZEntity* label)> labelShowTempPicture;
-    std::function<void(KZEntity* label)> labelHighlightMatchingStations;
 
     // The stage's tutorial operations and the dye station's colour switch. The stage's own
     // operations answer when none is set.
@@ -66,9 +62,6 @@ KZEntityPtr stationShowPendingItem(KZEntity* station);
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color);
 bool stationAddNpc(KZEntity* station, KZEntity* npc);
-
-void labelShowTempPicture(KZEntity* label);
-void labelHighlightMatchingStations(KZEntity* label);
 
 CustomerRequest stagePickRequestOfType(const std::string& type);
 void stageSetCustomerRequests(const std::string& customer, int slot,
