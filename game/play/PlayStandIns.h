@@ -25,22 +25,6 @@ struct PlayStandIns {
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationCreateResultItem;
     std::function<bool(KZEntity* station, KZEntity* npc)> stationAddNpc;
-
-    // The stage's tutorial operations and the dye station's colour switch. The stage's own
-    // operations answer when none is set.
-    std::function<CustomerRequest(const std::string& type)> stagePickRequestOfType;
-    std::function<void(const std::string& customer, int slot,
-                       const std::vector<CustomerRequest>& requests)>
-        stageSetCustomerRequests;
-    std::function<void(float value)> stageSetComboConst;
-    std::function<void(bool paused)> stageSetStationTimersPaused;
-    std::function<void()> stageDisableNpcDragging;
-    std::function<void()> stageGlowAllTags;
-    std::function<void()> stageStopTagsGlow;
-    std::function<void(KZEntity* station, const std::string& color, bool refused)>
-        stationSetDyeColorEnabled;
-    // A station's timers held or let run again (the tutorial's frozen restock stations).
-    std::function<void(KZEntity* station, bool paused)> stationSetTimersPaused;
 };
 
 // The stand-ins in use; empty members call the real components.
@@ -62,15 +46,4 @@ KZEntityPtr stationShowPendingItem(KZEntity* station);
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color);
 bool stationAddNpc(KZEntity* station, KZEntity* npc);
-
-CustomerRequest stagePickRequestOfType(const std::string& type);
-void stageSetCustomerRequests(const std::string& customer, int slot,
-                              const std::vector<CustomerRequest>& requests);
-void stageSetComboConst(float value);
-void stageSetStationTimersPaused(bool paused);
-void stageDisableNpcDragging();
-void stageGlowAllTags();
-void stageStopTagsGlow();
-void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused);
-void stationSetTimersPaused(KZEntity* station, bool paused);
 } // namespace standin

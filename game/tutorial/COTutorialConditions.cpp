@@ -12,7 +12,6 @@
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 #include "tutorial/MapTutorialEvents.h"
 #include "tutorial/TutorialScript.h"
@@ -188,7 +187,11 @@ void COTutorial::fillGoal() {
         for (const std::string& special : goal.specials) {
             if (special == "glowAllTags") {
                 d->restrictions["glowAllTags"] = true;
-                standin::stageGlowAllTags();
+                if (COPlayStage* stage = currentPlayStage()) {
+                    stage->glowAllTags();
+                } else {
+                    KZLOG_ERROR("%s: glowAllTags: no play stage", kWho);
+                }
             }
         }
     }
@@ -628,9 +631,9 @@ void COTutorial::applyRestriction(const std::string& name, bool on) {
             counter->setShown(!on);
         }
     } else if (name == "restockTimer") {
-        standin::stageSetStationTimersPaused(on);
+        stage->setStationTimersPaused(on);
     } else if (name == "npcDrag") {
-        standin::stageDisableNpcDragging();
+        stage->disableNpcDragging();
     } else if (name == "hintItemDrag") {
         KZEntity* box = stage->priv()->magicalBoxStation;
         COItemStation* station = box ? box->getComponent<COItemStation>() : nullptr;
@@ -643,8 +646,8 @@ void COTutorial::applyRestriction(const std::string& name, bool on) {
         KZEntity* dyeStation = stage->findDyeStation();
         if (!dyeStation) {
             KZLOG_ERROR("%s: restriction %s needs the dye station", kWho, name.c_str());
-        } else {
-            standin::stationSetDyeColorEnabled(dyeStation, dye[1], on);
+        } else if (COItemStationWithShowPoint* station = stationOf(dyeStation)) {
+            station->setDyeColorEnabled(dye[1], on);
         }
     }
 }
