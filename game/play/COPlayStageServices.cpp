@@ -275,8 +275,10 @@ int COPlayStage::maxRequestsForGoods(int kind, const std::string& name,
                 }
             }
             if (assembly) {
-                const auto pieces = standin::stationAssemblyList(assembly, name, color);
-                pairs.insert(pairs.end(), pieces.begin(), pieces.end());
+                if (COItemStationWithShowPoint* station = stationOf(assembly)) {
+                    const auto pieces = station->getAssemblyList(name, color);
+                    pairs.insert(pairs.end(), pieces.begin(), pieces.end());
+                }
                 break;
             }
         }

@@ -29,16 +29,6 @@ void stationProcessRestockQueue(KZEntity* station) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>>
-stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color) {
-    if (playStandIns().stationAssemblyList) {
-        return playStandIns().stationAssemblyList(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->getAssemblyList(name, color)
-                   : std::vector<std::pair<std::string, std::string>>();
-}
-
 KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
                                        const std::string& color) {
     if (playStandIns().stationFindAssembledResult) {

@@ -14,9 +14,6 @@ struct PlayStandIns {
     std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
         stationShowsGoods;
     std::function<void(KZEntity* station)> stationProcessRestockQueue;
-    std::function<std::vector<std::pair<std::string, std::string>>(
-        KZEntity* station, const std::string& name, const std::string& color)>
-        stationAssemblyList;
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationFindAssembledResult;
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
@@ -35,8 +32,6 @@ void resetPlayStandIns();
 namespace standin {
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
 void stationProcessRestockQueue(KZEntity* station);
-std::vector<std::pair<std::string, std::string>>
-stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color);
 // The products a station would show for goods; null when none.
 KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
                                        const std::string& color);

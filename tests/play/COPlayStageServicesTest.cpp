@@ -218,19 +218,14 @@ TEST_F(ServicesTest, FiguresOverTheWaitingCustomersRequests) {
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "cake", "white"), 3);
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
     // Crafted goods add the pairs of the first assembly station.
-    KZEntity* assembly = addStation("bakery", 0, kAssembly);
-    addStation("oven", 0, kAssembly);
-    std::vector<KZEntity*> asked;
-    playStandIns().stationAssemblyList = [&](KZEntity* station, const std::string&,
-                                             const std::string&) {
-        asked.push_back(station);
-        return std::vector<std::pair<std::string, std::string>>{{"egg", "white"},
-                                                                {"flour", "white"}};
-    };
+    addAssemblyStation("bakery");
+    addRecipe("bakery", "red", "apple", {{"egg", "white"}, {"flour", "white"}});
+    addAssemblyStation("oven");
+    addRecipe("oven", "red", "shirt", {{"egg", "white"}});
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
-    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_DYE, "apple", "red"), 3);
-    EXPECT_EQ(asked, std::vector<KZEntity*>{assembly});
+    // Only the first station's recipes count: the oven's red shirt is not asked for.
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_ADDON, "shirt", "red"), 1);
 
     // The open counts are the balloons' own, summed; a fulfilled request is not open.
     EXPECT_EQ(stage->countOpenRequests("egg", "white"), 3);

@@ -42,13 +42,8 @@ TEST_F(TutorialGateTest, PickUpsFollowTheStepsOpenRequests) {
     KZEntity* blue = addGoods("blue", "shirt");
     KZEntity* hat = addGoods("green", "hat");
     KZEntity* hatLabel = addItem("label", "green", "hat", ITEM_LABEL);
-    KZEntity* assembly = addStation("assembly", 0, 17);
-    playStandIns().stationAssemblyList = [assembly](KZEntity* station, const std::string& name,
-                                                    const std::string&) {
-        using Pieces = std::vector<std::pair<std::string, std::string>>;
-        return station == assembly && name == "outfit" ? Pieces{{"shirt", "red"}, {"hat", "green"}}
-                                                       : Pieces{};
-    };
+    addAssemblyStation("tailor");
+    addRecipe("tailor", "blue", "outfit", {{"shirt", "red"}, {"hat", "green"}});
     const std::string oneRed = "item.1.nameKey=shirt;\nitem.1.color=red;\n";
     const std::string outfit = "item.1.nameKey=outfit;\nitem.1.color=blue;\n";
     struct Case {
