@@ -368,12 +368,14 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
     for (const auto& name : d->stations) {
         for (const auto& level : name.second) {
             const int kind = kindOf(level.second);
+            COItemStationWithShowPoint* station = stationOf(level.second);
+            if (!station) {
+                continue;
+            }
             if (kind == kAssemblyStation || kind == kAddOnStation) {
-                result = standin::stationFindAssembledResult(level.second, request.goodsName,
-                                                             request.color);
+                result = station->findAssembledResult(request.goodsName, request.color);
             } else if (kind == ITEM_DYE_STATION) {
-                result = standin::stationLookupAssembledResult(level.second, request.goodsName,
-                                                               request.color);
+                result = station->lookupAssembledResult(request.goodsName, request.color);
             }
             if (result) {
                 break;

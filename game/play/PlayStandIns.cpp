@@ -29,24 +29,6 @@ void stationProcessRestockQueue(KZEntity* station) {
     }
 }
 
-KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
-                                       const std::string& color) {
-    if (playStandIns().stationFindAssembledResult) {
-        return playStandIns().stationFindAssembledResult(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->findAssembledResult(name, color) : KZEntityPtr();
-}
-
-KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
-                                         const std::string& color) {
-    if (playStandIns().stationLookupAssembledResult) {
-        return playStandIns().stationLookupAssembledResult(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->lookupAssembledResult(name, color) : KZEntityPtr();
-}
-
 KZEntityPtr stationShowPendingItem(KZEntity* station) {
     if (playStandIns().stationShowPendingItem) {
         return playStandIns().stationShowPendingItem(station);

@@ -14,10 +14,6 @@ struct PlayStandIns {
     std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
         stationShowsGoods;
     std::function<void(KZEntity* station)> stationProcessRestockQueue;
-    std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
-        stationFindAssembledResult;
-    std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
-        stationLookupAssembledResult;
     std::function<KZEntityPtr(KZEntity* station)> stationShowPendingItem;
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationCreateResultItem;
@@ -32,11 +28,6 @@ void resetPlayStandIns();
 namespace standin {
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
 void stationProcessRestockQueue(KZEntity* station);
-// The products a station would show for goods; null when none.
-KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
-                                       const std::string& color);
-KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
-                                         const std::string& color);
 KZEntityPtr stationShowPendingItem(KZEntity* station);
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color);

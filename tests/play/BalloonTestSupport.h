@@ -62,6 +62,10 @@ protected:
         }
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
         writeFigurePictures();
+        // A recipe's product as shown over a request: it ends by its timer, a click takes it.
+        writeType("onOverAssemblyPad_1",
+                  "{" + node(0, 0, 20, 20) +
+                      ", \"COMouse\": {}, \"COTimer\": {\"interval\": 0.5}}");
         stage = makeStage();
         d = stage->priv();
         d->customerShadowLayer = stageEntity->appendNewChild("");

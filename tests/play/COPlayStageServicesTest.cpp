@@ -3,6 +3,7 @@
 // waiting customers' requests, request markers and repair items.
 #include "ShopFloorTestSupport.h"
 
+#include "items/COItemAssembled.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -14,7 +15,6 @@ using play::ShopFloorTest;
 namespace {
 
 constexpr int kAssembly = 17;
-constexpr int kAddOn = 19;
 
 class ServicesTest : public ShopFloorTest {
 protected:
@@ -22,6 +22,13 @@ protected:
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
         writePicture("mall1_dept0_goods_noColor_repair2_repair", 8, 8, 90, 90, 90);
         writePicture("iconRepair", 32, 32, 200, 0, 0);
+        // A recipe's product as shown over a request: it ends by its timer.
+        for (const char* pad : {"onOverAssemblyPad_1", "onOverAssemblyPad_2"}) {
+            writeType(pad, "{\"CO2DNode\": {}, \"COTimer\": {\"interval\": 0.5}}");
+        }
+    }
+    static KZEntity* padOf(KZEntity* recipe) {
+        return recipe->getComponent<COItemAssembled>()->priv()->pad.get();
     }
     static bool shown(KZEntity* entity) {
         return entity->getComponent<CO2DRenderable>()->getOwnVisible();
@@ -262,8 +269,12 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     EXPECT_EQ(requestMarkerKey(balloon), formatString("%x", balloon->id()));
     EXPECT_NE(requestMarkerKey(balloon), requestMarkerKey(second));
 
-    KZEntity* addOn = addStation("addOn", 0, kAddOn);
-    KZEntity* dye = addStation("dye", 0, ITEM_DYE_STATION);
+    // The atelier comes before the dye station, which could dye the shirt too.
+    addAssemblyStation("atelier");
+    KZEntity* shirt = addRecipe("atelier", "red", "shirt", {{"cotton", "white"}});
+    addItem("station", "dye", "dyeStation");
+    addItem("dye", "red", "shirt_white_shirt_dyeStation");
+    KZEntity* scarf = addItem("dye", "blue", "scarf_white_scarf_dyeStation");
     d->repairStation = addStation("repair", 0, 0);
     d->station3x3 = addStation("zz3x3", 0, 0);
     // Markers end by their timer, as the stations' products do.
@@ -273,22 +284,14 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
         made->addComponent<COTimer>();
         return made;
     };
-    KZEntityPtr product = marker();
-    KZEntityPtr dyed = marker();
+    KZEntity* product = padOf(shirt);
+    KZEntity* dyed = padOf(scarf);
+    ASSERT_NE(product, nullptr);
+    ASSERT_NE(dyed, nullptr);
     KZEntityPtr pending = marker();
     KZEntityPtr cube = marker();
     KZEntityPtr old = marker();
     auto& standIns = playStandIns();
-    standIns.stationFindAssembledResult = [&](KZEntity* station, const std::string& name,
-                                              const std::string&) {
-        EXPECT_EQ(station, addOn);
-        return name == "shirt" ? product : KZEntityPtr();
-    };
-    standIns.stationLookupAssembledResult = [&](KZEntity* station, const std::string& name,
-                                                const std::string&) {
-        EXPECT_EQ(station, dye);
-        return name == "shirt" || name == "scarf" ? dyed : KZEntityPtr();
-    };
     standIns.stationShowPendingItem = [&](KZEntity*) { return pending; };
     standIns.stationCreateResultItem = [&](KZEntity*, const std::string&, const std::string&) {
         return cube;
@@ -303,8 +306,8 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     CustomerRequest repair = wish("repair1", "noColor", ITEM_GOODS_REPAIR);
     repair.repair = true;
     const Case cases[] = {
-        {wish("shirt", "red", ITEM_GOODS_ADDON), product.get()},
-        {wish("scarf", "blue", ITEM_GOODS_DYE), dyed.get()},
+        {wish("shirt", "red", ITEM_GOODS_ADDON), product},
+        {wish("scarf", "blue", ITEM_GOODS_DYE), dyed},
         {repair, pending.get()},
         {wish("cube", "blue", ITEM_GOODS_3X3), cube.get()},
         {wish("apple", "red"), nullptr},
@@ -335,7 +338,7 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     stage->removeCustomerMarker(cube);
     EXPECT_EQ(other->getMarker(), nullptr);
     EXPECT_EQ(cube->getParent(), nullptr);
-    EXPECT_EQ(first->getMarker(), product.get());
+    EXPECT_EQ(first->getMarker(), product);
 }
 
 TEST_F(ServicesTest, RepairItemsWaitOffScreenUntilAskedFor) {
