@@ -175,7 +175,8 @@ void COPlayStage::setMagicalBoxItem(KZEntity* item) {
 void COPlayStage::assignNpcToStation(KZEntity* npc) {
     for (const auto& name : d->stations) {
         KZEntity* station = currentStation(name.first, name.second);
-        if (station && standin::stationAddNpc(station, npc)) {
+        COItemStationWithShowPoint* working = stationOf(station);
+        if (working && working->addNpc(npc)) {
             return;
         }
     }

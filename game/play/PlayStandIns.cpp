@@ -46,12 +46,4 @@ KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
     return working ? working->createResultItem(name, color) : KZEntityPtr();
 }
 
-bool stationAddNpc(KZEntity* station, KZEntity* npc) {
-    if (playStandIns().stationAddNpc) {
-        return playStandIns().stationAddNpc(station, npc);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working && working->addNpc(npc);
-}
-
 } // namespace standin

@@ -17,7 +17,6 @@ struct PlayStandIns {
     std::function<KZEntityPtr(KZEntity* station)> stationShowPendingItem;
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationCreateResultItem;
-    std::function<bool(KZEntity* station, KZEntity* npc)> stationAddNpc;
 };
 
 // The stand-ins in use; empty members call the real components.
@@ -31,5 +30,4 @@ void stationProcessRestockQueue(KZEntity* station);
 KZEntityPtr stationShowPendingItem(KZEntity* station);
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color);
-bool stationAddNpc(KZEntity* station, KZEntity* npc);
 } // namespace standin

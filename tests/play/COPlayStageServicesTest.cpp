@@ -4,6 +4,8 @@
 #include "ShopFloorTestSupport.h"
 
 #include "items/COItemAssembled.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -131,20 +133,25 @@ TEST_F(ServicesTest, StaffGoToTheFirstStationThatTakesThem) {
         MRK3Save::setStationUpgrade(name, "Slot", 0, 1);
     }
     MRK3Save::setStationUpgrade("b", "Slot", 1, 1);
+    // Real stations; the first has its three staff already.
+    for (KZEntity* station : {a, b, c}) {
+        station->addComponent<COItemStationWithShowPoint>();
+    }
+    std::vector<KZEntity*>& crewA = stationOf(a)->priv()->staff;
+    for (int i = 0; i < 3; ++i) {
+        crewA.push_back(stageEntity->appendNewChild(""));
+    }
     KZEntity* npc = stageEntity->appendNewChild("");
-    std::vector<KZEntity*> offered;
-    std::set<KZEntity*> accepting = {b, c};
-    playStandIns().stationAddNpc = [&](KZEntity* station, KZEntity* who) {
-        EXPECT_EQ(who, npc);
-        offered.push_back(station);
-        return accepting.count(station) > 0;
-    };
+    CONpc* staff = npc->addComponent<CONpc>();
     stage->assignNpcToStation(npc);
-    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b}));
-    offered.clear();
-    accepting.clear();
+    EXPECT_EQ(staff->priv()->currentStation, b);
+    EXPECT_EQ(stationOf(b)->priv()->staff, std::vector<KZEntity*>{npc});
+    EXPECT_TRUE(stationOf(c)->priv()->staff.empty());
+    EXPECT_EQ(crewA.size(), 3u);
+    // Already at work: no station takes it a second time.
     stage->assignNpcToStation(npc);
-    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b, c}));
+    EXPECT_EQ(stationOf(b)->priv()->staff, std::vector<KZEntity*>{npc});
+    EXPECT_TRUE(stationOf(c)->priv()->staff.empty());
 }
 
 TEST_F(ServicesTest, XTwoTagsShownPerDay) {
