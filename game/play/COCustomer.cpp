@@ -32,6 +32,12 @@ const std::vector<std::string>& customerAnimationGroup(int group) {
     return group >= 0 && group < static_cast<int>(groups.size()) ? groups[group] : none;
 }
 
+void playCustomerAnimation(KZEntity* customer, int group) {
+    if (COCustomer* figure = customer ? customer->getComponent<COCustomer>() : nullptr) {
+        figure->playAnimation(group);
+    }
+}
+
 void COCustomer::registerClass() {
     declareComponentClass<COCustomer, KZComponent>("COCustomer");
 }

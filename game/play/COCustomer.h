@@ -27,6 +27,8 @@ enum CustomerAnimationGroup : int {
 
 // The animation names of a group; empty for an unknown group.
 const std::vector<std::string>& customerAnimationGroup(int group);
+// Plays a group on the entity's figure; an empty slot or an entity without one plays nothing.
+void playCustomerAnimation(KZEntity* customer, int group);
 
 struct COCustomerPrivate {
     KZCOAutoPtr<COMouse> mouse;

@@ -9,8 +9,8 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "platform/KZSoundMgr.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomer.h"
+#include "play/COCustomerHeart.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
@@ -60,6 +60,23 @@ void shake(KZEntity* entity, const KZ2DVec& centre, bool loop) {
 void setCustomerAngry(KZEntity* customer, bool angry) {
     if (COCustomer* figure = customer ? customer->getComponent<COCustomer>() : nullptr) {
         figure->setAngry(angry);
+    }
+}
+
+// Shows a heart's fill; true when its picture changed. A heart without its component shows
+// nothing.
+bool setHeartFill(KZEntity* heart, float fill) {
+    COCustomerHeart* component = heart->getComponent<COCustomerHeart>();
+    if (!component) {
+        return false;
+    }
+    component->setFill(fill);
+    return component->priv()->changed;
+}
+
+void popHeart(KZEntity* heart, bool force) {
+    if (COCustomerHeart* component = heart->getComponent<COCustomerHeart>()) {
+        component->pop(force);
     }
 }
 
@@ -127,7 +144,7 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
             continue;
         }
         const float fill = std::min(std::max(d->patience - static_cast<float>(i - 1), 0.0f), 1.0f);
-        m_heartsChanged = balloonhook::heartSetFill(heart, fill) || m_heartsChanged;
+        m_heartsChanged = setHeartFill(heart, fill) || m_heartsChanged;
     }
 
     // The heart that will be running one second from now; none outside the row.
@@ -154,14 +171,13 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
     if (d->patience <= 0.0f && d->state == 0) {
         const bool anyServed = std::any_of(d->requests.begin(), d->requests.end(),
                                            [](const CustomerRequest& r) { return r.fulfilled; });
-        balloonhook::customerPlayAnimation(d->customerEntity,
-                                           anyServed ? kCompletedAngryGroup : kLeaveGroup);
+        playCustomerAnimation(d->customerEntity, anyServed ? kCompletedAngryGroup : kLeaveGroup);
         for (int i = 1; i <= d->maxHeart; ++i) {
             KZEntity* heart = balloon->getByKey(formatString("%d", i));
             if (!heart) {
                 continue;
             }
-            balloonhook::heartSetFill(heart, 0.0f);
+            setHeartFill(heart, 0.0f);
             if (CO2DRenderable* renderable = heart->getComponent<CO2DRenderable>()) {
                 renderable->setVisible(false);
             }
@@ -175,13 +191,13 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
 void COCustomerBalloon::updateRedAlert(float previous, float patience) {
     CO2DAnim* picture = owner()->getComponent<CO2DAnim>();
     if (previous > kRedAlertHearts && patience <= kRedAlertHearts) {
-        balloonhook::customerPlayAnimation(d->customerEntity, kAngryGroup);
+        playCustomerAnimation(d->customerEntity, kAngryGroup);
         setCustomerAngry(d->customerEntity, true);
         if (picture) {
             picture->setResourceName("guiBalloonRedAlert");
         }
     } else if (previous < kRedAlertHearts && patience >= kRedAlertHearts) {
-        balloonhook::customerPlayAnimation(d->customerEntity, kIdleGroup);
+        playCustomerAnimation(d->customerEntity, kIdleGroup);
         setCustomerAngry(d->customerEntity, false);
         if (picture) {
             picture->setResourceName("guiBalloon");
@@ -204,11 +220,11 @@ void COCustomerBalloon::addHearts(KZEntity* balloon, float amount) {
     if (m_heartsChanged) {
         for (int i = 1; i <= d->maxHeart; ++i) {
             if (KZEntity* heart = balloon->getByKey(formatString("%d", i))) {
-                balloonhook::heartPop(heart, false);
+                popHeart(heart, false);
             }
         }
     } else if (KZEntity* top = balloon->getByKey(formatString("%d", d->maxHeart))) {
-        balloonhook::heartPop(top, true);
+        popHeart(top, true);
     }
 }
 

@@ -12,7 +12,6 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "platform/KZSoundMgr.h"
-#include "play/BalloonHooks.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomer.h"
 #include "play/COPlayStage.h"
@@ -330,7 +329,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
         COPlayStagePrivate* s = stage->priv();
         // Held through the serve: the combo, the hand and the marker may call back in.
         KZEntityPtr self(owner());
-        balloonhook::customerPlayAnimation(d->customerEntity, CUSTOMER_CORRECT);
+        playCustomerAnimation(d->customerEntity, CUSTOMER_CORRECT);
         KZEntity* timerEntity = owner()->appendNewChild("");
         COTimer* timer = timerEntity->addComponent<COTimer>();
         timer->setInterval(kServeDelay);
@@ -448,7 +447,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
             std::all_of(d->requests.begin(), d->requests.end(),
                         [](const CustomerRequest& request) { return request.fulfilled; });
         if (allDone) {
-            balloonhook::customerPlayAnimation(d->customerEntity, CUSTOMER_COMPLETED_HAPPY);
+            playCustomerAnimation(d->customerEntity, CUSTOMER_COMPLETED_HAPPY);
             const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
             if (draw % 4 == 0) {
                 KZSoundMgr::instance()->play(d->voicePrefix + "_thank_you", true);

@@ -282,8 +282,9 @@ COPlayStage::getAssemblyList(const std::string& name, const std::string& color) 
             }
         }
         COItem* item = lowest ? lowest->getComponent<COItem>() : nullptr;
-        if (item && item->getKind() == 17) {
-            const auto more = standin::stationAssemblyList(lowest, name, color);
+        COItemStationWithShowPoint* working = stationOf(lowest);
+        if (item && item->getKind() == 17 && working) {
+            const auto more = working->getAssemblyList(name, color);
             pieces.insert(pieces.end(), more.begin(), more.end());
         }
     }

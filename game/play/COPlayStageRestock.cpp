@@ -1,5 +1,6 @@
 // The restock queue: labels waiting for a free slot of the restock station, oldest first.
 #include "items/COItem.h"
+#include "items/COItemLabel.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStandIns.h"
@@ -35,13 +36,17 @@ bool COPlayStage::queueRestock(KZEntity* label) {
     const bool busy = station && standin::stationShowsGoods(station, name, color);
     if (fewOnFloor && notQueued && !busy) {
         d->restockQueue.push_back(label);
-        standin::labelShowTempPicture(label);
+        if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
+            tag->showTempPicture();
+        }
         eventRestockQueued.raise(label);
         if (station) {
             standin::stationProcessRestockQueue(station);
         }
         return true;
     }
-    standin::labelHighlightMatchingStations(label);
+    if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
+        tag->highlightMatchingStations(label);
+    }
     return false;
 }

@@ -175,7 +175,8 @@ void COPlayStage::setMagicalBoxItem(KZEntity* item) {
 void COPlayStage::assignNpcToStation(KZEntity* npc) {
     for (const auto& name : d->stations) {
         KZEntity* station = currentStation(name.first, name.second);
-        if (station && standin::stationAddNpc(station, npc)) {
+        COItemStationWithShowPoint* working = stationOf(station);
+        if (working && working->addNpc(npc)) {
             return;
         }
     }
@@ -275,8 +276,10 @@ int COPlayStage::maxRequestsForGoods(int kind, const std::string& name,
                 }
             }
             if (assembly) {
-                const auto pieces = standin::stationAssemblyList(assembly, name, color);
-                pairs.insert(pairs.end(), pieces.begin(), pieces.end());
+                if (COItemStationWithShowPoint* station = stationOf(assembly)) {
+                    const auto pieces = station->getAssemblyList(name, color);
+                    pairs.insert(pairs.end(), pieces.begin(), pieces.end());
+                }
                 break;
             }
         }
@@ -366,12 +369,14 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
     for (const auto& name : d->stations) {
         for (const auto& level : name.second) {
             const int kind = kindOf(level.second);
+            COItemStationWithShowPoint* station = stationOf(level.second);
+            if (!station) {
+                continue;
+            }
             if (kind == kAssemblyStation || kind == kAddOnStation) {
-                result = standin::stationFindAssembledResult(level.second, request.goodsName,
-                                                             request.color);
+                result = station->findAssembledResult(request.goodsName, request.color);
             } else if (kind == ITEM_DYE_STATION) {
-                result = standin::stationLookupAssembledResult(level.second, request.goodsName,
-                                                               request.color);
+                result = station->lookupAssembledResult(request.goodsName, request.color);
             }
             if (result) {
                 break;
@@ -391,23 +396,25 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
                 standin::stationCreateResultItem(d->station3x3, request.goodsName, request.color);
         }
     }
-    if (result && balloon) {
-        standin::balloonShowMarker(balloon, result, pad);
+    COCustomerBalloon* shown = balloonOf(balloon);
+    if (result && shown) {
+        shown->showMarker(pad, result);
     }
 }
 
 void COPlayStage::removeAllCustomerMarkers() {
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second) {
-            standin::balloonRemoveMarker(slot.second);
+        if (COCustomerBalloon* shown = balloonOf(slot.second)) {
+            shown->removeMarker();
         }
     }
 }
 
 void COPlayStage::removeCustomerMarker(KZEntityPtr marker) {
     for (const auto& slot : d->customerBalloons) {
-        if (slot.second && marker && standin::balloonMarker(slot.second) == marker.get()) {
-            standin::balloonRemoveMarker(slot.second);
+        COCustomerBalloon* shown = balloonOf(slot.second);
+        if (shown && marker && shown->getMarker() == marker.get()) {
+            shown->removeMarker();
         }
     }
 }

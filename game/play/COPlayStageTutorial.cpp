@@ -13,7 +13,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 #include "play/StageTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DDraggable.h"
@@ -194,8 +193,9 @@ void COPlayStage::setStationTimersPaused(bool paused) {
     for (const auto& byName : d->stations) {
         for (const auto& byLevel : byName.second) {
             COItem* item = getComponentOf<COItem>(byLevel.second);
-            if (item && item->getKind() == ITEM_RESTOCK_STATION) {
-                standin::stationSetTimersPaused(byLevel.second, paused);
+            COItemStationWithShowPoint* station = stationOf(byLevel.second);
+            if (item && item->getKind() == ITEM_RESTOCK_STATION && station) {
+                station->setTimersPaused(paused);
             }
         }
     }

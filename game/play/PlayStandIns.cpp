@@ -1,10 +1,6 @@
 #include "play/PlayStandIns.h"
 
-#include "core/KZLog.h"
-#include "items/COItemLabel.h"
 #include "items/COItemStationWithShowPoint.h"
-#include "play/COCustomerBalloon.h"
-#include "play/COPlayStage.h"
 
 PlayStandIns& playStandIns() {
     static PlayStandIns standIns;
@@ -16,30 +12,6 @@ void resetPlayStandIns() {
 }
 
 namespace standin {
-
-KZEntity* balloonMarker(KZEntity* balloon) {
-    if (playStandIns().balloonMarker) {
-        return playStandIns().balloonMarker(balloon);
-    }
-    COCustomerBalloon* shown = balloonOf(balloon);
-    return shown ? shown->getMarker() : nullptr;
-}
-
-void balloonRemoveMarker(KZEntity* balloon) {
-    if (playStandIns().balloonRemoveMarker) {
-        playStandIns().balloonRemoveMarker(balloon);
-    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
-        shown->removeMarker();
-    }
-}
-
-void balloonShowMarker(KZEntity* balloon, const KZEntityPtr& marker, KZEntity* pad) {
-    if (playStandIns().balloonShowMarker) {
-        playStandIns().balloonShowMarker(balloon, marker, pad);
-    } else if (COCustomerBalloon* shown = balloonOf(balloon)) {
-        shown->showMarker(pad, marker);
-    }
-}
 
 bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {
     if (playStandIns().stationShowsGoods) {
@@ -57,34 +29,6 @@ void stationProcessRestockQueue(KZEntity* station) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>>
-stationAssemblyList(KZEntity* station, const std::string& name, const std::string& color) {
-    if (playStandIns().stationAssemblyList) {
-        return playStandIns().stationAssemblyList(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->getAssemblyList(name, color)
-                   : std::vector<std::pair<std::string, std::string>>();
-}
-
-KZEntityPtr stationFindAssembledResult(KZEntity* station, const std::string& name,
-                                       const std::string& color) {
-    if (playStandIns().stationFindAssembledResult) {
-        return playStandIns().stationFindAssembledResult(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->findAssembledResult(name, color) : KZEntityPtr();
-}
-
-KZEntityPtr stationLookupAssembledResult(KZEntity* station, const std::string& name,
-                                         const std::string& color) {
-    if (playStandIns().stationLookupAssembledResult) {
-        return playStandIns().stationLookupAssembledResult(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working ? working->lookupAssembledResult(name, color) : KZEntityPtr();
-}
-
 KZEntityPtr stationShowPendingItem(KZEntity* station) {
     if (playStandIns().stationShowPendingItem) {
         return playStandIns().stationShowPendingItem(station);
@@ -100,114 +44,6 @@ KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
     }
     COItemStationWithShowPoint* working = stationOf(station);
     return working ? working->createResultItem(name, color) : KZEntityPtr();
-}
-
-bool stationAddNpc(KZEntity* station, KZEntity* npc) {
-    if (playStandIns().stationAddNpc) {
-        return playStandIns().stationAddNpc(station, npc);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working && working->addNpc(npc);
-}
-
-void labelShowTempPicture(KZEntity* label) {
-    if (playStandIns().labelShowTempPicture) {
-        playStandIns().labelShowTempPicture(label);
-    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
-        tag->showTempPicture();
-    }
-}
-
-void labelHighlightMatchingStations(KZEntity* label) {
-    if (playStandIns().labelHighlightMatchingStations) {
-        playStandIns().labelHighlightMatchingStations(label);
-    } else if (COItemLabel* tag = label ? label->getComponent<COItemLabel>() : nullptr) {
-        tag->highlightMatchingStations(label);
-    }
-}
-
-namespace {
-// The current stage for a tutorial's call; null, logged, when no day runs.
-COPlayStage* stageFor(const char* what) {
-    COPlayStage* stage = currentPlayStage();
-    if (!stage) {
-        KZLOG_ERROR("%s: no play stage", what);
-    }
-    return stage;
-}
-} // namespace
-
-CustomerRequest stagePickRequestOfType(const std::string& type) {
-    if (playStandIns().stagePickRequestOfType) {
-        return playStandIns().stagePickRequestOfType(type);
-    }
-    COPlayStage* stage = stageFor("COPlayStage::pickRequestOfType");
-    return stage ? stage->pickRequestOfType(type) : CustomerRequest();
-}
-
-void stageSetCustomerRequests(const std::string& customer, int slot,
-                              const std::vector<CustomerRequest>& requests) {
-    if (playStandIns().stageSetCustomerRequests) {
-        playStandIns().stageSetCustomerRequests(customer, slot, requests);
-    } else if (COPlayStage* stage = stageFor("COPlayStage::setCustomerRequests")) {
-        stage->setCustomerRequests(customer, slot, requests);
-    }
-}
-
-void stageSetComboConst(float value) {
-    if (playStandIns().stageSetComboConst) {
-        playStandIns().stageSetComboConst(value);
-    } else if (COPlayStage* stage = stageFor("COPlayStage::setComboConst")) {
-        stage->setComboConst(value);
-    }
-}
-
-void stageSetStationTimersPaused(bool paused) {
-    if (playStandIns().stageSetStationTimersPaused) {
-        playStandIns().stageSetStationTimersPaused(paused);
-    } else if (COPlayStage* stage = stageFor("COPlayStage::setStationTimersPaused")) {
-        stage->setStationTimersPaused(paused);
-    }
-}
-
-void stageDisableNpcDragging() {
-    if (playStandIns().stageDisableNpcDragging) {
-        playStandIns().stageDisableNpcDragging();
-    } else if (COPlayStage* stage = stageFor("COPlayStage::disableNpcDragging")) {
-        stage->disableNpcDragging();
-    }
-}
-
-void stageGlowAllTags() {
-    if (playStandIns().stageGlowAllTags) {
-        playStandIns().stageGlowAllTags();
-    } else if (COPlayStage* stage = stageFor("COPlayStage::glowAllTags")) {
-        stage->glowAllTags();
-    }
-}
-
-void stageStopTagsGlow() {
-    if (playStandIns().stageStopTagsGlow) {
-        playStandIns().stageStopTagsGlow();
-    } else if (COPlayStage* stage = stageFor("COPlayStage::stopTagsGlow")) {
-        stage->stopTagsGlow();
-    }
-}
-
-void stationSetDyeColorEnabled(KZEntity* station, const std::string& color, bool refused) {
-    if (playStandIns().stationSetDyeColorEnabled) {
-        playStandIns().stationSetDyeColorEnabled(station, color, refused);
-    } else if (COItemStationWithShowPoint* working = stationOf(station)) {
-        working->setDyeColorEnabled(color, refused);
-    }
-}
-
-void stationSetTimersPaused(KZEntity* station, bool paused) {
-    if (playStandIns().stationSetTimersPaused) {
-        playStandIns().stationSetTimersPaused(station, paused);
-    } else if (COItemStationWithShowPoint* real = stationOf(station)) {
-        real->setTimersPaused(paused);
-    }
 }
 
 } // namespace standin

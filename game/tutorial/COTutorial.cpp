@@ -7,7 +7,6 @@
 #include "files/PLStringTable.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -27,6 +26,15 @@
 namespace {
 
 const char* const kWho = "COTutorial";
+
+// The stage a step acts on; null, logged, when no day runs.
+COPlayStage* stageFor(const char* what) {
+    COPlayStage* stage = currentPlayStage();
+    if (!stage) {
+        KZLOG_ERROR("%s: %s: no play stage", kWho, what);
+    }
+    return stage;
+}
 const char* const kLightKeys[4] = {"light", "lightSmall", "lightBig", "light3BT"};
 const char* const kLightTypes[4] = {"tutorialLight", "tutorialLightSmall", "tutorialLightBig",
                                     "tutorialLight3BT"};
@@ -371,7 +379,9 @@ void COTutorial::runStep() {
     }
     wireSuccess();
     if (step.comboConst > 0.001f) {
-        standin::stageSetComboConst(step.comboConst);
+        if (COPlayStage* stage = stageFor("comboConst")) {
+            stage->setComboConst(step.comboConst);
+        }
     }
 }
 
@@ -516,8 +526,10 @@ void COTutorial::bringCustomers() {
             KZLOG_DEBUG("Can't find customer data : %s", name.c_str());
         }
         const std::vector<CustomerRequest> requests = tutorial::customerRequests(file);
-        standin::stageSetCustomerRequests(file.getString("customer"), file.getInt("station"),
-                                          requests);
+        if (COPlayStage* stage = stageFor("genCustomer")) {
+            stage->setCustomerRequests(file.getString("customer"), file.getInt("station"),
+                                       requests);
+        }
     }
 }
 
@@ -540,7 +552,9 @@ void COTutorial::nextStep() {
     ++d->stepNumber;
     for (const std::string& special : d->step->goal.specials) {
         if (special == "glowAllTags") {
-            standin::stageStopTagsGlow();
+            if (COPlayStage* stage = stageFor("glowAllTags")) {
+                stage->stopTagsGlow();
+            }
         }
     }
     loadSteps();
@@ -592,7 +606,9 @@ void COTutorial::liftRestrictions() {
         applyRestriction("rclick", true);
         applyRestriction("rsend", true);
     }
-    standin::stageStopTagsGlow();
+    if (COPlayStage* stage = currentPlayStage()) {
+        stage->stopTagsGlow();
+    }
 }
 
 void COTutorial::onZOrderChanged(KZEntity* entity) {

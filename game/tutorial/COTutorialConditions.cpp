@@ -11,7 +11,6 @@
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DRenderable.h"
 #include "tutorial/MapTutorialEvents.h"
 #include "tutorial/TutorialScript.h"
@@ -180,7 +179,11 @@ void COTutorial::fillGoal() {
         for (const std::string& special : goal.specials) {
             if (special == "glowAllTags") {
                 d->restrictions["glowAllTags"] = true;
-                standin::stageGlowAllTags();
+                if (COPlayStage* stage = currentPlayStage()) {
+                    stage->glowAllTags();
+                } else {
+                    KZLOG_ERROR("%s: glowAllTags: no play stage", kWho);
+                }
             }
         }
     }
@@ -620,9 +623,9 @@ void COTutorial::applyRestriction(const std::string& name, bool on) {
             counter->setShown(!on);
         }
     } else if (name == "restockTimer") {
-        standin::stageSetStationTimersPaused(on);
+        stage->setStationTimersPaused(on);
     } else if (name == "npcDrag") {
-        standin::stageDisableNpcDragging();
+        stage->disableNpcDragging();
     } else if (name == "hintItemDrag") {
         KZEntity* box = stage->magicalBoxStation();
         COItemStation* station = box ? box->getComponent<COItemStation>() : nullptr;
@@ -635,8 +638,8 @@ void COTutorial::applyRestriction(const std::string& name, bool on) {
         KZEntity* dyeStation = stage->findDyeStation();
         if (!dyeStation) {
             KZLOG_ERROR("%s: restriction %s needs the dye station", kWho, name.c_str());
-        } else {
-            standin::stationSetDyeColorEnabled(dyeStation, dye[1], on);
+        } else if (COItemStationWithShowPoint* station = stationOf(dyeStation)) {
+            station->setDyeColorEnabled(dye[1], on);
         }
     }
 }

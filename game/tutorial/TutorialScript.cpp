@@ -3,7 +3,7 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
-#include "play/PlayStandIns.h"
+#include "play/COPlayStage.h"
 
 #include <cstdlib>
 
@@ -137,7 +137,13 @@ std::vector<CustomerRequest> customerRequests(const KZPropertySet& file) {
         requests.push_back(request);
     }
     for (int k = 1; file.hasf("request.%d.type", k); ++k) {
-        CustomerRequest request = standin::stagePickRequestOfType(file.getStringf("request.%d.type", k));
+        COPlayStage* stage = currentPlayStage();
+        if (!stage) {
+            KZLOG_ERROR("tutorial: a request of a type needs a play stage");
+        }
+        CustomerRequest request =
+            stage ? stage->pickRequestOfType(file.getStringf("request.%d.type", k))
+                  : CustomerRequest();
         if (file.hasf("request.%d.addition", k)) {
             request.pieces = barList(file.getStringf("request.%d.addition", k));
         }

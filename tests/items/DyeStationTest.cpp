@@ -4,7 +4,6 @@
 #include "items/WorkStationTestSupport.h"
 
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -158,14 +157,14 @@ TEST_F(DyeTest, AClickDyesUnderTheColoursEffectUnlessTheColourIsLocked) {
     COItemStationWithShowPoint* dye = station({"green", "blue"});
     KZEntity* copy = waitingCopy(dye);
     const int copyId = copy->id();
-    // The tutorial's lock goes through the stage's stand-in to the station.
-    standin::stationSetDyeColorEnabled(dye->owner(), "blue", true);
+    // The tutorial's lock.
+    dye->setDyeColorEnabled("blue", true);
     clickOn(button(dye, 0, 1));
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(product(dye, 0), copy);
     EXPECT_TRUE(visible(popup(dye, 0)));
 
-    standin::stationSetDyeColorEnabled(dye->owner(), "blue", false);
+    dye->setDyeColorEnabled("blue", false);
     clickOn(button(dye, 0, 1));
     EXPECT_EQ(chosen, std::vector<std::string>{"blue"});
     EXPECT_FALSE(visible(popup(dye, 0)));

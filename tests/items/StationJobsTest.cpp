@@ -5,7 +5,6 @@
 #include "base/MRK3Save.h"
 #include "items/COItemAddition.h"
 #include "items/COItemHeartFiller.h"
-#include "play/PlayStandIns.h"
 #include "ui/COGraphicTimer.h"
 
 namespace items {
@@ -177,7 +176,7 @@ TEST_F(TimerPauseTest, OnlyWhatThePauseStoppedRunsAgain) {
         timerOf(station, 0)->start();
         timerOf(station, 0)->elapsed = 1.0f;
         for (bool paused : c.switches) {
-            standin::stageSetStationTimersPaused(paused);
+            stage->setStationTimersPaused(paused);
         }
         int running = 0;
         for (int i = 0; i < 3; ++i) {

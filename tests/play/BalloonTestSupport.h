@@ -61,6 +61,11 @@ protected:
             writeType(flight, "{" + node(0, 0, 12, 12) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
         }
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
+        writeFigurePictures();
+        // A recipe's product as shown over a request: it ends by its timer, a click takes it.
+        writeType("onOverAssemblyPad_1",
+                  "{" + node(0, 0, 20, 20) +
+                      ", \"COMouse\": {}, \"COTimer\": {\"interval\": 0.5}}");
         stage = makeStage();
         d = stage->priv();
         d->customerShadowLayer = stageEntity->appendNewChild("");

@@ -4,7 +4,6 @@
 
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

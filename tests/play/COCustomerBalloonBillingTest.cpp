@@ -4,7 +4,7 @@
 #include "ShopFloorTestSupport.h"
 
 #include "base/MRK3Save.h"
-#include "play/BalloonHooks.h"
+#include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -79,17 +79,10 @@ protected:
         d->customerShadowLayer = stageEntity->appendNewChild("");
         d->itemInfo["apple"]["red"].price = 30;
         d->averagePrice = 20;
-        resetBalloonHooks();
-        balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
         // Nobody new comes after a customer leaves.
         d->departmentClosed = true;
         addBalloon();
     }
-    void TearDown() override {
-        resetBalloonHooks();
-        PlayStageTest::TearDown();
-    }
-
     // A balloon of its own with a customer waiting, for one apple unless told.
     void addBalloon(std::vector<CustomerRequest> requests = {
                         CustomerRequest("apple", "red", "apple_tmb", 1, false)}) {
@@ -535,14 +528,14 @@ protected:
         writeType("emptyRequest", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
         writeType("collectMoney", "{" + node(150, 10) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
         writeType("scoreDisplay", "{\"CO2DNode\": {}, \"COAnimate\": {}}");
+        writeType("customerSlot",
+                  "{\"CO2DNode\": {}, \"CO2DAnim\": {}, \"COMouse\": {}, \"COCustomer\": {}}");
+        writeFigurePictures("housewife");
+        writeFigurePictures("girl");
     }
     void SetUp() override {
         ShopFloorTest::SetUp();
         d->dayBuilt = true;
-        resetBalloonHooks();
-        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
-            groups.push_back(group);
-        };
         d->customerShadowLayer = stageEntity->appendNewChild("");
         d->customerSlotLayer = stageEntity->appendNewChild("");
         balloonEntity = stageEntity->appendNewChild("customerBalloon1");
@@ -560,10 +553,7 @@ protected:
         row.maxHeart = 1;
         row.decreaseRate = 10.0f;
         balloon->showCustomer(row, {wish("apple", "red")});
-    }
-    void TearDown() override {
-        resetBalloonHooks();
-        ShopFloorTest::TearDown();
+        watch.watch(b->customerEntity);
     }
     void run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) {
@@ -578,7 +568,7 @@ protected:
     KZEntity* balloonEntity = nullptr;
     COCustomerBalloon* balloon = nullptr;
     COCustomerBalloonPrivate* b = nullptr;
-    std::vector<int> groups;
+    play::FigureWatch watch;
     std::vector<bool> occupiedWhenTold;
 };
 
@@ -587,7 +577,7 @@ TEST_F(VisitTest, ACustomerWhoGivesUpIsFollowedByTheNext) {
     const int first = b->customerEntity->id();
     b->patience = 0.01f;
     balloon->updatePatience(balloonEntity, 1.0f, false);
-    EXPECT_EQ(groups.back(), 3);
+    EXPECT_EQ(watch.groups, std::vector<int>{CUSTOMER_LEAVE});
     run(0.32f);
     // Nothing was served: the empty bill floats off.
     KZEntity* bill = b->billingEntity;

@@ -5,7 +5,6 @@
 #include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomer.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DAnim.h"
@@ -14,11 +13,10 @@
 #include "scene/COAnimate.h"
 #include "ui/COTimer.h"
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+using play::FigureWatch;
 using play::PlayStageTest;
 
 namespace {
@@ -31,39 +29,23 @@ protected:
                                       "\"CO2DAnim\": {}, \"COCustomerBalloon\": {}}");
         for (int i = 1; i <= 4; ++i) {
             writeType("customerHeart" + std::to_string(i),
-                      "{\"CO2DNode\": {}, \"CO2DRenderable\": {}}");
+                      "{\"CO2DNode\": {}, \"COCustomerHeart\": {\"basePic\": \"heart\"}}");
         }
+        writePicture("heart", 8, 8, 220, 30, 60);
+        writePicture("heartHalf", 8, 8, 220, 120, 140);
+        writePicture("heartEmpty", 8, 8, 90, 90, 90);
+        writeFigurePictures();
         writeType("customerShadow", "{\"CO2DNode\": {}}");
         writeType("customerBalloonPad1", "{\"CO2DNode\": {\"pos\": {\"x\": 40, \"y\": 30}}}");
         writeType("iconNeedRepair", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
         stage = makeStage();
-        resetBalloonHooks();
-        // Hearts show full, half or empty; a change of look is a change.
-        balloonHooks().heartSetFill = [this](KZEntity* heart, float fill) {
-            const int look = fill > 0.5f ? 2 : (fill >= 0.001f ? 1 : 0);
-            const bool changed = looks.count(heart) == 0 || looks[heart] != look;
-            looks[heart] = look;
-            fills[heart->getParent()->getChildKey(heart)] = fill;
-            return changed;
-        };
-        balloonHooks().heartPop = [this](KZEntity* heart, bool force) {
-            pops.push_back({heart->getParent()->getChildKey(heart), force});
-        };
-        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
-            groups.push_back(group);
-        };
         // A figure with its angry mark as first child.
-        customer = stageEntity->appendNewChild("");
+        customer = addFigure(stageEntity, watch);
         angryMark = customer->appendNewChild("");
         angryMark->addComponent<CO2DRenderable>()->setVisible(false);
-        figure = customer->addComponent<COCustomer>();
+        figure = customer->getComponent<COCustomer>();
     }
-    void TearDown() override {
-        resetBalloonHooks();
-        PlayStageTest::TearDown();
-    }
-
     // A customer arrives with one plain request at a balloon of its own.
     void arrive(int hearts = 3, float rate = 10.0f, bool repair = false) {
         balloonEntity = stageEntity->appendNewChild("customerBalloon1");
@@ -93,16 +75,32 @@ protected:
         return balloonEntity->getComponent<CO2DAnim>()->getResourceName();
     }
     float x() { return balloonEntity->getComponent<CO2DNode>()->getPos().x; }
+    // The picture a heart of the row shows: "heart", "heartHalf" or "heartEmpty".
+    std::string heartPicture(const char* key) {
+        return balloonEntity->getByKey(key)->getComponent<CO2DAnim>()->getResourceName();
+    }
+    // The hearts of the row whose pop plays, by key; calmHearts() stops every pop.
+    std::vector<std::string> popping() {
+        std::vector<std::string> keys;
+        for (const char* key : {"1", "2", "3"}) {
+            if (balloonEntity->getByKey(key)->getComponent<COAnimate>()->animation()) {
+                keys.push_back(key);
+            }
+        }
+        return keys;
+    }
+    void calmHearts() {
+        for (const char* key : {"1", "2", "3"}) {
+            balloonEntity->getByKey(key)->getComponent<COAnimate>()->play(KZAnimationPtr());
+        }
+    }
 
     COPlayStage* stage = nullptr;
     KZEntity* balloonEntity = nullptr;
     COCustomerBalloon* balloon = nullptr;
     COCustomerBalloonPrivate* b = nullptr;
     KZEntity* customer = nullptr;
-    std::map<KZEntity*, int> looks;
-    std::map<std::string, float> fills;
-    std::vector<std::pair<std::string, bool>> pops;
-    std::vector<int> groups;
+    FigureWatch watch;
     KZEntity* angryMark = nullptr;
     COCustomer* figure = nullptr;
     bool angry() const {
@@ -116,8 +114,8 @@ TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
     arrive();
     balloon->updatePatience(balloonEntity, 5.0f, false);
     EXPECT_FLOAT_EQ(b->patience, 3.0f);
-    EXPECT_FLOAT_EQ(fills["1"], 1.0f);
-    EXPECT_FLOAT_EQ(fills["3"], 1.0f);
+    EXPECT_EQ(heartPicture("1"), "heart");
+    EXPECT_EQ(heartPicture("3"), "heart");
     EXPECT_EQ(balloonEntity->getComponent<COAnimate>()->animation(), nullptr);
 
     // The first shake comes a second before the second heart starts to empty.
@@ -130,9 +128,9 @@ TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
     runDownTo(2.0f);
     EXPECT_EQ(picture(), "guiBalloonRedAlert");
     EXPECT_TRUE(angry());
-    EXPECT_EQ(groups, std::vector<int>{2});
-    EXPECT_NEAR(fills["2"], 1.0f, 0.001f);
-    EXPECT_NEAR(fills["3"], 0.0f, 0.001f);
+    EXPECT_EQ(watch.groups, std::vector<int>{CUSTOMER_ANGRY});
+    EXPECT_EQ(heartPicture("2"), "heart");
+    EXPECT_EQ(heartPicture("3"), "heartEmpty");
 
     // Less than four seconds left: the shake repeats.
     runDownTo(0.39f);
@@ -145,7 +143,7 @@ TEST_F(PatienceTest, HeartsDrainWithTheClockShakeAndTurnRed) {
     EXPECT_FALSE(balloonEntity->getComponent<COAnimate>()->isLooping());
     EXPECT_EQ(picture(), "guiBalloon");
     EXPECT_FALSE(angry());
-    EXPECT_EQ(groups.back(), 0);
+    EXPECT_EQ(watch.groups.back(), CUSTOMER_IDLE);
 }
 
 TEST_F(PatienceTest, WhatSlowsOrStopsThePatience) {
@@ -203,26 +201,29 @@ TEST_F(PatienceTest, ShakesCentreOnTheRestingPlaceAndStayInsideTheRow) {
     KZEntity* second = balloonEntity->getByKey("2");
     ASSERT_NE(second, nullptr);
     balloonEntity->removeChildAt(balloonEntity->getChildIndex(second));
-    fills.clear();
+    for (const char* key : {"1", "3"}) {
+        balloonEntity->getByKey(key)->getComponent<CO2DAnim>()->setResourceName("");
+    }
     balloon->updatePatience(balloonEntity, 1.0f, false);
-    EXPECT_EQ(fills.size(), 2u);
-    EXPECT_EQ(fills.count("2"), 0u);
+    EXPECT_EQ(heartPicture("1"), "heart");
+    EXPECT_EQ(heartPicture("3"), "heart");
+    EXPECT_EQ(balloonEntity->getByKey("2"), nullptr);
 }
 
 TEST_F(PatienceTest, AtZeroTheCustomerGivesUp) {
     const struct {
         bool served;
         int group;
-    } cases[] = {{true, 4}, {false, 3}};
+    } cases[] = {{true, CUSTOMER_COMPLETED_ANGRY}, {false, CUSTOMER_LEAVE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group);
         arrive(3, 10.0f);
         b->requests.front().fulfilled = c.served;
         b->patience = 0.01f;
-        groups.clear();
+        watch.forget();
         balloon->updatePatience(balloonEntity, 1.0f, false);
         EXPECT_FLOAT_EQ(b->patience, 0.0f);
-        EXPECT_EQ(groups.back(), c.group);
+        EXPECT_EQ(watch.groups, std::vector<int>{c.group});
         // Given up and paid for at once.
         EXPECT_EQ(b->state, 3);
         EXPECT_FALSE(b->fastServe);
@@ -236,31 +237,31 @@ TEST_F(PatienceTest, AtZeroTheCustomerGivesUp) {
         for (const char* key : {"1", "2", "3"}) {
             KZEntity* heart = balloonEntity->getByKey(key);
             EXPECT_FALSE(heart->getComponent<CO2DRenderable>()->getOwnVisible()) << key;
-            EXPECT_FLOAT_EQ(fills[key], 0.0f);
+            EXPECT_EQ(heartPicture(key), "heartEmpty") << key;
         }
         // Once given up, it is not given up again.
-        groups.clear();
+        watch.forget();
         balloon->updatePatience(balloonEntity, 1.0f, false);
-        EXPECT_TRUE(groups.empty());
+        EXPECT_TRUE(watch.groups.empty());
     }
 }
 
 TEST_F(PatienceTest, HeartsGivenBackPopWhatChanged) {
     arrive(3, 10.0f);
     balloon->updatePatience(balloonEntity, 0.0f, true);
-    pops.clear();
+    calmHearts();
     // Already full: nothing changes and the top heart pops anyway.
     balloon->addHearts(balloonEntity, 0.5f);
     EXPECT_FLOAT_EQ(b->patience, 3.5f);
-    EXPECT_EQ(pops, (std::vector<std::pair<std::string, bool>>{{"3", true}}));
+    EXPECT_EQ(popping(), std::vector<std::string>{"3"});
 
+    // Full, a fifth and empty become full, full and a fifth: the two that changed pop.
     b->patience = 1.2f;
     balloon->updatePatience(balloonEntity, 0.0f, true);
-    pops.clear();
+    calmHearts();
     balloon->addHearts(balloonEntity, 1.0f);
     EXPECT_FLOAT_EQ(b->patience, 2.2f);
-    EXPECT_EQ(pops.size(), 3u);
-    EXPECT_FALSE(pops.front().second);
+    EXPECT_EQ(popping(), (std::vector<std::string>{"2", "3"}));
 
     EXPECT_TRUE(balloon->canTakeHeartFiller(balloonEntity));
     b->patience = 4.5f;

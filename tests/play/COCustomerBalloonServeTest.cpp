@@ -9,7 +9,6 @@
 #include "items/COItemAddition.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
-#include "play/BalloonHooks.h"
 #include "play/COCustomer.h"
 #include "scene/COAnimate.h"
 #include "support/LogCapture.h"
@@ -28,9 +27,6 @@ class ServeTest : public BalloonTest {
 protected:
     void SetUp() override {
         BalloonTest::SetUp();
-        balloonHooks().customerPlayAnimation = [this](KZEntity*, int group) {
-            groups.push_back(group);
-        };
         writeAsset("strings.xml", play::table({{"id", "text"},
                                                {"currency.unit", "$"},
                                                {"gameplay.serveAtOnce", "at once +"},
@@ -43,15 +39,10 @@ protected:
         GameDataTables::destroy();
         MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
     }
-    void TearDown() override {
-        resetBalloonHooks();
-        BalloonTest::TearDown();
-    }
-
     // A customer stands at the balloon with these requests.
     void arrive(std::vector<CustomerRequest> requests, const std::string& speciality = "normal",
                 int hearts = 3) {
-        b->customerEntity = stageEntity->appendNewChild("");
+        b->customerEntity = addFigure(stageEntity, watch);
         b->voicePrefix = "girl";
         show(std::move(requests), speciality, hearts);
     }
@@ -75,7 +66,7 @@ protected:
     }
     void wait(float seconds) { steps(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
-    std::vector<int> groups;
+    play::FigureWatch watch;
     // The serve-at-once pop-ups still showing, one a balloon at most, in the slots' order.
     std::vector<std::string> bonuses() const {
         std::vector<std::string> texts;
@@ -259,7 +250,7 @@ TEST_F(ServeTest, AServeFliesTheItemsChecksThemLaterAndBillsThem) {
     EXPECT_EQ(b->bill, 33);
     EXPECT_TRUE(d->carriedItems.empty());
     EXPECT_FALSE(apple->getComponent<CO2DRenderable>()->getOwnVisible());
-    EXPECT_EQ(groups, (std::vector<int>{CUSTOMER_CORRECT}));
+    EXPECT_EQ(watch.groups, (std::vector<int>{CUSTOMER_CORRECT}));
     ASSERT_EQ(b->pendingServes.size(), 1u);
     ASSERT_EQ(b->pendingServes[0].items.size(), 1u);
     KZEntity* flight = b->pendingServes[0].items[0].first;
@@ -292,12 +283,14 @@ TEST_F(ServeTest, TheLastServeCompletesTheCustomerAfterEveryPendingServe) {
     carry("red", "apple");
     balloon->serveCarriedItems(balloonEntity);
     wait(0.2f);
+    EXPECT_EQ(watch.groups, (std::vector<int>{CUSTOMER_CORRECT}));
+    // Still showing the first serve's joy: blanked, so that the second one shows anew.
+    watch.forget();
     carry("green", "pear");
     carry("green", "apple");
     balloon->serveCarriedItems(balloonEntity);
     // Happy at once; satisfied only when the last serve completes.
-    EXPECT_EQ(groups,
-              (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_CORRECT, CUSTOMER_COMPLETED_HAPPY}));
+    EXPECT_EQ(watch.groups, (std::vector<int>{CUSTOMER_CORRECT, CUSTOMER_COMPLETED_HAPPY}));
     wait(0.2f);
     EXPECT_EQ(d->satisfactionCount, 0);
     EXPECT_FALSE(b->busy);
@@ -445,7 +438,6 @@ class ServeBillingTest : public ServeTest {
 protected:
     void SetUp() override {
         ServeTest::SetUp();
-        resetBalloonHooks();
         d->averagePrice = 100;
     }
     COCustomerBalloon* customer(int slot, int requests) {

@@ -2,9 +2,10 @@
 // shown while the pointer rests on a crafted request's pad.
 #include "BalloonTestSupport.h"
 
+#include "base/MRK3Save.h"
+#include "items/COItemAssembled.h"
 #include "items/COItemHeartFiller.h"
 #include "items/COItemTag.h"
-#include "play/BalloonHooks.h"
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
@@ -24,11 +25,6 @@ protected:
         BalloonTest::SetUp();
         d->dayBuilt = true;
         d->customerBalloons[0] = balloonEntity;
-        balloonHooks().customerPlayAnimation = [](KZEntity*, int) {};
-    }
-    void TearDown() override {
-        resetBalloonHooks();
-        BalloonTest::TearDown();
     }
     void arrive(std::vector<CustomerRequest> requests, float patience) {
         b->customerEntity = stageEntity->appendNewChild("");
@@ -189,15 +185,16 @@ class MarkerTest : public TreatTest {
 protected:
     void SetUp() override {
         TreatTest::SetUp();
-        KZEntity* station = stageEntity->appendNewChild("");
-        COItem* item = station->addComponent<COItem>();
-        item->setName("assembly");
-        item->priv()->kind = 17;
-        stage->registerStation(0, station);
-        playStandIns().stationFindAssembledResult = [this](KZEntity*, const std::string& name,
-                                                           const std::string&) {
-            return name == "banana" ? KZEntityPtr() : makeMarker();
-        };
+        // A bakery making the apple and the pear, not the banana; each recipe's product is the
+        // marker shown over its request.
+        MRK3Save::setStationUpgrade("bakery", "Slot", 1);
+        shopObject("mall1_dept1_station_assembly_bakery_0_0_1");
+        for (const char* recipe : {"mall1_dept1_assembled_red_apple_1_red_seed_bakery",
+                                   "mall1_dept1_assembled_green_pear_1_green_seed_bakery"}) {
+            COItemAssembled* made = shopObject(recipe)->getComponent<COItemAssembled>();
+            ASSERT_NE(made, nullptr);
+            markers.push_back(made->priv()->pad);
+        }
         arrive({wish("apple", "red", 2), wish("pear", "green", 3), wish("banana", "yellow", 2)},
                3.0f);
         spot = balloonEntity->appendNewChild("");
@@ -206,24 +203,30 @@ protected:
         balloon->eventPadHovered.connect(this, &MarkerTest::onHovered);
     }
     void onHovered(KZEntity*, KZEntity* pad) { hovered.push_back(pad); }
+    // A shop object named as the floor names it.
+    KZEntity* shopObject(const std::string& picName) {
+        KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+        entity->addComponent<COItem>()->setPicName(picName);
+        stageEntity->appendChild(entity);
+        return entity.get();
+    }
     KZEntityPtr makeMarker() {
         KZEntityPtr marker = KZEntitySystem::instance()->createEntity("");
         marker->addComponent<CO2DNode>();
         marker->addComponent<COMouse>();
         marker->addComponent<COTimer>()->setInterval(0.5f);
-        markers.push_back(marker);
         return marker;
     }
     KZEntity* shown() { return stageEntity->getByKey(requestMarkerKey(balloonEntity)); }
 
     KZEntity* spot = nullptr;
+    // The apple's and the pear's.
     std::vector<KZEntityPtr> markers;
     std::vector<KZEntity*> hovered;
 };
 
 TEST_F(MarkerTest, HoveringACraftedPadShowsItsProductBesideTheCustomer) {
     balloon->onPadMouseIn(b->pads[0]);
-    ASSERT_EQ(markers.size(), 1u);
     KZEntity* first = markers[0].get();
     EXPECT_EQ(shown(), first);
     EXPECT_EQ(balloon->getMarker(), first);
@@ -239,7 +242,6 @@ TEST_F(MarkerTest, HoveringACraftedPadShowsItsProductBesideTheCustomer) {
 
     // Another pad: the new marker takes the key and the old one goes at once.
     balloon->onPadMouseIn(b->pads[1]);
-    ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(shown(), markers[1].get());
     EXPECT_EQ(first->getParent(), nullptr);
 
@@ -275,7 +277,7 @@ TEST_F(MarkerTest, AClickOnTheMarkerOrTheCustomersLeaveRemovesIt) {
     EXPECT_EQ(second->getComponent<COTimer>()->state, TIMER_FINISHED);
     balloon->onPadMouseIn(b->pads[0]);
     KZEntity* third = shown();
-    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third, markers[0].get());
     // The old marker's connections are cut: its click no longer reaches this balloon.
     second->getComponent<COMouse>()->eventLeftMouseClick.raise(second.get());
     EXPECT_EQ(shown(), third);

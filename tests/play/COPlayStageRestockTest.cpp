@@ -4,6 +4,7 @@
 #include "ShopFloorTestSupport.h"
 
 #include "items/COItemGoods.h"
+#include "items/COItemLabel.h"
 #include "scene/CO2DAnim.h"
 
 using play::ShopFloorTest;
@@ -16,10 +17,6 @@ protected:
         ShopFloorTest::SetUp();
         stage->eventRestockQueued.connect(this, &RestockTest::onQueued);
         auto& standIns = playStandIns();
-        standIns.labelShowTempPicture = [this](KZEntity* label) { log("temp", label); };
-        standIns.labelHighlightMatchingStations = [this](KZEntity* label) {
-            log("highlight", label);
-        };
         standIns.stationShowsGoods = [this](KZEntity*, const std::string& name,
                                             const std::string& color) {
             return busyWith == name + "/" + color;
@@ -35,6 +32,10 @@ protected:
 
 public:
     void onQueued(KZEntity* label) {
+        // The temporary picture shows before listeners hear of the label.
+        if (temporary(label)) {
+            log("temp", label);
+        }
         log("queued", label);
         // Raised while the label still waits, before the station takes it.
         EXPECT_NE(std::find(d->restockQueue.begin(), d->restockQueue.end(), label),
@@ -44,6 +45,13 @@ public:
 protected:
     void log(const std::string& what, KZEntity* label) {
         steps.push_back(what + " " + label->getComponent<COItem>()->getColor());
+    }
+    static bool temporary(KZEntity* label) {
+        return label->getComponent<COItemLabel>()->priv()->temporary;
+    }
+    // A label not queued calls attention to its goods on the floor.
+    static bool pulsing(KZEntity* goods) {
+        return goods->getComponent<COItem>()->priv()->glowPulsing;
     }
     KZEntity* addRestockStation() {
         d->stations["restock"][0] = nullptr;
@@ -73,7 +81,7 @@ TEST_F(RestockTest, ALabelWaitsOnlyWhileFewOfItsGoodsAreOut) {
     };
     const Case cases[] = {{"red", 0, false, true},   {"green", 5, false, true},
                           {"blue", 6, false, false}, {"pink", 9, false, false},
-                          {"white", 0, true, false}, {"black", 3, true, false}};
+                          {"white", 1, true, false}, {"black", 3, true, false}};
     for (const Case& c : cases) {
         addApples(c.color, c.onFloor);
         KZEntity* label = addItem("label", c.color, "apple");
@@ -83,19 +91,26 @@ TEST_F(RestockTest, ALabelWaitsOnlyWhileFewOfItsGoodsAreOut) {
         const std::vector<std::string> expected =
             c.queued ? std::vector<std::string>{"temp " + c.color, "queued " + c.color,
                                                 "process " + std::to_string(d->restockQueue.size())}
-                     : std::vector<std::string>{"highlight " + c.color};
+                     : std::vector<std::string>{};
         EXPECT_EQ(steps, expected) << c.color;
+        EXPECT_EQ(temporary(label), c.queued) << c.color;
+        for (KZEntity* goods : stage->getGoodsItems("apple", c.color)) {
+            EXPECT_EQ(pulsing(goods), !c.queued) << c.color;
+        }
     }
     EXPECT_EQ(d->restockQueue.size(), 2u);
 }
 
 TEST_F(RestockTest, TheSameLabelWaitsOnce) {
     addRestockStation();
+    KZEntity* apple = addGoods("red", "apple");
     KZEntity* label = addItem("label", "red", "apple");
     EXPECT_TRUE(stage->queueRestock(label));
+    EXPECT_FALSE(pulsing(apple));
     steps.clear();
     EXPECT_FALSE(stage->queueRestock(label));
-    EXPECT_EQ(steps, std::vector<std::string>{"highlight red"});
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(pulsing(apple));
     EXPECT_EQ(d->restockQueue, std::vector<KZEntity*>{label});
     // Taken into the hand, it waits no more.
     ASSERT_TRUE(stage->pickUpItem(label));
@@ -133,10 +148,13 @@ TEST_F(RestockTest, ServingSendsEveryCarriedLabelToTheQueue) {
     }
     steps.clear();
     stage->serveCustomers(nullptr, 0, 0);
-    // Every label is visited once, whatever the queue answers; the goods stay in the hand.
+    // Every label is visited, whatever the queue answers; the goods stay in the hand.
     EXPECT_EQ(d->restockQueue, (std::vector<KZEntity*>{red, yellow}));
     EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{goods});
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "highlight green"), 1);
+    EXPECT_FALSE(temporary(green));
+    for (KZEntity* apple : stage->getGoodsItems("apple", "green")) {
+        EXPECT_TRUE(pulsing(apple));
+    }
 }
 
 TEST_F(RestockTest, RunOutGoodsQueueTheirLabelOnce) {

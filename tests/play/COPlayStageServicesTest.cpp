@@ -3,16 +3,20 @@
 // waiting customers' requests, request markers and repair items.
 #include "ShopFloorTestSupport.h"
 
+#include "items/COItemAssembled.h"
+#include "items/COItemStationWithShowPoint.h"
+#include "items/CONpc.h"
 #include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
+#include "ui/COTimer.h"
 
 using play::ShopFloorTest;
 
 namespace {
 
 constexpr int kAssembly = 17;
-constexpr int kAddOn = 19;
 
 class ServicesTest : public ShopFloorTest {
 protected:
@@ -20,6 +24,13 @@ protected:
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
         writePicture("mall1_dept0_goods_noColor_repair2_repair", 8, 8, 90, 90, 90);
         writePicture("iconRepair", 32, 32, 200, 0, 0);
+        // A recipe's product as shown over a request: it ends by its timer.
+        for (const char* pad : {"onOverAssemblyPad_1", "onOverAssemblyPad_2"}) {
+            writeType(pad, "{\"CO2DNode\": {}, \"COTimer\": {\"interval\": 0.5}}");
+        }
+    }
+    static KZEntity* padOf(KZEntity* recipe) {
+        return recipe->getComponent<COItemAssembled>()->priv()->pad.get();
     }
     static bool shown(KZEntity* entity) {
         return entity->getComponent<CO2DRenderable>()->getOwnVisible();
@@ -122,20 +133,25 @@ TEST_F(ServicesTest, StaffGoToTheFirstStationThatTakesThem) {
         MRK3Save::setStationUpgrade(name, "Slot", 0, 1);
     }
     MRK3Save::setStationUpgrade("b", "Slot", 1, 1);
+    // Real stations; the first has its three staff already.
+    for (KZEntity* station : {a, b, c}) {
+        station->addComponent<COItemStationWithShowPoint>();
+    }
+    std::vector<KZEntity*>& crewA = stationOf(a)->priv()->staff;
+    for (int i = 0; i < 3; ++i) {
+        crewA.push_back(stageEntity->appendNewChild(""));
+    }
     KZEntity* npc = stageEntity->appendNewChild("");
-    std::vector<KZEntity*> offered;
-    std::set<KZEntity*> accepting = {b, c};
-    playStandIns().stationAddNpc = [&](KZEntity* station, KZEntity* who) {
-        EXPECT_EQ(who, npc);
-        offered.push_back(station);
-        return accepting.count(station) > 0;
-    };
+    CONpc* staff = npc->addComponent<CONpc>();
     stage->assignNpcToStation(npc);
-    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b}));
-    offered.clear();
-    accepting.clear();
+    EXPECT_EQ(staff->priv()->currentStation, b);
+    EXPECT_EQ(stationOf(b)->priv()->staff, std::vector<KZEntity*>{npc});
+    EXPECT_TRUE(stationOf(c)->priv()->staff.empty());
+    EXPECT_EQ(crewA.size(), 3u);
+    // Already at work: no station takes it a second time.
     stage->assignNpcToStation(npc);
-    EXPECT_EQ(offered, (std::vector<KZEntity*>{a, b, c}));
+    EXPECT_EQ(stationOf(b)->priv()->staff, std::vector<KZEntity*>{npc});
+    EXPECT_TRUE(stationOf(c)->priv()->staff.empty());
 }
 
 TEST_F(ServicesTest, XTwoTagsShownPerDay) {
@@ -216,19 +232,14 @@ TEST_F(ServicesTest, FiguresOverTheWaitingCustomersRequests) {
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "cake", "white"), 3);
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
     // Crafted goods add the pairs of the first assembly station.
-    KZEntity* assembly = addStation("bakery", 0, kAssembly);
-    addStation("oven", 0, kAssembly);
-    std::vector<KZEntity*> asked;
-    playStandIns().stationAssemblyList = [&](KZEntity* station, const std::string&,
-                                             const std::string&) {
-        asked.push_back(station);
-        return std::vector<std::pair<std::string, std::string>>{{"egg", "white"},
-                                                                {"flour", "white"}};
-    };
+    addAssemblyStation("bakery");
+    addRecipe("bakery", "red", "apple", {{"egg", "white"}, {"flour", "white"}});
+    addAssemblyStation("oven");
+    addRecipe("oven", "red", "shirt", {{"egg", "white"}});
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS, "apple", "red"), 1);
-    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_DYE, "apple", "red"), 3);
-    EXPECT_EQ(asked, std::vector<KZEntity*>{assembly});
+    // Only the first station's recipes count: the oven's red shirt is not asked for.
+    EXPECT_EQ(stage->maxRequestsForGoods(ITEM_GOODS_ADDON, "shirt", "red"), 1);
 
     // The open counts are the balloons' own, summed; a fulfilled request is not open.
     EXPECT_EQ(stage->countOpenRequests("egg", "white"), 3);
@@ -265,40 +276,35 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     EXPECT_EQ(requestMarkerKey(balloon), formatString("%x", balloon->id()));
     EXPECT_NE(requestMarkerKey(balloon), requestMarkerKey(second));
 
-    KZEntity* addOn = addStation("addOn", 0, kAddOn);
-    KZEntity* dye = addStation("dye", 0, ITEM_DYE_STATION);
+    // The atelier comes before the dye station, which could dye the shirt too.
+    addAssemblyStation("atelier");
+    KZEntity* shirt = addRecipe("atelier", "red", "shirt", {{"cotton", "white"}});
+    addItem("station", "dye", "dyeStation");
+    addItem("dye", "red", "shirt_white_shirt_dyeStation");
+    KZEntity* scarf = addItem("dye", "blue", "scarf_white_scarf_dyeStation");
     d->repairStation = addStation("repair", 0, 0);
     d->station3x3 = addStation("zz3x3", 0, 0);
-    KZEntityPtr product = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr dyed = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr pending = KZEntitySystem::instance()->createEntity("");
-    KZEntityPtr cube = KZEntitySystem::instance()->createEntity("");
-    std::vector<std::string> calls;
+    // Markers end by their timer, as the stations' products do.
+    auto marker = [] {
+        KZEntityPtr made = KZEntitySystem::instance()->createEntity("");
+        made->addComponent<CO2DNode>();
+        made->addComponent<COTimer>();
+        return made;
+    };
+    KZEntity* product = padOf(shirt);
+    KZEntity* dyed = padOf(scarf);
+    ASSERT_NE(product, nullptr);
+    ASSERT_NE(dyed, nullptr);
+    KZEntityPtr pending = marker();
+    KZEntityPtr cube = marker();
+    KZEntityPtr old = marker();
     auto& standIns = playStandIns();
-    standIns.stationFindAssembledResult = [&](KZEntity* station, const std::string& name,
-                                              const std::string&) {
-        EXPECT_EQ(station, addOn);
-        return name == "shirt" ? product : KZEntityPtr();
-    };
-    standIns.stationLookupAssembledResult = [&](KZEntity* station, const std::string& name,
-                                                const std::string&) {
-        EXPECT_EQ(station, dye);
-        return name == "shirt" || name == "scarf" ? dyed : KZEntityPtr();
-    };
     standIns.stationShowPendingItem = [&](KZEntity*) { return pending; };
     standIns.stationCreateResultItem = [&](KZEntity*, const std::string&, const std::string&) {
         return cube;
     };
-    standIns.balloonRemoveMarker = [&](KZEntity* who) {
-        calls.push_back("remove " + std::to_string(who == balloon ? 1 : 2));
-    };
-    KZEntity* shownMarker = nullptr;
-    standIns.balloonShowMarker = [&](KZEntity* who, const KZEntityPtr& marker, KZEntity* at) {
-        EXPECT_EQ(who, balloon);
-        EXPECT_EQ(at, pad);
-        shownMarker = marker.get();
-        calls.push_back("show");
-    };
+    COCustomerBalloon* first = balloon->getComponent<COCustomerBalloon>();
+    COCustomerBalloon* other = second->getComponent<COCustomerBalloon>();
 
     struct Case {
         CustomerRequest request;
@@ -307,30 +313,39 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     CustomerRequest repair = wish("repair1", "noColor", ITEM_GOODS_REPAIR);
     repair.repair = true;
     const Case cases[] = {
-        {wish("shirt", "red", ITEM_GOODS_ADDON), product.get()},
-        {wish("scarf", "blue", ITEM_GOODS_DYE), dyed.get()},
+        {wish("shirt", "red", ITEM_GOODS_ADDON), product},
+        {wish("scarf", "blue", ITEM_GOODS_DYE), dyed},
         {repair, pending.get()},
         {wish("cube", "blue", ITEM_GOODS_3X3), cube.get()},
         {wish("apple", "red"), nullptr},
     };
+    KZEntity* previous = nullptr;
     for (const Case& c : cases) {
-        calls.clear();
-        shownMarker = nullptr;
+        // The other customer still shows an old marker.
+        other->showMarker(pad, old);
+        ASSERT_EQ(other->getMarker(), old.get());
         stage->showRequestMarker(c.request, balloon, pad);
-        EXPECT_EQ(shownMarker, c.marker) << c.request.goodsName;
-        // Old markers go first, the new one after.
-        std::vector<std::string> expected = {"remove 1", "remove 2"};
+        // Old markers go first, the new one stays.
+        EXPECT_EQ(other->getMarker(), nullptr) << c.request.goodsName;
+        EXPECT_EQ(old->getParent(), nullptr) << c.request.goodsName;
+        EXPECT_EQ(first->getMarker(), c.marker) << c.request.goodsName;
+        EXPECT_EQ(first->priv()->hoveredPad, c.marker ? pad : nullptr) << c.request.goodsName;
         if (c.marker) {
-            expected.push_back("show");
+            EXPECT_EQ(c.marker->getParent(), stageEntity) << c.request.goodsName;
         }
-        EXPECT_EQ(calls, expected) << c.request.goodsName;
+        if (previous && previous != c.marker) {
+            EXPECT_EQ(previous->getParent(), nullptr) << c.request.goodsName;
+        }
+        previous = c.marker;
     }
 
     // A marker taken away by its station leaves only the balloon that shows it.
-    standIns.balloonMarker = [&](KZEntity* who) { return who == second ? cube.get() : nullptr; };
-    calls.clear();
+    stage->showRequestMarker(wish("shirt", "red", ITEM_GOODS_ADDON), balloon, pad);
+    other->showMarker(pad, cube);
     stage->removeCustomerMarker(cube);
-    EXPECT_EQ(calls, std::vector<std::string>{"remove 2"});
+    EXPECT_EQ(other->getMarker(), nullptr);
+    EXPECT_EQ(cube->getParent(), nullptr);
+    EXPECT_EQ(first->getMarker(), product);
 }
 
 TEST_F(ServicesTest, RepairItemsWaitOffScreenUntilAskedFor) {

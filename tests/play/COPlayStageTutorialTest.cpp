@@ -3,7 +3,7 @@
 // start itself, and the stage operations the steps use.
 #include "DayTestSupport.h"
 
-#include "play/PlayStandIns.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DDraggable.h"
 
@@ -30,11 +30,6 @@ protected:
         for (const char* name : {"tutorial1_Rio_Fruit", "assembly/Rio_Fruit", "addOn/Rio_Fruit"}) {
             writeAsset(std::string("entityTypes/tutorial/") + name + ".kzc", oneClick);
         }
-        resetPlayStandIns();
-    }
-    void TearDown() override {
-        resetPlayStandIns();
-        DayTest::TearDown();
     }
 
     COTutorial* running() const {
@@ -262,23 +257,49 @@ TEST_F(StageTutorialTest, RequestsOfATypeTakeTheirFlagsFromTheExactTypeName) {
 TEST_F(StageTutorialTest, OnlyRestockStationsHaveTheirTimersHeld) {
     stage = makeStageWithoutDay();
     d = stage->priv();
-    std::vector<std::pair<KZEntity*, bool>> held;
-    playStandIns().stationSetTimersPaused = [&](KZEntity* station, bool paused) {
-        held.emplace_back(station, paused);
+    // Stations of each kind with one running job timer.
+    auto station = [&](const std::string& picName, int kind, const std::string& name) {
+        KZEntity* entity = addItem(picName, kind, name);
+        COItemStationWithShowPoint* working = entity->addComponent<COItemStationWithShowPoint>();
+        KZEntity* timer = entity->appendNewChild("");
+        COTimer* clock = timer->addComponent<COTimer>();
+        clock->setInterval(10.0f);
+        clock->start();
+        working->priv()->timers.push_back(timer);
+        return entity;
     };
-    KZEntity* restockA = addItem("station_restock_1", ITEM_RESTOCK_STATION, "restock");
-    KZEntity* restockB = addItem("station_restock_2", ITEM_RESTOCK_STATION, "restock");
+    auto running = [](KZEntity* entity) {
+        return stationOf(entity)->priv()->timers.at(0)->getComponent<COTimer>()->state ==
+               TIMER_RUNNING;
+    };
+    KZEntity* restockA = station("station_restock_1", ITEM_RESTOCK_STATION, "restock");
+    KZEntity* restockB = station("station_restock_2", ITEM_RESTOCK_STATION, "restock");
+    KZEntity* others[] = {station("station_cake", ITEM_ASSEMBLY_STATION, "cakeStand"),
+                          station("station_dye", ITEM_DYE_STATION, "dye"),
+                          station("station_treat", ITEM_TREAT_STATION, "treat")};
     d->stations["restock"][1] = restockA;
     d->stations["restock"][2] = restockB;
-    d->stations["cakeStand"][1] = addItem("station_cake", ITEM_ASSEMBLY_STATION, "cakeStand");
-    d->stations["dye"][1] = addItem("station_dye", ITEM_DYE_STATION, "dye");
-    d->stations["treat"][1] = addItem("station_treat", ITEM_TREAT_STATION, "treat");
+    d->stations["cakeStand"][1] = others[0];
+    d->stations["dye"][1] = others[1];
+    d->stations["treat"][1] = others[2];
     d->stations["missing"][1] = nullptr;
+    auto held = [](KZEntity* entity) { return stationOf(entity)->priv()->timersPaused; };
     stage->setStationTimersPaused(true);
+    for (KZEntity* restock : {restockA, restockB}) {
+        EXPECT_TRUE(held(restock));
+        EXPECT_FALSE(running(restock));
+    }
+    for (KZEntity* other : others) {
+        EXPECT_FALSE(held(other)) << other->getComponent<COItem>()->getName();
+        EXPECT_TRUE(running(other)) << other->getComponent<COItem>()->getName();
+    }
     stage->setStationTimersPaused(false);
-    const std::vector<std::pair<KZEntity*, bool>> expected = {
-        {restockA, true}, {restockB, true}, {restockA, false}, {restockB, false}};
-    EXPECT_EQ(held, expected);
+    for (KZEntity* restock : {restockA, restockB}) {
+        EXPECT_FALSE(held(restock));
+    }
+    for (KZEntity* other : others) {
+        EXPECT_TRUE(running(other)) << other->getComponent<COItem>()->getName();
+    }
 }
 
 TEST_F(StageTutorialTest, StepControlsReachTheComboNpcsAndTags) {

@@ -8,11 +8,14 @@
 #include "base/MRK3Save.h"
 #include "files/PLStringTable.h"
 #include "play/COComboCounter.h"
+#include "play/COCustomer.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/COProgressBar.h"
 #include "play/COTimerNeedle.h"
 #include "play/PlayStageTables.h"
+#include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
 #include "scene/COParticleEmitter.h"
 #include "scene/KZParticleMgr.h"
@@ -51,6 +54,47 @@ inline std::string burst() {
            s + ".visibility0=1;\n" + s + ".colorR0=1;\n" + s + ".colorG0=1;\n" + s +
            ".colorB0=1;\n" + s + ".number0=20;\n" + s + ".life0=0.3;\n" + s + ".velocity0=40;\n";
 }
+
+// What customer figures play, read off their sprites: the group of each animation shown, in
+// order. A group played again at once shows no new picture; forget() blanks the last figure's
+// sprite so that its next one counts.
+class FigureWatch : public KZEventListener {
+public:
+    void watch(KZEntity* figure) {
+        m_figure = figure;
+        figure->getComponent<CO2DAnim>()->eventResourceChanged.connect(this,
+                                                                       &FigureWatch::onPicture);
+    }
+    void forget() {
+        if (m_figure) {
+            m_figure->getComponent<CO2DAnim>()->setResourceName("");
+        }
+        groups.clear();
+    }
+
+    std::vector<int> groups;
+
+private:
+    void onPicture(KZEntity* figure, std::string name) {
+        if (name.empty()) {
+            return;
+        }
+        const std::string& prefix = figure->getComponent<COCustomer>()->priv()->animationPrefix;
+        const std::string animation =
+            name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+        for (int group = CUSTOMER_IDLE; group <= CUSTOMER_COMPLETED_HAPPY; ++group) {
+            for (const std::string& member : customerAnimationGroup(group)) {
+                if (member == animation) {
+                    groups.push_back(group);
+                    return;
+                }
+            }
+        }
+        groups.push_back(-1);
+    }
+
+    KZEntity* m_figure = nullptr;
+};
 
 class PlayStageTest : public frontend::FrontEndTest, public KZEventListener {
 protected:
@@ -225,6 +269,27 @@ protected:
         d->gaugeEnergy = console->getByKey("gaugeEnergy");
         d->gaugeEnergy->addComponent<COProgressBar>()->setThresholds(d->goal, d->expert, d->master);
         return console;
+    }
+
+    // A customer's animations, one still frame each that lasts a minute: none ends within a
+    // test's few seconds to choose the next. Written before the animation manager's first use.
+    void writeFigurePictures(const std::string& customer = "") {
+        for (int group = CUSTOMER_IDLE; group <= CUSTOMER_COMPLETED_HAPPY; ++group) {
+            for (const std::string& animation : customerAnimationGroup(group)) {
+                writePicture(customer + animation, 8, 8, 200, 100, 50);
+                writeAsset(customer + animation + ".kad",
+                           "fileType=png;\nframeCount=1;\nframeDelay=60000;\n");
+            }
+        }
+    }
+    // A customer figure under a parent, watched from now on.
+    KZEntity* addFigure(KZEntity* parent, FigureWatch& watch) {
+        KZEntity* figure = parent->appendNewChild("");
+        figure->addComponent<CO2DNode>();
+        figure->addComponent<CO2DAnim>();
+        figure->addComponent<COCustomer>();
+        watch.watch(figure);
+        return figure;
     }
 
     int countChildrenOfType(KZEntity* parent, const std::string& type) {

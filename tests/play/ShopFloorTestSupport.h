@@ -4,6 +4,7 @@
 
 #include "PlayTestSupport.h"
 
+#include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
 #include "play/COCustomerBalloon.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace play {
@@ -62,6 +64,21 @@ protected:
         item->priv()->kind = kind;
         stage->registerStation(level, entity);
         return entity;
+    }
+    // A real assembly station of level 1 under a one-word name, as the floor names it.
+    KZEntity* addAssemblyStation(const std::string& name) {
+        MRK3Save::setStationUpgrade(name, "Slot", 1);
+        return addItem("station", "assembly", name + "_0_0_1");
+    }
+    // A recipe of a station, after the station: the product made of (name, colour) pieces.
+    KZEntity* addRecipe(const std::string& station, const std::string& color,
+                        const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& pieces) {
+        std::string parts = name + "_" + std::to_string(pieces.size());
+        for (const auto& piece : pieces) {
+            parts += "_" + piece.second + "_" + piece.first;
+        }
+        return addItem("assembled", color, parts + "_" + station);
     }
     // A waiting customer in a slot with its requests, each shown on an icon of its own.
     KZEntity* addBalloon(int slot, const std::vector<CustomerRequest>& wishes = {},

@@ -6,7 +6,6 @@
 
 #include "core/KZLog.h"
 #include "core/KZMath.h"
-#include "play/BalloonHooks.h"
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/PlayStageTables.h"
@@ -48,7 +47,6 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
         globalPause = false;
         tutorialLockDrag = tutorialLockClick = tutorialLockServe = tutorialLockRightClick = false;
         resetPlayStandIns();
-        resetBalloonHooks();
         g_additionStepFactor = 1.0f;
         // Read from an asset by each combo gauge when the asset is there.
         COMBO_TIME_CONST = 2.5f;

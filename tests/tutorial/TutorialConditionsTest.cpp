@@ -315,16 +315,15 @@ TEST_F(TutorialConditionsTest, TheHintBoxMustComeBackForAHintStep) {
 }
 
 TEST_F(TutorialConditionsTest, GlowingTagsStopWithTheStep) {
-    int glows = 0;
-    int stops = 0;
-    playStandIns().stageGlowAllTags = [&] { ++glows; };
-    playStandIns().stageStopTagsGlow = [&] { ++stops; };
+    KZEntity* tag = addItem("tag", "noColor", "x2", ITEM_TAG_X2);
+    d->tagItems = {tag};
+    const COItemPrivate* item = tag->getComponent<COItem>()->priv();
     waitFor("click", "special=glowAllTags|other;\n");
-    EXPECT_EQ(glows, 1);
+    EXPECT_TRUE(item->glowPulsing);
     EXPECT_TRUE(tutorial->restrictions().at("glowAllTags"));
     tutorial->onMouseUp(nullptr, 0, 0);
     update();
-    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(item->glowPulsing);
 }
 
 

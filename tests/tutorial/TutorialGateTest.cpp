@@ -1,10 +1,15 @@
 #include "TutorialTestSupport.h"
 
 #include "items/COItemStation.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "play/COComboCounter.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DDraggable.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace tut {
 namespace {
@@ -13,11 +18,10 @@ class TutorialGateTest : public TutorialTest {
 protected:
     void SetUp() override {
         TutorialTest::SetUp();
-        playStandIns().stageDisableNpcDragging = [this] { ++npcDragOffs; };
-        playStandIns().stationSetDyeColorEnabled = [this](KZEntity* station,
-                                                          const std::string& color, bool refused) {
-            dyeCalls.push_back({station, color, refused});
-        };
+        // Staff that outlives the stage.
+        KZEntity* npc = root->appendNewChild("");
+        npcDrag = npc->addComponent<CO2DDraggable>();
+        d->npcs["restock"] = npc;
     }
     void TearDown() override {
         tutorialLockClick = tutorialLockDrag = tutorialLockServe = tutorialLockRightClick = false;
@@ -29,13 +33,7 @@ protected:
                            ";\nstep.1.successData=goal;\n");
         start("gate");
     }
-    struct DyeCall {
-        KZEntity* station;
-        std::string color;
-        bool refused;
-    };
-    int npcDragOffs = 0;
-    std::vector<DyeCall> dyeCalls;
+    CO2DDraggable* npcDrag = nullptr;
 };
 
 TEST_F(TutorialGateTest, PickUpsFollowTheStepsOpenRequests) {
@@ -44,13 +42,8 @@ TEST_F(TutorialGateTest, PickUpsFollowTheStepsOpenRequests) {
     KZEntity* blue = addGoods("blue", "shirt");
     KZEntity* hat = addGoods("green", "hat");
     KZEntity* hatLabel = addItem("label", "green", "hat", ITEM_LABEL);
-    KZEntity* assembly = addStation("assembly", 0, 17);
-    playStandIns().stationAssemblyList = [assembly](KZEntity* station, const std::string& name,
-                                                    const std::string&) {
-        using Pieces = std::vector<std::pair<std::string, std::string>>;
-        return station == assembly && name == "outfit" ? Pieces{{"shirt", "red"}, {"hat", "green"}}
-                                                       : Pieces{};
-    };
+    addAssemblyStation("tailor");
+    addRecipe("tailor", "blue", "outfit", {{"shirt", "red"}, {"hat", "green"}});
     const std::string oneRed = "item.1.nameKey=shirt;\nitem.1.color=red;\n";
     const std::string outfit = "item.1.nameKey=outfit;\nitem.1.color=blue;\n";
     struct Case {
@@ -129,17 +122,17 @@ TEST_F(TutorialGateTest, DyeColoursAreSwitchedOnlyByAColourName) {
     LogCapture log;
     COTutorial::applyRestriction("dyeColor_red", true);
     EXPECT_EQ(log.count("needs the dye station"), 1);
-    KZEntity* dye = addStation("dye", 0, ITEM_DYE_STATION);
+    COItemStationWithShowPoint* dye = stationOf(addItem("station", "dye", "dyeStation"));
+    ASSERT_NE(dye, nullptr);
+    ASSERT_NE(dye->priv()->dyeRecord, nullptr);
+    const std::map<std::string, bool>& locks = dye->priv()->dyeRecord->colorLocks;
     COTutorial::applyRestriction("dyeColor_red", true);
     COTutorial::applyRestriction("dyeColor", true);
     COTutorial::applyRestriction("dyeColor_red_blue", true);
     COTutorial::applyRestriction("dyeColor__red", true);
+    EXPECT_EQ(locks, (std::map<std::string, bool>{{"red", true}}));
     COTutorial::applyRestriction("dyeColor_red", false);
-    ASSERT_EQ(dyeCalls.size(), 2u);
-    EXPECT_EQ(dyeCalls[0].station, dye);
-    EXPECT_EQ(dyeCalls[0].color, "red");
-    EXPECT_TRUE(dyeCalls[0].refused);
-    EXPECT_FALSE(dyeCalls[1].refused);
+    EXPECT_EQ(locks, (std::map<std::string, bool>{{"red", false}}));
 }
 
 TEST_F(TutorialGateTest, StageRestrictionsAreSafeWithoutWhatTheyActOn) {
@@ -162,7 +155,7 @@ TEST_F(TutorialGateTest, StageRestrictionsAreSafeWithoutWhatTheyActOn) {
     COTutorial::applyRestriction("restockTimer", true);
     COTutorial::applyRestriction("npcDrag", true);
     EXPECT_EQ(log.count("needs a play stage"), 2);
-    EXPECT_EQ(npcDragOffs, 0);
+    EXPECT_TRUE(npcDrag->enabled);
     COTutorial::applyRestriction("drag", true);
     COTutorial::applyRestriction("rclick", true);
     EXPECT_TRUE(tutorialLockDrag);
@@ -178,7 +171,8 @@ TEST_F(TutorialGateTest, TheEndLiftsRestrictionsButNpcDraggingAndTheFirstDaysRig
         MRK3Save::setNumPlay(c.numPlay);
         script("lift", "step.1.type=a;\nstep.1.restrict=drag|rclick|rsend|npcDrag|!click;\n");
         start("lift");
-        EXPECT_EQ(npcDragOffs, 1);
+        EXPECT_FALSE(npcDrag->enabled);
+        npcDrag->enabled = true;
         // Still running for the stage: nothing lifts.
         stageEntity->removeChild(tutorialEntity);
         stageEntity->update(0.0f);
@@ -194,14 +188,14 @@ TEST_F(TutorialGateTest, TheEndLiftsRestrictionsButNpcDraggingAndTheFirstDaysRig
         stageEntity->removeChild(tutorialEntity);
         stageEntity->update(0.0f);
         EXPECT_TRUE(tutorialLockDrag) << "the destructor does not lift twice";
-        EXPECT_EQ(npcDragOffs, 2) << "npcDrag stays";
+        EXPECT_FALSE(npcDrag->enabled) << "npcDrag stays";
         // Destroyed without an explicit lift once the stage's flag is clear.
         start("lift");
         stageEntity->removeChild(tutorialEntity);
         stageEntity->update(0.0f);
         EXPECT_FALSE(tutorialLockDrag);
         d->tutorialPending = true;
-        npcDragOffs = 0;
+        npcDrag->enabled = true;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace tut {
 namespace {
 
@@ -106,32 +108,25 @@ TEST_F(TutorialFormatTest, TheBlockerKeepsThePictureOfTheLastStepThatSetOne) {
 }
 
 TEST_F(TutorialFormatTest, TheComboConstantIsSetAboveOneThousandth) {
-    std::vector<float> set;
-    playStandIns().stageSetComboConst = [&](float value) { set.push_back(value); };
+    d->comboConst = -1.0f;
     script("combo", "step.1.type=a;\nstep.1.comboConst=0.001;\nstep.1.successType=click;\n"
                     "step.2.type=b;\nstep.2.comboConst=0.002;\n");
     start("combo");
-    EXPECT_TRUE(set.empty());
+    EXPECT_FLOAT_EQ(d->comboConst, -1.0f);
     tutorial->onMouseUp(nullptr, 0, 0);
     update();
-    ASSERT_EQ(set.size(), 1u);
-    EXPECT_FLOAT_EQ(set[0], 0.002f);
+    EXPECT_FLOAT_EQ(d->comboConst, 0.002f);
 }
 
 TEST_F(TutorialFormatTest, CustomerAndGoalFilesFallBackToTheStageNamedFile) {
-    struct Brought {
-        std::string customer;
-        int slot;
-        std::vector<CustomerRequest> requests;
-    };
-    std::vector<Brought> brought;
-    playStandIns().stageSetCustomerRequests = [&](const std::string& customer, int slot,
-                                                 const std::vector<CustomerRequest>& requests) {
-        brought.push_back({customer, slot, requests});
-    };
-    playStandIns().stagePickRequestOfType = [](const std::string& type) {
-        return play::ShopFloorTest::wish("drawn", type, 2);
-    };
+    // Each scripted request is on the floor; a request of a type draws the assembled cake.
+    addGoods("red", "apple");
+    addGoods("grey", "wrench", ITEM_GOODS_REPAIR);
+    addGoods("white", "cake", ITEM_GOODS_ASSEMBLED);
+    d->requestWeights = {
+        static_cast<int>(std::distance(d->goodsItems.begin(), d->goodsItems.find("cake")))};
+    d->customerSlotLayer = stageEntity->appendNewChild("");
+    KZEntity* balloon = addBalloon(2);
     script("boy_Rio_Fruit", "customer=girl;\nstation=2;\nrequest.1.nameKey=apple;\n"
                             "request.1.color=red;\nrequest.1.addition=bow|ribbon;\n"
                             "request.2.nameKey=wrench;\nrequest.2.color=grey;\n"
@@ -141,16 +136,17 @@ TEST_F(TutorialFormatTest, CustomerAndGoalFilesFallBackToTheStageNamedFile) {
                        "step.1.successType=collectItem;\nstep.1.successData=goalApple;\n");
     LogCapture log;
     start("fallback");
-    ASSERT_EQ(brought.size(), 2u);
-    EXPECT_EQ(brought[0].customer, "girl");
-    EXPECT_EQ(brought[0].slot, 2);
-    ASSERT_EQ(brought[0].requests.size(), 3u);
-    EXPECT_EQ(brought[0].requests[0].pieces, (std::vector<std::string>{"bow", "ribbon"}));
-    EXPECT_EQ(brought[0].requests[1].kind, 5);
-    EXPECT_TRUE(brought[0].requests[1].repair);
+    COCustomerBalloon* girl = balloon->getComponent<COCustomerBalloon>();
+    EXPECT_EQ(girl->priv()->voicePrefix, "girl");
+    const std::vector<CustomerRequest>& requests = girl->priv()->requests;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].goodsName, "apple");
+    EXPECT_EQ(requests[0].pieces, (std::vector<std::string>{"bow", "ribbon"}));
+    EXPECT_EQ(requests[1].kind, ITEM_GOODS_REPAIR);
+    EXPECT_TRUE(requests[1].repair);
     // The addition of number 1 serves the first drawn request too.
-    EXPECT_EQ(brought[0].requests[2].goodsName, "drawn");
-    EXPECT_EQ(brought[0].requests[2].pieces, (std::vector<std::string>{"bow", "ribbon"}));
+    EXPECT_EQ(requests[2].goodsName, "cake");
+    EXPECT_EQ(requests[2].pieces, (std::vector<std::string>{"bow", "ribbon"}));
     EXPECT_EQ(log.count("Can't find customer data : ghost"), 1);
     KZEntity* green = addGoods("green", "apple");
     KZEntity* red = addGoods("red", "apple");
