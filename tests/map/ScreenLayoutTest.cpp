@@ -597,6 +597,23 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         run(0.1);
         expectInside(day);
         shootAndFind(day, nullptr, 0, 0, 0);
+        if (std::string(day) == "Rio_Fruit") {
+            // The relaxed mode's close-shop pad points at the console's Close shop button: the
+            // pointer's tip rests at the button's edge and its wobble goes into it.
+            KZEntity* console = childOfType(stage, "guiConsole");
+            ASSERT_NE(console, nullptr);
+            float l, t, r, b;
+            ASSERT_TRUE(boxOf(console->getByKey("closeShop")->getComponent<CO2DNode>(), l, t, r, b));
+            KZEntity* pad = stage->appendNewChild("untimedTutorialCloseShop");
+            CO2DNode* pointer = pad->getByKey("SW")->getComponent<CO2DNode>();
+            const KZ2DVec tip = pointer->localToScreen(KZ2DVec(4, 44));
+            EXPECT_TRUE(tip.x >= l - 12 && tip.x <= r + 12 && tip.y >= t - 12 && tip.y <= b + 12)
+                << "tip at " << tip.x << "," << tip.y << "; button (" << l << "," << t << ")-("
+                << r << "," << b << ")";
+            EXPECT_TRUE(tip.x - 10 > l && tip.x - 10 < r && tip.y + 10 > t && tip.y + 10 < b)
+                << "the wobble's end inside the button";
+            pad->removeFromParent();
+        }
         clearRoot();
     }
     skip = nullptr;
