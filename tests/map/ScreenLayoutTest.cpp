@@ -5,6 +5,7 @@
 
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
+#include "map/COUpgradeStage.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -567,6 +568,94 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     {
         KZEntity* screen = walkType("upgradeStage");
         shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
+        clearRoot();
+    }
+    {
+        // The screen's tutorial balloons, each where its step places it and drawn, as the running
+        // tutorial is, under the price balloon and Buy. Where the step sends the pointer (its OK,
+        // its light), the station under it shows its price balloon and Buy: they stay clear of the
+        // step's text and OK.
+        MRK3Save::setMapTutorialDone(5);
+        KZEntity* screen = root()->appendNewChild("upgradeStage");
+        run(1.0);
+        auto* upgrade = screen->getComponent<COUpgradeStage>();
+        ASSERT_NE(upgrade, nullptr);
+        KZEntity* view = childOfType(screen, "Rio_Upgrade");
+        ASSERT_NE(view, nullptr);
+        KZPropertySet steps;
+        ASSERT_TRUE(steps.load("/assets/entityTypes/tutorial/mapTutorial5.kzc"));
+        int hovered = 0;
+        for (int n = 1; steps.has(formatString("step.%d.type", n)); ++n) {
+            SCOPED_TRACE("upgrade tutorial step " + std::to_string(n));
+            KZEntity* balloon = screen->appendNewChild(
+                steps.getString(formatString("step.%d.size", n)) + "TutorialBalloon");
+            balloon->getComponent<CO2DNode>()->setPos(
+                std::stof(steps.getString(formatString("step.%d.x", n))),
+                std::stof(steps.getString(formatString("step.%d.y", n))));
+            const bool button = steps.getStringOr(formatString("step.%d.button", n), "") == "1";
+            for (int i = 0; i < balloon->getNumChildren(); ++i) {
+                KZEntity* child = balloon->getChildAt(i);
+                const std::string& key = child->getKey();
+                child->getComponent<CO2DRenderable>()->setVisible(key == "text" ||
+                                                                  (key == "ok" && button));
+            }
+            balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(
+                steps.getString(formatString("step.%d.text", n)));
+            for (const char* type : {"upgradePad", "upgradeButton"}) {
+                KZEntityPtr held = childOfType(screen, type)->removeFromParent();
+                screen->appendChild(held);
+            }
+            std::vector<KZ2DVec> points;
+            float l, t, r, b;
+            if (button) {
+                ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), l, t, r, b));
+                points.emplace_back((l + r) / 2, (t + b) / 2);
+            }
+            for (const auto& [key, half] : {std::pair<const char*, float>{"lightBig", 120.0f},
+                                            {"lightSmall", 45.0f},
+                                            {"light", 70.0f}}) {
+                const std::string at =
+                    steps.getStringOr(formatString("step.%d.%s", n, key), "");
+                if (const size_t dot = at.find('.'); dot != std::string::npos) {
+                    points.emplace_back(std::stof(at.substr(0, dot)) + half,
+                                        std::stof(at.substr(dot + 1)) + half);
+                }
+            }
+            for (const KZ2DVec& point : points) {
+                for (int i = 0; i < view->getNumChildren(); ++i) {
+                    KZEntity* zone = view->getChildAt(i);
+                    if (zone->getKey().find("_area") == std::string::npos ||
+                        !boxOf(zone->getComponent<CO2DNode>(), l, t, r, b) || point.x < l ||
+                        point.x > r || point.y < t || point.y > b) {
+                        continue;
+                    }
+                    ++hovered;
+                    upgrade->onAreaMouseIn(zone);
+                    run(0.1);
+                    expectInside("upgrade tutorial step " + std::to_string(n) + " over " +
+                                 zone->getKey());
+                    if (button) {
+                        float ol, ot, orr, ob;
+                        ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), ol,
+                                          ot, orr, ob));
+                        for (const char* type : {"upgradePad", "upgradeButton"}) {
+                            KZEntity* shown = childOfType(screen, type);
+                            if (!shown->getComponent<CO2DRenderable>()->getOwnVisible() ||
+                                !boxOf(shown->getComponent<CO2DNode>(), l, t, r, b)) {
+                                continue;
+                            }
+                            EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
+                                << type << " over the OK, from " << zone->getKey();
+                        }
+                    }
+                    shootAndFind("upgrade-tutorial-" + std::to_string(n), nullptr, 0, 0, 0);
+                    upgrade->onAreaMouseOut(zone);
+                    run(0.1);
+                }
+            }
+            balloon->removeFromParent();
+        }
+        EXPECT_GT(hovered, 0);
         clearRoot();
     }
     // Left for a redesign of the floor's top row and of the console: the restock staff stands
