@@ -301,9 +301,10 @@ void COMainMenu::chooseMode(KZEntity* button, bool timed) {
 void COMainMenu::startNewGame() {
     KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild("");
     CO2DNode* node = screen->addComponent<CO2DNode>();
+    // The game area, not the full screen: the skip button is placed from the screen's bottom.
     PLWindow* window = PLWindow::instance();
-    node->setWidth(float(window->getWidth()));
-    node->setHeight(float(window->getHeight()));
+    node->setWidth(float(window->getGameWidth()));
+    node->setHeight(float(window->getGameHeight()));
     screen->addComponent<COCinematic>()->play("cinematic1");
     owner()->removeFromParent();
 }

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* kWho = "COPlayStage";
+// Where the target and closing banners slide.
+constexpr int kAnnouncementZ = 900;
 
 void enableButton(KZEntity* entity) {
     if (CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
@@ -54,6 +56,17 @@ void COPlayStage::restart() {
         d->openAnnouncement = nullptr;
         if (banner->getParent()) {
             KZEntityPtr keep = banner->removeFromParent();
+        }
+    }
+    // So do the old day's target and closing banners: held by the pause pad, they would slide
+    // on over the new day's opening banner.
+    for (int i = owner()->getNumChildren() - 1; i >= 0; --i) {
+        KZEntity* child = owner()->getChildAt(i);
+        const std::string& type = child->entityTypeName();
+        const std::string suffix = "Announcement";
+        if (child->zOrder() == kAnnouncementZ && type.size() > suffix.size() &&
+            type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            KZEntityPtr keep = child->removeFromParent();
         }
     }
     MRK3Save::nextMusicVariant();

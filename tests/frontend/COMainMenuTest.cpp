@@ -487,7 +487,7 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     KZEntity* screen = root->getChildAt(root->getNumChildren() - 1);
     EXPECT_NE(screen->getComponent<COCinematic>(), nullptr);
     EXPECT_FLOAT_EQ(screen->getComponent<CO2DNode>()->getWidth(),
-                    float(PLWindow::instance()->getWidth()));
+                    float(PLWindow::instance()->getGameWidth()));
 
     MRK3Save::setNumPlay(2);
     LogCapture log;
@@ -505,6 +505,25 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     EXPECT_EQ(padsOf("gameDataError"), 0);
     click(kStageX, kPlay);
     EXPECT_EQ(padsOf("gameDataError"), 1) << "told again at the next try";
+}
+
+// On a screen taller than the game, the cinematic still fills the game area alone: its skip
+// button, placed from the bottom, stays on it.
+TEST_F(MainMenuTest, TheOpeningCinematicFillsTheGameAreaInFullScreen) {
+    openWindow(false);
+    PLWindow* window = PLWindow::instance();
+    ASSERT_GT(window->getHeight(), window->getGameHeight());
+    addUsers({"Anna"});
+    ASSERT_TRUE(profiles()->switchUser("Anna"));
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(1);
+    menu();
+    click(kStageX, kPlay);
+    click(kPadCancelX, kModeY);
+    KZEntity* screen = root->getChildAt(root->getNumChildren() - 1);
+    ASSERT_NE(screen->getComponent<COCinematic>(), nullptr);
+    EXPECT_FLOAT_EQ(screen->getComponent<CO2DNode>()->getWidth(), float(window->getGameWidth()));
+    EXPECT_FLOAT_EQ(screen->getComponent<CO2DNode>()->getHeight(), float(window->getGameHeight()));
 }
 
 TEST_F(MainMenuTest, HelpOptionsAndQuitting) {

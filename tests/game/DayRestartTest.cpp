@@ -276,6 +276,26 @@ TEST_F(DayRestartTest, ARestartWhileTheOpeningBannerSlidesOpensTheShopOnlyAfterT
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
+// A restart while a target's banner slides: the banner goes with the old day, so the new day's
+// opening banner slides alone.
+TEST_F(DayRestartTest, ARestartTakesTheTargetBannerAwayBeforeTheNewOpening) {
+    openDay("Ada");
+    stage->addTakings(d->goal - d->takings);
+    run(0.5);
+    ASSERT_NE(childOfType(stageEntity, "goalReachedAnnouncement"), nullptr) << "the banner slides";
+    restartByClicks();
+    EXPECT_EQ(childOfType(stageEntity, "goalReachedAnnouncement"), nullptr);
+    clickOn(d->introPad, "pad.ok");
+    run(0.5);
+    ASSERT_NE(childOfType(stageEntity, "openDepartmentAnnouncement"), nullptr);
+    int banners = 0;
+    for (int i = 0; i < stageEntity->getNumChildren(); ++i) {
+        const std::string type = stageEntity->getChildAt(i)->entityTypeName();
+        banners += type.find("Announcement") != std::string::npos && type != "hintAnnouncement";
+    }
+    EXPECT_EQ(banners, 1) << "the opening banner alone";
+}
+
 // In the middle of a day with goods served and carried, labels at the restock station and in its
 // queue, a combo of three and hints spent, the pause pad's restart puts it all back; the combo's
 // bonus is paid before the takings go back to 0. OK opens the day again.

@@ -80,7 +80,10 @@ TEST_F(NextMallPlayThroughTest, AFinishedMallOpensTheNextThroughItsQuestAndCinem
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->entityTypeName(), "mapPadNextMall2");
     shoot("next-mall-info", 1);
-    const Rgb paper = at(740, 480);
+    // Its lower left corner, clear of its texts.
+    const KZ2DVec corner =
+        info->getComponent<CO2DNode>()->localToScreen(KZ2DVec(24.0f, 250.0f));
+    const Rgb paper = at(int(corner.x), int(corner.y));
     EXPECT_GT(paper.r, 200) << "the pad's warm paper";
     EXPECT_GT(paper.g, 160);
     EXPECT_LT(paper.b, 170);

@@ -4,6 +4,8 @@
 #include "MapTestSupport.h"
 
 #include "frontend/COCinematic.h"
+#include "frontend/COHelp.h"
+#include "map/COUpgradeStage.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -410,21 +412,11 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         if (!over && text->getParent() && nameOf(text->getParent()) == "emptyRequest") {
             return true;
         }
-        // Left for a later pass: the help pages' longer texts run below their picture, and the
-        // map's next-mall pad opens over the button that opens it.
-        for (KZEntity* e = text; e; e = e->getParent()) {
-            const std::string& name = e->entityTypeName();
-            if (name == "helpPad") {
-                return true;
-            }
-        }
-        if (over) {
-            for (KZEntity* e = over; e; e = e->getParent()) {
-                const std::string& name = e->entityTypeName();
-                if (name == "mapPadNextMall" || name == "mapPadNextMall2") {
-                    return true;
-                }
-            }
+        // The next mall's description stands beside its picture.
+        if (!over && text->getKey() == "description" && text->getParent() &&
+            text->getParent()->getKey() == "image" && text->getParent()->getParent() &&
+            text->getParent()->getParent()->getKey() == "infoNextMall") {
+            return true;
         }
         return false;
     };
@@ -436,9 +428,49 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     }
     for (const char* type :
          {"chooseModePad", "createUsernamePad", "changePlayerPad",
-          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "helpPad",
-          "corruptUser"}) {
+          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "corruptUser"}) {
         walkType(type);
+        clearRoot();
+    }
+    {
+        // The note of a screen without a windowed mode, in its two lines beside the box.
+        KZEntity* options = walkType("optionPad");
+        KZEntity* note = options->getByKey("pad.fullscreenableText");
+        ASSERT_NE(note, nullptr);
+        note->getComponent<CO2DRenderable>()->setVisible(true);
+        run(0.1);
+        expectInside("optionPad with its note");
+        shootAndFind("options-note", nullptr, 0, 0, 0);
+        CO2DNode* noteNode = note->getComponent<CO2DNode>();
+        const KZ2DVec noteAt = noteNode->localToScreen(KZ2DVec(0, 0));
+        EXPECT_GT(noteNode->getHeight(), 40.0f) << "the note wraps";
+        EXPECT_GT(inkAt(int(noteAt.x), int(noteAt.y), int(noteAt.x + noteNode->getWidth()),
+                        int(noteAt.y + noteNode->getHeight()), 200, 70, 50),
+                  100)
+            << "the note's letters";
+        clearRoot();
+    }
+    {
+        // Each help page with its text in the band under its drawing.
+        KZEntity* help = walkType("helpPad");
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1) {
+                KZEntity* next = help->getComponent<COHelp>()->getNextButton();
+                ASSERT_NE(next, nullptr);
+                next->getComponent<CO2DButton>()->eventClick.raise(next);
+                run(0.1);
+                expectInside("helpPad page " + std::to_string(page));
+            }
+            shootAndFind("help-" + std::to_string(page), nullptr, 0, 0, 0);
+            CO2DNode* text =
+                help->getByKey(std::to_string(page))->getChildAt(0)->getComponent<CO2DNode>();
+            const KZ2DVec at = text->localToScreen(KZ2DVec(0, 0));
+            // The band's white shows beside and between the lines.
+            EXPECT_GT(inkAt(int(at.x), int(at.y), int(at.x + text->getWidth()),
+                            int(at.y + text->getHeight()), 0xfa, 0xfc, 0xf8),
+                      int(text->getWidth() * text->getHeight() / 2))
+                << "page " << page;
+        }
         clearRoot();
     }
     {
@@ -490,6 +522,23 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             // The mall's name, painted at the bottom of the map, stays clear of the quest list.
             EXPECT_GT(inkAt(180, 700, 500, 740, 0x1b, 0x43, 0x32), 200) << "the mall's name";
         }
+        // The next mall's pad, under the pointer on its button: beside the button, not over it.
+        map->showNextMallInfo(nullptr);
+        run(0.1);
+        expectInside(std::string("next mall pad, ") + m.name);
+        {
+            KZEntity* info = currentMapEntity->getByKey("infoNextMall");
+            ASSERT_NE(info, nullptr);
+            float l, t, r, b, bl, bt, br, bb;
+            ASSERT_TRUE(boxOf(info->getComponent<CO2DNode>(), l, t, r, b));
+            ASSERT_TRUE(boxOf(state(map)->buyMallButton->getComponent<CO2DNode>(), bl, bt, br, bb));
+            EXPECT_TRUE(r <= bl || l >= br || b <= bt || t >= bb)
+                << "pad (" << l << "," << t << ")-(" << r << "," << b << ") over the button";
+            if (m.mall == 1 && m.reached == 1) {
+                shootAndFind("map-next-mall", state(map)->buyMallButton, 219, 234, 237);
+            }
+        }
+        map->hideNextMallInfo(nullptr);
         // The detail pad and the hover label, under the pointer.
         map->showDepartmentDetail(state(map)->departments.back().button);
         expectInside(std::string("department detail, ") + m.name);
@@ -521,6 +570,94 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
         clearRoot();
     }
+    {
+        // The screen's tutorial balloons, each where its step places it and drawn, as the running
+        // tutorial is, under the price balloon and Buy. Where the step sends the pointer (its OK,
+        // its light), the station under it shows its price balloon and Buy: they stay clear of the
+        // step's text and OK.
+        MRK3Save::setMapTutorialDone(5);
+        KZEntity* screen = root()->appendNewChild("upgradeStage");
+        run(1.0);
+        auto* upgrade = screen->getComponent<COUpgradeStage>();
+        ASSERT_NE(upgrade, nullptr);
+        KZEntity* view = childOfType(screen, "Rio_Upgrade");
+        ASSERT_NE(view, nullptr);
+        KZPropertySet steps;
+        ASSERT_TRUE(steps.load("/assets/entityTypes/tutorial/mapTutorial5.kzc"));
+        int hovered = 0;
+        for (int n = 1; steps.has(formatString("step.%d.type", n)); ++n) {
+            SCOPED_TRACE("upgrade tutorial step " + std::to_string(n));
+            KZEntity* balloon = screen->appendNewChild(
+                steps.getString(formatString("step.%d.size", n)) + "TutorialBalloon");
+            balloon->getComponent<CO2DNode>()->setPos(
+                std::stof(steps.getString(formatString("step.%d.x", n))),
+                std::stof(steps.getString(formatString("step.%d.y", n))));
+            const bool button = steps.getStringOr(formatString("step.%d.button", n), "") == "1";
+            for (int i = 0; i < balloon->getNumChildren(); ++i) {
+                KZEntity* child = balloon->getChildAt(i);
+                const std::string& key = child->getKey();
+                child->getComponent<CO2DRenderable>()->setVisible(key == "text" ||
+                                                                  (key == "ok" && button));
+            }
+            balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(
+                steps.getString(formatString("step.%d.text", n)));
+            for (const char* type : {"upgradePad", "upgradeButton"}) {
+                KZEntityPtr held = childOfType(screen, type)->removeFromParent();
+                screen->appendChild(held);
+            }
+            std::vector<KZ2DVec> points;
+            float l, t, r, b;
+            if (button) {
+                ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), l, t, r, b));
+                points.emplace_back((l + r) / 2, (t + b) / 2);
+            }
+            for (const auto& [key, half] : {std::pair<const char*, float>{"lightBig", 120.0f},
+                                            {"lightSmall", 45.0f},
+                                            {"light", 70.0f}}) {
+                const std::string at =
+                    steps.getStringOr(formatString("step.%d.%s", n, key), "");
+                if (const size_t dot = at.find('.'); dot != std::string::npos) {
+                    points.emplace_back(std::stof(at.substr(0, dot)) + half,
+                                        std::stof(at.substr(dot + 1)) + half);
+                }
+            }
+            for (const KZ2DVec& point : points) {
+                for (int i = 0; i < view->getNumChildren(); ++i) {
+                    KZEntity* zone = view->getChildAt(i);
+                    if (zone->getKey().find("_area") == std::string::npos ||
+                        !boxOf(zone->getComponent<CO2DNode>(), l, t, r, b) || point.x < l ||
+                        point.x > r || point.y < t || point.y > b) {
+                        continue;
+                    }
+                    ++hovered;
+                    upgrade->onAreaMouseIn(zone);
+                    run(0.1);
+                    expectInside("upgrade tutorial step " + std::to_string(n) + " over " +
+                                 zone->getKey());
+                    if (button) {
+                        float ol, ot, orr, ob;
+                        ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), ol,
+                                          ot, orr, ob));
+                        for (const char* type : {"upgradePad", "upgradeButton"}) {
+                            KZEntity* shown = childOfType(screen, type);
+                            if (!shown->getComponent<CO2DRenderable>()->getOwnVisible() ||
+                                !boxOf(shown->getComponent<CO2DNode>(), l, t, r, b)) {
+                                continue;
+                            }
+                            EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
+                                << type << " over the OK, from " << zone->getKey();
+                        }
+                    }
+                    shootAndFind("upgrade-tutorial-" + std::to_string(n), nullptr, 0, 0, 0);
+                    upgrade->onAreaMouseOut(zone);
+                    run(0.1);
+                }
+            }
+            balloon->removeFromParent();
+        }
+        EXPECT_GT(hovered, 0);
+        clearRoot();
+    }
     // Left for a redesign of the floor's top row and of the console: the restock staff stands
     // right of the widest restock station (to x 1248), the sports floor's ribbon staff at the left
     // edge, and the console's master pad reaches x 1154.
@@ -549,10 +686,50 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         run(0.1);
         expectInside(day);
         shootAndFind(day, nullptr, 0, 0, 0);
+        if (std::string(day) == "Rio_Fruit") {
+            // The relaxed mode's close-shop pad points at the console's Close shop button: the
+            // pointer's tip rests at the button's edge and its wobble goes into it.
+            KZEntity* console = childOfType(stage, "guiConsole");
+            ASSERT_NE(console, nullptr);
+            float l, t, r, b;
+            ASSERT_TRUE(boxOf(console->getByKey("closeShop")->getComponent<CO2DNode>(), l, t, r, b));
+            KZEntity* pad = stage->appendNewChild("untimedTutorialCloseShop");
+            CO2DNode* pointer = pad->getByKey("SW")->getComponent<CO2DNode>();
+            const KZ2DVec tip = pointer->localToScreen(KZ2DVec(4, 44));
+            EXPECT_TRUE(tip.x >= l - 12 && tip.x <= r + 12 && tip.y >= t - 12 && tip.y <= b + 12)
+                << "tip at " << tip.x << "," << tip.y << "; button (" << l << "," << t << ")-("
+                << r << "," << b << ")";
+            EXPECT_TRUE(tip.x - 10 > l && tip.x - 10 < r && tip.y + 10 > t && tip.y + 10 < b)
+                << "the wobble's end inside the button";
+            pad->removeFromParent();
+        }
         clearRoot();
     }
     skip = nullptr;
     MRK3Save::setMall(1);
+    {
+        // The repair pad as a broken racket's drop lays it out: the broken picture, and under it
+        // the hint on its plate.
+        KZEntity* pad = root()->appendNewChild("padRepair");
+        pad->getComponent<CO2DNode>()->setPos(500.0f, 300.0f);
+        KZEntity* glitch = pad->appendNewChild("");
+        glitch->addComponent<CO2DNode>()->setPos(13.0f, 40.0f);
+        glitch->addComponent<CO2DAnim>()->setResourceName(
+            "mall1_dept0_goods_noColor_repair1_repair_1_glitch");
+        KZEntity* hint = glitch->appendNewChild("repairText");
+        run(0.1);
+        expectInside("padRepair");
+        shootAndFind("repair-pad", nullptr, 0, 0, 0);
+        float l, t, r, b, padLeft, padTop, padRight, padBottom;
+        ASSERT_TRUE(boxOf(pad->getComponent<CO2DNode>(), padLeft, padTop, padRight, padBottom));
+        ASSERT_GT(hint->getNumChildren(), 0);
+        ASSERT_TRUE(boxOf(hint->getChildAt(0)->getComponent<CO2DNode>(), l, t, r, b));
+        EXPECT_GE(l, padLeft);
+        EXPECT_LE(r, padRight);
+        EXPECT_LE(b, padBottom);
+        EXPECT_GT(b - t, 40.0f) << "the hint wraps";
+        clearRoot();
+    }
     for (const char* type :
          {"subMenu", "subMenuFirstTime", "subMenuConfirmMap", "subMenuConfirmMainMenu",
           "subMenuConfirmRestart", "summaryScreen", "summaryScreenNoItem", "summaryScreenFail",
@@ -635,6 +812,33 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             expectInside(name);
             if (std::string(type) == "minigamesBox" && fromSummary) {
                 shootAndFind("box", screen->getByKey("speedBox"), 0xee, 0x88, 0x5a);
+            }
+            if (std::string(type) == "minigamesJigsaw") {
+                // Both rows of the tray show whole: under the board and above the console.
+                KZEntity* console = childOfType(screen, MRK3Save::isTimedMode()
+                                                            ? "minigamesConsoleTimed"
+                                                            : "minigamesConsoleUntimed");
+                ASSERT_NE(console, nullptr);
+                float l, t, r, b, consoleTop, boardBottom;
+                ASSERT_TRUE(boxOf(console->getComponent<CO2DNode>(), l, consoleTop, r, b));
+                ASSERT_TRUE(
+                    boxOf(screen->getByKey("pad")->getComponent<CO2DNode>(), l, t, r, boardBottom));
+                int pieces = 0;
+                for (int i = 0; i < screen->getNumChildren(); ++i) {
+                    KZEntity* piece = screen->getChildAt(i);
+                    float top, bottom;
+                    if (piece->entityTypeName() != "minigameJigsawSlot" ||
+                        !boxOf(piece->getComponent<CO2DNode>(), l, top, r, bottom)) {
+                        continue;
+                    }
+                    ++pieces;
+                    EXPECT_GE(top, boardBottom) << "piece " << pieces;
+                    EXPECT_LE(bottom, consoleTop) << "piece " << pieces;
+                }
+                EXPECT_EQ(pieces, 16);
+                if (fromSummary) {
+                    shootAndFind("jigsaw", nullptr, 0, 0, 0);
+                }
             }
             if (std::string(type) == "minigamesMatch" && fromSummary) {
                 KZEntity* console = childOfType(screen, "minigamesConsoleTimed");

@@ -631,7 +631,10 @@ void WholeGameTest::firstMallCompleted() {
     KZEntity* info = stage->getByKey("infoNextMall");
     ASSERT_NE(info, nullptr);
     checkScreen("next-mall-info", {"Rio_Map", info->entityTypeName()});
-    const Rgb paper = at(740, 480);
+    // Its lower left corner, clear of its texts.
+    const KZ2DVec corner =
+        info->getComponent<CO2DNode>()->localToScreen(KZ2DVec(24.0f, 250.0f));
+    const Rgb paper = at(int(corner.x), int(corner.y));
     EXPECT_GT(paper.r, 200) << "the pad's warm paper";
     clickOn(m->buyMallButton);
     run(0.2);
