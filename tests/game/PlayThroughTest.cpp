@@ -585,6 +585,30 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
 // The fruit department's second day, opened as the map opens it: the plain intro pad with the
 // day's featured goods, the pause pad with the map, whose confirmation leads to the map and
 // the map back to the day, and the way back to the main menu.
+void hideDrawings(KZEntity* entity) {
+    if (auto* renderable = entity->getComponent<CO2DRenderable>()) {
+        renderable->setVisible(false);
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        hideDrawings(entity->getChildAt(i));
+    }
+}
+
+// Hides every drawing below the entities of that key; false when there is none.
+bool hideDescendantsKeyed(KZEntity* entity, const std::string& name) {
+    bool found = false;
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        KZEntity* child = entity->getChildAt(i);
+        if (child->getKey() == name) {
+            hideDrawings(child);
+            found = true;
+        } else {
+            found = hideDescendantsKeyed(child, name) || found;
+        }
+    }
+    return found;
+}
+
 TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     LogCapture log;
     toTheFirstMenu();
@@ -642,6 +666,10 @@ TEST_F(PlayThroughTest, ASecondDayOffersTheMapAndTheWayBackToTheMenu) {
     EXPECT_EQ(firstDay->getParent(), nullptr);
     firstDay.reset();
     ASSERT_NE(screenOfType("Rio_Map"), nullptr);
+    // The drifting clouds start where the game's generator puts them: out of the picture, so
+    // that the lot under them reads the same every run.
+    ASSERT_TRUE(hideDescendantsKeyed(screenOfType("Rio_Map"), "clouds"));
+    run(0.1);
     shoot("day2-map");
     expectNear(560, 372, Rgb{0xad, 0xb5, 0xbd}, 14, "the map's unbuilt sports lot");
 
