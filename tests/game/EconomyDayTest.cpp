@@ -145,10 +145,8 @@ struct EconomyCase {
     bool ribbons;
 };
 
-// Each floor is a suite of its own, so that ctest plays them side by side.
-class EconomyFruitDayTest : public EconomyDayTest {};
-class EconomySportDayTest : public EconomyDayTest {};
-class EconomyFashionDayTest : public EconomyDayTest {};
+// The two malls are suites of their own, so that ctest plays them side by side.
+class EconomyMallOneTest : public EconomyDayTest {};
 class EconomySecondMallTest : public EconomyDayTest {};
 
 void EconomyDayTest::expectTargetsHeld(const EconomyCase& c) {
@@ -165,20 +163,15 @@ void EconomyDayTest::expectTargetsHeld(const EconomyCase& c) {
     }
 }
 
-TEST_F(EconomyFruitDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
+// The days run in the order of play on one save, as a player meets them.
+TEST_F(EconomyMallOneTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
     newPlayer("Eco");
-    expectTargetsHeld({"Rio_Fruit", 1, 1, false});
-}
-
-TEST_F(EconomySportDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
-    newPlayer("Eco");
-    expectTargetsHeld({"Rio_Sport", 1, 2, false});
-    expectTargetsHeld({"Rio_Sport", 1, 5, true});
-}
-
-TEST_F(EconomyFashionDayTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
-    newPlayer("Eco");
-    expectTargetsHeld({"Rio_Fashion", 1, 6, false});
+    for (const EconomyCase& c : {EconomyCase{"Rio_Fruit", 1, 1, false},
+                                 EconomyCase{"Rio_Sport", 1, 2, false},
+                                 EconomyCase{"Rio_Sport", 1, 5, true},
+                                 EconomyCase{"Rio_Fashion", 1, 6, false}}) {
+        expectTargetsHeld(c);
+    }
 }
 
 TEST_F(EconomySecondMallTest, TheSecondMallsFloorsHoldTheirTargetsToo) {
