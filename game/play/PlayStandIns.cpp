@@ -13,22 +13,6 @@ void resetPlayStandIns() {
 
 namespace standin {
 
-bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color) {
-    if (playStandIns().stationShowsGoods) {
-        return playStandIns().stationShowsGoods(station, name, color);
-    }
-    COItemStationWithShowPoint* working = stationOf(station);
-    return working && working->showsGoods(name, color);
-}
-
-void stationProcessRestockQueue(KZEntity* station) {
-    if (playStandIns().stationProcessRestockQueue) {
-        playStandIns().stationProcessRestockQueue(station);
-    } else if (COItemStationWithShowPoint* working = stationOf(station)) {
-        working->processRestockQueue();
-    }
-}
-
 KZEntityPtr stationShowPendingItem(KZEntity* station) {
     if (playStandIns().stationShowPendingItem) {
         return playStandIns().stationShowPendingItem(station);

@@ -11,9 +11,6 @@
 
 struct PlayStandIns {
     // Stations.
-    std::function<bool(KZEntity* station, const std::string& name, const std::string& color)>
-        stationShowsGoods;
-    std::function<void(KZEntity* station)> stationProcessRestockQueue;
     std::function<KZEntityPtr(KZEntity* station)> stationShowPendingItem;
     std::function<KZEntityPtr(KZEntity* station, const std::string& name, const std::string& color)>
         stationCreateResultItem;
@@ -25,8 +22,6 @@ PlayStandIns& playStandIns();
 void resetPlayStandIns();
 
 namespace standin {
-bool stationShowsGoods(KZEntity* station, const std::string& name, const std::string& color);
-void stationProcessRestockQueue(KZEntity* station);
 KZEntityPtr stationShowPendingItem(KZEntity* station);
 KZEntityPtr stationCreateResultItem(KZEntity* station, const std::string& name,
                                     const std::string& color);
