@@ -10,7 +10,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

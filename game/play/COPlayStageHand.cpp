@@ -8,7 +8,6 @@
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 #include "play/StageTutorial.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

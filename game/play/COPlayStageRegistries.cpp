@@ -10,7 +10,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 
 #include <algorithm>
 
@@ -114,8 +113,8 @@ void COPlayStage::refreshLabelStock(KZEntity* label) {
             std::find(hand.begin(), hand.end(), label) == hand.end()) {
             queueRestock(label);
         }
-        if (KZEntity* station = restockStation()) {
-            standin::stationProcessRestockQueue(station);
+        if (COItemStationWithShowPoint* station = stationOf(restockStation())) {
+            station->processRestockQueue();
         }
     } else if (n == 1) {
         if (COItemLabel* tag = label->getComponent<COItemLabel>()) {

@@ -1,9 +1,9 @@
 // The restock queue: labels waiting for a free slot of the restock station, oldest first.
 #include "items/COItem.h"
 #include "items/COItemLabel.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 
 #include <algorithm>
 
@@ -32,8 +32,8 @@ bool COPlayStage::queueRestock(KZEntity* label) {
     const bool notQueued =
         std::find(d->restockQueue.begin(), d->restockQueue.end(), label) == d->restockQueue.end();
     // Without a restock station the label still waits; nothing else takes it.
-    KZEntity* station = restockStation();
-    const bool busy = station && standin::stationShowsGoods(station, name, color);
+    COItemStationWithShowPoint* station = stationOf(restockStation());
+    const bool busy = station && station->showsGoods(name, color);
     if (fewOnFloor && notQueued && !busy) {
         d->restockQueue.push_back(label);
         if (COItemLabel* tag = label->getComponent<COItemLabel>()) {
@@ -41,7 +41,7 @@ bool COPlayStage::queueRestock(KZEntity* label) {
         }
         eventRestockQueued.raise(label);
         if (station) {
-            standin::stationProcessRestockQueue(station);
+            station->processRestockQueue();
         }
         return true;
     }

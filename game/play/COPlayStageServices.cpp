@@ -14,7 +14,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
@@ -388,12 +387,13 @@ void COPlayStage::showRequestMarker(const CustomerRequest& request, KZEntity* ba
     }
     if (!result) {
         if (request.repair) {
-            if (d->repairStation) {
-                result = standin::stationShowPendingItem(d->repairStation);
+            if (COItemStationWithShowPoint* repairs = stationOf(d->repairStation)) {
+                result = repairs->showPendingItem();
             }
-        } else if (request.kind == ITEM_GOODS_3X3 && d->station3x3) {
-            result =
-                standin::stationCreateResultItem(d->station3x3, request.goodsName, request.color);
+        } else if (request.kind == ITEM_GOODS_3X3) {
+            if (COItemStationWithShowPoint* maker = stationOf(d->station3x3)) {
+                result = maker->createResultItem(request.goodsName, request.color);
+            }
         }
     }
     COCustomerBalloon* shown = balloonOf(balloon);

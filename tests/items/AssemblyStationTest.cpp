@@ -5,7 +5,6 @@
 
 #include "items/COItemAddition.h"
 #include "play/COPlayStagePrivate.h"
-#include "play/PlayStandIns.h"
 
 #include <gtest/gtest.h>
 

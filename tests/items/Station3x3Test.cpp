@@ -5,7 +5,6 @@
 
 #include "items/COItemGoods.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayStandIns.h"
 #include "scene/COAnimate.h"
 #include "ui/CO2DButton.h"
 
@@ -80,10 +79,6 @@ protected:
                   frontend::box("", 0, 0, 30, 30, frontend::rgb(1, 1, 1),
                                 "\"children\": [{\"key\": \"result\", \"CO2DNode\": {}, "
                                 "\"CO2DAnim\": {}}]"));
-    }
-    void TearDown() override {
-        resetPlayStandIns();
-        StationTest::TearDown();
     }
 
     // The station at (100, 50) of the floor.

@@ -8,7 +8,6 @@
 
 #include "items/COItemAssembled.h"
 #include "items/COItemGoods.h"
-#include "play/PlayStandIns.h"
 #include "scene/COAnimate.h"
 #include "scene/COParticleEmitter.h"
 #include "ui/COGraphicTimer.h"
@@ -104,11 +103,6 @@ protected:
                        "life=1;\nstart0.name=dye;\nstart0.resName=timeCountLV01;\n"
                        "start0.number0=3;\nstart0.life0=0.5;\n");
         }
-    }
-
-    void TearDown() override {
-        resetPlayStandIns();
-        StationTest::TearDown();
     }
 
     // A keyed child of a pad showing a picture.

@@ -8,7 +8,6 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -75,10 +74,6 @@ protected:
         balloon = balloonEntity->getComponent<COCustomerBalloon>();
         ASSERT_NE(balloon, nullptr);
         b = balloon->priv();
-    }
-    void TearDown() override {
-        resetPlayStandIns();
-        PlayStageTest::TearDown();
     }
 
     static CustomerRequest wish(const std::string& name, const std::string& color, int kind = 1,

@@ -6,7 +6,6 @@
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayStandIns.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"

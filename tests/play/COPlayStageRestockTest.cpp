@@ -5,29 +5,23 @@
 
 #include "items/COItemGoods.h"
 #include "items/COItemLabel.h"
+#include "items/StationTestSupport.h"
 #include "scene/CO2DAnim.h"
 
 using play::ShopFloorTest;
 
 namespace {
 
-class RestockTest : public ShopFloorTest {
+class RestockTest : public items::StationFloor<ShopFloorTest> {
 protected:
+    void writeFloorAssets() override { writeRestockAssets(); }
     void SetUp() override {
-        ShopFloorTest::SetUp();
+        StationFloor::SetUp();
         stage->eventRestockQueued.connect(this, &RestockTest::onQueued);
-        auto& standIns = playStandIns();
-        standIns.stationShowsGoods = [this](KZEntity*, const std::string& name,
-                                            const std::string& color) {
-            return busyWith == name + "/" + color;
-        };
-        standIns.stationProcessRestockQueue = [this](KZEntity* station) {
-            EXPECT_EQ(station, restock);
-            steps.push_back("process " + std::to_string(d->restockQueue.size()));
-            if (freeSlot && !d->restockQueue.empty()) {
-                d->restockQueue.erase(d->restockQueue.begin());
-            }
-        };
+    }
+    void TearDown() override {
+        MRK3Save::setStationUpgrade("restock", "Speed", 1);
+        StationFloor::TearDown();
     }
 
 public:
@@ -41,6 +35,7 @@ public:
         EXPECT_NE(std::find(d->restockQueue.begin(), d->restockQueue.end(), label),
                   d->restockQueue.end());
     }
+    void onPlaced(KZEntity* label) { log("placed", label); }
 
 protected:
     void log(const std::string& what, KZEntity* label) {
@@ -53,11 +48,28 @@ protected:
     static bool pulsing(KZEntity* goods) {
         return goods->getComponent<COItem>()->priv()->glowPulsing;
     }
-    KZEntity* addRestockStation() {
+    // Two real restock stations behind an empty level: the lowest one there takes the labels.
+    COItemStationWithShowPoint* addRestockStation() {
         d->stations["restock"][0] = nullptr;
-        restock = addStation("restock", 1, 0);
-        addStation("restock", 2, 0);
+        restock = buildRestockStation(stage, 1, 600, true);
+        COItemStationWithShowPoint* spare = buildRestockStation(stage, 2, 900, true);
+        for (COItemStationWithShowPoint* station : {restock, spare}) {
+            station->eventLabelPlaced.connect(this, &RestockTest::onPlaced);
+        }
         return restock;
+    }
+    // Labels taken into every slot of the station: the white and black apples' and a pear's.
+    std::vector<KZEntity*> fillSlots() {
+        std::vector<KZEntity*> shown = {addItem("label", "white", "apple"),
+                                        addItem("label", "black", "apple"),
+                                        addItem("label", "yellow", "pear")};
+        for (KZEntity* label : shown) {
+            EXPECT_TRUE(stage->queueRestock(label));
+        }
+        EXPECT_EQ(restock->findFreeSlot(), nullptr);
+        EXPECT_TRUE(d->restockQueue.empty());
+        steps.clear();
+        return shown;
     }
     void addApples(const std::string& color, int n) {
         for (int i = 0; i < n; ++i) {
@@ -65,32 +77,31 @@ protected:
         }
     }
 
-    KZEntity* restock = nullptr;
-    std::string busyWith;
-    bool freeSlot = false;
+    COItemStationWithShowPoint* restock = nullptr;
     std::vector<std::string> steps;
 };
 
 TEST_F(RestockTest, ALabelWaitsOnlyWhileFewOfItsGoodsAreOut) {
     addRestockStation();
+    const std::vector<KZEntity*> shown = fillSlots();
     struct Case {
         std::string color;
         int onFloor;
-        bool busy;
+        KZEntity* onStation;
         bool queued;
     };
-    const Case cases[] = {{"red", 0, false, true},   {"green", 5, false, true},
-                          {"blue", 6, false, false}, {"pink", 9, false, false},
-                          {"white", 1, true, false}, {"black", 3, true, false}};
+    // A label the station already shows is not queued again.
+    const Case cases[] = {{"red", 0, nullptr, true},   {"green", 5, nullptr, true},
+                          {"blue", 6, nullptr, false}, {"pink", 9, nullptr, false},
+                          {"white", 1, shown[0], false}, {"black", 3, shown[1], false}};
     for (const Case& c : cases) {
         addApples(c.color, c.onFloor);
-        KZEntity* label = addItem("label", c.color, "apple");
-        busyWith = c.busy ? "apple/" + c.color : "";
+        KZEntity* label = c.onStation ? c.onStation : addItem("label", c.color, "apple");
         steps.clear();
         EXPECT_EQ(stage->queueRestock(label), c.queued) << c.color;
+        // With every slot taken the label waits.
         const std::vector<std::string> expected =
-            c.queued ? std::vector<std::string>{"temp " + c.color, "queued " + c.color,
-                                                "process " + std::to_string(d->restockQueue.size())}
+            c.queued ? std::vector<std::string>{"temp " + c.color, "queued " + c.color}
                      : std::vector<std::string>{};
         EXPECT_EQ(steps, expected) << c.color;
         EXPECT_EQ(temporary(label), c.queued) << c.color;
@@ -103,6 +114,7 @@ TEST_F(RestockTest, ALabelWaitsOnlyWhileFewOfItsGoodsAreOut) {
 
 TEST_F(RestockTest, TheSameLabelWaitsOnce) {
     addRestockStation();
+    fillSlots();
     KZEntity* apple = addGoods("red", "apple");
     KZEntity* label = addItem("label", "red", "apple");
     EXPECT_TRUE(stage->queueRestock(label));
@@ -119,11 +131,12 @@ TEST_F(RestockTest, TheSameLabelWaitsOnce) {
 
 TEST_F(RestockTest, AFreeSlotTakesTheLabelAtOnce) {
     addRestockStation();
-    freeSlot = true;
     KZEntity* label = addItem("label", "red", "apple");
     EXPECT_TRUE(stage->queueRestock(label));
     EXPECT_TRUE(d->restockQueue.empty());
-    EXPECT_EQ(steps, (std::vector<std::string>{"temp red", "queued red", "process 1"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"temp red", "queued red", "placed red"}));
+    EXPECT_TRUE(restock->showsGoods("apple", "red"));
+    EXPECT_FALSE(temporary(label));
 }
 
 TEST_F(RestockTest, WithoutARestockStationLabelsStillWait) {
@@ -138,6 +151,7 @@ TEST_F(RestockTest, WithoutARestockStationLabelsStillWait) {
 
 TEST_F(RestockTest, ServingSendsEveryCarriedLabelToTheQueue) {
     addRestockStation();
+    fillSlots();
     addApples("green", 6);
     KZEntity* red = addItem("label", "red", "apple");
     KZEntity* green = addItem("label", "green", "apple");
@@ -158,21 +172,29 @@ TEST_F(RestockTest, ServingSendsEveryCarriedLabelToTheQueue) {
 }
 
 TEST_F(RestockTest, RunOutGoodsQueueTheirLabelOnce) {
-    addRestockStation();
     KZEntity* label = addItem("label", "red", "apple");
     stage->onGoodsRemoved("apple", "red");
     EXPECT_EQ(d->restockQueue, std::vector<KZEntity*>{label});
     stage->onGoodsRemoved("apple", "red");
     EXPECT_EQ(d->restockQueue, std::vector<KZEntity*>{label});
-    // Both times the station is told to work through its queue.
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "process 1"), 3);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "queued red"), 1);
 
+    // A station opened since is told to work through the queue at the next run-out, and a label
+    // it shows is not queued again.
+    addRestockStation();
+    for (int i = 0; i < 2; ++i) {
+        stage->onGoodsRemoved("apple", "red");
+        EXPECT_TRUE(d->restockQueue.empty());
+        EXPECT_TRUE(restock->showsGoods("apple", "red"));
+    }
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "queued red"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "placed red"), 1);
+
     // A label in the hand keeps its thumbnail and is not queued.
-    d->restockQueue.clear();
-    ASSERT_TRUE(stage->pickUpItem(label));
+    KZEntity* green = addItem("label", "green", "apple");
+    ASSERT_TRUE(stage->pickUpItem(green));
     steps.clear();
-    stage->refreshLabelStock(label);
+    stage->refreshLabelStock(green);
     EXPECT_TRUE(d->restockQueue.empty());
     EXPECT_TRUE(steps.empty());
 }

@@ -4,6 +4,7 @@
 #include "ShopFloorTestSupport.h"
 
 #include "items/COItemAssembled.h"
+#include "items/StationTestSupport.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
 #include "scene/CO2DAnim.h"
@@ -18,16 +19,48 @@ namespace {
 
 constexpr int kAssembly = 17;
 
-class ServicesTest : public ShopFloorTest {
+class ServicesTest : public items::StationFloor<ShopFloorTest> {
 protected:
     void writeFloorAssets() override {
+        using frontend::box;
+        using frontend::rgb;
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
+        writePicture("mall1_dept0_goods_noColor_repair1_repair_tmb", 4, 4, 90, 90, 90);
         writePicture("mall1_dept0_goods_noColor_repair2_repair", 8, 8, 90, 90, 90);
         writePicture("iconRepair", 32, 32, 200, 0, 0);
         // A recipe's product as shown over a request: it ends by its timer.
         for (const char* pad : {"onOverAssemblyPad_1", "onOverAssemblyPad_2"}) {
             writeType(pad, "{\"CO2DNode\": {}, \"COTimer\": {\"interval\": 0.5}}");
         }
+        // The repair and 3x3 stations' pads, request markers that end by their timers too.
+        const std::string result = "{\"key\": \"result\", \"CO2DNode\": {}, \"CO2DAnim\": {}}";
+        writeType("onOverRepairPad",
+                  box("", 0, 0, 60, 30, rgb(1, 1, 1),
+                      "\"COTimer\": {\"interval\": 3}, \"children\": [{\"key\": \"item\", "
+                      "\"CO2DNode\": {}, \"CO2DAnim\": {}}, " +
+                          result + "]"));
+        writeType("onOver3x3Pad", box("", 0, 0, 30, 30, rgb(1, 1, 1),
+                                      "\"COTimer\": {\"interval\": 3}, \"children\": [" +
+                                          result + "]"));
+        // A 3x3 station of one option a reel: colour "2" over goods "3".
+        auto control = [](const std::string& key, const std::string& extra) {
+            return "{\"key\": \"" + key + "\", \"CO2DNode\": {}, \"COMouse\": {}" + extra + "}";
+        };
+        writeType("station_3x3",
+                  "{\"CO2DNode\": {}, \"children\": [" +
+                      box("station", 0, 0, 120, 120, rgb(0.2f, 0.2f, 0.2f)) +
+                      ", {\"key\": \"upper\", \"CO2DNode\": {}, \"children\": [" +
+                      box("2", 0, 0, 20, 20, rgb(0, 1, 0)) +
+                      "]}, {\"key\": \"lower\", \"CO2DNode\": {}, \"children\": [" +
+                      box("3", 0, 0, 20, 20, rgb(0, 0, 1)) + "]}, " + control("upperLeft", "") +
+                      ", " + control("upperRight", "") + ", " + control("lowerLeft", "") + ", " +
+                      control("lowerRight", "") + ", " +
+                      control("lever", ", \"CO2DAnim\": {\"resourceName\": \"btn\"}, "
+                                       "\"CO2DButton\": {\"normalImage\": \"btn\"}") +
+                      ", " + box("showPoint", 40, 95, 40, 20, rgb(0.5f, 0.5f, 0.5f)) + "]}");
+        writeType("3x3Timer", "{\"CO2DNode\": {}, \"COTimer\": {\"interval\": 1}}");
+        writePicture("mall0_dept0_goods_2_3_3x3", 20, 16, 255, 255, 0);
+        writePicture("mall0_dept0_goods_2_3_3x3_tmb", 8, 8, 255, 255, 0);
     }
     static KZEntity* padOf(KZEntity* recipe) {
         return recipe->getComponent<COItemAssembled>()->priv()->pad.get();
@@ -282,8 +315,16 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     addItem("station", "dye", "dyeStation");
     addItem("dye", "red", "shirt_white_shirt_dyeStation");
     KZEntity* scarf = addItem("dye", "blue", "scarf_white_scarf_dyeStation");
-    d->repairStation = addStation("repair", 0, 0);
-    d->station3x3 = addStation("zz3x3", 0, 0);
+    // A repair station with a free slot and a repair item waiting, and a 3x3 station: each
+    // shows its own pad.
+    COItemStationWithShowPoint* repairs =
+        stationOf(stationPart("mall1_dept1_station_repair", 400, 100));
+    stationPart("mall1_dept1_station_repair_0_0_0_showingPoint", 420, 200);
+    ASSERT_EQ(d->repairStation, repairs->owner());
+    ASSERT_FALSE(d->repairItems.empty());
+    d->currentRepairItem = d->repairItems.front();
+    COItemStationWithShowPoint* maker = stationOf(stationPart("mall1_dept1_station_3x3", 100, 50));
+    ASSERT_EQ(d->station3x3, maker->owner());
     // Markers end by their timer, as the stations' products do.
     auto marker = [] {
         KZEntityPtr made = KZEntitySystem::instance()->createEntity("");
@@ -295,14 +336,11 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
     KZEntity* dyed = padOf(scarf);
     ASSERT_NE(product, nullptr);
     ASSERT_NE(dyed, nullptr);
-    KZEntityPtr pending = marker();
-    KZEntityPtr cube = marker();
+    const KZEntityPtr pending = repairs->priv()->repairRecord->hoverPad;
+    const KZEntityPtr cube = maker->priv()->record3x3->hoverPad;
+    ASSERT_NE(pending, nullptr);
+    ASSERT_NE(cube, nullptr);
     KZEntityPtr old = marker();
-    auto& standIns = playStandIns();
-    standIns.stationShowPendingItem = [&](KZEntity*) { return pending; };
-    standIns.stationCreateResultItem = [&](KZEntity*, const std::string&, const std::string&) {
-        return cube;
-    };
     COCustomerBalloon* first = balloon->getComponent<COCustomerBalloon>();
     COCustomerBalloon* other = second->getComponent<COCustomerBalloon>();
 
@@ -316,7 +354,7 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
         {wish("shirt", "red", ITEM_GOODS_ADDON), product},
         {wish("scarf", "blue", ITEM_GOODS_DYE), dyed},
         {repair, pending.get()},
-        {wish("cube", "blue", ITEM_GOODS_3X3), cube.get()},
+        {wish("3", "2", ITEM_GOODS_3X3), cube.get()},
         {wish("apple", "red"), nullptr},
     };
     KZEntity* previous = nullptr;
@@ -338,6 +376,14 @@ TEST_F(ServicesTest, RequestMarkersComeFromTheStationThatMakesTheGoods) {
         }
         previous = c.marker;
     }
+
+    // The stations' pads show what they would make.
+    auto look = [](const KZEntityPtr& shown, const char* key) {
+        return shown->getByKey(key)->getComponent<CO2DAnim>()->getResourceName();
+    };
+    EXPECT_EQ(look(pending, "item"), "mall1_dept0_goods_noColor_repair1_repair_tmb");
+    EXPECT_EQ(look(pending, "result"), "mall1_dept0_goods_noColor_repair1_repair_tmb");
+    EXPECT_EQ(look(cube, "result"), "mall0_dept0_goods_2_3_3x3_tmb");
 
     // A marker taken away by its station leaves only the balloon that shows it.
     stage->showRequestMarker(wish("shirt", "red", ITEM_GOODS_ADDON), balloon, pad);

@@ -8,7 +8,6 @@
 #include "core/KZMath.h"
 #include "items/COItem.h"
 #include "play/COCustomerBalloon.h"
-#include "play/PlayStandIns.h"
 #include "support/LogCapture.h"
 
 #include <cstdlib>
@@ -24,7 +23,6 @@ class ShopFloorTest : public PlayStageTest {
 protected:
     void SetUp() override {
         PlayStageTest::SetUp();
-        resetPlayStandIns();
         writeType("customerSlot", "{\"CO2DNode\": {}}");
         writeType("customerShadow", "{\"CO2DNode\": {}}");
         writeFloorAssets();
@@ -33,10 +31,6 @@ protected:
     }
     // Pictures and types a test needs, written before the managers' first use.
     virtual void writeFloorAssets() {}
-    void TearDown() override {
-        resetPlayStandIns();
-        PlayStageTest::TearDown();
-    }
 
     // A shop object of the floor: named before it joins the stage, as an entity type's items
     // are, then given the kind asked for (the goods set-up that gives the other kinds comes

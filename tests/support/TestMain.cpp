@@ -9,7 +9,6 @@
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/PlayStageTables.h"
-#include "play/PlayStandIns.h"
 #include "ui/COTimer.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +45,6 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
         gRandomGenerator.seed(4357);
         globalPause = false;
         tutorialLockDrag = tutorialLockClick = tutorialLockServe = tutorialLockRightClick = false;
-        resetPlayStandIns();
         g_additionStepFactor = 1.0f;
         // Read from an asset by each combo gauge when the asset is there.
         COMBO_TIME_CONST = 2.5f;
