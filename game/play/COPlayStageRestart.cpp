@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COPlayStage";
-
 void enableButton(KZEntity* entity) {
     if (CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
         button->enable();
