@@ -28,7 +28,6 @@ KZPropertySet* userSet() {
 }
 
 // The malls, and the reached mall one past the last once the last is done.
-constexpr int kLastMall = 5;
 // Counts far beyond any game's, with room to add a day's gains without overflowing.
 constexpr int kMaxCount = 999999;
 

@@ -28,6 +28,9 @@ private:
 
 namespace MRK3Save {
 
+// The number of the last mall of the game.
+constexpr int kLastMall = 5;
+
 int getNumPlay(int mall = 0);
 void setNumPlay(int value);
 int getNumPlayOf(const std::string& department);

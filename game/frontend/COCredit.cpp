@@ -13,7 +13,6 @@
 namespace {
 // How far below its place the content restarts, so it rises into the frame from below.
 constexpr float kRestartDepth = 620.0f;
-constexpr const char* kWho = "COCredit";
 } // namespace
 
 struct COCreditPrivate {

@@ -12,6 +12,9 @@ struct COCreditPrivate;
 class COCredit : public KZComponent {
     KZ_REFLECTED_OBJECT(COCredit)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COCredit";
+
     explicit COCredit(KZEntity* owner);
     ~COCredit() override;
 

@@ -1,5 +1,6 @@
 #include "frontend/COMainMenu.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
@@ -32,7 +33,6 @@ bool COMainMenuRunChecks::soundCheckDone = false;
 
 namespace {
 
-constexpr const char* kWho = "COMainMenu";
 constexpr int kSlots = 10;
 constexpr int kEnterKey = 115;
 constexpr int kBackspaceKey = 113;
@@ -48,19 +48,19 @@ std::vector<std::string> userNames() {
 }
 
 void setVisible(KZEntity* root, const std::string& path, bool visible) {
-    if (auto* renderable = findKeyedComponent<CO2DRenderable>(root, path, kWho)) {
+    if (auto* renderable = findKeyedComponent<CO2DRenderable>(root, path, COMainMenu::kWho)) {
         renderable->setVisible(visible);
     }
 }
 
 void setText(KZEntity* entity, const std::string& path, const std::string& text) {
-    if (auto* label = requireComponent<CO2DPLText>(entity, path, kWho)) {
+    if (auto* label = requireComponent<CO2DPLText>(entity, path, COMainMenu::kWho)) {
         label->setText(text);
     }
 }
 
 void setTextKey(KZEntity* root, const std::string& path, const std::string& key) {
-    if (auto* label = findKeyedComponent<CO2DPLText>(root, path, kWho)) {
+    if (auto* label = findKeyedComponent<CO2DPLText>(root, path, COMainMenu::kWho)) {
         label->setTextST(key);
     }
 }
@@ -74,9 +74,7 @@ void setButtonEnabled(CO2DButton* button, bool enabled) {
 }
 
 // The first child of a slot or pad, which carries its text or its card.
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
-}
+using entityhelp::firstChild;
 
 KZAnimationPtr slide(float fromX, float toX, float fromOpacity, float toOpacity) {
     KZAnimationPtr animation(new KZAnimation());

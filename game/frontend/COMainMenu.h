@@ -19,6 +19,9 @@ struct COMainMenuRunChecks {
 class COMainMenu : public KZComponent {
     KZ_REFLECTED_OBJECT(COMainMenu)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMainMenu";
+
     explicit COMainMenu(KZEntity* owner);
     ~COMainMenu() override;
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COOption";
-
 KZPropertySet& settings() {
     return *PLProfileSystem::instance()->getGlobalSet();
 }

@@ -9,6 +9,9 @@
 class COOption : public KZComponent {
     KZ_REFLECTED_OBJECT(COOption)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COOption";
+
     explicit COOption(KZEntity* owner);
 
     static bool isMuted();

@@ -7,7 +7,6 @@
 #include "ui/CO2DPLText.h"
 
 namespace {
-const char* const kWho = "COSaveNotice";
 
 const char* messageKeyOf(int result) {
     switch (result) {

@@ -9,6 +9,9 @@
 class COSaveNotice : public KZComponent {
     KZ_REFLECTED_OBJECT(COSaveNotice)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COSaveNotice";
+
     explicit COSaveNotice(KZEntity* owner);
     ~COSaveNotice() override;
 

@@ -1,5 +1,6 @@
 #include "items/COItem.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZEventConnection.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 // Kind words whose names carry a colour (token 3) and a goods name (token 4).
 struct NamedKind {

@@ -1,5 +1,6 @@
 #include "items/COItemGoods.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
@@ -11,6 +12,7 @@
 #include "items/CONpc.h"
 #include "items/ShopCustomer.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -23,21 +25,9 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
-
-void setVisible(KZEntity* entity, bool visible) {
-    if (CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>()) {
-        renderable->setVisible(visible);
-    }
-}
+using entityhelp::ownOrNew;
+using entityhelp::setVisible;
+using stationhelp::kindOf;
 
 void stopAnimation(KZEntity* entity) {
     if (COAnimate* animate = entity->getComponent<COAnimate>()) {

@@ -1,5 +1,6 @@
 #include "items/COItemHeartFiller.h"
 
+#include "base/EntityHelpers.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/ShopCustomer.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 } // namespace
 

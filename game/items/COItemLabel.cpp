@@ -1,5 +1,6 @@
 #include "items/COItemLabel.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 bool sameGoods(KZEntity* goods, const std::string& name, const std::string& color) {
     COItem* item = goods ? goods->getComponent<COItem>() : nullptr;

@@ -1,5 +1,6 @@
 #include "items/COItemStation.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -10,6 +11,7 @@
 #include "items/CONpc.h"
 #include "items/ShopCustomer.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -24,15 +26,8 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
-
-int kindOf(KZEntity* item) {
-    COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
-    return shopItem ? shopItem->getKind() : -1;
-}
+using entityhelp::ownOrNew;
+using stationhelp::kindOf;
 
 bool carries(ShopFloor* stage, KZEntity* item) {
     const std::vector<KZEntity*>& hand = stage->carriedItems();

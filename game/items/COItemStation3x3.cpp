@@ -3,6 +3,7 @@
 // slot while its timer runs. The station also lends a customer with a 3x3 request its hover pad.
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -10,6 +11,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -23,23 +25,9 @@
 
 namespace {
 
-void setPickable(KZEntity* entity, bool on) {
-    if (COMouse* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void showPicture(KZEntity* entity, const std::string& picture) {
-    if (CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::setPickable;
+using entityhelp::showPicture;
+using stationhelp::setShown;
 
 void cut(KZEventConnectionRef& connection) {
     if (connection) {

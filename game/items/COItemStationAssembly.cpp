@@ -2,6 +2,7 @@
 // while the slot's timer runs, taken back or cancelled through the hand.
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "items/COItem.h"
 #include "items/COItemAssembled.h"
@@ -20,19 +21,13 @@
 
 namespace {
 
-COTimer* clockOf(KZEntity* timer) {
-    return timer ? timer->getComponent<COTimer>() : nullptr;
-}
+using entityhelp::timerOf;
 
 float timeLeft(const COTimer* clock) {
     return clock->interval - clock->elapsed;
 }
 
-void setOpacity(KZEntity* entity, float opacity) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setOpacity(opacity);
-    }
-}
+using entityhelp::setOpacity;
 
 void hidePicture(KZEntity* entity) {
     if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
@@ -188,10 +183,10 @@ void COItemStationWithShowPoint::startProduct(KZEntity* slot, KZEntity* recipeEn
         graphic->start();
     }
     COItemGoods* first = consumed.front()->getComponent<COItemGoods>();
-    const bool carried = first && clockOf(timer) && first->priv()->lastStation &&
+    const bool carried = first && timerOf(timer) && first->priv()->lastStation &&
                          first->priv()->lastStation == getOwnerStation(slot);
     if (carried) {
-        clockOf(timer)->elapsed += first->priv()->lastProgress;
+        timerOf(timer)->elapsed += first->priv()->lastProgress;
     }
 
     COItem* item = product->getComponent<COItem>();
@@ -224,7 +219,7 @@ void COItemStationWithShowPoint::startProduct(KZEntity* slot, KZEntity* recipeEn
     eventWorkStarted.raise(owner(), product);
     // Once the placement is whole: carried progress may finish the product at once.
     if (carried) {
-        clockOf(timer)->update(timer, 0.0f);
+        timerOf(timer)->update(timer, 0.0f);
     }
 }
 
@@ -297,7 +292,7 @@ void COItemStationWithShowPoint::onAlertFinished(KZEntity* alert) {
 }
 
 void COItemStationWithShowPoint::onProductTimerFinished(KZEntity* timer) {
-    if (COTimer* clock = clockOf(timer)) {
+    if (COTimer* clock = timerOf(timer)) {
         clock->stop();
     }
     hidePicture(timer);
@@ -320,7 +315,7 @@ void COItemStationWithShowPoint::onProductPickedUp(KZEntity* item) {
             continue;
         }
         KZEntity* timer = timerOfSlot(slot);
-        COTimer* clock = clockOf(timer);
+        COTimer* clock = timerOf(timer);
         COItemGoods* goods = item->getComponent<COItemGoods>();
         if (playStage->isDragging()) {
             if (clock && timeLeft(clock) > 0.0001f) {

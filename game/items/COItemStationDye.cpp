@@ -3,6 +3,7 @@
 // runs under a coloured effect.
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "items/COItem.h"
@@ -25,15 +26,8 @@ namespace {
 
 constexpr int kDyeButtons = 3;
 
-COTimer* clockOf(KZEntity* timer) {
-    return timer ? timer->getComponent<COTimer>() : nullptr;
-}
-
-void setOpacity(KZEntity* entity, float opacity) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setOpacity(opacity);
-    }
-}
+using entityhelp::setOpacity;
+using entityhelp::timerOf;
 
 void setShownDye(KZEntity* entity, bool shown) {
     if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
@@ -41,15 +35,8 @@ void setShownDye(KZEntity* entity, bool shown) {
     }
 }
 
-void showPicture(KZEntity* entity, const std::string& picture) {
-    if (CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
-
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
-}
+using entityhelp::firstChild;
+using entityhelp::showPicture;
 
 } // namespace
 
@@ -336,7 +323,7 @@ void COItemStationWithShowPoint::setDyeEffect(int slot, const std::string& color
 }
 
 void COItemStationWithShowPoint::onDyeTimerFinished(KZEntity* timer) {
-    if (COTimer* clock = clockOf(timer)) {
+    if (COTimer* clock = timerOf(timer)) {
         clock->stop();
     }
     setShownDye(timer, false);
@@ -362,7 +349,7 @@ void COItemStationWithShowPoint::onDyeItemPickedUp(KZEntity* item) {
             continue;
         }
         KZEntity* timer = timerOfSlot(slot);
-        COTimer* clock = clockOf(timer);
+        COTimer* clock = timerOf(timer);
         COItemGoods* goods = item->getComponent<COItemGoods>();
         KZEntity* popup = d->dyeRecord->popups[slot];
         const int index = static_cast<int>(i);

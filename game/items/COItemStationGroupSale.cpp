@@ -9,6 +9,7 @@
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "ui/COGraphicTimer.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
+using stationhelp::kindOf;
 
 COItemGoods* goodsOf(KZEntity* entity) {
     return entity ? entity->getComponent<COItemGoods>() : nullptr;

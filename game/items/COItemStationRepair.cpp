@@ -3,6 +3,7 @@
 // station's timer repairs it. The station also lends the waiting customer its hover pad.
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -10,6 +11,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/ShopFloor.h"
+#include "items/StationHelpers.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
@@ -24,34 +26,11 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
-
-void setPickable(KZEntity* entity, bool on) {
-    if (COMouse* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
-
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        sprite->setVisible(shown);
-    }
-}
-
-void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
-}
-
-void showPicture(KZEntity* entity, const std::string& picture) {
-    if (CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::detach;
+using entityhelp::ownOrNew;
+using entityhelp::setPickable;
+using entityhelp::showPicture;
+using stationhelp::setShown;
 
 // A child of the pad: a node with a picture.
 KZEntity* padPart(KZEntity* parent, const std::string& picture) {

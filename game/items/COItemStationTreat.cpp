@@ -1,6 +1,7 @@
 // The treat station's row of treats and its one timer, and the pause of a station's slot timers.
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "items/COItem.h"
 #include "items/COItemHeartFiller.h"
 #include "items/COItemShowPoint.h"
@@ -30,9 +31,7 @@ void setTreatState(KZEntity* treat, int state) {
     }
 }
 
-COTimer* clockOf(KZEntity* timer) {
-    return timer ? timer->getComponent<COTimer>() : nullptr;
-}
+using entityhelp::timerOf;
 
 } // namespace
 
@@ -131,7 +130,7 @@ void COItemStationWithShowPoint::finishTreats() {
     if (!timer) {
         return;
     }
-    if (COTimer* clock = clockOf(timer)) {
+    if (COTimer* clock = timerOf(timer)) {
         clock->stop();
     }
     if (CO2DAnim* picture = timer->getComponent<CO2DAnim>()) {
@@ -178,7 +177,7 @@ void COItemStationWithShowPoint::setTimersPaused(bool paused) {
         d->timersPaused = true;
         d->pausedTimers.clear();
         for (KZEntity* timer : d->timers) {
-            COTimer* clock = clockOf(timer);
+            COTimer* clock = timerOf(timer);
             if (clock && clock->state == TIMER_RUNNING) {
                 clock->stop();
                 d->pausedTimers.push_back(timer);
@@ -191,7 +190,7 @@ void COItemStationWithShowPoint::setTimersPaused(bool paused) {
     }
     d->timersPaused = false;
     for (KZEntity* timer : d->pausedTimers) {
-        COTimer* clock = clockOf(timer);
+        COTimer* clock = timerOf(timer);
         // A completion or a restart since the pause leaves nothing to restart.
         if (!clock || clock->state != TIMER_FINISHED || !timerHasWork(timer)) {
             continue;

@@ -1,5 +1,6 @@
 #include "items/COItemStationWithShowPoint.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -34,10 +35,7 @@ using stationhelp::detach;
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 // Level 0 is a missing or unreadable level token: invalid floor data.
 int levelAt(const std::vector<std::string>& tokens, std::size_t index, const std::string& name) {

@@ -1,5 +1,6 @@
 #include "items/COItemTag.h"
 
+#include "base/EntityHelpers.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemHeartFiller.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 } // namespace
 

@@ -1,6 +1,7 @@
-// Small lookups and edits the station's source files share; internal to game/items.
+// Small lookups and edits the stations' source files and the play stage share.
 #pragma once
 
+#include "base/EntityHelpers.h"
 #include "entity/KZEntity.h"
 #include "items/COItem.h"
 #include "scene/CO2DRenderable.h"
@@ -21,25 +22,14 @@ inline int kindOf(KZEntity* entity) {
     return item ? item->getKind() : -1;
 }
 
-inline COTimer* timerOf(KZEntity* entity) {
-    return entity ? entity->getComponent<COTimer>() : nullptr;
-}
-
 inline void setShown(KZEntity* entity, bool shown) {
     if (CO2DRenderable* sprite = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
         sprite->setVisible(shown);
     }
 }
 
-// Takes an entity off its parent; it goes once nothing holds it.
-inline void detach(KZEntity* entity) {
-    if (entity && entity->getParent()) {
-        KZEntityPtr gone = entity->removeFromParent();
-    }
-}
-
-inline bool contains(const std::vector<KZEntity*>& list, const KZEntity* entity) {
-    return std::find(list.begin(), list.end(), entity) != list.end();
-}
+using entityhelp::contains;
+using entityhelp::detach;
+using entityhelp::timerOf;
 
 } // namespace stationhelp

@@ -21,8 +21,6 @@ KZEntity* currentMapEntity = nullptr;
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-
 // The rules that choose a map tutorial, first match wins.
 struct TutorialRule {
     int number;

@@ -29,6 +29,9 @@ void writeNewMallKeys(int mall);
 class COMap : public KZComponent, public MapTutorialEvents {
     KZ_REFLECTED_OBJECT(COMap)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMap";
+
     explicit COMap(KZEntity* owner);
     ~COMap() override;
 

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-
 const char* medalPicture(int rank) {
     switch (rank) {
     case 3:
@@ -46,7 +44,8 @@ bool openUpgradeStage(const std::string& department) {
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("upgradeStage");
     COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
     if (!upgrade) {
-        KZLOG_ERROR("%s: \"upgradeStage\" has no COUpgradeStage; the day opens directly", kWho);
+        KZLOG_ERROR("%s: \"upgradeStage\" has no COUpgradeStage; the day opens directly",
+                    COMap::kWho);
         stage->removeFromParent();
         return false;
     }

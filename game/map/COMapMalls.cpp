@@ -3,6 +3,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -19,12 +20,9 @@
 
 namespace {
 
-constexpr int kLastMall = 5;
+using MRK3Save::kLastMall;
 
-int drawBelow(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using entityhelp::randomIndex;
 
 } // namespace
 
@@ -233,9 +231,9 @@ void COMap::launchFirework() {
     KZEntity* firework = d->fireworkContainer->appendNewChild("");
     KZEntity* emitterEntity = firework->appendNewChild("KZParticleEmitter");
     d->fireworks.push_back(firework);
-    const int x = 228 + drawBelow(825);
-    const int y = 100 + drawBelow(569);
-    const int description = 1 + drawBelow(6);
+    const int x = 228 + randomIndex(825);
+    const int y = 100 + randomIndex(569);
+    const int description = 1 + randomIndex(6);
     if (auto* node = emitterEntity->getComponent<CO2DNode>()) {
         node->setScreenPos(x, y);
     }

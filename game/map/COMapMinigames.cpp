@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-
 int drawIndexBelow(int n) {
     const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
     return std::abs(r % n);

@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-constexpr int kLastMall = 5;
+using MRK3Save::kLastMall;
 
 std::string text(const std::string& id) {
     return PLStringTable::instance()->getString(id);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-
 // Whether a quest is done, and its progress text ("" for none).
 struct QuestState {
     bool done = false;

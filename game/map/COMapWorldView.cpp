@@ -4,6 +4,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-constexpr const char* kWho = "COMap";
-constexpr int kLastMall = 5;
+using MRK3Save::kLastMall;
 
 struct ZoomPoint {
     float x, y;
@@ -42,10 +42,7 @@ constexpr float kZoomTime = 0.75f;
 // The end-game view is there at once: the tip and the fireworks follow it.
 constexpr float kEndGameZoomTime = 0.0001f;
 
-int drawBelow(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using entityhelp::randomIndex;
 
 // The point of a mall; a mall out of range takes the nearest one.
 ZoomPoint pointOf(const ZoomPoint (&points)[kLastMall], int mall) {
@@ -77,11 +74,7 @@ KZAnimationPtr zoomAnimation(float scaleFrom, float scaleTo, float opacityFrom, 
     return zoom;
 }
 
-void setOpacity(KZEntity* entity, float opacity) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setOpacity(opacity);
-    }
-}
+using entityhelp::setOpacity;
 
 } // namespace
 
@@ -318,9 +311,9 @@ void COMap::startClouds(KZEntity* clouds) {
     for (int i = 0; i < clouds->getNumChildren(); ++i) {
         KZEntity* cloud = clouds->getChildAt(i);
         // Three draws a cloud whatever it carries, so the others keep their numbers.
-        const int y = drawBelow(401);
-        const float crossing = 25.0f + static_cast<float>(drawBelow(31));
-        const int start = drawBelow(26);
+        const int y = randomIndex(401);
+        const float crossing = 25.0f + static_cast<float>(randomIndex(31));
+        const int start = randomIndex(26);
         auto* node = cloud->getComponent<CO2DNode>();
         if (!node) {
             continue;

@@ -1,5 +1,6 @@
 #include "map/COSummary.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
@@ -32,8 +33,6 @@ using mapui::firstChild;
 using mapui::setEnabled;
 using mapui::setVisible;
 
-constexpr const char* kWho = "COSummary";
-
 struct Key {
     float time;
     float value;
@@ -52,7 +51,7 @@ KZAnimationPtr opacityAnimation(std::initializer_list<Key> keys) {
 COAnimate* playOn(KZEntity* entity, const KZAnimationPtr& animation, const char* what) {
     COAnimate* animate = entity ? entity->getComponent<COAnimate>() : nullptr;
     if (!animate) {
-        KZLOG_ERROR("%s: %s has no COAnimate", kWho, what);
+        KZLOG_ERROR("%s: %s has no COAnimate", COSummary::kWho, what);
         return nullptr;
     }
     animate->setLoop(false);
@@ -64,15 +63,13 @@ COAnimate* playOn(KZEntity* entity, const KZAnimationPtr& animation, const char*
 void setText(KZEntity* entity, const char* what, const std::string& text) {
     CO2DPLText* label = entity ? entity->getComponent<CO2DPLText>() : nullptr;
     if (!label) {
-        KZLOG_ERROR("%s: no text for \"%s\"", kWho, what);
+        KZLOG_ERROR("%s: no text for \"%s\"", COSummary::kWho, what);
         return;
     }
     label->setText(text);
 }
 
-void playSound(const char* name) {
-    KZSoundMgr::instance()->play(name, true);
-}
+using entityhelp::playSound;
 
 const char* const kRankKeys[] = {"summary.goalReached", "summary.expertReached",
                                  "summary.masterReached"};
@@ -344,7 +341,7 @@ void playWobble(KZEntity* entity) {
     CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
     COAnimate* animate = entity ? entity->getComponent<COAnimate>() : nullptr;
     if (!node || !animate) {
-        KZLOG_ERROR("%s: the tutorial pointer has no node or COAnimate", kWho);
+        KZLOG_ERROR("%s: the tutorial pointer has no node or COAnimate", COSummary::kWho);
         return;
     }
     const float x = node->getPos().x;

@@ -14,6 +14,9 @@ struct COSummaryPrivate;
 class COSummary : public KZComponent {
     KZ_REFLECTED_OBJECT(COSummary)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COSummary";
+
     explicit COSummary(KZEntity* owner);
     ~COSummary() override;
 

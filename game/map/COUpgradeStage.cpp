@@ -1,5 +1,6 @@
 #include "map/COUpgradeStage.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
@@ -31,13 +32,7 @@ using mapui::firstChild;
 using mapui::setEnabled;
 using mapui::setVisible;
 
-constexpr const char* kWho = "COUpgradeStage";
-
-void setOpacity(KZEntity* entity, float opacity) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setOpacity(opacity);
-    }
-}
+using entityhelp::setOpacity;
 
 void moveTo(KZEntity* entity, float x, float y) {
     if (CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr) {
@@ -48,7 +43,7 @@ void moveTo(KZEntity* entity, float x, float y) {
 CO2DPLText* textOf(KZEntity* entity, const char* what) {
     CO2DPLText* text = entity ? entity->getComponent<CO2DPLText>() : nullptr;
     if (!text) {
-        KZLOG_ERROR("%s: no text for %s", kWho, what);
+        KZLOG_ERROR("%s: no text for %s", COUpgradeStage::kWho, what);
     }
     return text;
 }
@@ -62,7 +57,7 @@ template <class Listener>
 void connectClick(KZEntity* entity, const char* what, COUpgradeStage* stage, Listener listener) {
     CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
     if (!button) {
-        KZLOG_ERROR("%s: %s has no button", kWho, what);
+        KZLOG_ERROR("%s: %s has no button", COUpgradeStage::kWho, what);
         return;
     }
     button->eventClick.connect(stage, listener);

@@ -15,6 +15,9 @@ struct UpgradeItem;
 class COUpgradeStage : public KZComponent {
     KZ_REFLECTED_OBJECT(COUpgradeStage)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COUpgradeStage";
+
     explicit COUpgradeStage(KZEntity* owner);
     ~COUpgradeStage() override;
 

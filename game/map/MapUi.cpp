@@ -23,12 +23,6 @@ KZEntity* COMapPrivate::have(KZEntity* stored, const char* key) {
 
 namespace mapui {
 
-void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
-
 void setPicture(KZEntity* entity, const std::string& name) {
     if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
         anim->setResourceName(name);
@@ -72,10 +66,6 @@ void setHoverWhenDisabled(KZEntity* entity, bool hover) {
     if (auto* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
         button->hoverWhenDisabled = hover;
     }
-}
-
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
 }
 
 KZEntity* firstOwnChild(KZEntity* entity) {

@@ -2,12 +2,15 @@
 // entity or component.
 #pragma once
 
+#include "base/EntityHelpers.h"
+
 #include <string>
 
 class KZEntity;
 
 namespace mapui {
-void setVisible(KZEntity* entity, bool visible);
+using entityhelp::setVisible;
+
 void setPicture(KZEntity* entity, const std::string& name);
 std::string picture(KZEntity* entity);
 void setText(KZEntity* entity, const std::string& text);
@@ -16,7 +19,8 @@ void setFont(KZEntity* entity, const std::string& font);
 // Enabled with state 0, or disabled with state 3, with the look re-applied.
 void setEnabled(KZEntity* button, bool enabled);
 void setHoverWhenDisabled(KZEntity* button, bool hover);
-KZEntity* firstChild(KZEntity* entity);
+using entityhelp::firstChild;
+
 // The first child the entity's type gives it: a button's own caption comes before it.
 KZEntity* firstOwnChild(KZEntity* entity);
 } // namespace mapui

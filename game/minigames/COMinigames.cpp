@@ -1,5 +1,6 @@
 #include "minigames/COMinigames.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZCheckedFormat.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigames";
 constexpr const char* kListTable = "/assets/miniGames/minigameList.xml";
 constexpr const char* kRewardTable = "/assets/miniGames/minigameReward.xml";
 constexpr int kConsoleZ = 3000;
@@ -50,37 +50,35 @@ std::string text(const std::string& id) {
 }
 
 void setPicture(KZEntity* root, const std::string& path, const std::string& picture) {
-    if (auto* anim = findKeyedComponent<CO2DAnim>(root, path, kWho)) {
+    if (auto* anim = findKeyedComponent<CO2DAnim>(root, path, COMinigames::kWho)) {
         anim->setResourceName(picture);
     }
 }
 
 void setLabel(KZEntity* root, const std::string& path, const std::string& shown) {
-    if (auto* label = findKeyedComponent<CO2DPLText>(root, path, kWho)) {
+    if (auto* label = findKeyedComponent<CO2DPLText>(root, path, COMinigames::kWho)) {
         label->setText(shown);
     }
 }
 
 using minigames::setVisible;
 
-void playSound(const char* name) {
-    KZSoundMgr::instance()->play(name, true);
-}
+using entityhelp::playSound;
 
 // A reward column of the first row; a missing row, column or negative value pays nothing.
 int rewardOf(const PLDBTable& table, const char* column) {
     KZPropertySet* row = table.getRecordCount() > 0 ? table.getRecordAt(0) : nullptr;
     if (!row) {
-        KZLOG_ERROR("%s: the reward table has no row", kWho);
+        KZLOG_ERROR("%s: the reward table has no row", COMinigames::kWho);
         return 0;
     }
     if (!row->has(column)) {
-        KZLOG_ERROR("%s: the reward table has no column \"%s\"", kWho, column);
+        KZLOG_ERROR("%s: the reward table has no column \"%s\"", COMinigames::kWho, column);
         return 0;
     }
     const int value = row->getInt(column);
     if (value < 0) {
-        KZLOG_ERROR("%s: reward \"%s\" is %d; paying none", kWho, column, value);
+        KZLOG_ERROR("%s: reward \"%s\" is %d; paying none", COMinigames::kWho, column, value);
         return 0;
     }
     return value;

@@ -24,6 +24,9 @@ NodeRect getNodeRect(KZEntity* entity);
 class COMinigames : public KZComponent {
     KZ_REFLECTED_OBJECT(COMinigames)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigames";
+
     explicit COMinigames(KZEntity* owner);
     ~COMinigames() override;
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesBox";
 constexpr float kBeltPixelsPerSecond = 60.0f;
 constexpr float kSpawnEvery = 3.5f;
 constexpr float kStartSpeed = 10.0f;
@@ -39,7 +38,8 @@ constexpr float kPastCave = 130.0f;
 constexpr float kBeltY = 470.0f;
 constexpr float kBigBoxX = -250.0f;
 constexpr float kBigBoxPitch = 500.0f;
-constexpr int kHeldZ = 1000;
+using minigames::kHeldZ;
+
 constexpr float kTurn = 90.0f;
 constexpr int kGoals = 4;
 constexpr int kCells = 12;

@@ -22,6 +22,9 @@ struct BoxPlacement {
 class COMinigamesBox : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesBox)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesBox";
+
     explicit COMinigamesBox(KZEntity* owner);
     ~COMinigamesBox() override;
 

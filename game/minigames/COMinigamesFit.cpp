@@ -21,8 +21,6 @@ const int fitShapes[10][5] = {
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesFit";
-constexpr int kColumns = COMinigamesFit::kColumns;
 constexpr int kRows = COMinigamesFit::kRows;
 constexpr int kPiecesPerDeal = 6;
 constexpr int kWideningTries = 100;
@@ -30,7 +28,7 @@ constexpr int kGoal = 3;
 constexpr float kCell = 66.0f;
 constexpr float kSlotX = 510.0f;
 constexpr float kSlotY = 150.0f;
-constexpr int kHeldZ = 1000;
+using minigames::kHeldZ;
 
 using minigames::randomIndex;
 using minigames::setMouse;
@@ -83,7 +81,7 @@ struct COMinigamesFitPrivate {
     KZEntity* storage = nullptr;
     KZEntity* heldPiece = nullptr;
     // The slots' renderables, read on every try of a deal.
-    CO2DAnim* slotLook[kColumns][kRows] = {};
+    CO2DAnim* slotLook[COMinigamesFit::kColumns][kRows] = {};
     int lastDeals = 0;
 
     const FitNeighbours* neighboursOf(KZEntity* entity) const {
@@ -166,9 +164,9 @@ bool COMinigamesFit::hitPiece(KZEntity* piece, float x, float y) {
 
 void COMinigamesFit::resetBoard() {
     if (m->slots.empty()) {
-        m->slots.assign(kColumns, std::vector<KZEntity*>(kRows, nullptr));
-        m->savedSlotVisible.assign(kColumns, std::vector<bool>(kRows, false));
-        for (int c = 0; c < kColumns; ++c) {
+        m->slots.assign(COMinigamesFit::kColumns, std::vector<KZEntity*>(kRows, nullptr));
+        m->savedSlotVisible.assign(COMinigamesFit::kColumns, std::vector<bool>(kRows, false));
+        for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
             for (int r = 0; r < kRows; ++r) {
                 KZEntity* slot = owner()->appendNewChild("");
                 auto* node = slot->addComponent<CO2DNode>();
@@ -185,7 +183,7 @@ void COMinigamesFit::resetBoard() {
     m->neighbours.clear();
     m->coveredSlots.clear();
     m->heldPiece = nullptr;
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
             FitNeighbours& around = m->neighbours[m->slots[c][r]];
             around.left = getSlot(c - 1, r);
@@ -259,7 +257,7 @@ bool COMinigamesFit::placePiece(int shape) {
         const std::pair<int, int> at = m->reservedAt[i];
         const int r1 = randomIndex(3);
         const int r2 = randomIndex(3);
-        const int column = std::clamp(at.first + r1 - 1, 1, kColumns - 2);
+        const int column = std::clamp(at.first + r1 - 1, 1, COMinigamesFit::kColumns - 2);
         const int row = std::clamp(at.second + r2 - 1, 1, kRows - 2);
         if (reserveShape(shape, column, row)) {
             return true;
@@ -268,7 +266,7 @@ bool COMinigamesFit::placePiece(int shape) {
     // Widening around the middle of the grid.
     for (int k = 0; k < kWideningTries; ++k) {
         const int columnLo = std::max(5 - k, 1);
-        const int columnHi = std::min(5 + k, kColumns - 2);
+        const int columnHi = std::min(5 + k, COMinigamesFit::kColumns - 2);
         const int column = columnLo + randomIndex(columnHi - columnLo + 1);
         const int rowLo = std::max(4 - k, 1);
         const int rowHi = std::min(4 + k, kRows - 2);
@@ -336,7 +334,7 @@ bool COMinigamesFit::reserveShape(int shape, int column, int row) {
         }
         const int c = column + (k - 1) % 3 - 1;
         const int r = row + (k - 1) / 3 - 1;
-        if (c < 0 || c >= kColumns || r < 0 || r >= kRows) {
+        if (c < 0 || c >= COMinigamesFit::kColumns || r < 0 || r >= kRows) {
             return false;
         }
         if (m->slotLook[c][r]->getOpacity() == 0.0f) {

@@ -32,6 +32,9 @@ struct FitPattern {
 class COMinigamesFit : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesFit)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesFit";
+
     explicit COMinigamesFit(KZEntity* owner);
     ~COMinigamesFit() override;
 

@@ -1,5 +1,6 @@
 #include "minigames/COMinigamesJigsaw.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -20,9 +21,8 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesJigsaw";
 constexpr const char* kMark = "minigameJigsawMark";
-constexpr const char* kSlot = "minigameJigsawSlot";
+constexpr const char* kJigsawSlot = "minigameJigsawSlot";
 constexpr const char* kGlow = "minigameJigsawGlow";
 constexpr int kHoles = 8;
 constexpr int kPieces = 16;
@@ -35,8 +35,9 @@ constexpr float kTrayY = 538.0f;
 constexpr float kTrayPitch = 100.0f;
 constexpr float kCut = 90.0f;
 constexpr int kPictureZ = 100;
-constexpr int kHeldZ = 1000;
-constexpr int kShuffles = 100;
+using minigames::kHeldZ;
+
+constexpr int kJigsawShuffles = 100;
 // A board area too small for its holes would redraw forever.
 constexpr int kMaxRefusals = 1000;
 
@@ -48,10 +49,7 @@ int randomUpTo(int m) {
     return std::abs(nextRandom() % (m + 1));
 }
 
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
-}
-
+using entityhelp::firstChild;
 using minigames::setMouse;
 using minigames::setVisible;
 
@@ -75,7 +73,8 @@ std::string pictureOf(KZEntity* entity) {
 // A range 0 to `range` that the area leaves for a window or a cut; below 0 it counts as 0.
 int checkedRange(int range, const char* what) {
     if (range < 0) {
-        KZLOG_ERROR("%s: the board area leaves no room for the %s; no spread", kWho, what);
+        KZLOG_ERROR("%s: the board area leaves no room for the %s; no spread",
+                    COMinigamesJigsaw::kWho, what);
         return 0;
     }
     return range;
@@ -298,7 +297,7 @@ void COMinigamesJigsaw::loadBoard() {
         }
         m->cuts.emplace_back(cx, cy);
 
-        KZEntity* piece = owner()->addNewChild(kPictureZ, kSlot);
+        KZEntity* piece = owner()->addNewChild(kPictureZ, kJigsawSlot);
         if (auto* node = piece->getComponent<CO2DNode>()) {
             node->setPos(kTrayX + kTrayPitch * (i % 8), kTrayY + kTrayPitch * (i / 8));
         }
@@ -311,7 +310,7 @@ void COMinigamesJigsaw::loadBoard() {
         KZEntity* window = firstChild(piece);
         auto* windowNode = window ? window->getComponent<CO2DNode>() : nullptr;
         if (!windowNode) {
-            KZLOG_ERROR("%s: %s has no window with a node", kWho, kSlot);
+            KZLOG_ERROR("%s: %s has no window with a node", kWho, kJigsawSlot);
         } else {
             setClip(window);
             const float ww = windowNode->getWidth();
@@ -355,7 +354,7 @@ void COMinigamesJigsaw::loadBoard() {
     }
 
     KZLOG_DEBUG("pre swap");
-    for (int s = 0; s < kShuffles; ++s) {
+    for (int s = 0; s < kJigsawShuffles; ++s) {
         KZEntity* a = m->pieces[std::abs(nextRandom() % kPieces)];
         KZEntity* b = m->pieces[std::abs(nextRandom() % kPieces)];
         auto* nodeA = a->getComponent<CO2DNode>();

@@ -15,6 +15,9 @@ struct COMinigamesJigsawPrivate;
 class COMinigamesJigsaw : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesJigsaw)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesJigsaw";
+
     explicit COMinigamesJigsaw(KZEntity* owner);
     ~COMinigamesJigsaw() override;
 

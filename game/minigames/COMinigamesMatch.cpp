@@ -1,6 +1,7 @@
 #include "minigames/COMinigamesMatch.h"
 #include "minigames/MinigameThumbnails.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
@@ -20,15 +21,14 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesMatch";
-constexpr int kColumns = 8;
+constexpr int kMatchColumns = 8;
 constexpr int kCells = 40;
 constexpr int kPairs = 20;
-constexpr float kPitch = 100.0f;
-constexpr float kFirstX = 243.0f;
-constexpr float kFirstY = 100.0f;
+constexpr float kMatchPitch = 100.0f;
+constexpr float kMatchFirstX = 243.0f;
+constexpr float kMatchFirstY = 100.0f;
 constexpr int kPadZ = 100;
-constexpr int kHearts = 5;
+constexpr int kMatchHearts = 5;
 constexpr const char* kPad = "minigamesCirclePad";
 constexpr const char* kPadSelected = "minigamesCirclePadSelected";
 
@@ -38,9 +38,8 @@ using Pair = std::pair<KZEntity*, KZEntity*>;
 using minigames::randomIndex;
 using minigames::setVisible;
 
-KZEntity* firstChild(KZEntity* entity) {
-    return entity && entity->getNumChildren() > 0 ? entity->getChildAt(0) : nullptr;
-}
+using entityhelp::firstChild;
+
 KZEntity* lastChild(KZEntity* entity) {
     const int count = entity ? entity->getNumChildren() : 0;
     return count > 0 ? entity->getChildAt(count - 1) : nullptr;
@@ -52,11 +51,7 @@ void setPicture(KZEntity* entity, const char* picture) {
     }
 }
 
-void setMouse(KZEntity* pad, bool on) {
-    if (auto* mouse = pad ? pad->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
-    }
-}
+using minigames::setMouse;
 
 // Takes off the feedback a judged pad carries behind its thumbnail.
 void removeFeedback(KZEntity* pad) {
@@ -139,8 +134,8 @@ void COMinigamesMatch::setStage(std::string stageName) {
     KZLOG_DEBUG("match");
     COMinigames::setStage(stageName);
     fillItems();
-    m->maxHearts = kHearts;
-    m->hearts = kHearts;
+    m->maxHearts = kMatchHearts;
+    m->hearts = kMatchHearts;
     updateHearts();
     buildConsole();
     if (m->pairCount == 0) {
@@ -174,7 +169,8 @@ void COMinigamesMatch::buildBoard() {
             m->pads.push_back(pad);
             // The node first, so the picture sizes it.
             auto* node = pad->addComponent<CO2DNode>();
-            node->setPos(kFirstX + (cell % kColumns) * kPitch, kFirstY + (cell / kColumns) * kPitch);
+            node->setPos(kMatchFirstX + (cell % kMatchColumns) * kMatchPitch,
+                         kMatchFirstY + (cell / kMatchColumns) * kMatchPitch);
             pad->addComponent<CO2DAnim>()->setResourceName(kPad);
             pad->addComponent<COMouse>()->eventLeftMouseClick.connect(
                 this, &COMinigamesMatch::onPadClicked);

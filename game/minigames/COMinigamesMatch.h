@@ -15,6 +15,9 @@ struct COMinigamesMatchPrivate;
 class COMinigamesMatch : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesMatch)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesMatch";
+
     explicit COMinigamesMatch(KZEntity* owner);
     ~COMinigamesMatch() override;
 

@@ -21,15 +21,13 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesOddOneOut";
 constexpr int kRows = COMinigamesOddOneOut::kRows;
-constexpr int kColumns = COMinigamesOddOneOut::kColumns;
 constexpr int kDistinct = 8;
-constexpr int kHearts = 5;
+constexpr int kOddHearts = 5;
 constexpr int kGoal = 5;
-constexpr float kFirstX = 528.0f;
-constexpr float kFirstY = 200.0f;
-constexpr float kPitch = 103.0f;
+constexpr float kOddFirstX = 528.0f;
+constexpr float kOddFirstY = 200.0f;
+constexpr float kOddPitch = 103.0f;
 
 using minigames::randomIndex;
 using minigames::setVisible;
@@ -51,11 +49,11 @@ void setAnimPaused(KZEntity* entity, bool paused) {
 struct COMinigamesOddOneOutPrivate {
     std::vector<StringTriple> allItems;
     std::vector<StringTriple> dealItems;
-    KZEntity* pads[kRows][kColumns] = {};
-    KZEntity* itemEntities[kRows][kColumns] = {};
-    KZ2DVec slotPositions[kRows][kColumns];
+    KZEntity* pads[kRows][COMinigamesOddOneOut::kColumns] = {};
+    KZEntity* itemEntities[kRows][COMinigamesOddOneOut::kColumns] = {};
+    KZ2DVec slotPositions[kRows][COMinigamesOddOneOut::kColumns];
     // Slots the deal left empty stay hidden and deaf when fewer items exist than slots.
-    bool slotUsed[kRows][kColumns] = {};
+    bool slotUsed[kRows][COMinigamesOddOneOut::kColumns] = {};
     int oddRow = 0;
     int oddColumn = 0;
     bool setUpDone = false;
@@ -145,9 +143,9 @@ void COMinigamesOddOneOut::setStage(std::string stageName) {
         KZLOG_ERROR("%s: only %d goods with thumbnails; a smaller deal", kWho,
                     static_cast<int>(d->allItems.size()));
     }
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            const KZ2DVec centre(kFirstX + kPitch * c, kFirstY + kPitch * r);
+            const KZ2DVec centre(kOddFirstX + kOddPitch * c, kOddFirstY + kOddPitch * r);
             KZEntity* pad = owner()->appendNewChild("");
             auto* padNode = pad->addComponent<CO2DNode>();
             padNode->setRefPosType(CO2D_CENTER);
@@ -207,7 +205,7 @@ void COMinigamesOddOneOut::newDeal() {
         oddPicture = d->dealItems.front().third;
         d->dealItems.erase(d->dealItems.begin());
     }
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
             KZEntity* item = d->itemEntities[r][c];
             if (!item) {
@@ -250,7 +248,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
     }
     int row = -1;
     int column = -1;
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
             if (d->pads[r][c] == pad) {
                 row = r;
@@ -308,7 +306,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
     ++d->heartsLost;
     KZSoundMgr::instance()->play("minigameLoseHeart", true);
     bool ended = false;
-    if (d->heartsLost >= kHearts) {
+    if (d->heartsLost >= kOddHearts) {
         endGame("incomplete");
         ended = true;
     }
@@ -332,7 +330,7 @@ void COMinigamesOddOneOut::countFound() {
 }
 
 void COMinigamesOddOneOut::updateHearts() {
-    for (int i = 1; i <= kHearts; ++i) {
+    for (int i = 1; i <= kOddHearts; ++i) {
         if (auto* anim =
                 findKeyedComponent<CO2DAnim>(owner(), formatString("heart%d", i), kWho)) {
             anim->setResourceName(i <= d->heartsLost ? "minigamesIconHeartEmpty"
@@ -348,7 +346,7 @@ void COMinigamesOddOneOut::restart() {
 }
 
 void COMinigamesOddOneOut::showItems(bool shown) {
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
             setVisible(d->itemEntities[r][c], shown && d->slotUsed[r][c]);
         }

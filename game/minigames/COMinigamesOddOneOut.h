@@ -21,6 +21,9 @@ struct StringTriple {
 class COMinigamesOddOneOut : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesOddOneOut)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesOddOneOut";
+
     explicit COMinigamesOddOneOut(KZEntity* owner);
     ~COMinigamesOddOneOut() override;
 

@@ -17,14 +17,13 @@
 
 namespace {
 
-constexpr const char* kWho = "COMinigamesSwap";
 constexpr const char* kTarget = "minigameSwapTarget";
-constexpr const char* kSlot = "minigameSwapSlot";
+constexpr const char* kSwapSlot = "minigameSwapSlot";
 constexpr const char* kPin = "minigameSwapPin";
 constexpr int kSide = 4;
 constexpr float kOffsetX = -128.0f;
 constexpr float kOffsetY = 0.0f;
-constexpr int kShuffles = 100;
+constexpr int kSwapShuffles = 100;
 // A shuffle can land solved; it is dealt again this many times before two tiles are exchanged.
 constexpr int kRedeals = 100;
 constexpr int kLiftedZ = 100;
@@ -183,7 +182,7 @@ void COMinigamesSwap::buildBoard() {
                 const float x = i * cellW + 2 + 15;
                 const float y = j * cellH + 15;
                 KZEntity* target = m->board->appendNewChild(kTarget);
-                KZEntity* tile = m->board->appendNewChild(kSlot);
+                KZEntity* tile = m->board->appendNewChild(kSwapSlot);
                 if (i == 0 && j == 0) {
                     z0 = target->zOrder();
                 }
@@ -208,7 +207,7 @@ void COMinigamesSwap::buildBoard() {
                 auto* bgAnim = bg ? bg->getComponent<CO2DAnim>() : nullptr;
                 if (!bgNode || !bgAnim) {
                     KZLOG_ERROR("%s: %s has no \"bg\" with a node and a picture; no board", kWho,
-                                kSlot);
+                                kSwapSlot);
                     broken = true;
                     break;
                 }
@@ -255,7 +254,7 @@ void COMinigamesSwap::buildBoard() {
             m->pin->changeZOrder(m->tiles.back()->zOrder() + 1, false);
         }
         const int n = static_cast<int>(m->movableTiles.size());
-        for (int s = 0; s < kShuffles && n > 1; ++s) {
+        for (int s = 0; s < kSwapShuffles && n > 1; ++s) {
             KZEntity* a = m->movableTiles[1 + randomIndex(n - 1)];
             KZEntity* b = m->movableTiles[1 + randomIndex(n - 1)];
             swapTiles(a, b);

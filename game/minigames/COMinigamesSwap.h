@@ -26,6 +26,9 @@ SwapPiece makeSwapPiece(KZEntity* object);
 class COMinigamesSwap : public COMinigames {
     KZ_REFLECTED_OBJECT(COMinigamesSwap)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COMinigamesSwap";
+
     explicit COMinigamesSwap(KZEntity* owner);
     ~COMinigamesSwap() override;
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kWho = "DepartmentPicture";
+constexpr const char* kPictureWho = "DepartmentPicture";
 constexpr int kDraws = 100;
 constexpr const char* k3x3Mock = "miniGames3x3Mock";
 
@@ -67,7 +67,7 @@ private:
 std::string chooseDepartment(const std::vector<std::string>& open, std::string& last,
                              const std::string& fallback) {
     if (open.empty()) {
-        KZLOG_ERROR("%s: no open department; using %s", kWho, fallback.c_str());
+        KZLOG_ERROR("%s: no open department; using %s", kPictureWho, fallback.c_str());
         last = fallback;
         return fallback;
     }
@@ -110,7 +110,8 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
     out = DepartmentPicture();
     out.department = department;
     if (!KZEntityTypeMgr::instance()->hasResource(department)) {
-        KZLOG_ERROR("%s: no entity type for department %s; no picture", kWho, department.c_str());
+        KZLOG_ERROR("%s: no entity type for department %s; no picture", kPictureWho,
+                    department.c_str());
         return false;
     }
     StageGlobalsGuard guard;
@@ -119,7 +120,7 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
         out.background = anim->getResourceName();
     }
     if (out.background.empty()) {
-        KZLOG_ERROR("%s: department %s has no background", kWho, department.c_str());
+        KZLOG_ERROR("%s: department %s has no background", kPictureWho, department.c_str());
     }
     if (COPlayStage* stage = floor->getComponent<COPlayStage>()) {
         // The stations see this department's stage while they are readied.
@@ -132,7 +133,7 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
             removeFirstChild(station);
         }
     } else {
-        KZLOG_ERROR("%s: department %s has no play stage", kWho, department.c_str());
+        KZLOG_ERROR("%s: department %s has no play stage", kPictureWho, department.c_str());
     }
     while (floor->getNumChildren() > 0) {
         KZEntityPtr object = floor->removeChildAt(0);

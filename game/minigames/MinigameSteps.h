@@ -1,6 +1,7 @@
 // Small steps every minigame board takes on its pieces.
 #pragma once
 
+#include "base/EntityHelpers.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "scene/CO2DRenderable.h"
@@ -11,11 +12,11 @@
 
 namespace minigames {
 
+// The z order of a piece the player holds: above every piece of a board.
+constexpr int kHeldZ = 1000;
+
 // An index below n drawn from the shared generator, as every deal draws it.
-inline int randomIndex(int n) {
-    const auto r = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(r % n);
-}
+using entityhelp::randomIndex;
 
 inline void setMouse(KZEntity* entity, bool on) {
     if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
@@ -23,10 +24,6 @@ inline void setMouse(KZEntity* entity, bool on) {
     }
 }
 
-inline void setVisible(KZEntity* entity, bool visible) {
-    if (auto* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using entityhelp::setVisible;
 
 } // namespace minigames

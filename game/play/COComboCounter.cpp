@@ -1,5 +1,6 @@
 #include "play/COComboCounter.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -26,7 +27,6 @@ float COMBO_MULTIPLIER = 0.4f;
 float COMBO_CONSUMTION_DECREASE_RATE = 0.1f;
 
 namespace {
-constexpr const char* kWho = "COComboCounter";
 
 void readComboConstants() {
     const char* const path = "/assets/entityTypes/gameplay/combo/comboConst.kzc";
@@ -56,11 +56,8 @@ void readComboConstants() {
     }
 }
 
-void setVisible(KZEntity* entity, bool visible) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(visible);
-    }
-}
+using entityhelp::setVisible;
+
 } // namespace
 
 struct COComboCounterPrivate {

@@ -18,6 +18,9 @@ struct COComboCounterPrivate;
 class COComboCounter : public KZComponent {
     KZ_REFLECTED_OBJECT(COComboCounter)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COComboCounter";
+
     explicit COComboCounter(KZEntity* owner);
     ~COComboCounter() override;
 

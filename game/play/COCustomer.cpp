@@ -1,5 +1,6 @@
 #include "play/COCustomer.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "play/COCustomerBalloon.h"
@@ -11,17 +12,12 @@
 #include <cstdlib>
 
 namespace {
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 // One of 0 .. n - 1 from the shared generator: the draw as a signed number, its remainder by
 // n, made positive.
-int pickAmong(int n) {
-    const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
-    return n <= 0 ? 0 : std::abs(draw % n);
-}
+using entityhelp::pickAmong;
+
 } // namespace
 
 const std::vector<std::string>& customerAnimationGroup(int group) {

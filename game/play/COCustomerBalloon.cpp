@@ -60,11 +60,6 @@ void setPicture(KZEntity* entity, const std::string& picture) {
     }
 }
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
 } // namespace
 
 void COCustomerBalloon::registerClass() {
@@ -92,7 +87,7 @@ void COCustomerBalloon::onParentSet(KZEntity*, KZEntity* parent) {
     if (!parent || m_joinedStage) {
         return;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
@@ -162,7 +157,7 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
     d->heartFlags.assign(static_cast<size_t>(maxHeart), false);
     d->heartFlags.back() = true;
 
-    COPlayStage* stage = stageOf(balloon);
+    COPlayStage* stage = playStageOf(balloon);
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage; goods prices count as 0");
     }
@@ -248,7 +243,7 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
 
 // The stage's current repair item waits on this customer's pad until it is repaired.
 void COCustomerBalloon::handRepairItem(KZEntity* pad) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     KZEntity* item = stage ? stage->priv()->currentRepairItem : nullptr;
     COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
     COItemGoods* goods = item ? item->getComponent<COItemGoods>() : nullptr;

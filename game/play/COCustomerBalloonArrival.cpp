@@ -24,11 +24,6 @@ namespace {
 // After this many refused picks the floor cannot answer; the loop stops with what it has.
 constexpr int kMaxRefused = 100;
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
 bool isEmpty(const CustomerRequest& request) {
     return request.goodsName.empty();
 }
@@ -49,7 +44,7 @@ CustomerRequest pickUntil(COPlayStage* stage, Accept accept) {
 } // namespace
 
 void COCustomerBalloon::callNextCustomer() {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage: no customer comes");
         return;
@@ -67,7 +62,7 @@ void COCustomerBalloon::callNextCustomer() {
 }
 
 void COCustomerBalloon::arrive(const CustomerData& row) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage: \"%s\" does not come", row.name.c_str());
         return;
@@ -102,7 +97,7 @@ void COCustomerBalloon::arrive(const CustomerData& row) {
 int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int count,
                                         int budget) {
     KZLOG_DEBUG("%s", "");
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage: no requests");
         return 0;
@@ -171,7 +166,7 @@ int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int c
 }
 
 void COCustomerBalloon::makeRichManRequests(std::vector<CustomerRequest>& out) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
@@ -186,7 +181,7 @@ void COCustomerBalloon::makeRichManRequests(std::vector<CustomerRequest>& out) {
 }
 
 void COCustomerBalloon::makeDetectiveRequests(std::vector<CustomerRequest>& out) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
@@ -203,7 +198,7 @@ void COCustomerBalloon::makeDetectiveRequests(std::vector<CustomerRequest>& out)
 }
 
 void COCustomerBalloon::makeNegativeRequests(std::vector<CustomerRequest>& out) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
@@ -221,7 +216,7 @@ void COCustomerBalloon::makeNegativeRequests(std::vector<CustomerRequest>& out) 
 }
 
 void COCustomerBalloon::makeRepairRequest(std::vector<CustomerRequest>& out) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
@@ -232,7 +227,7 @@ void COCustomerBalloon::makeRepairRequest(std::vector<CustomerRequest>& out) {
 
 void COCustomerBalloon::showCustomer(const CustomerData& row,
                                      const std::vector<CustomerRequest>& list) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage: \"%s\" is not shown", row.name.c_str());
         return;

@@ -27,14 +27,9 @@ constexpr int kPopupZOrder = 1200;
 constexpr float kBillingDelay = 0.3f;
 constexpr int k3x3Kind = 6;
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
 // Takes the entity out of the tree (its parent keeps it until its own update is over) and
 // forgets it.
-void detach(KZEntity*& entity) {
+void detachAndForget(KZEntity*& entity) {
     if (entity && entity->getParent()) {
         KZEntityPtr gone = entity->removeFromParent();
     }
@@ -73,9 +68,9 @@ KZ2DVec popupOrigin(KZEntity* balloon) {
 // A new pop-up over the balloon, under the play stage, in place of the last one.
 KZEntity* newScoreDisplay(COCustomerBalloon* balloon, const std::string& type, KZ2DVec* origin) {
     COCustomerBalloonPrivate* d = balloon->priv();
-    detach(d->scoreDisplay);
+    detachAndForget(d->scoreDisplay);
     *origin = popupOrigin(balloon->owner());
-    COPlayStage* stage = stageOf(balloon->owner());
+    COPlayStage* stage = playStageOf(balloon->owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage for the pop-up \"%s\"", type.c_str());
         return nullptr;
@@ -106,7 +101,7 @@ void COCustomerBalloon::markSatisfied() {
     }
     d->state = 1;
     d->served = true;
-    if (COPlayStage* stage = stageOf(owner())) {
+    if (COPlayStage* stage = playStageOf(owner())) {
         stage->priv()->satisfactionCount += 1;
         stage->priv()->satisfactionSum += d->patience / 5.0f;
     }
@@ -115,7 +110,7 @@ void COCustomerBalloon::markSatisfied() {
 void COCustomerBalloon::showServeAtOnceBonus(int delivered, int streak, int requestsLeft) {
     KZ2DVec origin;
     KZEntity* popup = newScoreDisplay(this, "scoreDisplay2", &origin);
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     const int unit = stage ? stage->priv()->averagePrice / 3 : 0;
 
     int bonus = 0;
@@ -176,7 +171,7 @@ void COCustomerBalloon::scheduleBilling() {
 }
 
 void COCustomerBalloon::showBill(KZEntity*) {
-    detach(d->billingTimer);
+    detachAndForget(d->billingTimer);
     if (!d->billingEntity) {
         d->billingEntity = owner()->appendNewChild("collectMoney");
     }
@@ -228,25 +223,25 @@ void COCustomerBalloon::showBill(KZEntity*) {
 }
 
 void COCustomerBalloon::clearRequestDisplay() {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     for (size_t i = 0; i < d->productIcons.size(); ++i) {
         if (i < d->requests.size() && d->requests[i].kind == k3x3Kind && stage) {
             stage->priv()->picked3x3 = false;
         }
-        detach(d->productIcons[i]);
+        detachAndForget(d->productIcons[i]);
         if (i < d->pads.size()) {
-            detach(d->pads[i]);
+            detachAndForget(d->pads[i]);
         }
     }
     for (KZEntity*& icon : d->pieceIcons) {
-        detach(icon);
+        detachAndForget(icon);
     }
     for (KZEntity*& check : d->soldChecks) {
-        detach(check);
+        detachAndForget(check);
     }
-    detach(d->saleIcon);
+    detachAndForget(d->saleIcon);
     if (d->repairIcon) {
-        detach(d->repairIcon);
+        detachAndForget(d->repairIcon);
         for (KZEventConnection*& connection : d->repairConnections) {
             if (connection) {
                 connection->disconnect();
@@ -270,7 +265,7 @@ void COCustomerBalloon::collectMoney() {
         return;
     }
     d->state = 3;
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     COPlayStagePrivate* s = stage ? stage->priv() : nullptr;
     const int money = isTaggedX2() ? d->bill * 2 : d->bill;
 
@@ -364,11 +359,11 @@ void COCustomerBalloon::removeHearts(KZEntity*) {
         d->fadeConnection = nullptr;
     }
     // A bill still on its way belongs to the customer who is leaving.
-    detach(d->billingTimer);
-    detach(d->billingEntity);
+    detachAndForget(d->billingTimer);
+    detachAndForget(d->billingEntity);
     for (int i = 1; i <= d->maxHeart; ++i) {
         KZEntity* heart = owner()->getByKey(formatString("%d", i));
-        detach(heart);
+        detachAndForget(heart);
     }
     leave();
     if (CO2DAnim* picture = owner()->getComponent<CO2DAnim>()) {

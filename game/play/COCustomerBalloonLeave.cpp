@@ -11,12 +11,7 @@
 
 namespace {
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
-void detach(KZEntity*& entity) {
+void removeAndForget(KZEntity*& entity) {
     if (entity) {
         KZEntityPtr keep = entity->removeFromParent();
         entity = nullptr;
@@ -26,13 +21,13 @@ void detach(KZEntity*& entity) {
 } // namespace
 
 void COCustomerBalloon::leave() {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     COPlayStagePrivate* s = stage ? stage->priv() : nullptr;
     const bool restarting = s && s->restarting;
     if (restarting) {
         flushPendingServes();
     }
-    detach(d->customerEntity);
+    removeAndForget(d->customerEntity);
     d->voicePrefix.clear();
     if (CO2DRenderable* shadow =
             d->shadowEntity ? d->shadowEntity->getComponent<CO2DRenderable>() : nullptr) {
@@ -43,7 +38,7 @@ void COCustomerBalloon::leave() {
         s->goodsPoint = std::min(s->goodsPoint + d->goodsPointShare, s->baseGoodsPoint);
     }
     d->goodsPointShare = 0;
-    detach(d->tagX2);
+    removeAndForget(d->tagX2);
     clearRequestDisplay();
     d->bill = 0;
     if (s && !s->departmentClosed && !restarting && !m_noNextCustomer) {
@@ -61,7 +56,7 @@ void COCustomerBalloon::flushPendingServes() {
             d->pendingServes.erase(d->pendingServes.begin());
         }
     }
-    detach(d->scoreDisplay);
+    removeAndForget(d->scoreDisplay);
     clearRequestDisplay();
     if (CO2DRenderable* renderable = owner()->getComponent<CO2DRenderable>()) {
         renderable->setOpacity(0.0f);
@@ -79,6 +74,6 @@ void COCustomerBalloon::dismissCustomer() {
     if (COAnimate* animate = owner()->getComponent<COAnimate>()) {
         animate->setPaused(true);
     }
-    detach(d->scoreDisplay);
+    removeAndForget(d->scoreDisplay);
     removeHearts(owner());
 }

@@ -16,11 +16,6 @@ constexpr int kMarkerZOrder = 700;
 // A timer this close to its end fires anyway; stopping it would only skip the removal.
 constexpr float kTimerEndWindow = 0.001f;
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
 } // namespace
 
 void COCustomerBalloon::onPadMouseIn(KZEntity* pad) {
@@ -29,7 +24,7 @@ void COCustomerBalloon::onPadMouseIn(KZEntity* pad) {
         return;
     }
     const size_t index = static_cast<size_t>(at - d->pads.begin());
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (stage && index < d->requests.size()) {
         stage->showRequestMarker(d->requests[index], owner(), pad);
     }
@@ -61,7 +56,7 @@ void COCustomerBalloon::onPadMouseOut(KZEntity*) {
 }
 
 void COCustomerBalloon::showMarker(KZEntity* pad, const KZEntityPtr& marker) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!marker || !stage) {
         return;
     }
@@ -86,7 +81,7 @@ void COCustomerBalloon::showMarker(KZEntity* pad, const KZEntityPtr& marker) {
 }
 
 KZEntity* COCustomerBalloon::getMarker() const {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     return stage ? stage->owner()->getByKey(requestMarkerKey(owner())) : nullptr;
 }
 

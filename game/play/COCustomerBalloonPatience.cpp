@@ -30,11 +30,6 @@ constexpr int kAngryGroup = 2;
 constexpr int kLeaveGroup = 3;
 constexpr int kCompletedAngryGroup = 4;
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
 // A short shake around (x, y), played by the entity's animator.
 void shake(KZEntity* entity, const KZ2DVec& centre, bool loop) {
     if (!entity || !entity->getComponent<CO2DNode>()) {
@@ -97,7 +92,7 @@ KZEntity* COCustomerBalloon::waitingRepairItem() {
     if (d->requests.empty() || !d->requests.front().repair) {
         return nullptr;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     KZEntity* item = stage ? stage->priv()->currentRepairItem : nullptr;
     COItemGoods* goods = item ? item->getComponent<COItemGoods>() : nullptr;
     return goods && goods->priv()->showPoint == owner() ? item : nullptr;
@@ -123,7 +118,7 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
     if (!force && (d->state == 1 || d->state == 3 || d->served || !d->customerEntity)) {
         return;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     float loss = dt / d->decreaseRate;
     if (d->state == 2) {
         loss *= 0.5f;
@@ -234,7 +229,7 @@ bool COCustomerBalloon::canTakeHeartFiller(KZEntity*) const {
 
 void COCustomerBalloon::loseCustomer() {
     if (!d->requests.empty() && d->requests.front().repair) {
-        if (COPlayStage* stage = stageOf(owner())) {
+        if (COPlayStage* stage = playStageOf(owner())) {
             stage->removeRepairItem();
         }
     }

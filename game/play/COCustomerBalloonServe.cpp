@@ -2,6 +2,7 @@
 // changes, and the serve: items fly to their pads and 0.4 s later are checked off.
 #include "play/COCustomerBalloon.h"
 
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "items/COItem.h"
@@ -11,6 +12,7 @@
 #include "items/COItemShowPoint.h"
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomer.h"
@@ -31,17 +33,9 @@
 namespace {
 
 constexpr float kServeDelay = 0.4f;
-constexpr float kFlightTime = 0.3f;
+constexpr float kServeFlightTime = 0.3f;
 
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
-
-int kindOf(KZEntity* item) {
-    COItem* shopItem = item ? item->getComponent<COItem>() : nullptr;
-    return shopItem ? shopItem->getKind() : -1;
-}
+using stationhelp::kindOf;
 
 bool isMagicalBox(int kind) {
     return kind == ITEM_MAGICAL_BOX || kind == ITEM_MAGICAL_BOX_ITEM;
@@ -51,9 +45,7 @@ bool isGoodsKind(int kind) {
     return kind >= ITEM_GOODS && kind <= ITEM_GOODS_3X3;
 }
 
-bool contains(const std::vector<KZEntity*>& list, KZEntity* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
+using entityhelp::contains;
 
 void takeOut(std::vector<KZEntity*>& list, KZEntity* item) {
     auto at = std::find(list.begin(), list.end(), item);
@@ -147,7 +139,7 @@ COCustomerBalloon::matchCarriedItems(const std::vector<KZEntity*>* items) {
     std::vector<KZEntity*> hand;
     if (items) {
         hand = *items;
-    } else if (COPlayStage* stage = stageOf(owner())) {
+    } else if (COPlayStage* stage = playStageOf(owner())) {
         hand = stage->getCarriedItems();
     }
     // Requests are counted by their icons; the list never reaches past either.
@@ -212,7 +204,7 @@ bool COCustomerBalloon::takeMatchingItem(std::vector<KZEntity*>& carried,
 bool COCustomerBalloon::needsRestock(std::vector<KZEntity*>& reserved,
                                      const CustomerRequest& request,
                                      std::vector<KZEntity*>& carried) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return false;
     }
@@ -313,7 +305,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
     if (useTagX2()) {
         return;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (d->busy) {
         const std::vector<KZEntity*> hand =
             stage ? stage->getCarriedItems() : std::vector<KZEntity*>();
@@ -408,11 +400,11 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
             const int renderable = CO2DRenderable::classId();
             KZAnimation::addKey(node, "pos.x", path.get(), 0.0f, from.x, 0);
             KZAnimation::addKey(node, "pos.y", path.get(), 0.0f, from.y, 0);
-            KZAnimation::addKey(node, "pos.x", path.get(), kFlightTime, to.x, 0);
-            KZAnimation::addKey(node, "pos.y", path.get(), kFlightTime, to.y, 0);
+            KZAnimation::addKey(node, "pos.x", path.get(), kServeFlightTime, to.x, 0);
+            KZAnimation::addKey(node, "pos.y", path.get(), kServeFlightTime, to.y, 0);
             KZAnimation::addKey(renderable, "opacity", path.get(), 0.0f, 1.0f, 0);
             KZAnimation::addKey(renderable, "opacity", path.get(), 0.29f, 1.0f, 0);
-            KZAnimation::addKey(renderable, "opacity", path.get(), kFlightTime, 0.0f, 0);
+            KZAnimation::addKey(renderable, "opacity", path.get(), kServeFlightTime, 0.0f, 0);
             flightNode->setPos(from.x, from.y);
             flight->addComponent<COAnimate>()->play(path);
             if (!request.pieces.empty()) {
@@ -467,7 +459,7 @@ void COCustomerBalloon::onServeTimer(KZEntity* timerEntity) {
     // Serves finish in the order they started, whichever timer rang.
     const PendingServe serve = d->pendingServes.front();
     d->pendingServes.erase(d->pendingServes.begin());
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     const bool restarting = stage && stage->priv()->restarting;
     for (const auto& flown : serve.items) {
         markServed(flown.second);

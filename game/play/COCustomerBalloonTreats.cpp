@@ -17,13 +17,8 @@
 
 namespace {
 
-constexpr float kFlightTime = 0.3f;
+constexpr float kTreatFlightTime = 0.3f;
 constexpr float kTreatHearts = 3.0f;
-
-COPlayStage* stageOf(KZEntity* entity) {
-    COPlayStage* stage = findPlayStage(entity);
-    return stage ? stage : currentPlayStage();
-}
 
 KZ2DVec posOf(KZEntity* entity) {
     CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
@@ -35,9 +30,9 @@ COAnimate* fly(KZEntity* flight, const KZ2DVec& from, const KZ2DVec& to) {
     KZAnimationPtr path(new KZAnimation());
     const int node = CO2DNode::classId();
     KZAnimation::addKey(node, "pos.x", path.get(), 0.0f, from.x, 0);
-    KZAnimation::addKey(node, "pos.x", path.get(), kFlightTime, to.x, 0);
+    KZAnimation::addKey(node, "pos.x", path.get(), kTreatFlightTime, to.x, 0);
     KZAnimation::addKey(node, "pos.y", path.get(), 0.0f, from.y, 0);
-    KZAnimation::addKey(node, "pos.y", path.get(), kFlightTime, to.y, 0);
+    KZAnimation::addKey(node, "pos.y", path.get(), kTreatFlightTime, to.y, 0);
     COAnimate* animate = flight->getComponent<COAnimate>();
     if (!animate) {
         animate = flight->addComponent<COAnimate>();
@@ -84,7 +79,7 @@ bool COCustomerBalloon::useHeartFiller() {
     if (d->busy) {
         return false;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return false;
     }
@@ -133,7 +128,7 @@ bool COCustomerBalloon::useTagX2() {
     if (isTaggedX2() || d->state != 0) {
         return false;
     }
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return false;
     }
@@ -186,7 +181,7 @@ void COCustomerBalloon::onRepairStationUsed() {
 }
 
 void COCustomerBalloon::onRepairItemPickedUp(KZEntity* item) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!d->repairIcon || !stage || stage->priv()->dragging ||
         item != stage->priv()->currentRepairItem) {
         return;
@@ -195,7 +190,7 @@ void COCustomerBalloon::onRepairItemPickedUp(KZEntity* item) {
 }
 
 void COCustomerBalloon::onRepairStationItem(KZEntity*, KZEntity* item) {
-    COPlayStage* stage = stageOf(owner());
+    COPlayStage* stage = playStageOf(owner());
     if (!d->repairIcon || !stage || item != stage->priv()->currentRepairItem) {
         return;
     }

@@ -1,15 +1,14 @@
 #include "play/COCustomerHeart.h"
 
+#include "base/EntityHelpers.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/COAnimate.h"
 
 namespace {
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
+
 } // namespace
 
 std::string heartPictureFor(const std::string& basePic, float fill) {

@@ -1,5 +1,6 @@
 #include "play/COPlayStage.h"
 
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -10,6 +11,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
+#include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
@@ -36,26 +38,17 @@ bool isPlayStageRunning() {
 }
 
 namespace {
-constexpr const char* kWho = "COPlayStage";
 constexpr int kEscape = 128;
-constexpr int kAnnouncementZ = 900;
 constexpr int kCloseShopTutorialZ = 1500;
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
+using entityhelp::ownOrNew;
 
 bool isShown(KZEntity* entity) {
     CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
     return renderable && renderable->getOwnVisible();
 }
 
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(shown);
-    }
-}
+using stationhelp::setShown;
 
 void moveLeft(KZEntity* entity, float pixels) {
     if (CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr) {

@@ -30,6 +30,9 @@ class COItemStationWithShowPoint;
 class COPlayStage : public KZComponent, public ShopFloor {
     KZ_REFLECTED_OBJECT(COPlayStage)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COPlayStage";
+
     explicit COPlayStage(KZEntity* owner);
     ~COPlayStage() override;
 
@@ -331,6 +334,11 @@ bool isPlayStageRunning();
 COPlayStage* currentPlayStage();
 // The stage an entity belongs to: its own or its nearest ancestor's.
 COPlayStage* findPlayStage(KZEntity* entity);
+// The stage an entity belongs to, else the current one.
+inline COPlayStage* playStageOf(KZEntity* entity) {
+    COPlayStage* stage = findPlayStage(entity);
+    return stage ? stage : currentPlayStage();
+}
 
 // The key under which the stage holds a balloon's request marker: the balloon entity's id in
 // lower-case hexadecimal.

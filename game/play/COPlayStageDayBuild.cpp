@@ -1,6 +1,7 @@
 // The day's build on the stage's first frame: today's unlocks and targets, balloons, console,
 // stations of the saved level, request weights and the featured goods, the intro and pause pads,
 // the music; then the start of the day when the intro pad is closed.
+#include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
@@ -11,6 +12,7 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "items/StationHelpers.h"
 #include "platform/KZMusic.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
@@ -36,7 +38,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COPlayStage";
 constexpr int kOpenAnnouncementZ = 900;
 constexpr int kPausePadZ = 2000;
 // Station kinds the build treats apart.
@@ -50,38 +51,24 @@ constexpr float kUntimedInterval = 1e11f;
 // The clock of a day whose own is damaged.
 constexpr float kDefaultDayLength = 180.0f;
 
-template <class T> T* ownOrNew(KZEntity* entity) {
-    T* component = entity->getComponent<T>();
-    return component ? component : entity->addComponent<T>();
-}
-
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
+using entityhelp::ownOrNew;
+using stationhelp::kindOf;
 
 std::string nameOf(KZEntity* entity) {
     COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
     return item ? item->getName() : std::string();
 }
 
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(shown);
-    }
-}
+using stationhelp::setShown;
 
 void showText(KZEntity* pad, const std::string& key, const std::string& shown) {
-    if (CO2DPLText* text = findKeyedComponent<CO2DPLText>(pad, key, kWho)) {
+    if (CO2DPLText* text = findKeyedComponent<CO2DPLText>(pad, key, COPlayStage::kWho)) {
         text->setText(shown);
     }
 }
 
 // One draw of the shared generator, as the day's picks take it: |v mod n| of the signed output.
-int drawBelow(int n) {
-    const auto v = static_cast<std::int32_t>(gRandomGenerator.next());
-    return std::abs(v % n);
-}
+using entityhelp::randomIndex;
 
 } // namespace
 
@@ -489,11 +476,11 @@ void COPlayStage::setupRequestWeights() {
         } else if (containsString(dyeProducts, name)) {
             dyeIndex[name] = index;
         } else {
-            const int r = drawBelow(100) + 1;
+            const int r = randomIndex(100) + 1;
             if (r > best) {
                 best = r;
                 d->featuredGoodsName = name;
-                featuredColor = colors[drawBelow(static_cast<int>(colors.size()))];
+                featuredColor = colors[randomIndex(static_cast<int>(colors.size()))];
                 featuredIndex = index;
             }
             const int copies = 1 + (r > 20) + (r > 40) + (r > 60) + (r > 80);

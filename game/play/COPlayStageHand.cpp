@@ -1,10 +1,12 @@
 // The player's hand: items taken with a click follow the pointer as thumbnails in rows of three
 // until a serve, a drop or a put-down lets them go.
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemGoods.h"
 #include "items/COItemStation.h"
+#include "items/StationHelpers.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -29,20 +31,9 @@ void setPixelSnap(KZEntity* item, KZPixelSnap mode) {
     }
 }
 
-void setPickable(KZEntity* item, bool pickable) {
-    if (COMouse* mouse = item->getComponent<COMouse>()) {
-        mouse->pickEnabled = pickable;
-    }
-}
-
-int kindOf(KZEntity* item) {
-    COItem* shopItem = item->getComponent<COItem>();
-    return shopItem ? shopItem->getKind() : -1;
-}
-
-bool contains(const std::vector<KZEntity*>& list, KZEntity* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
+using entityhelp::contains;
+using entityhelp::setPickable;
+using stationhelp::kindOf;
 
 // Show points of group, dye and sale stations show their goods as thumbnails.
 bool showsThumbnails(KZEntity* showPoint) {

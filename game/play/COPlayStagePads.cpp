@@ -12,10 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr const char* kWho = "COPlayStage";
-} // namespace
-
 KZEntity* COPlayStage::openPad(const std::string& typeName) {
     KZEntity* pad = owner()->appendNewChild(typeName);
     m_openPads.push_back(pad->selfRef());

@@ -1,5 +1,6 @@
 // Picking the next customer and the goods each request names. Every draw comes from the
 // engine's one generator, so the order of draws is part of a day's balance.
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -23,13 +24,7 @@ namespace {
 constexpr int kMaxAttempts = 100;
 
 // One of 0 .. n - 1: the draw as a signed number, its remainder by n, made positive.
-int pickAmong(int n) {
-    const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
-    if (n <= 0) {
-        return 0;
-    }
-    return std::abs(draw % n);
-}
+using entityhelp::pickAmong;
 
 bool hasSpecialRequest(const std::vector<CustomerRequest>& requests) {
     return std::any_of(requests.begin(), requests.end(),

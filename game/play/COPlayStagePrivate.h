@@ -15,6 +15,9 @@ class CO2DAnim;
 class CO2DNode;
 class KZEntity;
 
+// Where the target and closing banners slide, above the floor and below the pads.
+constexpr int kAnnouncementZ = 900;
+
 struct LabelEntry {
     KZEntity* label = nullptr;
     float labelX = 0.0f;

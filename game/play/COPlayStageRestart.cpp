@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COPlayStage";
-// Where the target and closing banners slide.
-constexpr int kAnnouncementZ = 900;
-
 void enableButton(KZEntity* entity) {
     if (CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr) {
         button->enable();

@@ -1,6 +1,7 @@
 // What the stage offers the floor's items, stations, NPC staff and customer balloons: picture
 // names, goods lists, station searches, figures over the waiting customers' requests, request
 // markers and the repair items.
+#include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -10,6 +11,7 @@
 #include "items/COItemStation.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
+#include "items/StationHelpers.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -30,10 +32,7 @@ constexpr int kAssemblyStation = 17;
 constexpr int kAddOnStation = 19;
 constexpr int kOffScreenY = -1000;
 
-int kindOf(KZEntity* entity) {
-    COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
-    return item ? item->getKind() : -1;
-}
+using stationhelp::kindOf;
 
 // The lowest registered level of a station name that holds a station; null when none.
 KZEntity* lowestStation(const std::map<int, KZEntity*>& levels) {
@@ -62,16 +61,8 @@ KZEntity* currentStation(const std::string& name, const std::map<int, KZEntity*>
     return below;
 }
 
-void setShown(KZEntity* entity, bool shown) {
-    if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
-        renderable->setVisible(shown);
-    }
-}
-
-int pickAmong(int n) {
-    const std::int32_t draw = static_cast<std::int32_t>(gRandomGenerator.next());
-    return n <= 0 ? 0 : std::abs(draw % n);
-}
+using entityhelp::pickAmong;
+using stationhelp::setShown;
 
 bool animHit(KZEntity* entity, int x, int y) {
     CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kWho = "COPlayStage";
 constexpr int kTutorialZ = 998;
 constexpr int kTutorialShownZ = 999;
 constexpr int kSkipZ = 999;

@@ -25,13 +25,11 @@
 
 namespace {
 
-const char* const kWho = "COTutorial";
-
 // The stage a step acts on; null, logged, when no day runs.
 COPlayStage* stageFor(const char* what) {
     COPlayStage* stage = currentPlayStage();
     if (!stage) {
-        KZLOG_ERROR("%s: %s: no play stage", kWho, what);
+        KZLOG_ERROR("%s: %s: no play stage", COTutorial::kWho, what);
     }
     return stage;
 }
@@ -46,7 +44,7 @@ bool setShown(KZEntity* entity, bool shown, const std::string& what) {
     CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr;
     if (!renderable) {
         if (entity) {
-            KZLOG_ERROR("%s: %s has no renderable", kWho, what.c_str());
+            KZLOG_ERROR("%s: %s has no renderable", COTutorial::kWho, what.c_str());
         }
         return false;
     }

@@ -127,6 +127,9 @@ struct COTutorialPrivate {
 class COTutorial : public KZComponent {
     KZ_REFLECTED_OBJECT(COTutorial)
 
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COTutorial";
+
     explicit COTutorial(KZEntity* owner);
     ~COTutorial() override;
 

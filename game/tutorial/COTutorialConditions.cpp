@@ -20,7 +20,6 @@
 
 namespace {
 
-const char* const kWho = "COTutorial";
 constexpr int kReturnKeyCode = 115;
 
 // Name and colour of a shop item; false for an entity that is none.
@@ -68,7 +67,7 @@ COItemStationWithShowPoint* workingStation(KZEntity* station) {
     COItemStationWithShowPoint* working =
         station ? station->getComponent<COItemStationWithShowPoint>() : nullptr;
     if (station && !working) {
-        KZLOG_ERROR("%s: station %s reports no work", kWho, itemName(station).c_str());
+        KZLOG_ERROR("%s: station %s reports no work", COTutorial::kWho, itemName(station).c_str());
     }
     return working;
 }
