@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "app/KZRegistration.h"
+#include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
@@ -126,6 +127,22 @@ inline bool startWithProfile(const char* user) {
     root->update(0.0f);
     PLProfileSystem* profiles = PLProfileSystem::instance();
     return profiles->addUser(user) && profiles->switchUser(user);
+}
+
+// The current player's save on the first mall's second day, the fruit floor built and every
+// map tutorial seen: the map opens the day itself, with no upgrade screen or tutorial between.
+inline void writeSecondDaySave() {
+    MRK3Save::setMall(1);
+    MRK3Save::setReachedMall(1);
+    MRK3Save::setNumPlay(2);
+    MRK3Save::setMode(true);
+    MRK3Save::setHint(10);
+    MRK3Save::setDepartmentUpgrade(1);
+    MRK3Save::setUpgradeStar(0);
+    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+    for (int n = 1; n <= 9; ++n) {
+        MRK3Save::setMapTutorialDone(n);
+    }
 }
 
 inline double peakResidentMegabytes() {

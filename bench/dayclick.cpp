@@ -31,20 +31,8 @@ void prepare() {
     if (!startWithProfile("Bench")) {
         return;
     }
-    // The second day of the first mall: the map opens the day itself, with no upgrade screen
-    // and no tutorial in between.
-    MRK3Save::setMall(1);
-    MRK3Save::setReachedMall(1);
-    MRK3Save::setNumPlay(2);
-    MRK3Save::setMode(true);
-    MRK3Save::setHint(10);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
+    writeSecondDaySave();
     MRK3Save::setLastStage("Rio_Fruit");
-    for (int n = 1; n <= 9; ++n) {
-        MRK3Save::setMapTutorialDone(n);
-    }
     g_ready = true;
 }
 

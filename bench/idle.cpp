@@ -111,17 +111,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no player\n");
         return 1;
     }
-    MRK3Save::setMall(1);
-    MRK3Save::setReachedMall(1);
-    MRK3Save::setNumPlay(2);
-    MRK3Save::setMode(true);
-    MRK3Save::setHint(10);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
-    for (int n = 1; n <= 9; ++n) {
-        MRK3Save::setMapTutorialDone(n);
-    }
+    writeSecondDaySave();
     KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
     measure("world map", perScreen);
 
