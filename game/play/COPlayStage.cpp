@@ -380,7 +380,7 @@ void COPlayStage::forgetPausedEntity(KZEntity* entity, KZEntity*) {
 void COPlayStage::onFocusLost() {
     KZLOG_DEBUG("%s", "");
     pause(true);
-    // Without a pause pad (the day not built yet) there is nothing to leave the pause by.
+    // Before the day is built there is no pause pad to leave the pause by.
     if (d->subMenu && !isShown(d->subMenu) && !isShown(d->introPad) && !d->summary) {
         showSubMenu();
     }
