@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +49,8 @@ protected:
         // relative "assets" folder is then found in the test's own folder.
         // Fresh services and per-user folder, so each test's assets are mounted and scanned
         // afresh and no test sees settings another saved.
+        const char* home = std::getenv("XDG_DATA_HOME");
+        dataHomeBefore = home ? std::optional<std::string>(home) : std::nullopt;
         setenv("XDG_DATA_HOME", testenv::makeTempDir("data").c_str(), 1);
         // The music of an earlier game holds sounds that the fresh sound manager would free.
         KZMusic::destroy();
@@ -80,6 +83,16 @@ protected:
             game.shutDown();
         }
         KZGameApp::setApplication(nullptr);
+        // The file services keep this test's data folder mounted at "/saves/"; later tests in
+        // the process would read this game's saves, written with its key, beside their own.
+        if (dataHomeBefore) {
+            setenv("XDG_DATA_HOME", dataHomeBefore->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        PLProfileSystem::destroy();
+        KZFileSystem::destroy();
+        PLFileSystem::destroy();
     }
 
     void writeAsset(const std::string& relative, const std::string& contents) {
@@ -111,6 +124,7 @@ protected:
     }
 
     std::string work;
+    std::optional<std::string> dataHomeBefore;
     os::TestWindowState window;
     Game game;
     double now = 0.0;
