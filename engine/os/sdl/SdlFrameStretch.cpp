@@ -1,0 +1,98 @@
+#include "os/sdl/SdlFrameStretch.h"
+
+#include <algorithm>
+
+namespace os {
+
+namespace {
+
+// SDL keeps 7 bits of each weight: a weight of 8 would overflow its signed 16-bit sums.
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kFixedOne = 1 << 16;
+constexpr int kMaxStretchSide = 65535;
+
+} // namespace
+
+void SdlFrameStretch::Axis::build(int frameSize, int windowSize) {
+    first.resize(size_t(windowSize));
+    weight.resize(size_t(windowSize));
+    // SDL's fixed point: a truncated step, and the first pixel's centre rounded from it.
+    const int64_t step = (int64_t(frameSize) << 16) / windowSize;
+    const int64_t start = (step + 1) / 2 - kFixedOne / 2;
+    for (int i = 0; i < windowSize; ++i) {
+        const int64_t position = start + i * step;
+        const int64_t index = position >> 16;
+        if (position < 0) {
+            first[size_t(i)] = 0;
+            weight[size_t(i)] = 0;
+        } else if (index > frameSize - 2) {
+            // Past the last centre SDL reads the last two pixels, all the weight on the last.
+            first[size_t(i)] = frameSize - 2;
+            weight[size_t(i)] = kWeightOne;
+        } else {
+            first[size_t(i)] = int(index);
+            weight[size_t(i)] = uint8_t((position >> (16 - kWeightBits)) & (kWeightOne - 1));
+        }
+    }
+}
+
+bool SdlFrameStretch::Axis::readers(int changedFrom, int changedTo, int& from, int& to) const {
+    // A pixel reads first and first + 1; first never falls along the window.
+    from = int(std::lower_bound(first.begin(), first.end(), changedFrom - 1) - first.begin());
+    to = int(std::upper_bound(first.begin(), first.end(), changedTo - 1) - first.begin());
+    return from < to;
+}
+
+bool SdlFrameStretch::setSizes(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
+    if (frameWidth < 2 || frameHeight < 2 || windowWidth < 1 || windowHeight < 1 ||
+        frameWidth > kMaxStretchSide || frameHeight > kMaxStretchSide ||
+        windowWidth > kMaxStretchSide || windowHeight > kMaxStretchSide) {
+        return false;
+    }
+    m_columns.build(frameWidth, windowWidth);
+    m_rows.build(frameHeight, windowHeight);
+    return true;
+}
+
+bool SdlFrameStretch::cover(const SDL_Rect& changed, SDL_Rect& window, SDL_Rect& source) const {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (changed.w <= 0 || changed.h <= 0 ||
+        !m_columns.readers(changed.x, changed.x + changed.w, left, right) ||
+        !m_rows.readers(changed.y, changed.y + changed.h, top, bottom)) {
+        return false;
+    }
+    window = {left, top, right - left, bottom - top};
+    const int sourceLeft = m_columns.first[size_t(left)];
+    const int sourceTop = m_rows.first[size_t(top)];
+    source = {sourceLeft, sourceTop, m_columns.first[size_t(right - 1)] + 2 - sourceLeft,
+              m_rows.first[size_t(bottom - 1)] + 2 - sourceTop};
+    return true;
+}
+
+void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& source,
+                              uint8_t* out, int outPitch, const SDL_Rect& window) {
+    m_mixed.resize(size_t(source.w) * 4);
+    for (int y = window.y; y < window.y + window.h; ++y) {
+        // Vertically first, kept at full precision, as SDL's SSE2 path does.
+        const int row = m_rows.first[size_t(y)] - source.y;
+        const int below = m_rows.weight[size_t(y)];
+        const int above = kWeightOne - below;
+        const uint8_t* upper = pixels + size_t(row) * size_t(pitch);
+        const uint8_t* lower = upper + pitch;
+        for (size_t i = 0; i < size_t(source.w) * 4; ++i) {
+            m_mixed[i] = uint16_t(upper[i] * above + lower[i] * below);
+        }
+        uint8_t* target = out + size_t(y) * size_t(outPitch) + size_t(window.x) * 4;
+        for (int x = window.x; x < window.x + window.w; ++x) {
+            const int right = m_columns.weight[size_t(x)];
+            const int left = kWeightOne - right;
+            const uint16_t* mixed = &m_mixed[size_t(m_columns.first[size_t(x)] - source.x) * 4];
+            for (int c = 0; c < 4; ++c) {
+                *target++ = uint8_t((mixed[c] * left + mixed[c + 4] * right) >> (2 * kWeightBits));
+            }
+        }
+    }
+}
+
+} // namespace os
