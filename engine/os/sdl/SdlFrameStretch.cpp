@@ -1,6 +1,11 @@
 #include "os/sdl/SdlFrameStretch.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace os {
 
@@ -86,13 +91,31 @@ void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& 
         uint8_t* target = out + size_t(y) * size_t(outPitch) + size_t(window.x) * 4;
         for (int x = window.x; x < window.x + window.w; ++x) {
             const int right = m_columns.weight[size_t(x)];
-            const int left = kWeightOne - right;
             const uint16_t* mixed = &m_mixed[size_t(m_columns.first[size_t(x)] - source.x) * 4];
-            for (int c = 0; c < 4; ++c) {
-                *target++ = uint8_t((mixed[c] * left + mixed[c + 4] * right) >> (2 * kWeightBits));
-            }
+            mixHorizontally(mixed, right, target);
+            target += 4;
         }
     }
+}
+
+// One window pixel from two neighbouring vertically mixed pixels, `right` the second's weight.
+void SdlFrameStretch::mixHorizontally(const uint16_t* mixed, int right, uint8_t* target) {
+#if defined(__SSE2__)
+    // SDL's own sums: the mixed values stay under 2^15, so its signed multiply-add is exact.
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed));
+    const __m128i interleaved = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+    const __m128i weights =
+        _mm_set1_epi32(int((uint32_t(right) << 16) | uint32_t(kWeightOne - right)));
+    const __m128i sums = _mm_srli_epi32(_mm_madd_epi16(interleaved, weights), 2 * kWeightBits);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sums, sums), _mm_setzero_si128());
+    const int pixel = _mm_cvtsi128_si32(packed);
+    std::memcpy(target, &pixel, 4);
+#else
+    const int left = kWeightOne - right;
+    for (int c = 0; c < 4; ++c) {
+        target[c] = uint8_t((mixed[c] * left + mixed[c + 4] * right) >> (2 * kWeightBits));
+    }
+#endif
 }
 
 } // namespace os

@@ -38,6 +38,8 @@ private:
         bool readers(int changedFrom, int changedTo, int& from, int& to) const;
     };
 
+    static void mixHorizontally(const uint16_t* mixed, int right, uint8_t* target);
+
     Axis m_columns;
     Axis m_rows;
     // One row of the frame's pixels mixed vertically, four channels each.
