@@ -84,10 +84,7 @@ void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& 
         const int below = m_rows.weight[size_t(y)];
         const int above = kWeightOne - below;
         const uint8_t* upper = pixels + size_t(row) * size_t(pitch);
-        const uint8_t* lower = upper + pitch;
-        for (size_t i = 0; i < size_t(source.w) * 4; ++i) {
-            m_mixed[i] = uint16_t(upper[i] * above + lower[i] * below);
-        }
+        mixVertically(upper, upper + pitch, above, below, size_t(source.w) * 4, m_mixed.data());
         uint8_t* target = out + size_t(y) * size_t(outPitch) + size_t(window.x) * 4;
         for (int x = window.x; x < window.x + window.w; ++x) {
             const int right = m_columns.weight[size_t(x)];
@@ -95,6 +92,31 @@ void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& 
             mixHorizontally(mixed, right, target);
             target += 4;
         }
+    }
+}
+
+void SdlFrameStretch::mixVertically(const uint8_t* upper, const uint8_t* lower, int above,
+                                    int below, size_t count, uint16_t* mixed) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upperWeight = _mm_set1_epi16(short(above));
+    const __m128i lowerWeight = _mm_set1_epi16(short(below));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+        const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+        const __m128i first =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), upperWeight),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(down, zero), lowerWeight));
+        const __m128i second =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), upperWeight),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(down, zero), lowerWeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + i), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + i + 8), second);
+    }
+#endif
+    for (; i < count; ++i) {
+        mixed[i] = uint16_t(upper[i] * above + lower[i] * below);
     }
 }
 

@@ -38,6 +38,8 @@ private:
         bool readers(int changedFrom, int changedTo, int& from, int& to) const;
     };
 
+    static void mixVertically(const uint8_t* upper, const uint8_t* lower, int above, int below,
+                              size_t count, uint16_t* mixed);
     static void mixHorizontally(const uint16_t* mixed, int right, uint8_t* target);
 
     Axis m_columns;
