@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,123 @@ TEST_F(SdlGfxDeviceFrameTest, OnlyWhatChangedReachesTheWindow) {
     }
     frame(14);
     EXPECT_EQ(shown(150, 100), (Rgb{40, 40, 40}));
+}
+
+// A picture of random pixels, some of them see-through.
+struct NoisePicture {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::shared_ptr<os::DeviceTexture> cache;
+    NoisePicture(int w, int h, bool seeThrough, std::mt19937& random) : width(w), height(h) {
+        rgba.resize(size_t(w) * h * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) {
+            rgba[i] = uint8_t(random());
+            if (i % 4 == 3 && !seeThrough) {
+                rgba[i] = 255;
+            }
+        }
+    }
+    os::TextureSource source() { return {rgba.data(), width, height, &cache}; }
+};
+
+struct FrameStretchCase {
+    const char* name;
+    int windowWidth, windowHeight, frameWidth, frameHeight;
+};
+
+// Clouds drifting over a busy background, one crossing the frame's edge, a square that comes
+// and goes: after each present only the window's parts reading a change were written, and the
+// window equals SDL's whole stretch of the frame.
+TEST_F(SdlGfxDeviceFrameTest, APartlyChangedFrameIsStretchedAsTheWholeFrameWouldBe) {
+    const FrameStretchCase cases[] = {
+        {"1280x768 full screen", 1920, 1080, 1280, 768},
+        {"1024x768 full screen", 1920, 1080, 1024, 768},
+        {"twice the size", 640, 384, 320, 192},
+        {"smaller than the frame", 800, 480, 1024, 768},
+    };
+    for (const FrameStretchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        window = nullptr;
+        open(c.windowWidth, c.windowHeight, c.frameWidth, c.frameHeight);
+        std::mt19937 random(52);
+        NoisePicture background(c.frameWidth, c.frameHeight, false, random);
+        NoisePicture cloud(60, 36, true, random);
+        auto quad = [&](float left, float top, float w, float h, uint8_t alpha, os::Vertex* q) {
+            for (int i = 0; i < 4; ++i) {
+                q[i].x = left + (i % 2 ? w : 0);
+                q[i].y = top + (i / 2 ? h : 0);
+                q[i].u = float(i % 2);
+                q[i].v = float(i / 2);
+                q[i].a = alpha;
+            }
+        };
+        // A window pixel far from every change, marked behind the device's back.
+        const int markX = c.windowWidth - 2, markY = c.windowHeight / 2;
+        for (int step = 0; step < 8; ++step) {
+            device->clear();
+            device->setClip({0, 0, c.frameWidth, c.frameHeight});
+            os::Vertex q[4];
+            const os::TextureSource back = background.source(), puff = cloud.source();
+            quad(0, 0, float(c.frameWidth), float(c.frameHeight), 255, q);
+            device->drawQuad(q, &back, os::Blend::Alpha);
+            quad(30 + 1.5f * step, 20 + 0.5f * step, 60, 36, 200, q);
+            device->drawQuad(q, &puff, os::Blend::Alpha);
+            quad(-20 + 3.25f * step, float(c.frameHeight) - 24 - step, 60, 36, 255, q);
+            device->drawQuad(q, &puff, os::Blend::Alpha);
+            quad(c.frameWidth / 2.0f, c.frameHeight / 3.0f, 90, 50, uint8_t(120 + 15 * step), q);
+            device->drawQuad(q, &puff, os::Blend::Alpha);
+            if (step % 3 == 1) {
+                fill(c.frameWidth / 3, 0, c.frameWidth / 3 + 5, 3, 250, 240, 10);
+            }
+            if (step > 0) {
+                mark(markX, markY);
+            }
+            ASSERT_EQ(device->present(), os::GfxStatus::Ok);
+            SDL_Surface* surface = SDL_GetWindowSurface(window);
+            ASSERT_EQ(surface->format->format, Uint32(SDL_PIXELFORMAT_RGB888));
+            Uint32* marked = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(surface->pixels) +
+                                                       markY * surface->pitch) +
+                             markX;
+            if (step > 0) {
+                ASSERT_EQ(shown(markX, markY), (Rgb{255, 0, 255})) << "frame " << step;
+            }
+
+            // The whole stretch of the frame as the device holds it.
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(device->readPixels(rgba));
+            SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, c.frameWidth, c.frameHeight, 32,
+                                                                SDL_PIXELFORMAT_RGB888);
+            SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, c.windowWidth, c.windowHeight,
+                                                                32, SDL_PIXELFORMAT_RGB888);
+            SDL_ConvertPixels(c.frameWidth, c.frameHeight, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                              c.frameWidth * 4, SDL_PIXELFORMAT_RGB888, frame->pixels,
+                              frame->pitch);
+            ASSERT_EQ(SDL_SoftStretchLinear(frame, nullptr, whole, nullptr), 0);
+            if (step > 0) {
+                // The mark stands where the whole stretch has its pixel.
+                *marked = *(reinterpret_cast<Uint32*>(static_cast<uint8_t*>(whole->pixels) +
+                                                      markY * whole->pitch) +
+                            markX);
+            }
+            std::string difference;
+            for (int y = 0; y < c.windowHeight && difference.empty(); ++y) {
+                const auto* got = reinterpret_cast<const Uint32*>(
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+                const auto* want = reinterpret_cast<const Uint32*>(
+                    static_cast<const uint8_t*>(whole->pixels) + y * whole->pitch);
+                for (int x = 0; x < c.windowWidth; ++x) {
+                    if ((got[x] & 0xFFFFFF) != (want[x] & 0xFFFFFF)) {
+                        difference = std::to_string(x) + "," + std::to_string(y);
+                        break;
+                    }
+                }
+            }
+            SDL_FreeSurface(frame);
+            SDL_FreeSurface(whole);
+            ASSERT_EQ(difference, "") << "frame " << step << " differs first at that pixel";
+        }
+    }
 }
 
 } // namespace

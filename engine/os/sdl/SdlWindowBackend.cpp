@@ -4,6 +4,7 @@
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
+#include "os/sdl/SdlFrameStretch.h"
 #include "os/sdl/SdlRenderDevice.h"
 #include "os/sdl/SdlRendererProbe.h"
 
@@ -243,6 +244,11 @@ private:
         }
         int frameWidth = 0, frameHeight = 0;
         SDL_QueryTexture(m_frameTexture, nullptr, nullptr, &frameWidth, &frameHeight);
+        if (!m_windowStale && stretchChanges(frameWidth, frameHeight)) {
+            // The frame's picture stays the target; only the window's pixels were written.
+            m_changes.clear();
+            return;
+        }
         SDL_SetRenderTarget(renderer, nullptr);
         SDL_RenderSetClipRect(renderer, nullptr);
         int windowWidth = 0, windowHeight = 0;
@@ -268,6 +274,62 @@ private:
         m_changes.clear();
         SDL_SetRenderTarget(renderer, m_frameTexture);
         m_draw.forgetAppliedClip();
+    }
+
+    // On a window larger or smaller than the frame: stretches the frame only where it
+    // changed, each window pixel as the whole stretch gives it, and sends those window
+    // rectangles on. False where the whole stretch is to be done instead: the same size,
+    // another pixel layout, changes over most of the window (SDL's whole stretch is the faster
+    // there) or a failure part-way, after which the window is stale.
+    bool stretchChanges(int frameWidth, int frameHeight) {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
+        if (!surface || (surface->w == frameWidth && surface->h == frameHeight) ||
+            surface->format->format != SDL_PIXELFORMAT_RGB888 ||
+            SDL_GetTextureScaleMode(m_frameTexture, &scaleMode) != 0 ||
+            scaleMode != SDL_ScaleModeLinear ||
+            !m_stretch.setSizes(frameWidth, frameHeight, surface->w, surface->h)) {
+            return false;
+        }
+        m_windowChanges.clear();
+        m_sources.clear();
+        int64_t area = 0;
+        for (const SDL_Rect& change : m_changes) {
+            SDL_Rect window, source;
+            if (m_stretch.cover(change, window, source)) {
+                m_windowChanges.push_back(window);
+                m_sources.push_back(source);
+                area += int64_t(window.w) * window.h;
+            }
+        }
+        if (area * 2 > int64_t(surface->w) * surface->h) {
+            return false;
+        }
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return false;
+        }
+        for (size_t i = 0; i < m_windowChanges.size(); ++i) {
+            const SDL_Rect& source = m_sources[i];
+            m_sourcePixels.resize(size_t(source.w) * size_t(source.h) * 4);
+            if (SDL_RenderReadPixels(renderer, &source, SDL_PIXELFORMAT_RGB888,
+                                     m_sourcePixels.data(), source.w * 4) != 0) {
+                m_windowStale = true;
+                break;
+            }
+            m_stretch.stretch(m_sourcePixels.data(), source.w * 4, source,
+                              static_cast<uint8_t*>(surface->pixels), surface->pitch,
+                              m_windowChanges[i]);
+        }
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+        if (!m_windowStale && !m_windowChanges.empty() &&
+            SDL_UpdateWindowSurfaceRects(m_window, m_windowChanges.data(),
+                                         int(m_windowChanges.size())) != 0) {
+            m_windowStale = true;
+        }
+        return !m_windowStale;
     }
 
     GfxStatus applyPresentation(const PresentParams& params) {
@@ -322,6 +384,10 @@ private:
     // The window no longer shows the frame's picture: the next present copies all of it.
     bool m_windowStale = false;
     std::vector<SDL_Rect> m_changes;
+    SdlFrameStretch m_stretch;
+    std::vector<SDL_Rect> m_windowChanges;
+    std::vector<SDL_Rect> m_sources;
+    std::vector<uint8_t> m_sourcePixels;
     bool m_recording = false;
     bool m_waitsForDisplay = false;
 };
