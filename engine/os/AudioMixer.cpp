@@ -379,6 +379,19 @@ void AudioMixer::render(int16_t* out, size_t frames) {
     }
 }
 
+bool AudioMixer::isHeard() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_limiterGain != 1.0f) {
+        return true;
+    }
+    for (const auto& item : m_voices) {
+        if (item.second->playing && audible(*item.second)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AudioMixer::audible(const Voice& voice) const {
     return m_masterGain > 0.0f && (voice.gainLeft > 0.0f || voice.gainRight > 0.0f);
 }

@@ -72,6 +72,8 @@ public:
     int32_t getMasterVolume() const;
 
     size_t voiceCount() const;
+    // True while a playing voice can be heard or the limiter is still letting a burst go.
+    bool isHeard() const;
 
     // Mixes the next `frames` stereo frames into out (interleaved), advancing every playing voice.
     void render(int16_t* out, size_t frames);

@@ -17,6 +17,11 @@ public:
     virtual bool open(AudioMixer& mixer) = 0;
     // After this the mixer is no longer touched.
     virtual void close() = 0;
+    // Lets the device and its thread rest while nothing needs hearing: the mixer is not
+    // touched until resume. False when the output is not open.
+    virtual bool suspend() = 0;
+    // Takes samples again; false when the device could not be had back (it stays at rest).
+    virtual bool resume() = 0;
 };
 
 using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;

@@ -36,6 +36,9 @@ public:
     // Takes the "activate" requests that arrived since the last call, calls the handler once
     // for each and returns how many there were. Never blocks.
     int pollActivate();
+    // Sleeps up to `seconds`, returning early when a later start knocks, so that a loop that
+    // sleeps long still answers it at once. Sleeps the whole time when this is not the first.
+    void waitForRequest(double seconds);
     void setActivateHandler(std::function<void()> handler) { m_onActivate = std::move(handler); }
 
     bool isFirst() const { return m_listenFd >= 0; }

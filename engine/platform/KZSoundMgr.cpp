@@ -82,6 +82,7 @@ void KZSoundMgr::onFocusChanged(bool hasFocus) {
 }
 
 void KZSoundMgr::update(float seconds) {
+    SDRestWhileUnheard(!m_windowSeen, seconds);
     SDUpdate();
     for (KZSound* sound : m_sounds) {
         if (sound->getDesc().fading) {

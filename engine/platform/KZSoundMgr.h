@@ -29,6 +29,8 @@ public:
     // The window's focus edges: losing focus silences effects and music, gaining it restores
     // them from the settings; the voice group is left alone.
     void onFocusChanged(bool hasFocus);
+    // While the window cannot be seen and nothing can be heard, the sound card rests.
+    void setWindowSeen(bool seen) { m_windowSeen = seen; }
 
     void getExtensions(std::vector<std::string>& out) override;
     void release(const std::string& name) override;
@@ -54,4 +56,5 @@ private:
     std::list<KZSound*> m_sounds;
     // Names played through play() and not yet released.
     std::vector<std::string> m_playing;
+    bool m_windowSeen = true;
 };

@@ -53,6 +53,9 @@ struct SDLayer {
     std::unique_ptr<os::AudioMixer> mixer;
     std::unique_ptr<os::AudioOutput> output;
     bool soundReady = false;
+    bool resting = false;
+    double restFrames = 0.0; // the part of a frame owed to the voices while resting
+    std::vector<int16_t> restBlock;
     std::set<SDBUFFER*> copySet;
     std::list<SDBUFFER*> streamList;
 };
@@ -367,6 +370,7 @@ void SDClose() {
         SDStop(*state.copySet.begin());
     }
     state.streamList.clear();
+    state.resting = false;
     state.output->close();
     state.output.reset();
     state.mixer.reset();
@@ -380,6 +384,34 @@ bool SDIsReady() {
 
 os::AudioMixer* SDGetMixer() {
     return readyMixer();
+}
+
+void SDRestWhileUnheard(bool allowed, float seconds) {
+    os::AudioMixer* mixer = readyMixer();
+    if (!mixer) {
+        return;
+    }
+    SDLayer& state = layer();
+    const bool rest = allowed && !mixer->isHeard();
+    if (rest && !state.resting) {
+        state.resting = state.output->suspend();
+        state.restFrames = 0.0;
+    } else if (!rest && state.resting) {
+        // A card that cannot be had back leaves the voices moving on here.
+        state.resting = !state.output->resume();
+    }
+    if (!state.resting) {
+        return;
+    }
+    state.restFrames += static_cast<double>(std::max(seconds, 0.0f)) * os::AudioMixer::kOutputRate;
+    const auto frames = static_cast<size_t>(state.restFrames);
+    state.restFrames -= static_cast<double>(frames);
+    state.restBlock.resize(frames * os::AudioMixer::kOutputChannels);
+    mixer->render(state.restBlock.data(), frames);
+}
+
+bool SDIsOutputResting() {
+    return layer().resting;
 }
 
 size_t SDCopiedSoundCount() {

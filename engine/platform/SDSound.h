@@ -58,6 +58,11 @@ void SDClose();
 // Purges finished copies and refills every playing stream; always true.
 bool SDUpdate();
 bool SDIsReady();
+// Called once a fixed step of `seconds`: while `allowed` and nothing playing can be heard, the
+// sound card's device rests and the voices move on here instead, as the card would have
+// taken them, so streams keep being refilled and everything comes back in step.
+void SDRestWhileUnheard(bool allowed, float seconds);
+bool SDIsOutputResting();
 
 bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency);
 bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency);

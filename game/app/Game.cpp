@@ -20,9 +20,9 @@
 #include "items/ItemsRegistration.h"
 #include "map/MapRegistration.h"
 #include "minigames/MinigamesRegistration.h"
-#include "os/OsClock.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "os/OsSingleInstance.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
@@ -49,9 +49,9 @@ constexpr float kLayoutWidth = 1280.0f;
 constexpr float kLayoutHeight = 768.0f;
 constexpr float kMaxHeldSeconds = 1.0f;
 constexpr double kFramePeriod = 1.0 / 60.0;
-// A window nobody can see wakes the loop every sixth tick: the world steps as far, at a
-// tenth of the wake-ups.
-constexpr int64_t kUnseenFrameTicks = 6;
+// A window nobody can see wakes the loop every fifteenth tick: the world steps as far, at four
+// wake-ups a second. A later start's knock on the instance socket wakes it at once.
+constexpr int64_t kUnseenFrameTicks = 15;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
@@ -207,6 +207,7 @@ bool Game::update() {
     const double now = readClock();
     const double elapsed = std::max(0.0, now - m_lastFrameTime);
     m_stepAccumulator = std::min(m_stepAccumulator + static_cast<float>(elapsed), kMaxHeldSeconds);
+    KZSoundMgr::instance()->setWindowSeen(window->isVisible());
     while (getFixedTimeStep() < m_stepAccumulator) {
         const float step = getFixedTimeStep();
         m_stepAccumulator -= step;
@@ -245,7 +246,7 @@ void Game::waitForNextFrame(int64_t ticks) {
     if (m_sleep) {
         m_sleep(wait);
     } else {
-        os::sleepFor(wait);
+        os::processInstance().waitForRequest(wait);
     }
 }
 

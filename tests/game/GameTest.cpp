@@ -3,6 +3,7 @@
 #include "files/KZPackWriter.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
+#include "os/OsSingleInstance.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
@@ -11,11 +12,13 @@
 #include "support/LogCapture.h"
 #include "support/OggEncoder.h"
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -205,8 +208,8 @@ TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {
 }
 
 // While the window cannot be seen nothing is drawn or presented, yet the world steps and each
-// frame still sleeps to a tick of its grid, even where a present would have paced it: the sixth
-// tick on, so that the loop wakes ten times a second rather than sixty.
+// frame still sleeps to a tick of its grid, even where a present would have paced it: the
+// fifteenth tick on, so that the loop wakes four times a second rather than sixty.
 TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
     std::vector<double> sleeps;
     game.setSleep([&](double seconds) {
@@ -232,19 +235,19 @@ TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
         EXPECT_EQ(window.clears, clears) << row.what;
         EXPECT_EQ(window.device->draws().size(), draws) << row.what;
         ASSERT_EQ(sleeps.size(), 1u) << row.what;
-        EXPECT_GT(sleeps[0], 5 * tick) << row.what;
-        EXPECT_LE(sleeps[0], 6 * tick) << row.what;
+        EXPECT_GT(sleeps[0], 14 * tick) << row.what;
+        EXPECT_LE(sleeps[0], 15 * tick) << row.what;
         const double offGrid = std::fmod(now, tick);
         EXPECT_TRUE(offGrid < 1e-9 || tick - offGrid < 1e-9) << row.what;
-        // Ten wake-ups unseen sleep about a second and step the world as far as the time
-        // slept: each frame steps over the sleep before it.
+        // Ten wake-ups unseen sleep about two and a half seconds and step the world as far as
+        // the time slept: each frame steps over the sleep before it.
         frame(0.0);
         const double from = now;
         int stepped = 0;
         for (int i = 0; i < 10; ++i) {
             stepped += frame(0.0);
         }
-        EXPECT_GT(now - from, 0.9) << row.what;
+        EXPECT_GT(now - from, 2.4) << row.what;
         EXPECT_NEAR(stepped, (now - from) * 60, 1) << row.what;
     }
     window.shown = true;
@@ -254,6 +257,30 @@ TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
     frame(tick);
     EXPECT_EQ(window.presents, presents + 1) << "seen again, drawn again";
     EXPECT_TRUE(sleeps.empty()) << "the present paces it again";
+}
+
+// A later start knocks while the window is minimised and the loop sleeps its long unseen wait
+// (on the real clock here): the next frame brings the window back and draws it.
+TEST_F(GameStartUpTest, AMinimisedGameComesToTheFrontWhenALaterStartKnocks) {
+    window.presentWaitsForDisplay = true;
+    start();
+    frame(0.1);
+    os::SingleInstance& first = os::processInstance();
+    ASSERT_EQ(first.claim("Knock Test", ""), os::SingleInstance::Claim::First);
+    window.minimised = true;
+    const int presents = window.presents, restores = window.restores;
+    std::thread later([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        os::SingleInstance second;
+        EXPECT_EQ(second.claim("Knock Test", ""), os::SingleInstance::Claim::OtherRunning);
+    });
+    frame(0.0);
+    later.join();
+    frame(0.0);
+    first.release();
+    EXPECT_EQ(window.restores, restores + 1);
+    EXPECT_FALSE(window.minimised);
+    EXPECT_GT(window.presents, presents);
 }
 
 struct ModeCase {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -97,6 +99,38 @@ TEST(OsSingleInstanceTest, LaterClaimActivatesTheFirst) {
     // Another class is another program.
     os::SingleInstance other;
     EXPECT_EQ(other.claim("Other Shop", ""), Claim::First);
+}
+
+// A loop that sleeps long while its window is hidden still answers a later start at once: the
+// knock ends the wait. Without one the wait runs its time.
+TEST(OsSingleInstanceTest, AKnockEndsTheWaitForARequest) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+    const auto seconds = [](auto from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+
+    auto start = std::chrono::steady_clock::now();
+    first.waitForRequest(0.05);
+    EXPECT_GE(seconds(start), 0.05) << "nothing knocked";
+
+    std::thread knock([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        os::SingleInstance later;
+        EXPECT_EQ(later.claim("Shop", ""), Claim::OtherRunning);
+    });
+    start = std::chrono::steady_clock::now();
+    first.waitForRequest(60.0);
+    EXPECT_LT(seconds(start), 30.0) << "the knock ended the minute's wait";
+    knock.join();
+    EXPECT_EQ(first.pollActivate(), 1);
+
+    os::SingleInstance notFirst;
+    start = std::chrono::steady_clock::now();
+    notFirst.waitForRequest(0.05);
+    EXPECT_GE(seconds(start), 0.05) << "without a socket it sleeps";
 }
 
 TEST(OsSingleInstanceTest, OnlyTheExactWordActivates) {

@@ -60,6 +60,40 @@ TEST_F(SDLAudioOutputTest, TheDeviceThreadPullsTheMix) {
     EXPECT_FALSE(SDIsReady());
 }
 
+// At rest the device's thread no longer pulls the mix (a paused SDL device would still take
+// silence every buffer); back from rest it pulls again by itself.
+TEST_F(SDLAudioOutputTest, AtRestTheDeviceStopsPullingAndComesBack) {
+    AudioDriver driver("dummy");
+    PLSoundSystem::destroy();
+    ASSERT_TRUE(PLSoundSystem::instance()->isReady());
+    PLSound sound(PLSoundFlags(), writeAsset("loop.ogg", shortLoopOgg()));
+    SDBUFFER* s = sound.getBuffer();
+    ASSERT_TRUE(SDPlay(s, true));
+    os::AudioMixer* mixer = SDGetMixer();
+    ASSERT_TRUE(mixer->setVolume(s->buffer, os::AudioMixer::kSilence));
+    SDRestWhileUnheard(true, 0.0f);
+    ASSERT_TRUE(SDIsOutputResting());
+
+    uint32_t first = 0, later = 0;
+    ASSERT_TRUE(mixer->getPosition(s->buffer, first));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(mixer->getPosition(s->buffer, later));
+    EXPECT_EQ(later, first) << "nothing pulled while at rest";
+
+    ASSERT_TRUE(mixer->setVolume(s->buffer, 0));
+    SDRestWhileUnheard(true, 0.0f);
+    EXPECT_FALSE(SDIsOutputResting());
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(mixer->getPosition(s->buffer, later));
+        moved = later != first;
+    }
+    EXPECT_TRUE(moved) << "the device pulls again";
+    PLSoundSystem::destroy();
+    EXPECT_FALSE(SDIsReady());
+}
+
 TEST_F(SDLAudioOutputTest, NoAudioDeviceLeavesTheGameSilentButRunning) {
     AudioDriver driver("no-such-driver");
     PLSoundSystem::destroy();

@@ -332,3 +332,47 @@ TEST(SDSoundNoDeviceTest, WithoutAnAudioDeviceEveryCallIsHarmless) {
     EXPECT_EQ(log.count("Could not"), 0) << "silent: nothing is wrong with the files";
     PLSoundSystem::destroy();
 }
+
+// While the window cannot be seen and nothing can be heard the output rests, and the layer moves
+// the voices on itself a step at a time: a long stream keeps being refilled across ring wraps,
+// and once heard again the music is where it would have been had the card played on, with no
+// gap. Something heard, or the window seen, keeps the output running.
+TEST_F(SDSoundTest, AnUnseenSilentGameRestsTheOutputAndTheMusicComesBackInStep) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    os::AudioMixer* mixer = SDGetMixer();
+    const os::VoiceId voice = sound->getBuffer()->buffer;
+    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    play(3.0);
+    const float step = 1.0f / 60.0f;
+
+    SDRestWhileUnheard(true, step);
+    EXPECT_FALSE(SDIsOutputResting()) << "the music is heard";
+    EXPECT_FALSE(output->isSuspended());
+
+    ASSERT_TRUE(mixer->setVolume(voice, os::AudioMixer::kSilence));
+    SDRestWhileUnheard(false, step);
+    EXPECT_FALSE(SDIsOutputResting()) << "the window is seen";
+    uint32_t before = 0, after = 0;
+    ASSERT_TRUE(mixer->getPosition(voice, before));
+    SDRestWhileUnheard(true, step);
+    EXPECT_TRUE(SDIsOutputResting());
+    EXPECT_TRUE(output->isSuspended());
+    ASSERT_TRUE(mixer->getPosition(voice, after));
+    EXPECT_EQ(after - before, 735u * 4) << "the layer moved the voice on by the step";
+    SDUpdate();
+    // 17 s more, past a ring wrap, all while resting; then heard again in the window.
+    for (int i = 1; i < 17 * 60; ++i) {
+        EXPECT_TRUE(output->render(100).empty()) << "the card takes nothing while resting";
+        SDRestWhileUnheard(true, step);
+        SDUpdate();
+    }
+    ASSERT_TRUE(mixer->setVolume(voice, 0));
+    SDRestWhileUnheard(true, step);
+    EXPECT_FALSE(SDIsOutputResting()) << "something heard wakes the output";
+    EXPECT_FALSE(output->isSuspended());
+    const auto out = play(4.0);
+    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+    for (int second = 0; second < 3; ++second) {
+        EXPECT_NEAR(pitchAt(out, second), stepPitch((20 + second) % 13), 4) << second;
+    }
+}

@@ -1,11 +1,14 @@
 #include "os/OsSingleInstance.h"
 
+#include "os/OsClock.h"
 #include "os/OsFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -177,6 +180,34 @@ int SingleInstance::pollActivate() {
         m_onActivate();
     }
     return count;
+}
+
+void SingleInstance::waitForRequest(double seconds) {
+    if (m_listenFd < 0 || !m_requests.empty()) {
+        // A request accepted but not yet read finishes without another knock.
+        sleepFor(seconds);
+        return;
+    }
+    if (!(seconds > 0.0)) {
+        return;
+    }
+    const int64_t deadline =
+        clockTicks() + static_cast<int64_t>(std::min(seconds, 3600.0) * double(clockFrequency()));
+    for (;;) {
+        const int64_t left = deadline - clockTicks();
+        if (left <= 0) {
+            return;
+        }
+        const timespec wait{static_cast<time_t>(left / clockFrequency()),
+                            static_cast<long>(left % clockFrequency() * 1000000000 /
+                                              clockFrequency())};
+        pollfd listen{m_listenFd, POLLIN, 0};
+        // A signal (a request to end) cuts the wait short; the rest is waited out.
+        const int ready = ppoll(&listen, 1, &wait, nullptr);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return;
+        }
+    }
 }
 
 void SingleInstance::release() {

@@ -15,14 +15,18 @@ public:
 
     bool open(AudioMixer& mixer) override;
     void close() override;
+    bool suspend() override;
+    bool resume() override;
 
     bool isOpen() const { return m_mixer != nullptr; }
-    // The next frames of the mix, interleaved stereo; empty while closed.
+    bool isSuspended() const { return m_suspended; }
+    // The next frames of the mix, interleaved stereo; empty while closed or suspended.
     std::vector<int16_t> render(size_t frames);
 
 private:
     bool m_failOpen;
     AudioMixer* m_mixer = nullptr;
+    bool m_suspended = false;
 };
 
 } // namespace os
