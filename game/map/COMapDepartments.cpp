@@ -243,6 +243,18 @@ void COMap::hideDepartmentDetail(KZEntity* button) {
     mapui::setVisible(d->detailPad, false);
 }
 
+void COMap::decodeFloorsAhead() {
+    d->floorsAhead = true;
+    std::vector<std::string> pictures;
+    for (const DepartmentEntry& entry : d->departments) {
+        if (entry.state == DepartmentEntry::BOUGHT) {
+            const std::vector<std::string> floor = COPlayStage::picturesOf(entry.name);
+            pictures.insert(pictures.end(), floor.begin(), floor.end());
+        }
+    }
+    PLImage::decodeAhead(pictures);
+}
+
 void COMap::playDepartment(KZEntity* button) {
     eventPlayDepartment.raise();
     disableMapButtons();
@@ -258,10 +270,9 @@ void COMap::playDepartment(KZEntity* button) {
     const bool direct = (mall == 1 && numPlay <= 4) || (mall >= 2 && mall <= 5 && numPlay == 1);
     if (direct || !openUpgradeStage(name)) {
         KZEntity* root = KZEntitySystem::instance()->getRoot();
-        // The floor's pictures decode on several cores first; the stage takes them as it loads.
-        std::vector<std::string> pictures;
-        KZFileSystem::instance()->listRecursive(pictures, "/assets/floor/" + name + "/", "png");
-        PLImage::decodeAhead(pictures);
+        // The floor's pictures decode on several cores, those not already decoded while the
+        // map was shown; the stage takes them as it loads, and the other floors' are dropped.
+        PLImage::decodeAhead(COPlayStage::picturesOf(name));
         KZEntity* stage = root->appendNewChild(name);
         PLImage::forgetDecodedAhead();
         if (!stage->getComponent<COPlayStage>()) {

@@ -54,6 +54,8 @@ struct COMapPrivate {
     KZEntity* tutorialEntity = nullptr;
     std::string tutorialName;
     bool built = false;
+    // Whether the open departments' pictures were handed to the decoders ahead of a click.
+    bool floorsAhead = false;
     bool allDepartmentsBought = false;
     bool allQuestsDone = false;
     bool airshipTextToggle = false;
