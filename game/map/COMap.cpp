@@ -65,7 +65,7 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 }
 
 COMap::~COMap() {
-    if (d->floorsAhead) {
+    if (d->floorsAhead && !d->dayOpened) {
         // What the map decoded for a click that did not come.
         PLImage::forgetDecodedAhead();
     }

@@ -245,6 +245,8 @@ void COMap::hideDepartmentDetail(KZEntity* button) {
 
 void COMap::decodeFloorsAhead() {
     d->floorsAhead = true;
+    // What earlier screens left is no longer wanted.
+    PLImage::forgetDecodedAhead();
     std::vector<std::string> pictures;
     for (const DepartmentEntry& entry : d->departments) {
         if (entry.state == DepartmentEntry::BOUGHT) {
@@ -271,11 +273,14 @@ void COMap::playDepartment(KZEntity* button) {
     if (direct || !openUpgradeStage(name)) {
         KZEntity* root = KZEntitySystem::instance()->getRoot();
         // The floor's pictures decode on several cores, those not already decoded while the
-        // map was shown; the stage takes them as it loads, and the other floors' are dropped.
+        // map was shown; the stage takes them as it loads and builds its day, then drops the
+        // rest.
         PLImage::decodeAhead(COPlayStage::picturesOf(name));
+        d->dayOpened = true;
         KZEntity* stage = root->appendNewChild(name);
-        PLImage::forgetDecodedAhead();
         if (!stage->getComponent<COPlayStage>()) {
+            PLImage::forgetDecodedAhead();
+            d->dayOpened = false;
             KZLOG_ERROR("%s: department \"%s\" has no COPlayStage; the map stays", kWho,
                         name.c_str());
             stage->removeFromParent();

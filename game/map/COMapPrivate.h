@@ -56,6 +56,8 @@ struct COMapPrivate {
     bool built = false;
     // Whether the open departments' pictures were handed to the decoders ahead of a click.
     bool floorsAhead = false;
+    // A department's day was opened: its stage drops the pictures ahead once it is built.
+    bool dayOpened = false;
     bool allDepartmentsBought = false;
     bool allQuestsDone = false;
     bool airshipTextToggle = false;
