@@ -31,8 +31,9 @@ void prepare() {
     if (!startWithProfile("Bench")) {
         return;
     }
+    // The fruit floor is not the one just played: a restocking department's button is
+    // disabled, and the click must be one a player can make.
     writeSecondDaySave();
-    MRK3Save::setLastStage("Rio_Fruit");
     g_ready = true;
 }
 

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <list>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -18,10 +22,147 @@ struct DecodedPicture {
     int32_t height = 0;
 };
 
-// Pictures decoded ahead, by normalised path, until a load takes them.
-std::map<std::string, DecodedPicture>& decodedAhead() {
-    static std::map<std::string, DecodedPicture> pictures;
-    return pictures;
+struct AheadJob {
+    enum State { Queued, Running, Done, Taken };
+    std::string bytes;
+    bool png = false;
+    bool ok = false;
+    State state = Queued;
+    DecodedPicture picture;
+
+    // Touches nothing but the job itself: safe on any thread.
+    void decode() {
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ok = png ? decodePng(reader, picture.rgba, picture.width, picture.height)
+                 : decodeJpeg(reader, picture.rgba, picture.width, picture.height);
+        std::string().swap(bytes);
+    }
+};
+using AheadJobPtr = std::shared_ptr<AheadJob>;
+
+// Pictures to decode ahead, by normalised path, until a load takes them, and the workers that
+// decode them. A worker ends when the queue is empty; each is joined by the next batch or at
+// shut-down, and a job it holds stays alive through its own reference.
+class DecodeAhead {
+public:
+    ~DecodeAhead() { stop(); }
+
+    bool has(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_jobs.count(key) != 0;
+    }
+
+    void add(std::vector<std::pair<std::string, AheadJobPtr>>&& jobs) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = false;
+        for (auto& [key, job] : jobs) {
+            m_queue.push_back(job);
+            m_jobs[key] = std::move(job);
+        }
+        joinEnded();
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t wanted = std::min<size_t>({4, cores, m_queue.size()});
+        while (m_running < wanted) {
+            ++m_running;
+            m_workers.emplace_back();
+            Worker& worker = m_workers.back();
+            worker.thread = std::thread([this, &worker] { work(worker); });
+        }
+    }
+
+    // The job of the path, no longer listed; empty when none was. A queued job is the
+    // caller's to decode; a running one is waited for.
+    AheadJobPtr take(const std::string& key) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto found = m_jobs.find(key);
+        if (found == m_jobs.end()) {
+            return nullptr;
+        }
+        AheadJobPtr job = std::move(found->second);
+        m_jobs.erase(found);
+        if (job->state == AheadJob::Queued) {
+            job->state = AheadJob::Taken;
+            lock.unlock();
+            job->decode();
+            return job;
+        }
+        m_changed.wait(lock, [&job] { return job->state == AheadJob::Done; });
+        return job;
+    }
+
+    void forget() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_jobs) {
+            if (entry.second->state == AheadJob::Queued) {
+                entry.second->state = AheadJob::Taken;
+            }
+        }
+        m_jobs.clear();
+        m_queue.clear();
+    }
+
+    void stop() {
+        std::list<Worker> workers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            workers.swap(m_workers);
+        }
+        forget();
+        for (Worker& worker : workers) {
+            worker.thread.join();
+        }
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        bool ended = false;
+    };
+
+    void work(Worker& worker) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopping && !m_queue.empty()) {
+            AheadJobPtr job = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (job->state != AheadJob::Queued) {
+                continue; // taken by a load, or forgotten
+            }
+            job->state = AheadJob::Running;
+            lock.unlock();
+            job->decode();
+            lock.lock();
+            job->state = AheadJob::Done;
+            m_changed.notify_all();
+        }
+        --m_running;
+        worker.ended = true;
+    }
+
+    // Under the lock.
+    void joinEnded() {
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (it->ended) {
+                it->thread.join();
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::string, AheadJobPtr> m_jobs;
+    std::deque<AheadJobPtr> m_queue;
+    std::list<Worker> m_workers;
+    size_t m_running = 0;
+    bool m_stopping = false;
+};
+
+DecodeAhead& decodeAheadPool() {
+    static DecodeAhead pool;
+    return pool;
 }
 
 bool readWhole(const std::string& path, std::string& out) {
@@ -62,65 +203,37 @@ PLImage::Ptr PLImage::createFromRGBA(const uint8_t* bytes, int width, int height
 }
 
 void PLImage::decodeAhead(const std::vector<std::string>& paths) {
-    struct Job {
-        std::string key;
-        std::string bytes;
-        bool png = false;
-        bool ok = false;
-        DecodedPicture picture;
-    };
-    std::vector<Job> jobs;
+    DecodeAhead& pool = decodeAheadPool();
+    std::vector<std::pair<std::string, AheadJobPtr>> jobs;
     for (const std::string& path : paths) {
-        Job job;
-        job.key = KZFileSystem::instance()->normalisePath(path);
-        job.png = toLowerCase(getFileExtension(path)) == "png";
-        if (!job.key.empty() && readWhole(path, job.bytes)) {
-            jobs.push_back(std::move(job));
+        std::string key = KZFileSystem::instance()->normalisePath(path);
+        if (key.empty() || pool.has(key)) {
+            continue;
+        }
+        auto job = std::make_shared<AheadJob>();
+        job->png = toLowerCase(getFileExtension(path)) == "png";
+        if (readWhole(path, job->bytes)) {
+            jobs.emplace_back(std::move(key), std::move(job));
         }
     }
-    // Only the decoders run on the workers: they touch nothing but their own job.
-    std::atomic<size_t> next{0};
-    auto work = [&jobs, &next] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            Job& job = jobs[i];
-            PLMemoryReader reader(reinterpret_cast<const uint8_t*>(job.bytes.data()),
-                                  job.bytes.size());
-            DecodedPicture& out = job.picture;
-            job.ok = job.png ? decodePng(reader, out.rgba, out.width, out.height)
-                             : decodeJpeg(reader, out.rgba, out.width, out.height);
-        }
-    };
-    const size_t workers =
-        std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), jobs.size()});
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (Job& job : jobs) {
-        if (job.ok) {
-            decodedAhead()[job.key] = std::move(job.picture);
-        }
+    if (!jobs.empty()) {
+        pool.add(std::move(jobs));
     }
 }
 
 void PLImage::forgetDecodedAhead() {
-    decodedAhead().clear();
+    decodeAheadPool().forget();
+}
+
+void PLImage::stopDecodingAhead() {
+    decodeAheadPool().stop();
 }
 
 PLImage::Ptr PLImage::load(const std::string& path) {
-    auto& ahead = decodedAhead();
-    if (!ahead.empty()) {
-        const auto found = ahead.find(KZFileSystem::instance()->normalisePath(path));
-        if (found != ahead.end()) {
-            DecodedPicture picture = std::move(found->second);
-            ahead.erase(found);
-            if (acceptableSize(picture.width, picture.height)) {
-                return Ptr(new PLImage(std::move(picture.rgba), picture.width, picture.height));
-            }
+    if (AheadJobPtr job = decodeAheadPool().take(KZFileSystem::instance()->normalisePath(path))) {
+        DecodedPicture& picture = job->picture;
+        if (job->ok && acceptableSize(picture.width, picture.height)) {
+            return Ptr(new PLImage(std::move(picture.rgba), picture.width, picture.height));
         }
     }
     boost::intrusive_ptr<KZRGBABuffer> buffer = KZRGBABuffer::createFromFile(path);

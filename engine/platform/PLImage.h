@@ -19,12 +19,16 @@ public:
     // Empty, with an error line, when the file cannot be decoded.
     static Ptr load(const std::string& path);
 
-    // Decodes the picture files on worker threads, reading them on the calling thread, and
-    // returns once all are done; the next load() of each path takes its result. Files that
-    // fail are left to load() and its error lines.
+    // Reads the picture files on the calling thread and decodes them on worker threads,
+    // returning at once; the next load() of each path takes its result, waiting for it or
+    // decoding it itself when no worker has started it yet. Paths already waiting are not
+    // read again. Files that fail are left to load() and its error lines.
     static void decodeAhead(const std::vector<std::string>& paths);
-    // Drops the results no load() took.
+    // Drops the results no load() took; decodes under way finish on their workers and are
+    // thrown away.
     static void forgetDecodedAhead();
+    // Forgets, then waits for the workers to end (at shut-down).
+    static void stopDecodingAhead();
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }

@@ -20,6 +20,8 @@ struct PngContext {
     // Interlaced files only: the passes are combined here before each row is converted.
     std::vector<uint8_t> decoded;
     std::vector<png_bytep> rows;
+    // Plain RGB files: one row converted before it is appended.
+    std::vector<uint8_t> row;
     std::vector<uint8_t>* rgba = nullptr;
     png_uint_32 width = 0, height = 0;
     int channels = 0;
@@ -85,25 +87,8 @@ void infoCallback(png_structp png, png_infop info) {
     ctx->ready = true;
 }
 
-void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
-    auto* ctx = static_cast<PngContext*>(png_get_progressive_ptr(png));
-    if (!ctx->ready || ctx->failed || rowNum >= ctx->height) {
-        return;
-    }
-    const size_t outRowBytes = size_t(ctx->width) * 4;
-    const uint8_t* in = newRow;
-    uint8_t* out = nullptr;
-    if (ctx->interlaced) {
-        png_progressive_combine_row(png, ctx->rows[rowNum], newRow);
-        in = ctx->rows[rowNum];
-        out = ctx->rgba->data() + rowNum * outRowBytes;
-    } else {
-        if (!newRow || ctx->rgba->size() != rowNum * outRowBytes) {
-            return;
-        }
-        ctx->rgba->resize(ctx->rgba->size() + outRowBytes);
-        out = ctx->rgba->data() + rowNum * outRowBytes;
-    }
+// One row of 3 or 4 channels as RGBA.
+void expandRow(const PngContext* ctx, const uint8_t* in, uint8_t* out) {
     if (ctx->channels == 3) {
         for (png_uint_32 x = 0; x < ctx->width; ++x, in += 3, out += 4) {
             out[0] = in[0];
@@ -112,8 +97,32 @@ void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
             out[3] = 255;
         }
     } else {
-        std::memcpy(out, in, outRowBytes);
+        std::memcpy(out, in, size_t(ctx->width) * 4);
     }
+}
+
+void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
+    auto* ctx = static_cast<PngContext*>(png_get_progressive_ptr(png));
+    if (!ctx->ready || ctx->failed || rowNum >= ctx->height) {
+        return;
+    }
+    const size_t outRowBytes = size_t(ctx->width) * 4;
+    if (ctx->interlaced) {
+        png_progressive_combine_row(png, ctx->rows[rowNum], newRow);
+        expandRow(ctx, ctx->rows[rowNum], ctx->rgba->data() + rowNum * outRowBytes);
+        return;
+    }
+    if (!newRow || ctx->rgba->size() != rowNum * outRowBytes) {
+        return;
+    }
+    if (ctx->channels == 4) {
+        // Appended straight from libpng's row: growing by resize would clear it first.
+        ctx->rgba->insert(ctx->rgba->end(), newRow, newRow + outRowBytes);
+        return;
+    }
+    ctx->row.resize(outRowBytes);
+    expandRow(ctx, newRow, ctx->row.data());
+    ctx->rgba->insert(ctx->rgba->end(), ctx->row.begin(), ctx->row.end());
 }
 
 void endCallback(png_structp png, png_infop) {

@@ -129,18 +129,25 @@ void Game::preloadCommonResources() {
         sounds->acquire(name, true);
     }
     names.clear();
-    // The pictures behind them decode on several cores first.
-    std::vector<std::string> pictures;
-    for (const char* extension : {"png", "jpg", "jpeg"}) {
-        KZFileSystem::instance()->listRecursive(pictures, "/assets/common/", extension);
-    }
-    PLImage::decodeAhead(pictures);
     KZAnimDataMgr* animData = KZAnimDataMgr::instance();
     animData->getResourceNames(names, "/assets/common/");
     for (const std::string& name : names) {
         animData->acquire(name, true);
     }
-    PLImage::forgetDecodedAhead();
+}
+
+// The common pictures, then those of the splash, the opening cinematic and the main menu,
+// decode on several cores while the window opens; the opening cinematic drops what it left
+// when it opens the menu.
+void Game::decodeFirstPicturesAhead() {
+    std::vector<std::string> pictures;
+    for (const char* folder :
+         {"/assets/common/", "/assets/splash/", "/assets/Cinematics/", "/assets/mainMenu/"}) {
+        for (const char* extension : {"png", "jpg", "jpeg"}) {
+            KZFileSystem::instance()->listRecursive(pictures, folder, extension);
+        }
+    }
+    PLImage::decodeAhead(pictures);
 }
 
 void Game::setUpRoot() {
@@ -157,6 +164,7 @@ void Game::setUpRoot() {
 
 bool Game::startUp() {
     mountAssets();
+    decodeFirstPicturesAhead();
     installCrashDumpHandler(crashReportPath());
 
     KZAnimDataMgr::instance();
@@ -258,6 +266,7 @@ void Game::onWindowModeChanged() {
 
 void Game::shutDown() {
     PLWatchThread::stopAssetsMonitor();
+    PLImage::stopDecodingAhead();
     KZEntitySystem::destroy();
     PLWindow::destroy();
 }

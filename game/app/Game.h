@@ -37,6 +37,7 @@ private:
     double readClock() const;
     void mountAssets();
     void openWindow();
+    void decodeFirstPicturesAhead();
     void preloadCommonResources();
     void setUpRoot();
     void waitForNextFrame(int64_t ticks);

@@ -6,6 +6,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/WorldMap.h"
+#include "platform/PLImage.h"
 #include "platform/PLWindow.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -467,6 +468,8 @@ void COCinematic::openNextScreen() {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     if (d->cinematicName == kOpeningCinematic) {
         root->appendNewChild("mainMenu");
+        // The start-up's pictures decoded ahead that nothing showed.
+        PLImage::forgetDecodedAhead();
         return;
     }
     switch (MRK3Save::getReachedMall()) {

@@ -7,6 +7,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMapPrivate.h"
+#include "platform/PLImage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -64,6 +65,10 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 }
 
 COMap::~COMap() {
+    if (d->floorsAhead && !d->dayOpened) {
+        // What the map decoded for a click that did not come.
+        PLImage::forgetDecodedAhead();
+    }
     if (currentMapEntity == owner()) {
         currentMapEntity = nullptr;
         currentMapEvents = nullptr;
@@ -179,10 +184,15 @@ void COMap::onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::strin
 // ---- every frame
 
 void COMap::onUpdate(KZEntity*, float dt) {
+    // The pictures ahead wait for the frame after the map's own: they would slow its build.
+    const bool builtBefore = d->built;
     if (!d->built) {
         build();
     } else if (d->tutorialEnded) {
         endMapTutorial();
+    }
+    if (builtBefore && !d->floorsAhead) {
+        decodeFloorsAhead();
     }
     if (d->fireworksOn) {
         d->fireworkTimer += dt;

@@ -58,6 +58,9 @@ class COMap : public KZComponent, public MapTutorialEvents {
     void showDepartmentDetail(KZEntity* button);
     void hideDepartmentDetail(KZEntity* button);
     void playDepartment(KZEntity* button);
+    // Starts decoding the pictures of the departments a click can open, so that the day's
+    // first frame does not wait for them.
+    void decodeFloorsAhead();
     void openBuyDepartmentPad(KZEntity* button);
     void confirmBuyDepartment(KZEntity* button);
     void finishBuyDepartment(KZEntity* entity);

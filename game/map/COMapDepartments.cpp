@@ -243,6 +243,20 @@ void COMap::hideDepartmentDetail(KZEntity* button) {
     mapui::setVisible(d->detailPad, false);
 }
 
+void COMap::decodeFloorsAhead() {
+    d->floorsAhead = true;
+    // What earlier screens left is no longer wanted.
+    PLImage::forgetDecodedAhead();
+    std::vector<std::string> pictures;
+    for (const DepartmentEntry& entry : d->departments) {
+        if (entry.state == DepartmentEntry::BOUGHT) {
+            const std::vector<std::string> floor = COPlayStage::picturesOf(entry.name);
+            pictures.insert(pictures.end(), floor.begin(), floor.end());
+        }
+    }
+    PLImage::decodeAhead(pictures);
+}
+
 void COMap::playDepartment(KZEntity* button) {
     eventPlayDepartment.raise();
     disableMapButtons();
@@ -258,13 +272,15 @@ void COMap::playDepartment(KZEntity* button) {
     const bool direct = (mall == 1 && numPlay <= 4) || (mall >= 2 && mall <= 5 && numPlay == 1);
     if (direct || !openUpgradeStage(name)) {
         KZEntity* root = KZEntitySystem::instance()->getRoot();
-        // The floor's pictures decode on several cores first; the stage takes them as it loads.
-        std::vector<std::string> pictures;
-        KZFileSystem::instance()->listRecursive(pictures, "/assets/floor/" + name + "/", "png");
-        PLImage::decodeAhead(pictures);
+        // The floor's pictures decode on several cores, those not already decoded while the
+        // map was shown; the stage takes them as it loads and builds its day, then drops the
+        // rest.
+        PLImage::decodeAhead(COPlayStage::picturesOf(name));
+        d->dayOpened = true;
         KZEntity* stage = root->appendNewChild(name);
-        PLImage::forgetDecodedAhead();
         if (!stage->getComponent<COPlayStage>()) {
+            PLImage::forgetDecodedAhead();
+            d->dayOpened = false;
             KZLOG_ERROR("%s: department \"%s\" has no COPlayStage; the map stays", kWho,
                         name.c_str());
             stage->removeFromParent();

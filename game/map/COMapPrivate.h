@@ -54,6 +54,10 @@ struct COMapPrivate {
     KZEntity* tutorialEntity = nullptr;
     std::string tutorialName;
     bool built = false;
+    // Whether the open departments' pictures were handed to the decoders ahead of a click.
+    bool floorsAhead = false;
+    // A department's day was opened: its stage drops the pictures ahead once it is built.
+    bool dayOpened = false;
     bool allDepartmentsBought = false;
     bool allQuestsDone = false;
     bool airshipTextToggle = false;

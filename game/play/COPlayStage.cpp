@@ -26,6 +26,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/COParticleEmitter.h"
+#include "scene/KZAnimDataMgr.h"
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
@@ -77,12 +78,41 @@ bool balloonHasCustomer(KZEntity* entity) {
     return balloon && balloon->hasCustomer();
 }
 
+const char* const kStagesTable = "/assets/floor/stageDB.xml";
+
 } // namespace
 
 // ---- the stage's own tables
 
+std::string COPlayStagePrivate::backgroundOf(const KZPropertySet* record) {
+    std::string name = record ? record->getString("bg") : "";
+    const int variant = MRK3Save::getCurrentBg();
+    if (variant != 0 && !name.empty()) {
+        name = formatString("%s_Upgraded%02d", name.c_str(), variant);
+    }
+    return name;
+}
+
+std::vector<std::string> COPlayStage::picturesOf(const std::string& department) {
+    std::vector<std::string> pictures;
+    KZFileSystem::instance()->listRecursive(pictures, "/assets/floor/" + department + "/", "png");
+    PLDBTable stages;
+    stages.load(kStagesTable);
+    const std::string background =
+        COPlayStagePrivate::backgroundOf(stages.getRecord(department));
+    KZAnimDataMgr* anims = KZAnimDataMgr::instance();
+    if (!background.empty() && anims->hasResource(background)) {
+        const std::string path = anims->getResourcePath(background);
+        const std::string extension = toLowerCase(getFileExtension(path));
+        if (extension == "png" || extension == "jpg" || extension == "jpeg") {
+            pictures.push_back(path);
+        }
+    }
+    return pictures;
+}
+
 void COPlayStagePrivate::readTables(const std::string& stage) {
-    const std::string stagesPath = "/assets/floor/stageDB.xml";
+    const std::string stagesPath = kStagesTable;
     PLDBTable stages;
     stages.load(stagesPath);
     KZPropertySet* record = stages.getRecord(stage);
@@ -102,11 +132,7 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
     worldName = MRK3Save::getWorld();
     // A bought floor tile is laid on the department's own floor: its walls, fittings and sign
     // stay. The mall-wide picture of that name is the upgrade screen's plan.
-    backgroundName = record ? record->getString("bg") : "";
-    const int variant = MRK3Save::getCurrentBg();
-    if (variant != 0 && !backgroundName.empty()) {
-        backgroundName = formatString("%s_Upgraded%02d", backgroundName.c_str(), variant);
-    }
+    backgroundName = backgroundOf(record);
     const std::string itemsPath = "/assets/floor/" + stage + "/items.xml";
     hasItemsTable = KZFileSystem::instance()->exists(itemsPath);
     if (!hasItemsTable) {

@@ -38,6 +38,10 @@ class COPlayStage : public KZComponent, public ShopFloor {
 
     COPlayStagePrivate* priv() const { return d.get(); }
 
+    // The picture files a day of the department decodes as it opens: its floor's and its
+    // background's.
+    static std::vector<std::string> picturesOf(const std::string& department);
+
     // Keyboard: Escape opens or closes the pause pad.
     void onKeyUp(KZEntity* entity, int key);
 

@@ -14,6 +14,7 @@
 #include "items/CONpc.h"
 #include "items/StationHelpers.h"
 #include "platform/KZMusic.h"
+#include "platform/PLImage.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -123,6 +124,8 @@ void COPlayStage::buildDay() {
     makePausePad();
     const bool secondPlayOfFirstMall = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) == 2;
     g_additionStepFactor = secondPlayOfFirstMall ? 0.8f : 1.0f;
+    // Every picture of the day is loaded: what the map decoded for other floors goes.
+    PLImage::forgetDecodedAhead();
 }
 
 void COPlayStage::applyTodaysUnlockAndTargets() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class KZPropertySet;
+
 class CO2DAnim;
 class CO2DNode;
 class KZEntity;
@@ -45,6 +47,9 @@ struct COPlayStagePrivate {
 
     // The stage database row and the floor's goods table of the department.
     void readTables(const std::string& stage);
+    // The background picture's name from the department's row of the stages table and the
+    // mall's chosen floor tile; "" without a row.
+    static std::string backgroundOf(const KZPropertySet* record);
 
     CO2DNode* node = nullptr;
     CO2DAnim* background = nullptr;

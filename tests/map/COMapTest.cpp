@@ -9,6 +9,9 @@
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "platform/PLImage.h"
+#include "scene/CO2DAnim.h"
+#include "scene/KZAnimData.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
 
@@ -493,6 +496,53 @@ TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
     EXPECT_EQ(childOfType(root(), "Rio_Fashion"), nullptr);
     EXPECT_TRUE(buttonOf(stage->getByKey("Rio_Fruit"))->enabled);
     EXPECT_TRUE(buttonOf(state(map)->mainMenuButton)->enabled);
+}
+
+// The map decodes the floors a click can open while it is shown. A day opened from it shows
+// the background a day opened without a map loads itself, pixel for pixel (a new picture, not
+// the old one kept); a map left while its decodes are under way drops them safely.
+TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
+    startWithPlayer(1, 0);
+    MRK3Save::setNumPlay(2);
+    struct Picture {
+        std::vector<uint8_t> pixels;
+        uint64_t id = 0;
+    };
+    auto backgroundOf = [](KZEntity* day) {
+        Picture out;
+        COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr;
+        KZAnimData* data = stage ? stage->priv()->background->getData() : nullptr;
+        const PLImage* image = data ? data->getImage() : nullptr;
+        if (image) {
+            out.pixels.assign(image->getPixels(),
+                              image->getPixels() + size_t(image->getWidth()) * image->getHeight() * 4);
+            out.id = image->getTextureSource().id;
+        }
+        return out;
+    };
+
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(entryOf(map, "Rio_Fruit")->state, DepartmentEntry::BOUGHT);
+    frame(1.0 / 60.0); // the decodes start
+    clearRoot();
+    KZEntity* day = root()->appendNewChild("Rio_Fruit");
+    frame(1.0 / 60.0);
+    const Picture alone = backgroundOf(day);
+    ASSERT_FALSE(alone.pixels.empty());
+    clearRoot();
+
+    map = openMap();
+    ASSERT_NE(map, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        frame(1.0 / 60.0);
+    }
+    map->playDepartment(stageOf(map)->getByKey("Rio_Fruit"));
+    day = childOfType(root(), "Rio_Fruit");
+    frame(1.0 / 60.0);
+    const Picture fromMap = backgroundOf(day);
+    EXPECT_NE(fromMap.id, alone.id);
+    EXPECT_TRUE(fromMap.pixels == alone.pixels);
 }
 
 TEST_F(COMapTest, AnUpgradeScreenThatCannotBeMadeLeavesItsDayToTheMap) {

@@ -257,6 +257,111 @@ TEST_F(ImageTest, PicturesDecodedAheadServeTheirNextLoadOnce) {
     EXPECT_EQ(image->getWidth(), 3);
 }
 
+// Noise from a seed: files larger than one read chunk, slow enough to decode that a batch
+// is still under way when the test acts on it.
+Pixels noiseOf(size_t count, uint32_t seed) {
+    Pixels out(count);
+    for (uint8_t& v : out) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint8_t>(seed >> 24);
+    }
+    return out;
+}
+
+Pixels pixelsOf(const PLImage::Ptr& image) {
+    return image ? Pixels(image->getPixels(), image->getPixels() + size_t(image->getWidth()) *
+                                                                      image->getHeight() * 4)
+                 : Pixels();
+}
+
+// What a load takes from the decoders ahead, whether a worker decoded it, the load waited for
+// it or decoded it itself before any worker began, is what a plain load decodes: every colour
+// form, interlaced or not, and JPEG. Several rounds, so that loads meet jobs in every state.
+TEST_F(ImageTest, PicturesDecodedAheadEqualThoseDecodedOnDemand) {
+    struct Case {
+        const char* file;
+        int colourType, bitDepth, samplesPerPixel;
+        bool interlaced;
+    } cases[] = {
+        {"rgb.png", PNG_COLOR_TYPE_RGB, 8, 3, false},
+        {"rgba.png", PNG_COLOR_TYPE_RGBA, 8, 4, false},
+        {"rgba16.png", PNG_COLOR_TYPE_RGBA, 16, 8, false},
+        {"grey.png", PNG_COLOR_TYPE_GRAY, 8, 1, false},
+        {"greyalpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, true},
+        {"palette.png", PNG_COLOR_TYPE_PALETTE, 8, 1, false},
+        {"rgb-interlaced.png", PNG_COLOR_TYPE_RGB, 8, 3, true},
+    };
+    const int width = 173, height = 97;
+    std::vector<std::string> paths;
+    uint32_t seed = 7;
+    for (const Case& c : cases) {
+        testimg::PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.colourType = c.colourType;
+        spec.bitDepth = c.bitDepth;
+        spec.interlaced = c.interlaced;
+        spec.samples = noiseOf(size_t(width) * height * c.samplesPerPixel, ++seed);
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            spec.palette = noiseOf(256 * 3, ++seed);
+            spec.trns = noiseOf(256, ++seed);
+        }
+        paths.push_back(writeAsset(std::string("same/") + c.file, testimg::encodePng(spec)));
+    }
+    paths.push_back(writeAsset("same/photo.jpg",
+                               testimg::encodeJpeg(width, height, 3,
+                                                   noiseOf(size_t(width) * height * 3, ++seed))));
+    std::vector<Pixels> onDemand;
+    for (const std::string& path : paths) {
+        PLImage::Ptr image = PLImage::load(path);
+        ASSERT_TRUE(image) << path;
+        onDemand.push_back(pixelsOf(image));
+    }
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        PLImage::decodeAhead(paths);
+        // Alternate rounds load from the back, where the workers have not begun.
+        for (size_t n = 0; n < paths.size(); ++n) {
+            const size_t i = round % 2 ? paths.size() - 1 - n : n;
+            PLImage::Ptr image = PLImage::load(paths[i]);
+            ASSERT_TRUE(image) << paths[i];
+            EXPECT_EQ(image->getWidth(), width);
+            EXPECT_EQ(image->getHeight(), height);
+            EXPECT_TRUE(pixelsOf(image) == onDemand[i]) << paths[i];
+        }
+    }
+    PLImage::stopDecodingAhead();
+}
+
+// A batch under way when its results are dropped (a screen change) or the decoders stop (the
+// game's end) finishes on its workers and touches nothing that went: later loads read the
+// files as they are then, and the next batch starts the workers again.
+TEST_F(ImageTest, DecodesUnderWayWhenDroppedOrStoppedEndSafely) {
+    const int side = 400;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(writeAsset("busy/p" + std::to_string(i) + ".png",
+                                   testimg::encodeRgbaPng(side, side,
+                                                          noiseOf(size_t(side) * side * 4, i))));
+    }
+    const Pixels small = gradient(2, 2, 4);
+    const Pixels expected = noiseOf(size_t(side) * side * 4, 1);
+
+    PLImage::decodeAhead(paths);
+    PLImage::forgetDecodedAhead();
+    writeAsset("busy/p0.png", testimg::encodeRgbaPng(2, 2, small));
+    EXPECT_TRUE(pixelsOf(PLImage::load(paths[0])) == small) << "nothing kept after forgetting";
+
+    PLImage::decodeAhead(paths);
+    PLImage::stopDecodingAhead();
+    EXPECT_TRUE(pixelsOf(PLImage::load(paths[1])) == expected) << "decoded on demand after stop";
+
+    PLImage::decodeAhead(paths);
+    EXPECT_TRUE(pixelsOf(PLImage::load(paths[1])) == expected) << "decoded ahead after a restart";
+    // Left under way for the end of the test: stopping joins them.
+    PLImage::stopDecodingAhead();
+}
+
 TEST_F(ImageTest, ExtensionChoosesTheDecoderInAnyLetterCase) {
     const Pixels grey = {10, 200, 90, 40};
     const std::string png = testimg::encodeRgbaPng(1, 1, {1, 2, 3, 4});
