@@ -6,6 +6,7 @@
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
 #include "map/COUpgradeStage.h"
+#include "map/MapUi.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -529,6 +530,43 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
         ASSERT_NE(map, nullptr);
         expectInside(std::string("map, ") + m.name);
+        {
+            // The airship under the pointer: the mark it shows and the hint count stand clear
+            // of its caption and of each other.
+            KZEntity* airship = state(map)->bonusTaskButton;
+            ASSERT_NE(airship, nullptr);
+            KZEntity* mark = mapui::firstOwnChild(airship);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_FALSE(mark->getComponent<CO2DRenderable>()->getOwnVisible())
+                << "the mark shows before the pointer comes";
+            map->showHintCount(airship);
+            run(0.1);
+            // Drawn once, so that the mark has loaded its picture and taken its size.
+            shootAndFind(std::string("map-airship-hovered-") + std::to_string(m.mall) +
+                             std::to_string(m.reached),
+                         nullptr, 0, 0, 0);
+            expectInside(std::string("airship under the pointer, ") + m.name);
+            const std::pair<const char*, KZEntity*> parts[] = {
+                {"mark", mark},
+                {"caption", state(map)->bonusTaskText},
+                {"hint count", state(map)->bonusTaskPad}};
+            for (size_t i = 0; i < std::size(parts); ++i) {
+                for (size_t j = i + 1; j < std::size(parts); ++j) {
+                    float l, t, r, b, ol, ot, orr, ob;
+                    ASSERT_TRUE(boxOf(parts[i].second->getComponent<CO2DNode>(), l, t, r, b))
+                        << parts[i].first;
+                    ASSERT_TRUE(
+                        boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob))
+                        << parts[j].first;
+                    EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
+                        << parts[i].first << " (" << l << "," << t << ")-(" << r << "," << b
+                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-("
+                        << orr << "," << ob << ")";
+                }
+            }
+            map->hideHintCount(airship);
+            run(0.1);
+        }
         if (m.mall == 1 && m.reached == 1) {
             // The map's Menu button, at the right edge of what a narrow window shows.
             shootAndFind("map", state(map)->mainMenuButton, 0x35, 0xae, 0x9f);
