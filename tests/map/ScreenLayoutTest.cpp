@@ -684,8 +684,29 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     MRK3Save::setMall(1);
     MRK3Save::setReachedMall(1);
     {
+        // The magical box bought, so that its hint count shows on its panel.
+        MRK3Save::setMallFlag("magicalBox", true);
         KZEntity* screen = walkType("upgradeStage");
         shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
+        // The count reads light on the panel's dark blue.
+        std::function<KZEntity*(KZEntity*)> panelIn = [&](KZEntity* e) -> KZEntity* {
+            if (e->entityTypeName() == "upgradeHintStationText_1") {
+                return e;
+            }
+            for (int i = 0; i < e->getNumChildren(); ++i) {
+                if (KZEntity* found = panelIn(e->getChildAt(i))) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        KZEntity* panel = panelIn(screen);
+        ASSERT_NE(panel, nullptr);
+        float l, t, r, b;
+        ASSERT_TRUE(boxOf(panel->getComponent<CO2DNode>(), l, t, r, b));
+        EXPECT_GT(inkAt(int(l) + 3, int(t) + 3, int(r) - 3, int(b) - 3, 0xff, 0xff, 0xff), 20)
+            << "the hint count's light letters";
+        MRK3Save::setMallFlag("magicalBox", false);
         clearRoot();
     }
     {
