@@ -135,11 +135,8 @@ void COMap::onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::strin
             m->eventMouseIn.connect(this, &COMap::showHintCount);
             m->eventMouseOut.connect(this, &COMap::hideHintCount);
         }
-        if (child->getNumChildren() > 0) {
-            if (auto* first = child->getChildAt(0)->getComponent<CO2DRenderable>()) {
-                first->setVisible(false);
-            }
-        }
+        // Its first own child: a button's first child may be the holder of its text.
+        mapui::setVisible(mapui::firstOwnChild(child), false);
         // The airship bobs up and down for good.
         if (auto* node = child->getComponent<CO2DNode>()) {
             COAnimate* animate = child->getComponent<COAnimate>();

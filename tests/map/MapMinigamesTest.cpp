@@ -100,7 +100,7 @@ TEST_F(MapMinigamesTest, TheAirshipShowsTheHintsHeldAgainstTheLimitOfTheBoxLevel
     KZEntity* hintPad = d->bonusTaskPad;
     // The airship's own first child, after the button's caption.
     KZEntity* mark = d->bonusTaskButton->getChildAt(1);
-    ASSERT_EQ(pictureOf(mark), "pic_hintCountPad");
+    ASSERT_EQ(pictureOf(mark), "pic_airshipHover");
     EXPECT_FALSE(shown(hintPad));
     EXPECT_FALSE(shown(mark));
 

@@ -6,6 +6,7 @@
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
 #include "map/COUpgradeStage.h"
+#include "map/MapUi.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
@@ -383,6 +384,19 @@ protected:
         return count;
     }
 
+    // A balloon's text keeps a margin inside the balloon on its sides and bottom, as its left
+    // margin does: a line ending at the edge reads as cut.
+    static void expectMargin(KZEntity* balloon, const std::string& name) {
+        constexpr float kMargin = 16.0f;
+        float l, t, r, b, tl, tt, tr, tb;
+        ASSERT_TRUE(boxOf(balloon->getComponent<CO2DNode>(), l, t, r, b)) << name;
+        ASSERT_TRUE(boxOf(balloon->getByKey("text")->getComponent<CO2DNode>(), tl, tt, tr, tb))
+            << name;
+        EXPECT_GE(tl, l + kMargin) << name << ": the text's left";
+        EXPECT_LE(tr, r - kMargin) << name << ": the text's right";
+        EXPECT_LE(tb, b - kMargin) << name << ": the text's bottom";
+    }
+
     // A pad's button pressed as its click would.
     static void press(KZEntity* pad, const std::string& path) {
         KZEntity* button = pad ? pad->getByKey(path) : nullptr;
@@ -516,6 +530,43 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
         ASSERT_NE(map, nullptr);
         expectInside(std::string("map, ") + m.name);
+        {
+            // The airship under the pointer: the mark it shows and the hint count stand clear
+            // of its caption and of each other.
+            KZEntity* airship = state(map)->bonusTaskButton;
+            ASSERT_NE(airship, nullptr);
+            KZEntity* mark = mapui::firstOwnChild(airship);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_FALSE(mark->getComponent<CO2DRenderable>()->getOwnVisible())
+                << "the mark shows before the pointer comes";
+            map->showHintCount(airship);
+            run(0.1);
+            // Drawn once, so that the mark has loaded its picture and taken its size.
+            shootAndFind(std::string("map-airship-hovered-") + std::to_string(m.mall) +
+                             std::to_string(m.reached),
+                         nullptr, 0, 0, 0);
+            expectInside(std::string("airship under the pointer, ") + m.name);
+            const std::pair<const char*, KZEntity*> parts[] = {
+                {"mark", mark},
+                {"caption", state(map)->bonusTaskText},
+                {"hint count", state(map)->bonusTaskPad}};
+            for (size_t i = 0; i < std::size(parts); ++i) {
+                for (size_t j = i + 1; j < std::size(parts); ++j) {
+                    float l, t, r, b, ol, ot, orr, ob;
+                    ASSERT_TRUE(boxOf(parts[i].second->getComponent<CO2DNode>(), l, t, r, b))
+                        << parts[i].first;
+                    ASSERT_TRUE(
+                        boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob))
+                        << parts[j].first;
+                    EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
+                        << parts[i].first << " (" << l << "," << t << ")-(" << r << "," << b
+                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-("
+                        << orr << "," << ob << ")";
+                }
+            }
+            map->hideHintCount(airship);
+            run(0.1);
+        }
         if (m.mall == 1 && m.reached == 1) {
             // The map's Menu button, at the right edge of what a narrow window shows.
             shootAndFind("map", state(map)->mainMenuButton, 0x35, 0xae, 0x9f);
@@ -535,7 +586,7 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             EXPECT_TRUE(r <= bl || l >= br || b <= bt || t >= bb)
                 << "pad (" << l << "," << t << ")-(" << r << "," << b << ") over the button";
             if (m.mall == 1 && m.reached == 1) {
-                shootAndFind("map-next-mall", state(map)->buyMallButton, 219, 234, 237);
+                shootAndFind("map-next-mall", state(map)->buyMallButton, 171, 183, 180);
             }
         }
         map->hideNextMallInfo(nullptr);
@@ -547,6 +598,73 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         run(2.0);
         expectInside(std::string("world view, ") + m.name);
         clearRoot();
+    }
+    {
+        // The next-mall corner once the mall is done, with the stars to open the next one and
+        // without: the star price, the pad above the button, its caption and the "new" badge
+        // each stand clear of the others and of the information pad.
+        MRK3Save::setMall(1);
+        MRK3Save::setReachedMall(1);
+        for (const char* department : {"Rio_Sport", "Rio_Fashion"}) {
+            MRK3Save::setDepartmentOpen(department, true);
+            MRK3Save::setRank(department, 1);
+        }
+        MRK3Save::setDepartmentUpgrade(3);
+        for (const int stars : {40, 4}) {
+            SCOPED_TRACE(stars);
+            MRK3Save::setUpgradeStar(stars);
+            PLProfileSystem::instance()->save();
+            ASSERT_TRUE(enterWorldMap());
+            run(4.0);
+            COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+            ASSERT_NE(map, nullptr);
+            ASSERT_TRUE(state(map)->allDepartmentsBought);
+            ASSERT_TRUE(state(map)->allQuestsDone);
+            KZEntity* button = state(map)->buyMallButton;
+            ASSERT_TRUE(button->getComponent<CO2DRenderable>()->getOwnVisible());
+            expectInside("next mall ready, " + std::to_string(stars) + " stars");
+            map->showNextMallInfo(nullptr);
+            run(0.1);
+            expectInside("next mall ready with its pad, " + std::to_string(stars) + " stars");
+            KZEntity* badge = button->getByKey("starOnMap");
+            KZEntity* marker = childOfType(button, "mapPadNew");
+            ASSERT_NE(marker, nullptr);
+            const std::pair<const char*, KZEntity*> parts[] = {
+                {"price", badge->getByKey("text")},
+                {"star", badge->getByKey("star")},
+                {"pad", button->getByKey("pad")},
+                {"caption", button->getByKey("text")},
+                {"new", marker},
+                {"information pad", currentMapEntity->getByKey("infoNextMall")}};
+            for (size_t i = 0; i < std::size(parts); ++i) {
+                for (size_t j = i + 1; j < std::size(parts); ++j) {
+                    float l, t, r, b, ol, ot, orr, ob;
+                    ASSERT_TRUE(boxOf(parts[i].second->getComponent<CO2DNode>(), l, t, r, b));
+                    ASSERT_TRUE(
+                        boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob));
+                    EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
+                        << parts[i].first << " (" << l << "," << t << ")-(" << r << "," << b
+                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-("
+                        << orr << "," << ob << ")";
+                }
+            }
+            shootAndFind("map-next-mall-ready-" + std::to_string(stars), nullptr, 0, 0, 0);
+            // The caption stands on the button's own gold, with no box of its own behind it.
+            float l, t, r, b;
+            ASSERT_TRUE(boxOf(button->getByKey("text")->getComponent<CO2DNode>(), l, t, r, b));
+            EXPECT_EQ(inkAt(int(l) - 6, int(t), int(l) - 2, int(b), 0xfd, 0xf6, 0xe3), 0)
+                << "a light box left of the caption";
+            EXPECT_EQ(inkAt(int(r) + 2, int(t), int(r) + 6, int(b), 0xfd, 0xf6, 0xe3), 0)
+                << "a light box right of the caption";
+            map->hideNextMallInfo(nullptr);
+            clearRoot();
+        }
+        MRK3Save::setDepartmentOpen("Rio_Fashion", false);
+        MRK3Save::setRank("Rio_Sport", 0);
+        MRK3Save::setRank("Rio_Fashion", 0);
+        MRK3Save::setDepartmentUpgrade(2);
+        MRK3Save::setUpgradeStar(40);
+        PLProfileSystem::instance()->save();
     }
     ASSERT_TRUE(enterWorldMap());
     run(0.5);
@@ -566,8 +684,29 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     MRK3Save::setMall(1);
     MRK3Save::setReachedMall(1);
     {
+        // The magical box bought, so that its hint count shows on its panel.
+        MRK3Save::setMallFlag("magicalBox", true);
         KZEntity* screen = walkType("upgradeStage");
         shootAndFind("upgrade", childOfType(screen, "upgradeExitButton"), 0x50, 0xc0, 0xb0);
+        // The count reads light on the panel's dark blue.
+        std::function<KZEntity*(KZEntity*)> panelIn = [&](KZEntity* e) -> KZEntity* {
+            if (e->entityTypeName() == "upgradeHintStationText_1") {
+                return e;
+            }
+            for (int i = 0; i < e->getNumChildren(); ++i) {
+                if (KZEntity* found = panelIn(e->getChildAt(i))) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        KZEntity* panel = panelIn(screen);
+        ASSERT_NE(panel, nullptr);
+        float l, t, r, b;
+        ASSERT_TRUE(boxOf(panel->getComponent<CO2DNode>(), l, t, r, b));
+        EXPECT_GT(inkAt(int(l) + 3, int(t) + 3, int(r) - 3, int(b) - 3, 0xff, 0xff, 0xff), 20)
+            << "the hint count's light letters";
+        MRK3Save::setMallFlag("magicalBox", false);
         clearRoot();
     }
     {
@@ -601,6 +740,8 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             }
             balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(
                 steps.getString(formatString("step.%d.text", n)));
+            run(0.1);
+            expectMargin(balloon, "upgrade tutorial step " + std::to_string(n));
             for (const char* type : {"upgradePad", "upgradeButton"}) {
                 KZEntityPtr held = childOfType(screen, type)->removeFromParent();
                 screen->appendChild(held);
@@ -774,6 +915,7 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             }
             balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(text);
             run(0.1);
+            expectMargin(balloon, std::string(script) + " step " + std::to_string(n));
             expectInside(std::string(script) + " step " + std::to_string(n));
             shootAndFind(std::string(script) + "-" + std::to_string(n),
                          button ? balloon->getByKey("ok") : nullptr, 0xf4, 0xa2, 0x61);

@@ -702,6 +702,9 @@ void WholeGameTest::sportDepartment() {
     checkScreen("sport-day", {"Rio_Sport", "iconNeedRepair"});
     expectNear(980 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
     expectNear(366 + 22, 548 + 12, {0xd6, 0x28, 0x28}, 12, "a red ball");
+    // The bare wall beside the stations' row: no sign half hidden under a station.
+    expectNear(200, 300, {0xe1, 0xef, 0xf4}, 10, "the wall left of the 3x3 station");
+    expectNear(965, 280, {0xe2, 0xef, 0xf4}, 10, "the wall left of the restock station");
     EXPECT_TRUE(repairFor(floor, her)) << "her repair was not handed back";
 
     // The 3x3 station's product, given to a customer who wants it or thrown away.
