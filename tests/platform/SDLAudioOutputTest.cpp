@@ -28,6 +28,21 @@ private:
     std::string m_old;
 };
 
+// Whether the device's thread moves the play cursor off `first` within two seconds.
+bool cursorMovesFrom(SDBUFFER* s, uint32_t first) {
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        uint32_t now = first;
+        if (!SDGetMixer()->getPosition(s->buffer, now)) {
+            return false;
+        }
+        if (now != first) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class SDLAudioOutputTest : public MountedFilesTest {
@@ -46,15 +61,10 @@ TEST_F(SDLAudioOutputTest, TheDeviceThreadPullsTheMix) {
     SDBUFFER* s = sound.getBuffer();
     ASSERT_TRUE(SDPlay(s, true));
 
-    uint32_t first = 0, later = 0;
+    uint32_t first = 0;
     ASSERT_TRUE(SDGetMixer()->getPosition(s->buffer, first));
-    bool moved = false;
-    for (int i = 0; i < 200 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(SDGetMixer()->getPosition(s->buffer, later));
-        moved = later != first;
-    }
-    EXPECT_TRUE(moved) << "the play cursor advances without anyone rendering by hand";
+    EXPECT_TRUE(cursorMovesFrom(s, first))
+        << "the play cursor advances without anyone rendering by hand";
     EXPECT_TRUE(SDStop(s));
     PLSoundSystem::destroy();
     EXPECT_FALSE(SDIsReady());
@@ -83,13 +93,7 @@ TEST_F(SDLAudioOutputTest, AtRestTheDeviceStopsPullingAndComesBack) {
     ASSERT_TRUE(mixer->setVolume(s->buffer, 0));
     SDRestWhileUnheard(true, 0.0f);
     EXPECT_FALSE(SDIsOutputResting());
-    bool moved = false;
-    for (int i = 0; i < 200 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(mixer->getPosition(s->buffer, later));
-        moved = later != first;
-    }
-    EXPECT_TRUE(moved) << "the device pulls again";
+    EXPECT_TRUE(cursorMovesFrom(s, first)) << "the device pulls again";
     PLSoundSystem::destroy();
     EXPECT_FALSE(SDIsReady());
 }
