@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang lld
-  libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libagg-dev
+  libsdl2-dev libx11-dev libwayland-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libagg-dev
   libtinyxml2-dev libjsoncpp-dev libvorbis-dev libogg-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
 )

@@ -123,6 +123,9 @@ public:
     virtual bool pollMessage(WindowMessage& message) = 0;
     virtual void postQuit() = 0;
     virtual void delay(uint32_t milliseconds) = 0;
+    // Sleeps up to `seconds`, returning early when messages wait for the window or a later
+    // start knocks: a hidden window that comes back is drawn at once.
+    virtual void waitForMessages(double seconds) = 0;
 
     // Creates the device of the main window; null with the reason in status on failure.
     virtual std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,

@@ -364,6 +364,10 @@ bool PLWindow::processMessages() {
     return true;
 }
 
+void PLWindow::waitForMessages(double seconds) {
+    m_backend->waitForMessages(seconds);
+}
+
 void PLWindow::releaseHeldButton() {
     // Components never wait for a release that happened outside the window.
     if (m_backend->leftButtonHeld()) {

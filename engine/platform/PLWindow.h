@@ -43,6 +43,8 @@ public:
     bool toggleFullScreen();
     // False once the quit message arrived.
     bool processMessages();
+    // Sleeps up to `seconds`, ending early when the window has messages or a later start knocks.
+    void waitForMessages(double seconds);
     // Closes the window for good: the message pump then reports the end of the program.
     void destroyWindow();
     // A frame's drawing interface after clearing, or null when nothing may be drawn (no

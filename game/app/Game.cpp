@@ -22,7 +22,6 @@
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
-#include "os/OsSingleInstance.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
@@ -50,7 +49,8 @@ constexpr float kLayoutHeight = 768.0f;
 constexpr float kMaxHeldSeconds = 1.0f;
 constexpr double kFramePeriod = 1.0 / 60.0;
 // A window nobody can see wakes the loop every fifteenth tick: the world steps as far, at four
-// wake-ups a second. A later start's knock on the instance socket wakes it at once.
+// wake-ups a second. The window's messages (shown again, restored) and a later start's knock
+// on the instance socket wake it at once.
 constexpr int64_t kUnseenFrameTicks = 15;
 } // namespace
 
@@ -254,7 +254,7 @@ void Game::waitForNextFrame(int64_t ticks) {
     if (m_sleep) {
         m_sleep(wait);
     } else {
-        os::processInstance().waitForRequest(wait);
+        PLWindow::instance()->waitForMessages(wait);
     }
 }
 

@@ -182,9 +182,17 @@ int SingleInstance::pollActivate() {
     return count;
 }
 
-void SingleInstance::waitForRequest(double seconds) {
-    if (m_listenFd < 0 || !m_requests.empty()) {
-        // A request accepted but not yet read finishes without another knock.
+void SingleInstance::waitForRequest(double seconds, int windowFd) {
+    pollfd watched[2];
+    nfds_t count = 0;
+    // A request accepted but not yet read finishes without another knock.
+    if (m_listenFd >= 0 && m_requests.empty()) {
+        watched[count++] = {m_listenFd, POLLIN, 0};
+    }
+    if (windowFd >= 0) {
+        watched[count++] = {windowFd, POLLIN, 0};
+    }
+    if (count == 0) {
         sleepFor(seconds);
         return;
     }
@@ -201,10 +209,36 @@ void SingleInstance::waitForRequest(double seconds) {
         const timespec wait{static_cast<time_t>(left / clockFrequency()),
                             static_cast<long>(left % clockFrequency() * 1000000000 /
                                               clockFrequency())};
-        pollfd listen{m_listenFd, POLLIN, 0};
         // A signal (a request to end) cuts the wait short; the rest is waited out.
-        const int ready = ppoll(&listen, 1, &wait, nullptr);
-        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+        const int ready = ppoll(watched, count, &wait, nullptr);
+        if (ready < 0) {
+            if (errno != EINTR) {
+                return;
+            }
+            continue;
+        }
+        if (ready == 0) {
+            continue;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (watched[i].revents & POLLIN) {
+                return;
+            }
+        }
+        // A connection that hung up without data wakes every poll: it is no longer watched,
+        // so that a lost display does not spin the loop.
+        nfds_t kept = 0;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (!watched[i].revents) {
+                watched[kept++] = watched[i];
+            }
+        }
+        if (kept == count) {
+            return;
+        }
+        count = kept;
+        if (count == 0) {
+            sleepFor(double(deadline - clockTicks()) / double(clockFrequency()));
             return;
         }
     }

@@ -1,5 +1,6 @@
 // The window back end over SDL's video subsystem and an SDL_Renderer device.
 #include "os/OsProcess.h"
+#include "os/OsSingleInstance.h"
 #include "os/RetainedFrame.h"
 #include "os/WindowBackend.h"
 #include "os/sdl/SdlDisplay.h"
@@ -7,6 +8,7 @@
 #include "os/sdl/SdlFrameStretch.h"
 #include "os/sdl/SdlRenderDevice.h"
 #include "os/sdl/SdlRendererProbe.h"
+#include "os/sdl/SdlWindowSystem.h"
 
 #include <SDL.h>
 
@@ -464,6 +466,7 @@ public:
         if (!m_window) {
             return;
         }
+        m_windowSystemFd = windowSystemDescriptor(m_window);
         if (iconSize > 0 && iconRgba.size() >= size_t(iconSize) * iconSize * 4) {
             SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
                 const_cast<uint8_t*>(iconRgba.data()), iconSize, iconSize, 32, iconSize * 4,
@@ -571,6 +574,18 @@ public:
     void postQuit() override { m_quitPosted = true; }
     void delay(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
 
+    void waitForMessages(double seconds) override {
+        if (m_window) {
+            // Events already read off the connection (a reply's wait reads them too) would
+            // not wake the poll: the pump takes them in and sends what is queued to the server.
+            SDL_PumpEvents();
+            if (m_quitPosted || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+                return;
+            }
+        }
+        processInstance().waitForRequest(seconds, m_windowSystemFd);
+    }
+
     std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
                                             GfxStatus& status) override {
         if (!m_window) {
@@ -590,6 +605,8 @@ private:
     std::unique_ptr<SdlDisplay> m_display;
     RendererProbe m_probe;
     SDL_Window* m_window = nullptr;
+    // The display connection the window's events arrive on; -1 where there is none to watch.
+    int m_windowSystemFd = -1;
     bool m_videoInit = false;
     bool m_quitPosted = false;
     bool m_resetPending = false;

@@ -1,5 +1,7 @@
 #include "os/test/TestWindowBackend.h"
 
+#include "os/OsSingleInstance.h"
+
 namespace os {
 
 namespace {
@@ -151,6 +153,13 @@ std::unique_ptr<GfxDevice> TestWindowBackend::createDevice(const PresentParams& 
     }
     m_state.params = params;
     return std::make_unique<TestGfxDevice>(m_state);
+}
+
+void TestWindowBackend::waitForMessages(double seconds) {
+    // Injected messages are there at once; only a knock can end the wait.
+    if (m_state.messages.empty() && !m_state.quitPosted) {
+        processInstance().waitForRequest(seconds);
+    }
 }
 
 } // namespace os

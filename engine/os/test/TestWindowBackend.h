@@ -82,6 +82,7 @@ public:
     bool pollMessage(WindowMessage& message) override;
     void postQuit() override { m_state.quitPosted = true; }
     void delay(uint32_t milliseconds) override { m_state.delays.push_back(milliseconds); }
+    void waitForMessages(double seconds) override;
     std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
                                             GfxStatus& status) override;
 
