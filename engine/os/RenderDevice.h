@@ -65,6 +65,13 @@ public:
 
     // One straight line in the colour of the first vertex.
     virtual void drawLine(const Vertex& from, const Vertex& to, Blend blend) = 0;
+
+    // Moves the quad onto the whole pixels and texels this device rounds it to, when it does:
+    // two quads with equal placed forms draw the same pixels. Others are left as they are.
+    virtual void placeOnPixels(Vertex quad[4], const TextureSource* texture) const {
+        (void)quad;
+        (void)texture;
+    }
 };
 
 // A software-rendered surface without a visible window, for pictures checked by pixels.

@@ -97,7 +97,7 @@ bool stretchedUpright(const Vertex v[4], int32_t textureWidth, int32_t textureHe
 bool RetainedFrame::Draw::sameAs(const Draw& other) const {
     if (hash != other.hash || line != other.line || textured != other.textured ||
         blend != other.blend || !(clip == other.clip) ||
-        std::memcmp(vertices, other.vertices, sizeof vertices) != 0) {
+        std::memcmp(placed, other.placed, sizeof placed) != 0) {
         return false;
     }
     if (!textured) {
@@ -150,7 +150,7 @@ void RetainedFrame::record(Draw& draw) {
     hash = mix(hash, &kind, 1);
     hash = mix(hash, &draw.blend, sizeof draw.blend);
     hash = mix(hash, &draw.clip, sizeof draw.clip);
-    hash = mix(hash, draw.vertices, sizeof draw.vertices);
+    hash = mix(hash, draw.placed, sizeof draw.placed);
     if (draw.textured) {
         hash = mix(hash, &draw.texture.id, sizeof draw.texture.id);
     }
@@ -166,6 +166,8 @@ void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture,
     if (texture) {
         draw.texture = *texture;
     }
+    std::copy(quad, quad + 4, draw.placed);
+    m_target.placeOnPixels(draw.placed, texture);
     record(draw);
 }
 
@@ -175,6 +177,7 @@ void RetainedFrame::drawLine(const Vertex& from, const Vertex& to, Blend blend) 
     draw.blend = blend;
     draw.vertices[0] = from;
     draw.vertices[1] = to;
+    std::copy(draw.vertices, draw.vertices + 4, draw.placed);
     record(draw);
 }
 

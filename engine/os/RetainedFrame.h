@@ -44,6 +44,8 @@ private:
         Blend blend = Blend::Alpha;
         ClipRect clip;
         Vertex vertices[4];
+        // The vertices as the target rounds them: what two frames' draws are matched by.
+        Vertex placed[4];
         TextureSource texture;
         // The pixels it may touch; empty when it draws nothing.
         ClipRect bounds;

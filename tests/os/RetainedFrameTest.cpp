@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,12 +251,61 @@ TEST_F(RetainedFrameTest, EveryFrameMatchesTheWholeFrameDrawing) {
          }},
         {"half off the edge", [](Scene& s) { s.sprites[1].x = kWidth - 10; }},
         {"backdrop turned", [](Scene& s) { s.sprites[0].angle = 3; }},
+        {"backdrop upright again", [](Scene& s) { s.sprites[0].angle = 0; }},
         {"nothing drawn", [](Scene& s) { s.sprites.clear(); }},
     };
     for (const Step& step : steps) {
         step.change(scene);
         drawBoth(step.name);
     }
+}
+
+TEST_F(RetainedFrameTest, SlowSubPixelDriftMatchesTheWholeFrameDrawing) {
+    scene.pictures.push_back(makePicture(32, 1, true, scene.nextId++));  // 0 opaque
+    scene.pictures.push_back(makePicture(24, 2, false, scene.nextId++)); // 1 soft
+    Sprite backdrop;
+    backdrop.scale = 5.0f;
+    scene.sprites.push_back(backdrop);
+    // Drifting across the edges and over each other: texel for pixel (whose float widths land
+    // on either side of a whole pixel), stretched, a hair wider, translucent, opaque, turned.
+    struct Drift {
+        int picture;
+        float x, y, scale, angle, dx, dy;
+        uint8_t alpha;
+    };
+    const Drift drifts[] = {
+        {1, -20.3f, 10.1f, 1.0f, 0, 0.31f, 0.0f, 255},  {0, 40.6f, 30.2f, 1.0f, 0, 0.27f, 0.13f, 255},
+        {0, 70.1f, 50.7f, 1.0f, 0, -0.23f, 0.0f, 200}, {1, 130.2f, 80.4f, 1.7f, 0, 0.19f, -0.37f, 255},
+        {1, 20.4f, 70.9f, 1.0f, 20, 0.21f, 0.0f, 255},  {1, 90.7f, 100.3f, 1.013f, 0, 0.33f, 0.11f, 180},
+    };
+    for (const Drift& d : drifts) {
+        Sprite s;
+        s.picture = d.picture;
+        s.x = d.x;
+        s.y = d.y;
+        s.scale = d.scale;
+        s.angle = d.angle;
+        s.alpha = d.alpha;
+        scene.sprites.push_back(s);
+    }
+    drawBoth("first frame");
+    int quiet = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (size_t i = 0; i < std::size(drifts); ++i) {
+            scene.sprites[i + 1].x += drifts[i].dx;
+            scene.sprites[i + 1].y += drifts[i].dy;
+        }
+        const std::string name = "drift frame " + std::to_string(frame);
+        const std::vector<os::ClipRect> drawn = drawBoth(name);
+        quiet += drawn.empty() ? 1 : 0;
+    }
+    // The turned one changes its pixels with every move; without it, sub-pixel moves of the
+    // upright ones redraw nothing.
+    EXPECT_EQ(quiet, 0);
+    scene.sprites.erase(scene.sprites.begin() + 5);
+    drawBoth("turned one gone");
+    scene.sprites[1].x += 0.1f; // -20.3 + 40 * 0.31 + 0.1: still the same whole pixel
+    EXPECT_TRUE(drawBoth("a tenth of a pixel").empty());
 }
 
 TEST_F(RetainedFrameTest, DrawsOnlyWhatChanged) {
@@ -289,6 +339,14 @@ TEST_F(RetainedFrameTest, DrawsOnlyWhatChanged) {
     scene.sprites[1].alpha = 100;
     scene.sprites[2].alpha = 100;
     EXPECT_EQ(drawBoth("two faded").size(), 2u);
+
+    // Drifting by fractions of a pixel draws nothing until the whole pixel it starts on changes.
+    scene.sprites[1].x += 0.25f;
+    EXPECT_TRUE(drawBoth("drifted a quarter").empty());
+    scene.sprites[1].x += 0.5f;
+    EXPECT_TRUE(drawBoth("drifted three quarters").empty());
+    scene.sprites[1].x += 0.25f;
+    EXPECT_EQ(drawBoth("drifted onto the next pixel").size(), 1u);
 
     // A new surface under the pass: drawn whole again.
     frame->invalidate();

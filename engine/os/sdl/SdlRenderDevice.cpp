@@ -471,6 +471,48 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
     SDL_RenderGeometry(m_renderer, sdlTexture, vertices, 4, kQuadIndices, 6);
 }
 
+void SdlRenderDevice::placeOnPixels(Vertex quad[4], const TextureSource* texture) const {
+    // The software renderer copies an upright picture from whole texels to whole pixels,
+    // truncating its corners: a picture drifting by a fraction of a pixel draws the same.
+    if (!m_software || !texture || texture->width <= 0 || texture->height <= 0) {
+        return;
+    }
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = {quad[i].x, quad[i].y};
+        v[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
+        v[i].tex_coord = {quad[i].u, quad[i].v};
+    }
+    if (!isUprightRectangle(v, true) || !(v[0].tex_coord.x >= 0 && v[0].tex_coord.y >= 0)) {
+        return;
+    }
+    for (int i : {0, 3}) {
+        if (!(std::fabs(v[i].position.x) < float(1 << 24) &&
+              std::fabs(v[i].position.y) < float(1 << 24))) {
+            return;
+        }
+    }
+    Span across, down;
+    spansOf(v, texture->width, texture->height, across, down);
+    // Only spans inside the picture have one form each.
+    if (across.pixels <= 0 || down.pixels <= 0 || across.texels <= 0 || down.texels <= 0 ||
+        across.tex + across.texels > texture->width || down.tex + down.texels > texture->height) {
+        return;
+    }
+    const float x0 = float(across.pos), x1 = float(across.pos + across.pixels);
+    const float y0 = float(down.pos), y1 = float(down.pos + down.pixels);
+    const float u0 = texelCoordinate(across.tex, texture->width);
+    const float u1 = texelCoordinate(across.tex + across.texels, texture->width);
+    const float t0 = texelCoordinate(down.tex, texture->height);
+    const float t1 = texelCoordinate(down.tex + down.texels, texture->height);
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = i % 2 ? x1 : x0;
+        quad[i].y = i / 2 ? y1 : y0;
+        quad[i].u = i % 2 ? u1 : u0;
+        quad[i].v = i / 2 ? t1 : t0;
+    }
+}
+
 void SdlRenderDevice::drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns,
                                int rows) {
     // Only cells that reach the visible part of the output are drawn.
@@ -605,6 +647,9 @@ public:
     }
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override {
         m_device.drawLine(from, to, blend);
+    }
+    void placeOnPixels(Vertex quad[4], const TextureSource* texture) const override {
+        m_device.placeOnPixels(quad, texture);
     }
     void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) override {
         SDL_RenderSetClipRect(m_renderer, nullptr);

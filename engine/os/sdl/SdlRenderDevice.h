@@ -38,6 +38,7 @@ public:
     void setClip(const ClipRect& clip) override;
     void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override;
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
+    void placeOnPixels(Vertex quad[4], const TextureSource* texture) const override;
 
 private:
     // The picture's entry in its cache for this renderer, made on first use with whether
