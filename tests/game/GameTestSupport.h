@@ -90,6 +90,8 @@ protected:
         } else {
             unsetenv("XDG_DATA_HOME");
         }
+        // The music lets go of its streams first: releasing one can read its file again.
+        KZMusic::destroy();
         PLProfileSystem::destroy();
         KZFileSystem::destroy();
         PLFileSystem::destroy();
