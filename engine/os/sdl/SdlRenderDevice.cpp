@@ -258,6 +258,14 @@ SDL_Vertex gridPoint(const SDL_Vertex c[4], double s, double t) {
     return out;
 }
 
+void toSdlVertices(const Vertex quad[4], SDL_Vertex out[4]) {
+    for (int i = 0; i < 4; ++i) {
+        out[i].position = {quad[i].x, quad[i].y};
+        out[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
+        out[i].tex_coord = {quad[i].u, quad[i].v};
+    }
+}
+
 } // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) {
@@ -403,11 +411,7 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         return;
     }
     SDL_Vertex vertices[4];
-    for (int i = 0; i < 4; ++i) {
-        vertices[i].position = {quad[i].x, quad[i].y};
-        vertices[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
-        vertices[i].tex_coord = {quad[i].u, quad[i].v};
-    }
+    toSdlVertices(quad, vertices);
     SDL_Texture* sdlTexture = nullptr;
     if (texture) {
         SdlTexture* entry = entryFor(*texture);
@@ -478,11 +482,7 @@ void SdlRenderDevice::placeOnPixels(Vertex quad[4], const TextureSource* texture
         return;
     }
     SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) {
-        v[i].position = {quad[i].x, quad[i].y};
-        v[i].color = {quad[i].r, quad[i].g, quad[i].b, quad[i].a};
-        v[i].tex_coord = {quad[i].u, quad[i].v};
-    }
+    toSdlVertices(quad, v);
     if (!isUprightRectangle(v, true) || !(v[0].tex_coord.x >= 0 && v[0].tex_coord.y >= 0)) {
         return;
     }
