@@ -1,6 +1,7 @@
 #include "platform/KZMusic.h"
 
 #include "core/KZLog.h"
+#include "platform/KZSound.h"
 #include "platform/KZSoundMgr.h"
 
 KZMusic::KZMusic() {
@@ -35,11 +36,34 @@ void KZMusic::pushTrack(const std::string& name, float fadeTime, bool onlyIfNew)
         }
     }
     m_tracks.push_back({name, sound});
+    // Let go only now: a prepared track that was just pushed stays loaded.
+    dropPrepared();
     KZLOG_DEBUG("now tracks left %d", static_cast<int>(m_tracks.size()));
+}
+
+void KZMusic::prepareTrack(const std::string& name) {
+    dropPrepared();
+    KZSoundMgr* sounds = KZSoundMgr::instance();
+    if (!sounds->hasResource(name)) {
+        return; // the push says so
+    }
+    if (KZSound* sound = sounds->acquire(name, false)) {
+        sound->prime();
+    }
+    m_prepared = name;
+}
+
+void KZMusic::dropPrepared() {
+    if (!m_prepared.empty()) {
+        const std::string name = std::move(m_prepared);
+        m_prepared.clear();
+        KZSoundMgr::instance()->release(name);
+    }
 }
 
 void KZMusic::popAll() {
     KZLOG_DEBUG("KZMusic::popAll");
+    dropPrepared();
     while (!m_tracks.empty()) {
         const std::string name = m_tracks.back().name;
         m_tracks.pop_back();

@@ -20,6 +20,11 @@ public:
     };
 
     void pushTrack(const std::string& name, float fadeTime, bool onlyIfNew);
+    // Loads a track about to be pushed and decodes its start on a worker thread, so that the
+    // push only copies it in; held until the next push that changes the stack, or popAll.
+    void prepareTrack(const std::string& name);
+    // Lets go of the prepared track (a screen left without pushing it).
+    void dropPrepared();
     void popAll();
     // Appends the names, bottom first.
     void getTracks(std::vector<std::string>& out) const;
@@ -29,4 +34,5 @@ private:
     virtual ~KZMusic();
 
     std::deque<MusicTrack> m_tracks;
+    std::string m_prepared;
 };

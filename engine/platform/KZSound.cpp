@@ -185,3 +185,12 @@ void KZSound::setFrequency(float factor) {
         }
     }
 }
+
+void KZSound::prime() {
+    if (!layerReady() || !m_desc.streaming) {
+        return;
+    }
+    for (auto& variant : m_variants) {
+        SDPrimeStream(variant->getBuffer());
+    }
+}

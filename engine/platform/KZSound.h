@@ -38,6 +38,8 @@ public:
     void updateFade(float seconds);
     void updateVolume();
     void setFrequency(float factor);
+    // Streamed variants that have not played yet decode their start on a worker thread.
+    void prime();
 
     const KZSoundDesc& getDesc() const { return m_desc; }
     size_t getVariantCount() const { return m_variants.size(); }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <list>
 #include <set>
 
@@ -47,6 +49,49 @@ long oggTell(void* source) {
 
 const ov_callbacks kCallbacks = {&oggRead, &oggSeek, &oggClose, &oggTell};
 
+// A file's bytes held in memory: a decoder on a worker thread must not use the file system.
+struct SDMemoryHolder {
+    std::string bytes;
+    size_t at = 0;
+};
+
+size_t memoryRead(void* buffer, size_t size, size_t count, void* source) {
+    auto* holder = static_cast<SDMemoryHolder*>(source);
+    if (size == 0) {
+        return 0;
+    }
+    const size_t items = std::min(count, (holder->bytes.size() - holder->at) / size);
+    std::memcpy(buffer, holder->bytes.data() + holder->at, items * size);
+    holder->at += items * size;
+    return items;
+}
+
+int memoryClose(void* source) {
+    delete static_cast<SDMemoryHolder*>(source);
+    return 1;
+}
+
+long memoryTell(void* source) {
+    return static_cast<long>(static_cast<SDMemoryHolder*>(source)->at);
+}
+
+// Seeking is refused as for files, so both decode the same way.
+const ov_callbacks kMemoryCallbacks = {&memoryRead, &oggSeek, &memoryClose, &memoryTell};
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    KZFileSystem* files = KZFileSystem::instance();
+    KZFilePtr file = files->open(path, false);
+    if (!file) {
+        return false;
+    }
+    const int32_t size = files->size(file.get());
+    out.resize(size > 0 ? size_t(size) : 0);
+    const bool ok = size >= 0 && files->read(file.get(), out.data(), uint32_t(out.size())) ==
+                                     uint32_t(out.size());
+    files->close(file.get());
+    return ok;
+}
+
 constexpr int kDecodeRequest = 524288;
 
 struct SDLayer {
@@ -74,6 +119,7 @@ os::AudioMixer* readyMixer() {
 struct SDDecoder {
     OggVorbis_File file;
     bool open = false;
+    bool untouched = false; // no sample read since it was opened
 
     ~SDDecoder() { clear(); }
 
@@ -89,13 +135,25 @@ struct SDDecoder {
             delete holder;
             return false;
         }
-        open = true;
+        open = untouched = true;
+        return true;
+    }
+
+    // Touches nothing but the decoder: safe on any thread.
+    bool openMemory(std::string&& bytes) {
+        clear();
+        auto* holder = new SDMemoryHolder{std::move(bytes)};
+        if (ov_open_callbacks(holder, &file, nullptr, 0, kMemoryCallbacks) != 0) {
+            delete holder;
+            return false;
+        }
+        open = untouched = true;
         return true;
     }
 
     void clear() {
         if (open) {
-            ov_clear(&file); // closes the file through oggClose
+            ov_clear(&file); // closes the source through its close callback
             open = false;
         }
     }
@@ -114,9 +172,25 @@ struct SDDecoder {
         if (!open) {
             return 0;
         }
+        untouched = false;
         int section = 0;
         const long got = ov_read(&file, destination, count, 0, 2, 1, &section);
         return got > 0 ? got : 0;
+    }
+};
+
+// The worker's results are read only after `done` has been waited for. Destroying the job
+// waits for its worker.
+struct SDPrime {
+    std::unique_ptr<SDDecoder> decoder; // over the file's bytes, just after `pcm`
+    std::vector<uint8_t> pcm;
+    bool ok = false;
+    std::future<void> done;
+
+    ~SDPrime() {
+        if (done.valid()) {
+            done.wait();
+        }
     }
 };
 
@@ -166,7 +240,17 @@ uint32_t readStream(SDBUFFER* s, uint8_t* destination, uint32_t count) {
         s->pcmAt += got;
         return got;
     }
-    const uint32_t got = SDReadData(s, destination, count);
+    uint32_t got = 0;
+    if (s->primedAt < s->primed.size()) {
+        got = std::min<uint32_t>(count, uint32_t(s->primed.size()) - s->primedAt);
+        std::copy_n(s->primed.data() + s->primedAt, got, destination);
+        s->primedAt += got;
+        if (s->primedAt == s->primed.size()) {
+            std::vector<uint8_t>().swap(s->primed);
+            s->primedAt = 0;
+        }
+    }
+    got += SDReadData(s, destination + got, count - got);
     if (s->pcmCapturing) {
         if (s->pcm.size() + got <= s->size / 2) {
             s->pcm.insert(s->pcm.end(), destination, destination + got);
@@ -181,6 +265,9 @@ uint32_t readStream(SDBUFFER* s, uint8_t* destination, uint32_t count) {
 // The decoder cannot seek, so a restart opens the file again; a file held whole in memory
 // restarts there.
 void SDRewindStream(SDBUFFER* s) {
+    // What was decoded ahead belonged to the pass that ends here.
+    std::vector<uint8_t>().swap(s->primed);
+    s->primedAt = 0;
     if (s->pcmWhole) {
         s->pcmAt = 0;
         return;
@@ -269,8 +356,23 @@ void removeStream(SDBUFFER* s) {
     layer().streamList.remove(s);
 }
 
+// A start decoded ahead replaces the file's untouched decoder, once its worker is done.
+void takePrime(SDBUFFER* s) {
+    if (!s->prime) {
+        return;
+    }
+    const std::unique_ptr<SDPrime> prime = std::move(s->prime);
+    prime->done.wait();
+    if (prime->ok && s->decoder && s->decoder->untouched) {
+        s->decoder = std::move(prime->decoder);
+        s->primed = std::move(prime->pcm);
+        s->primedAt = 0;
+    }
+}
+
 bool startStream(SDBUFFER* s) {
     os::AudioMixer* mixer = readyMixer();
+    takePrime(s);
     const uint32_t half = s->size / 2;
     s->endReached = false;
     s->endHalfEntered = false;
@@ -516,6 +618,41 @@ bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency
     return true;
 }
 
+bool SDPrimeStream(SDBUFFER* s) {
+    if (!readyMixer() || !s || !s->isStream || s->buffer == os::kNoVoice || !s->needsStart ||
+        s->prime || !s->primed.empty() || s->pcmWhole || !s->decoder || !s->decoder->untouched) {
+        return false;
+    }
+    std::string bytes;
+    if (!readWholeFile(s->name, bytes)) {
+        return false;
+    }
+    auto prime = std::make_unique<SDPrime>();
+    SDPrime* job = prime.get();
+    const uint32_t wanted = s->size / 2;
+    job->done = std::async(std::launch::async, [job, wanted, bytes = std::move(bytes)]() mutable {
+        auto decoder = std::make_unique<SDDecoder>();
+        if (!decoder->openMemory(std::move(bytes))) {
+            return;
+        }
+        job->pcm.resize(wanted);
+        uint32_t done = 0;
+        while (done < wanted) {
+            const long got = decoder->read(reinterpret_cast<char*>(job->pcm.data() + done),
+                                           static_cast<int>(wanted - done));
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<uint32_t>(got);
+        }
+        job->pcm.resize(done);
+        job->decoder = std::move(decoder);
+        job->ok = true;
+    });
+    s->prime = std::move(prime);
+    return true;
+}
+
 bool SDPlay(SDBUFFER* s, bool looping) {
     if (!readyMixer() || !s || s->buffer == os::kNoVoice) {
         return false;
@@ -604,6 +741,9 @@ void SDFree(SDBUFFER* s) {
     }
     if (s->isStream) {
         removeStream(s);
+        s->prime.reset();
+        std::vector<uint8_t>().swap(s->primed);
+        s->primedAt = 0;
         s->decoder.reset();
         s->needsStart = true;
     }

@@ -13,6 +13,8 @@
 
 // An open Ogg Vorbis stream together with the file it reads.
 struct SDDecoder;
+// The start of a stream being decoded ahead on a worker thread.
+struct SDPrime;
 
 struct SDFormat {
     int channels = 0;
@@ -47,6 +49,10 @@ struct SDBUFFER {
     bool pcmCapturing = true;
     bool pcmWhole = false;
     uint32_t pcmAt = 0;
+    // The start decoded ahead: handed over on the first play, then read before the decoder.
+    std::unique_ptr<SDPrime> prime;
+    std::vector<uint8_t> primed;
+    uint32_t primedAt = 0;
 };
 
 static constexpr uint32_t SD_STREAM_SIZE = 2097152;
@@ -66,6 +72,10 @@ bool SDIsOutputResting();
 
 bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency);
 bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency);
+// Decodes the first half ring of a loaded stream that has not played yet on a worker thread
+// (its file is read here), so that its first play only copies it in, waiting for the worker
+// if it has not finished. False, changing nothing, for anything else.
+bool SDPrimeStream(SDBUFFER* s);
 bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan, bool frequency);
 
 bool SDPlay(SDBUFFER* s, bool looping);

@@ -7,6 +7,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMapPrivate.h"
+#include "platform/KZMusic.h"
 #include "platform/PLImage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -68,6 +69,9 @@ COMap::~COMap() {
     if (d->floorsAhead && !d->dayOpened) {
         // What the map decoded for a click that did not come.
         PLImage::forgetDecodedAhead();
+        if (KZMusic* music = KZMusic::existingInstance()) {
+            music->dropPrepared();
+        }
     }
     if (currentMapEntity == owner()) {
         currentMapEntity = nullptr;

@@ -12,6 +12,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
 #include "play/COPlayStage.h"
@@ -20,8 +21,11 @@
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
+#include "scene/KZParticleMgr.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+
+#include <set>
 
 namespace {
 
@@ -248,13 +252,20 @@ void COMap::decodeFloorsAhead() {
     // What earlier screens left is no longer wanted.
     PLImage::forgetDecodedAhead();
     std::vector<std::string> pictures;
+    std::set<std::string> listed; // every day has the same furniture
     for (const DepartmentEntry& entry : d->departments) {
         if (entry.state == DepartmentEntry::BOUGHT) {
-            const std::vector<std::string> floor = COPlayStage::picturesOf(entry.name);
-            pictures.insert(pictures.end(), floor.begin(), floor.end());
+            for (std::string& path : COPlayStage::picturesOf(entry.name)) {
+                if (listed.insert(path).second) {
+                    pictures.push_back(std::move(path));
+                }
+            }
         }
     }
     PLImage::decodeAhead(pictures);
+    KZMusic::instance()->prepareTrack(COPlayStage::musicOfDay());
+    // Its scan of the asset tree would otherwise fall on the first day's first frame.
+    KZParticleMgr::instance();
 }
 
 void COMap::playDepartment(KZEntity* button) {

@@ -8,6 +8,7 @@
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
@@ -80,6 +81,52 @@ bool balloonHasCustomer(KZEntity* entity) {
 
 const char* const kStagesTable = "/assets/floor/stageDB.xml";
 
+// The types of what every day puts on its floor as it opens, whatever the department.
+const char* const kDayFurnitureTypes[] = {"guiConsole",       "comboGauge",
+                                          "beforePlayIntro",  "customerBalloon1",
+                                          "customerBalloon2", "customerBalloon3"};
+
+// The picture names an entity of the type shows as it is made (pictures, buttons' normal
+// pictures), then those of its includes' children and its own children, as they are built.
+void namesShownByType(const KZEntityType* type, int depth, std::vector<std::string>& out) {
+    if (!type || depth > KZEntityType::maxNesting) {
+        return;
+    }
+    for (int id : type->getComponentOrder()) {
+        const KZComponentSettings* settings = type->getMergedSettings(id);
+        const std::string className = settings ? settings->getClassName() : std::string();
+        const char* property = className == "CO2DAnim"     ? "resourceName"
+                               : className == "CO2DButton" ? "normalImage"
+                                                           : nullptr;
+        const KZValueHolderPtr value = property ? settings->getSettingValue(property) : nullptr;
+        if (value && value->getType() == typeOf<std::string>() &&
+            !value->as<std::string>().empty()) {
+            out.push_back(value->as<std::string>());
+        }
+    }
+    for (const std::string& name : type->getIncludes()) {
+        if (const KZEntityType* include = type->getIncludeType(name)) {
+            for (const KZEntityTypePtr& child : include->getChildren().elements()) {
+                namesShownByType(child.get(), depth + 1, out);
+            }
+        }
+    }
+    for (const KZEntityTypePtr& child : type->getChildren().elements()) {
+        namesShownByType(child.get(), depth + 1, out);
+    }
+}
+
+// The file of a picture name when it is a picture file (not an animation's description).
+std::string pictureFileOf(const std::string& name) {
+    KZAnimDataMgr* anims = KZAnimDataMgr::instance();
+    if (name.empty() || !anims->hasResource(name)) {
+        return std::string();
+    }
+    const std::string path = anims->getResourcePath(name);
+    const std::string extension = toLowerCase(getFileExtension(path));
+    return extension == "png" || extension == "jpg" || extension == "jpeg" ? path : std::string();
+}
+
 } // namespace
 
 // ---- the stage's own tables
@@ -100,15 +147,28 @@ std::vector<std::string> COPlayStage::picturesOf(const std::string& department) 
     stages.load(kStagesTable);
     const std::string background =
         COPlayStagePrivate::backgroundOf(stages.getRecord(department));
-    KZAnimDataMgr* anims = KZAnimDataMgr::instance();
-    if (!background.empty() && anims->hasResource(background)) {
-        const std::string path = anims->getResourcePath(background);
-        const std::string extension = toLowerCase(getFileExtension(path));
-        if (extension == "png" || extension == "jpg" || extension == "jpeg") {
-            pictures.push_back(path);
+    if (std::string path = pictureFileOf(background); !path.empty()) {
+        pictures.push_back(std::move(path));
+    }
+    // Loading the types here also spares the day's first frame their reading.
+    std::vector<std::string> names;
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    for (const char* typeName : kDayFurnitureTypes) {
+        if (types->hasResource(typeName)) {
+            namesShownByType(types->acquire(typeName, true), 0, names);
+        }
+    }
+    for (const std::string& name : names) {
+        std::string path = pictureFileOf(name);
+        if (!path.empty() && std::find(pictures.begin(), pictures.end(), path) == pictures.end()) {
+            pictures.push_back(std::move(path));
         }
     }
     return pictures;
+}
+
+std::string COPlayStage::musicOfDay() {
+    return formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant());
 }
 
 void COPlayStagePrivate::readTables(const std::string& stage) {

@@ -41,6 +41,8 @@ class COPlayStage : public KZComponent, public ShopFloor {
     // The picture files a day of the department decodes as it opens: its floor's and its
     // background's.
     static std::vector<std::string> picturesOf(const std::string& department);
+    // The music the next day plays.
+    static std::string musicOfDay();
 
     // Keyboard: Escape opens or closes the pause pad.
     void onKeyUp(KZEntity* entity, int key);

@@ -101,8 +101,7 @@ void COPlayStage::buildDay() {
     // From here on, children are the stage's own furniture, not shop objects.
     owner()->childNotifier.disconnectAll();
     connectFocusHandlers();
-    KZMusic::instance()->pushTrack(
-        formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant()), 2.0f, false);
+    KZMusic::instance()->pushTrack(musicOfDay(), 2.0f, false);
     if (MRK3Save::isUntimedMode()) {
         if (COTimer* clock = d->dayTimer.get()) {
             clock->interval = kUntimedInterval;

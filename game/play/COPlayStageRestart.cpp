@@ -66,8 +66,7 @@ void COPlayStage::restart() {
         }
     }
     MRK3Save::nextMusicVariant();
-    KZMusic::instance()->pushTrack(
-        formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant()), 2.0f, false);
+    KZMusic::instance()->pushTrack(musicOfDay(), 2.0f, false);
 
     d->restarting = true;
     d->departmentClosed = false;

@@ -9,12 +9,17 @@
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "platform/KZMusic.h"
+#include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
+#include "platform/PLSoundSystem.h"
 #include "scene/CO2DAnim.h"
 #include "scene/KZAnimData.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
+#include "scene/KZParticleMgr.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -498,20 +503,24 @@ TEST_F(COMapTest, PlayingADepartmentOpensItsDayOrTheUpgradeScreen) {
     EXPECT_TRUE(buttonOf(state(map)->mainMenuButton)->enabled);
 }
 
-// The map decodes the floors a click can open while it is shown. A day opened from it shows
-// the background a day opened without a map loads itself, pixel for pixel (a new picture, not
-// the old one kept); a map left while its decodes are under way drops them safely.
+// The map decodes the floors a click can open while it is shown, with the furniture every day
+// shows. A day opened from it shows the background and the console a day opened without a map
+// loads itself, pixel for pixel (new pictures, not the old ones kept); a map left while its
+// decodes are under way drops them safely.
 TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
     startWithPlayer(1, 0);
     MRK3Save::setNumPlay(2);
+    const std::vector<std::string> ahead = COPlayStage::picturesOf("Rio_Fruit");
+    for (const char* path : {"/assets/play/pic_consoleBottom.png", "/assets/play/btnConsole.png",
+                             "/assets/play/pic_comboGauge.png"}) {
+        EXPECT_NE(std::find(ahead.begin(), ahead.end(), path), ahead.end()) << path;
+    }
     struct Picture {
         std::vector<uint8_t> pixels;
         uint64_t id = 0;
     };
-    auto backgroundOf = [](KZEntity* day) {
+    auto pictureOf = [](KZAnimData* data) {
         Picture out;
-        COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr;
-        KZAnimData* data = stage ? stage->priv()->background->getData() : nullptr;
         const PLImage* image = data ? data->getImage() : nullptr;
         if (image) {
             out.pixels.assign(image->getPixels(),
@@ -519,6 +528,17 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
             out.id = image->getTextureSource().id;
         }
         return out;
+    };
+    auto backgroundOf = [&pictureOf](KZEntity* day) {
+        COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr;
+        return pictureOf(stage ? stage->priv()->background->getData() : nullptr);
+    };
+    auto consoleOf = [&pictureOf](KZEntity* day) {
+        COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr;
+        KZEntity* console = stage ? stage->priv()->console : nullptr;
+        KZEntity* bottom = console ? console->getByKey("consoleBottom") : nullptr;
+        CO2DAnim* anim = bottom ? bottom->getComponent<CO2DAnim>() : nullptr;
+        return pictureOf(anim ? anim->getData() : nullptr);
     };
 
     COMap* map = openMap();
@@ -529,7 +549,9 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
     KZEntity* day = root()->appendNewChild("Rio_Fruit");
     frame(1.0 / 60.0);
     const Picture alone = backgroundOf(day);
+    const Picture consoleAlone = consoleOf(day);
     ASSERT_FALSE(alone.pixels.empty());
+    ASSERT_FALSE(consoleAlone.pixels.empty());
     clearRoot();
 
     map = openMap();
@@ -543,6 +565,50 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
     const Picture fromMap = backgroundOf(day);
     EXPECT_NE(fromMap.id, alone.id);
     EXPECT_TRUE(fromMap.pixels == alone.pixels);
+    const Picture consoleFromMap = consoleOf(day);
+    EXPECT_NE(consoleFromMap.id, consoleAlone.id);
+    EXPECT_TRUE(consoleFromMap.pixels == consoleAlone.pixels);
+}
+
+// While the map is shown it also loads the music the day it opens plays, decoding its start
+// ahead, and holds it: the day then plays that sound, held by the music alone; a map left
+// without a click lets it go.
+TEST_F(COMapTest, TheMapReadiesTheMusicOfTheDayItOpens) {
+    startWithPlayer(1, 0);
+    MRK3Save::setNumPlay(2);
+    const std::string music = COPlayStage::musicOfDay();
+    KZSoundMgr* sounds = KZSoundMgr::instance();
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    frame(1.0 / 60.0);
+    const auto* entry = sounds->getEntry(music);
+    ASSERT_NE(entry, nullptr);
+    KZSound* readied = entry->resource;
+    ASSERT_NE(readied, nullptr);
+    EXPECT_EQ(entry->refCount, 1);
+    EXPECT_FALSE(readied->isPlaying());
+    EXPECT_NE(KZParticleMgr::existingInstance(), nullptr);
+
+    map->playDepartment(stageOf(map)->getByKey("Rio_Fruit"));
+    frame(1.0 / 60.0);
+    KZEntity* day = childOfType(root(), "Rio_Fruit");
+    ASSERT_NE(day, nullptr);
+    ASSERT_TRUE(day->getComponent<COPlayStage>()->priv()->dayBuilt);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.back(), music);
+    EXPECT_EQ(entry->resource, readied);
+    EXPECT_EQ(entry->refCount, 1);
+    EXPECT_EQ(readied->isPlaying(), PLSoundSystem::instance()->isReady());
+
+    clearRoot();
+    KZMusic::instance()->popAll();
+    openMap();
+    frame(1.0 / 60.0);
+    ASSERT_NE(sounds->getEntry(music)->resource, nullptr);
+    clearRoot();
+    EXPECT_EQ(sounds->getEntry(music)->resource, nullptr);
 }
 
 TEST_F(COMapTest, AnUpgradeScreenThatCannotBeMadeLeavesItsDayToTheMap) {

@@ -17,6 +17,8 @@ protected:
             writeAsset(std::string("music/") + name + ".ksn", "groupId=1;\nlooping=1;\n");
             writeAsset(std::string("music/") + name + ".ogg", shortLoopOgg());
         }
+        writeAsset("music/long.ksn", "groupId=1;\nlooping=1;\nstreaming=1;\n");
+        writeAsset("music/long.ogg", longOgg());
     }
     void TearDown() override {
         KZMusic::destroy();
@@ -101,4 +103,39 @@ TEST_F(KZMusicTest, TracksAreListedBottomFirstAndPopAllReleasesThem) {
     EXPECT_EQ(sound("three"), nullptr);
     ASSERT_NE(sound("one"), nullptr) << "held permanently elsewhere";
     EXPECT_TRUE(sound("one")->isPlaying()) << "so it keeps playing";
+}
+
+// A prepared track is loaded, its stream's start decoding ahead, and held until a push takes
+// it (then only the stack holds it) or moves on (then it goes); popAll and a newer prepare
+// let it go too. A name without a sound prepares nothing and says nothing.
+TEST_F(KZMusicTest, APreparedTrackIsHeldUntilAPushTakesItOrMovesOn) {
+    LogCapture log;
+    music()->prepareTrack("long");
+    KZSound* prepared = sound("long");
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_NE(prepared->getVariant(0)->getBuffer()->prime, nullptr);
+    EXPECT_FALSE(prepared->isPlaying());
+    EXPECT_EQ(KZSoundMgr::instance()->getEntry("long")->refCount, 1);
+    music()->pushTrack("long", 2.0f, true);
+    EXPECT_EQ(sound("long"), prepared);
+    EXPECT_EQ(KZSoundMgr::instance()->getEntry("long")->refCount, 1);
+    EXPECT_EQ(prepared->getVariant(0)->getBuffer()->prime, nullptr) << "taken by the play";
+    steps(2.5);
+    EXPECT_NEAR(pitch(output->render(kRate / 2), 0), stepPitch(2), 4);
+
+    music()->prepareTrack("two");
+    music()->prepareTrack("three");
+    EXPECT_EQ(sound("two"), nullptr) << "replaced by the newer prepare";
+    music()->pushTrack("long", 2.0f, true);
+    EXPECT_NE(sound("three"), nullptr) << "a push that changes nothing keeps it";
+    music()->pushTrack("one", 2.0f, true);
+    EXPECT_EQ(sound("three"), nullptr);
+
+    music()->prepareTrack("two");
+    music()->popAll();
+    EXPECT_EQ(sound("two"), nullptr);
+    music()->prepareTrack("missing");
+    EXPECT_EQ(KZSoundMgr::instance()->getEntry("missing"), nullptr);
+    music()->dropPrepared();
+    EXPECT_EQ(log.count("error"), 0) << log.text();
 }

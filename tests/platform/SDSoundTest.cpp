@@ -282,6 +282,73 @@ TEST_F(SDSoundTest, StoppedStreamStartsAgainFromItsBeginning) {
     EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4);
 }
 
+// A stream's start decoded ahead on a worker plays sample for sample as the file decoded at
+// the play: the first ring half, the decoder that carries on after it, the ring's wraps and
+// the restarts (from the file for the long one, from memory for the short one). With the file
+// gone before the play, everything heard came from what the prime read.
+TEST_F(SDSoundTest, APrimedStreamPlaysTheSamplesItWouldDecodeAtItsPlay) {
+    const struct {
+        const char* name;
+        const std::string* data;
+        bool looping;
+        bool fileGone;
+        double seconds;
+    } cases[] = {
+        {"long.ogg", &longOgg(), true, false, 15.0},
+        {"long.ogg", &longOgg(), false, true, 14.0},
+        {"loop.ogg", &shortLoopOgg(), true, false, 7.0},
+        {"loop.ogg", &shortLoopOgg(), true, true, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.looping ? " looping" : "") +
+                     (c.fileGone ? " file gone" : ""));
+        std::vector<int16_t> heard[2];
+        for (bool primed : {false, true}) {
+            auto sound = load(c.name, *c.data, streamFlags());
+            if (primed) {
+                ASSERT_TRUE(SDPrimeStream(sound->getBuffer()));
+                if (c.fileGone) {
+                    deleteAsset(c.name);
+                }
+            }
+            ASSERT_TRUE(SDPlay(sound->getBuffer(), c.looping));
+            heard[primed] = play(c.seconds);
+            EXPECT_EQ(sound->getBuffer()->prime, nullptr) << "taken by the play";
+        }
+        EXPECT_GT(audibleLength(heard[1]), size_t(kRate / 10));
+        EXPECT_TRUE(heard[0] == heard[1]);
+    }
+}
+
+// Only a loaded stream that has not played since its decoder was opened is primed; a second
+// prime, a static sound or a playing stream change nothing. A stopped stream primes again and
+// starts from the top; one freed while its worker decodes waits for it.
+TEST_F(SDSoundTest, OnlyAStreamAtItsStartIsPrimed) {
+    EXPECT_FALSE(SDPrimeStream(nullptr));
+    auto shortSound = load("short.ogg", oneShotOgg());
+    EXPECT_FALSE(SDPrimeStream(shortSound->getBuffer())) << "static";
+    LogCapture log;
+    auto broken = load("garbage.ogg", std::string(3000, '\x5a'), streamFlags());
+    EXPECT_FALSE(SDPrimeStream(broken->getBuffer())) << "not loaded";
+
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    SDBUFFER* s = sound->getBuffer();
+    ASSERT_TRUE(SDPrimeStream(s));
+    EXPECT_FALSE(SDPrimeStream(s)) << "already primed";
+    ASSERT_TRUE(SDPlay(s, true));
+    EXPECT_NEAR(pitchAt(play(4.0), 3), stepPitch(3), 4);
+    EXPECT_FALSE(SDPrimeStream(s)) << "playing";
+    ASSERT_TRUE(SDStop(s));
+    ASSERT_TRUE(SDPrimeStream(s)) << "stopped, so back at its start";
+    ASSERT_TRUE(SDPlay(s, true));
+    EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4);
+
+    auto freed = load("long2.ogg", longOgg(), streamFlags());
+    ASSERT_TRUE(SDPrimeStream(freed->getBuffer()));
+    freed.reset();
+    EXPECT_TRUE(SDIsPlaying(s));
+}
+
 TEST_F(SDSoundTest, StreamWithoutSamplesEndsAtOnceEvenWhenLooping) {
     for (bool looping : {false, true}) {
         auto sound = load("nosamples.ogg", emptyOgg(), streamFlags());
