@@ -9,6 +9,7 @@
 #include "map/COMapPrivate.h"
 #include "platform/KZMusic.h"
 #include "platform/PLImage.h"
+#include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -72,6 +73,7 @@ COMap::~COMap() {
         if (KZMusic* music = KZMusic::existingInstance()) {
             music->dropPrepared();
         }
+        COPlayStage::releaseFurnitureFonts();
     }
     if (currentMapEntity == owner()) {
         currentMapEntity = nullptr;

@@ -264,6 +264,7 @@ void COMap::decodeFloorsAhead() {
     }
     PLImage::decodeAhead(pictures);
     KZMusic::instance()->prepareTrack(COPlayStage::musicOfDay());
+    COPlayStage::holdFurnitureFonts();
     // Its scan of the asset tree would otherwise fall on the first day's first frame.
     KZParticleMgr::instance();
 }

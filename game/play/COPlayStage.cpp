@@ -31,6 +31,7 @@
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+#include "ui/PLFontMgr.h"
 
 #include <algorithm>
 #include <vector>
@@ -86,34 +87,66 @@ const char* const kDayFurnitureTypes[] = {"guiConsole",       "comboGauge",
                                           "beforePlayIntro",  "customerBalloon1",
                                           "customerBalloon2", "customerBalloon3"};
 
-// The picture names an entity of the type shows as it is made (pictures, buttons' normal
-// pictures), then those of its includes' children and its own children, as they are built.
-void namesShownByType(const KZEntityType* type, int depth, std::vector<std::string>& out) {
+// A component class's property that names a resource.
+struct ResourceProperty {
+    const char* className;
+    const char* property;
+};
+const ResourceProperty kShownPictures[] = {{"CO2DAnim", "resourceName"},
+                                           {"CO2DButton", "normalImage"}};
+const ResourceProperty kUsedFonts[] = {{"CO2DPLText", "font"}, {"CO2DButton", "font"}};
+
+// The resource names an entity of the type sets through those properties as it is made, then
+// those of its includes' children and its own children, as they are built.
+template <size_t N>
+void namesSetByType(const KZEntityType* type, int depth, const ResourceProperty (&properties)[N],
+                    std::vector<std::string>& out) {
     if (!type || depth > KZEntityType::maxNesting) {
         return;
     }
     for (int id : type->getComponentOrder()) {
         const KZComponentSettings* settings = type->getMergedSettings(id);
         const std::string className = settings ? settings->getClassName() : std::string();
-        const char* property = className == "CO2DAnim"     ? "resourceName"
-                               : className == "CO2DButton" ? "normalImage"
-                                                           : nullptr;
-        const KZValueHolderPtr value = property ? settings->getSettingValue(property) : nullptr;
-        if (value && value->getType() == typeOf<std::string>() &&
-            !value->as<std::string>().empty()) {
-            out.push_back(value->as<std::string>());
+        for (const ResourceProperty& wanted : properties) {
+            const KZValueHolderPtr value = className == wanted.className
+                                               ? settings->getSettingValue(wanted.property)
+                                               : nullptr;
+            if (value && value->getType() == typeOf<std::string>() &&
+                !value->as<std::string>().empty() &&
+                std::find(out.begin(), out.end(), value->as<std::string>()) == out.end()) {
+                out.push_back(value->as<std::string>());
+            }
         }
     }
     for (const std::string& name : type->getIncludes()) {
         if (const KZEntityType* include = type->getIncludeType(name)) {
             for (const KZEntityTypePtr& child : include->getChildren().elements()) {
-                namesShownByType(child.get(), depth + 1, out);
+                namesSetByType(child.get(), depth + 1, properties, out);
             }
         }
     }
     for (const KZEntityTypePtr& child : type->getChildren().elements()) {
-        namesShownByType(child.get(), depth + 1, out);
+        namesSetByType(child.get(), depth + 1, properties, out);
     }
+}
+
+// Loading the types here also spares the day's first frame their reading.
+template <size_t N>
+std::vector<std::string> namesSetByFurniture(const ResourceProperty (&properties)[N]) {
+    std::vector<std::string> names;
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    for (const char* typeName : kDayFurnitureTypes) {
+        if (types->hasResource(typeName)) {
+            namesSetByType(types->acquire(typeName, true), 0, properties, names);
+        }
+    }
+    return names;
+}
+
+// The fonts held for the next day's furniture.
+std::vector<std::string>& furnitureFontsHeld() {
+    static std::vector<std::string> names;
+    return names;
 }
 
 // The file of a picture name when it is a picture file (not an animation's description).
@@ -150,21 +183,36 @@ std::vector<std::string> COPlayStage::picturesOf(const std::string& department) 
     if (std::string path = pictureFileOf(background); !path.empty()) {
         pictures.push_back(std::move(path));
     }
-    // Loading the types here also spares the day's first frame their reading.
-    std::vector<std::string> names;
-    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
-    for (const char* typeName : kDayFurnitureTypes) {
-        if (types->hasResource(typeName)) {
-            namesShownByType(types->acquire(typeName, true), 0, names);
-        }
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : namesSetByFurniture(kShownPictures)) {
         std::string path = pictureFileOf(name);
         if (!path.empty() && std::find(pictures.begin(), pictures.end(), path) == pictures.end()) {
             pictures.push_back(std::move(path));
         }
     }
     return pictures;
+}
+
+void COPlayStage::holdFurnitureFonts() {
+    if (!furnitureFontsHeld().empty()) {
+        return;
+    }
+    PLFontMgr* fonts = PLFontMgr::instance();
+    for (const std::string& name : namesSetByFurniture(kUsedFonts)) {
+        if (fonts->hasResource(name)) {
+            fonts->acquire(name, false);
+            furnitureFontsHeld().push_back(name);
+        }
+    }
+}
+
+void COPlayStage::releaseFurnitureFonts() {
+    PLFontMgr* fonts = PLFontMgr::existingInstance();
+    for (const std::string& name : furnitureFontsHeld()) {
+        if (fonts) {
+            fonts->release(name);
+        }
+    }
+    furnitureFontsHeld().clear();
 }
 
 std::string COPlayStage::musicOfDay() {

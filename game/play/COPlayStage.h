@@ -41,6 +41,10 @@ class COPlayStage : public KZComponent, public ShopFloor {
     // The picture files a day of the department decodes as it opens: its floor's and its
     // background's.
     static std::vector<std::string> picturesOf(const std::string& department);
+    // Loads the fonts of what every day puts on its floor, held until a day is built or
+    // releaseFurnitureFonts() (a screen left without opening a day).
+    static void holdFurnitureFonts();
+    static void releaseFurnitureFonts();
     // The music the next day plays.
     static std::string musicOfDay();
 

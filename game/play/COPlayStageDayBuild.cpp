@@ -123,8 +123,10 @@ void COPlayStage::buildDay() {
     makePausePad();
     const bool secondPlayOfFirstMall = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) == 2;
     g_additionStepFactor = secondPlayOfFirstMall ? 0.8f : 1.0f;
-    // Every picture of the day is loaded: what the map decoded for other floors goes.
+    // Every picture of the day is loaded: what the map decoded for other floors goes, and the
+    // fonts it held are the furniture's own now.
     PLImage::forgetDecodedAhead();
+    releaseFurnitureFonts();
 }
 
 void COPlayStage::applyTodaysUnlockAndTargets() {

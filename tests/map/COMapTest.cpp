@@ -18,6 +18,7 @@
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
 #include "scene/KZParticleMgr.h"
+#include "ui/PLFontMgr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -571,15 +572,20 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
 }
 
 // While the map is shown it also loads the music the day it opens plays, decoding its start
-// ahead, and holds it: the day then plays that sound, held by the music alone; a map left
-// without a click lets it go.
-TEST_F(COMapTest, TheMapReadiesTheMusicOfTheDayItOpens) {
+// ahead, and the fonts of the day's console, and holds them: the day then plays that sound,
+// held by the music alone, and its texts hold the fonts alone (they go with the day); a map
+// left without a click lets both go.
+TEST_F(COMapTest, TheMapReadiesTheMusicAndFontsOfTheDayItOpens) {
     startWithPlayer(1, 0);
     MRK3Save::setNumPlay(2);
     const std::string music = COPlayStage::musicOfDay();
+    const std::string font = "consoleMoney"; // the console's alone
     KZSoundMgr* sounds = KZSoundMgr::instance();
+    PLFontMgr* fonts = PLFontMgr::instance();
     COMap* map = openMap();
     ASSERT_NE(map, nullptr);
+    ASSERT_NE(fonts->getEntry(font), nullptr);
+    EXPECT_EQ(fonts->getEntry(font)->resource, nullptr) << "no map text uses it";
     frame(1.0 / 60.0);
     const auto* entry = sounds->getEntry(music);
     ASSERT_NE(entry, nullptr);
@@ -587,6 +593,8 @@ TEST_F(COMapTest, TheMapReadiesTheMusicOfTheDayItOpens) {
     ASSERT_NE(readied, nullptr);
     EXPECT_EQ(entry->refCount, 1);
     EXPECT_FALSE(readied->isPlaying());
+    const PLFont* readiedFont = fonts->getEntry(font)->resource;
+    EXPECT_NE(readiedFont, nullptr);
     EXPECT_NE(KZParticleMgr::existingInstance(), nullptr);
 
     map->playDepartment(stageOf(map)->getByKey("Rio_Fruit"));
@@ -601,14 +609,18 @@ TEST_F(COMapTest, TheMapReadiesTheMusicOfTheDayItOpens) {
     EXPECT_EQ(entry->resource, readied);
     EXPECT_EQ(entry->refCount, 1);
     EXPECT_EQ(readied->isPlaying(), PLSoundSystem::instance()->isReady());
+    EXPECT_EQ(fonts->getEntry(font)->resource, readiedFont);
 
     clearRoot();
+    EXPECT_EQ(fonts->getEntry(font)->resource, nullptr) << "held by the day's texts alone";
     KZMusic::instance()->popAll();
     openMap();
     frame(1.0 / 60.0);
     ASSERT_NE(sounds->getEntry(music)->resource, nullptr);
+    ASSERT_NE(fonts->getEntry(font)->resource, nullptr);
     clearRoot();
     EXPECT_EQ(sounds->getEntry(music)->resource, nullptr);
+    EXPECT_EQ(fonts->getEntry(font)->resource, nullptr);
 }
 
 TEST_F(COMapTest, AnUpgradeScreenThatCannotBeMadeLeavesItsDayToTheMap) {
