@@ -1,6 +1,7 @@
 // The window's device on SDL's software renderer: the frame drawn at its own size, stretched
 // once to a larger window, and only the rectangles that changed copied to the window.
 #include "os/WindowBackend.h"
+#include "support/SdlAllocations.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -141,6 +142,46 @@ TEST_F(SdlGfxDeviceFrameTest, OnlyWhatChangedReachesTheWindow) {
     }
     frame(14);
     EXPECT_EQ(shown(150, 100), (Rgb{40, 40, 40}));
+}
+
+// A window of the frame's size is drawn on directly, with no picture of the frame beside the
+// window's own surface; resized, it gets one: the frame keeps its size and is stretched.
+TEST_F(SdlGfxDeviceFrameTest, AWindowOfTheFramesSizeIsDrawnOnUntilItsSizeDiffers) {
+    {
+        SdlLargeAllocations frameSized(size_t(200) * 150 * 4);
+        open(200, 150, 200, 150);
+        EXPECT_EQ(frameSized.count(), 1); // the window's surface
+    }
+    auto frame = [&] {
+        device->clear();
+        EXPECT_EQ(device->outputWidth(), 200);
+        EXPECT_EQ(device->outputHeight(), 150);
+        fill(0, 0, 100, 150, 255, 0, 0);
+        fill(100, 0, 200, 150, 0, 0, 255);
+        EXPECT_EQ(device->present(), os::GfxStatus::Ok);
+    };
+    frame();
+    EXPECT_EQ(shown(20, 140), (Rgb{255, 0, 0}));
+    EXPECT_EQ(shown(190, 10), (Rgb{0, 0, 255}));
+
+    SDL_SetWindowSize(window, 400, 300);
+    os::WindowMessage message;
+    while (backend->pollMessage(message)) {
+    }
+    frame();
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_EQ(surface->w, 400);
+    EXPECT_EQ(shown(40, 280), (Rgb{255, 0, 0}));
+    EXPECT_EQ(shown(390, 20), (Rgb{0, 0, 255}));
+    // Unchanged, the frame sends nothing; a change reaches the window stretched.
+    mark(380, 290);
+    frame();
+    EXPECT_EQ(shown(380, 290), (Rgb{255, 0, 255}));
+    device->clear();
+    fill(0, 0, 200, 150, 0, 255, 0);
+    EXPECT_EQ(device->present(), os::GfxStatus::Ok);
+    EXPECT_EQ(shown(380, 290), (Rgb{0, 255, 0}));
+    EXPECT_EQ(shown(10, 10), (Rgb{0, 255, 0}));
 }
 
 // A picture of random pixels, some of them see-through.

@@ -1,9 +1,13 @@
 // Opaque pictures drawn texel for pixel on SDL's software renderer come from a copy in the
 // output's own format: each draws as the same picture with its ARGB texture does.
 #include "os/RenderDevice.h"
+#include "os/sdl/SdlRenderDevice.h"
+#include "support/SdlAllocations.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -122,6 +126,108 @@ TEST(SdlRenderDeviceOpaque, APicturesTexturesComeAsItsDrawsNeedThem) {
         // The picture really showed.
         EXPECT_NE(drawn[0][(size_t(12) * kSize + 14) * 4 + 2], 160);
     }
+}
+
+struct WindowCopyCase {
+    const char* name;
+    float x, y;
+    // The part of the picture drawn, in texture coordinates.
+    float u0, v0, u1, v1;
+    os::ClipRect clip;
+    os::Blend blend;
+};
+
+// Opaque pictures drawn texel for pixel at full colour onto a window's surface are converted
+// straight into it: every pixel equals the same scene drawn into a render target, where they
+// come from the picture's copy in the output's format, and no copy of the picture is made.
+// Translucent quads drawn before and after, still queued in SDL, keep their order.
+TEST(SdlRenderDeviceOpaque, PicturesConvertedIntoTheWindowEqualTheirCopies) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const int width = 96, height = 72;
+    SDL_Window* window = SDL_CreateWindow("copy", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(SDL_GetWindowPixelFormat(window), SDL_PIXELFORMAT_RGB888);
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_TARGET, width, height);
+    ASSERT_TRUE(target);
+
+    const int side = 64;
+    std::vector<uint8_t> picture(size_t(side) * side * 4);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = (i % 4 == 3) ? 255 : uint8_t(i * 29 + i / 83);
+    }
+    const os::ClipRect whole{0, 0, width, height};
+    const WindowCopyCase cases[] = {
+        {"inside", 9, 5, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"between pixels", 9.5f, 5.75f, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"not blended", 3, 4, 0, 0, 1, 1, whole, os::Blend::None},
+        {"over the top left", -13.25f, -7.5f, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"over the bottom right", 61, 40, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"a part of the picture", 20, 10, 0.25f, 0.5f, 0.75f, 1, whole, os::Blend::Alpha},
+        {"clipped", 2, 2, 0, 0, 1, 1, {10, 12, 30, 25}, os::Blend::Alpha},
+        {"clipped away", 2, 2, 0, 0, 1, 1, {70, 68, 90, 71}, os::Blend::Alpha},
+    };
+    auto fill = [](os::RenderDevice& device, float left, float top, float w, float h, uint8_t r,
+                   uint8_t g, uint8_t b, uint8_t a) {
+        os::Vertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            quad[i].x = left + (i % 2) * w;
+            quad[i].y = top + (i / 2) * h;
+            quad[i].r = r;
+            quad[i].g = g;
+            quad[i].b = b;
+            quad[i].a = a;
+        }
+        device.drawQuad(quad, nullptr, os::Blend::Alpha);
+    };
+    for (const WindowCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> drawn[2];
+        int pictureSized = -1;
+        for (int k = 0; k < 2; ++k) {
+            SDL_SetRenderTarget(renderer, k == 0 ? nullptr : target);
+            // A device fresh on the renderer: every picture's textures are made again.
+            os::SdlRenderDevice device(renderer);
+            std::shared_ptr<os::DeviceTexture> cache;
+            device.setClip(whole);
+            fill(device, 0, 0, float(width), float(height), 40, 90, 160, 255);
+            fill(device, 4, 4, 30, 20, 250, 20, 20, 128);
+            device.setClip(c.clip);
+            const float w = side * (c.u1 - c.u0), h = side * (c.v1 - c.v0);
+            os::Vertex quad[4];
+            for (int i = 0; i < 4; ++i) {
+                quad[i].x = c.x + (i % 2) * w;
+                quad[i].y = c.y + (i / 2) * h;
+                quad[i].u = i % 2 ? c.u1 : c.u0;
+                quad[i].v = i / 2 ? c.v1 : c.v0;
+            }
+            const os::TextureSource source{picture.data(), side, side, &cache};
+            {
+                SdlLargeAllocations watch(picture.size());
+                device.drawQuad(quad, &source, c.blend);
+                SDL_RenderFlush(renderer);
+                if (k == 0) {
+                    pictureSized = watch.count();
+                }
+            }
+            device.setClip(whole);
+            fill(device, 20, 20, 30, 20, 20, 250, 20, 100);
+            drawn[k].assign(size_t(width) * height * 4, 0);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                           drawn[k].data(), width * 4),
+                      0);
+        }
+        EXPECT_EQ(pictureSized, 0);
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace

@@ -150,7 +150,12 @@ private:
                 continue;
             }
             const std::string child = joinName(relative, name);
-            if (isFolder(diskPath(child))) {
+            // The entry's own type spares a stat of every file; a link, or a file system that
+            // does not tell, is asked.
+            const bool folder = entry->d_type == DT_DIR ||
+                                ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                 isFolder(diskPath(child)));
+            if (folder) {
                 watchTree(child, reportFiles);
             } else if (reportFiles) {
                 m_scanned.push_back({WatchAction::Modified, child});

@@ -402,6 +402,57 @@ SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source, SdlTex
     return copy;
 }
 
+bool SdlRenderDevice::copyToWindow(const TextureSource& source, const SDL_Vertex v[4]) {
+    if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
+        SDL_GetRenderTarget(m_renderer)) {
+        return false;
+    }
+    SDL_Window* window = SDL_RenderGetWindow(m_renderer);
+    if (!window) {
+        return false;
+    }
+    Span across, down;
+    spansOf(v, source.width, source.height, across, down);
+    if (across.texels <= 0 || down.texels <= 0 || across.tex < 0 || down.tex < 0 ||
+        across.tex + across.texels > source.width || down.tex + down.texels > source.height) {
+        return false;
+    }
+    // What the renderer has queued lies under this picture.
+    SDL_RenderFlush(m_renderer);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888) {
+        return false;
+    }
+    int64_t left = std::max<int64_t>(across.pos, 0);
+    int64_t top = std::max<int64_t>(down.pos, 0);
+    int64_t right = std::min<int64_t>(across.pos + across.pixels, surface->w);
+    int64_t bottom = std::min<int64_t>(down.pos + down.pixels, surface->h);
+    if (m_clipSet) {
+        left = std::max<int64_t>(left, m_clip.left);
+        top = std::max<int64_t>(top, m_clip.top);
+        right = std::min<int64_t>(right, m_clip.right);
+        bottom = std::min<int64_t>(bottom, m_clip.bottom);
+    }
+    if (right <= left || bottom <= top) {
+        return true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    const size_t firstTexel = size_t(down.tex + top - down.pos) * size_t(source.width) +
+                              size_t(across.tex + left - across.pos);
+    const uint8_t* from = source.rgba + firstTexel * 4;
+    uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(top) * size_t(surface->pitch) +
+                  size_t(left) * 4;
+    const bool copied =
+        SDL_ConvertPixels(int(right - left), int(bottom - top), SDL_PIXELFORMAT_RGBA32, from,
+                          source.width * 4, SDL_PIXELFORMAT_RGB888, to, surface->pitch) == 0;
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    return copied;
+}
+
 void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
     if (!m_renderer) {
         return;
@@ -430,6 +481,9 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
         if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
             unscaled(vertices, texture->width, texture->height)) {
+            if (fullColour(vertices) && copyToWindow(*texture, vertices)) {
+                return;
+            }
             if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {
                 sdlTexture = copy;
                 if (vertices[0].color.a == 255) {

@@ -4,7 +4,8 @@
 // smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
 // There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
 // opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
-// pixel comes from a copy in the output's own XRGB format. An upright picture
+// pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
+// surface is converted straight into it from its RGBA pixels. An upright picture
 // reaching past the output is cut to the part that shows first: the renderer would stretch it
 // whole into a temporary picture before copying the visible part.
 #pragma once
@@ -49,6 +50,12 @@ private:
     // The opaque picture's copy in the output's format, made on first use; null unless the
     // output is XRGB8888.
     SDL_Texture* copyTextureFor(const TextureSource& source, SdlTexture& entry);
+    // Converts the part of an opaque picture drawn texel for pixel at full colour that shows
+    // straight into the window's surface: the pixels its copy in the output's format would
+    // give, without the copy (a picture the screen's size is megabytes of fresh memory that
+    // the first frames would fault in). False where the renderer draws elsewhere (a render
+    // target, no window), the surface has another format or the texels reach past the picture.
+    bool copyToWindow(const TextureSource& source, const SDL_Vertex v[4]);
     // A texture of the picture's pixels converted to the format.
     SDL_Texture* convertedTexture(const TextureSource& source, Uint32 format);
     void applyClip();

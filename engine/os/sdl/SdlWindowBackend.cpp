@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,10 +58,10 @@ SDL_Renderer* createRenderer(SDL_Window* window, RendererProbe& probe) {
 
 // On the software renderer a frame is drawn only where it changed since the last one, and
 // only those rectangles are sent to the window; the accelerated renderer draws whole frames.
-// Given a frame size, the software renderer draws into a picture of that size, copied to the
-// window where it changed, or stretched to it whole when the sizes differ: one stretch of the
-// frame costs a fraction of stretching each picture, and pictures drawn texel for pixel keep
-// the fast copies and the exact cuts that drawing only the changes relies on.
+// Given a frame size other than the window's, the software renderer draws into a picture of
+// that size, stretched to the window where it changed: one stretch of the frame costs a
+// fraction of stretching each picture, and pictures drawn texel for pixel keep the fast copies
+// and the exact cuts that drawing only the changes relies on.
 class SdlGfxDevice : public GfxDevice {
 public:
     SdlGfxDevice(SDL_Window* window, RendererProbe& probe, bool* resetPending, bool* redrawPending)
@@ -79,18 +80,10 @@ public:
         }
         m_draw.attach(renderer);
         if (m_draw.isSoftware()) {
-            if (params.frameWidth > 0 && params.frameHeight > 0) {
-                m_frameTexture =
-                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                      params.frameWidth, params.frameHeight);
-                if (m_frameTexture) {
-                    SDL_SetTextureBlendMode(m_frameTexture, SDL_BLENDMODE_NONE);
-                    SDL_SetTextureScaleMode(m_frameTexture, SDL_ScaleModeLinear);
-                    SDL_SetRenderTarget(renderer, m_frameTexture);
-                    m_windowStale = true;
-                }
-            }
+            m_frameWidth = std::max(params.frameWidth, 0);
+            m_frameHeight = std::max(params.frameHeight, 0);
             m_frame = std::make_unique<RetainedFrame>(m_draw);
+            matchFrameToWindow();
         }
         SDL_RendererInfo info;
         m_waitsForDisplay = !m_draw.isSoftware() && SDL_GetRendererInfo(renderer, &info) == 0 &&
@@ -128,6 +121,7 @@ public:
             return;
         }
         if (m_frame) {
+            matchFrameToWindow();
             // The frame is recorded and drawn where it changed when presented.
             if (*m_redrawPending) {
                 // The frame's own picture still holds it: only the window needs it again.
@@ -224,6 +218,32 @@ private:
         for (const ClipRect& c : changed) {
             m_changes.push_back({c.left, c.top, c.right - c.left, c.bottom - c.top});
         }
+    }
+
+    // A window of the frame's own size is drawn on directly; the frame's picture is made once
+    // the window's size differs from it (at start-up or after a resize), and kept from then on.
+    void matchFrameToWindow() {
+        SDL_Renderer* renderer = m_draw.renderer();
+        if (m_frameTexture || m_frameWidth == 0 || m_frameHeight == 0 || !renderer) {
+            return;
+        }
+        int windowWidth = 0, windowHeight = 0;
+        if (SDL_GetRendererOutputSize(renderer, &windowWidth, &windowHeight) == 0 &&
+            windowWidth == m_frameWidth && windowHeight == m_frameHeight) {
+            return;
+        }
+        m_frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_TARGET, m_frameWidth, m_frameHeight);
+        if (!m_frameTexture) {
+            return;
+        }
+        SDL_SetTextureBlendMode(m_frameTexture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(m_frameTexture, SDL_ScaleModeLinear);
+        SDL_SetRenderTarget(renderer, m_frameTexture);
+        m_draw.forgetAppliedClip();
+        m_windowStale = true;
+        // The new picture holds nothing of what was drawn before.
+        m_frame->invalidate();
     }
 
     // Only the rectangles that changed are sent on, and an unchanged frame sends nothing.
@@ -381,7 +401,11 @@ private:
     bool* m_redrawPending;
     SdlRenderDevice m_draw;
     std::unique_ptr<RetainedFrame> m_frame;
-    // The frame's own picture, on the software renderer given a frame size; null otherwise.
+    // The size frames are drawn at on the software renderer; 0 for the window's own size.
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    // The frame's own picture, on the software renderer given a frame size other than the
+    // window's; null otherwise.
     SDL_Texture* m_frameTexture = nullptr;
     // The window no longer shows the frame's picture: the next present copies all of it.
     bool m_windowStale = false;
