@@ -13,6 +13,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
 #include "frontend/COCinematic.h"
+#include "frontend/COMainMenu.h"
 #include "frontend/CODebugger.h"
 #include "frontend/COSaveNotice.h"
 #include "frontend/COSplash.h"
@@ -22,6 +23,7 @@
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
@@ -181,6 +183,8 @@ bool Game::startUp() {
 
     openWindow();
     preloadCommonResources();
+    // The menu's music decodes its start on a worker while the splash and cinematic show.
+    KZMusic::instance()->prepareTrack(COMainMenu::kMusicTrack);
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();

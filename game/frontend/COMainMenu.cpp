@@ -130,7 +130,7 @@ void COMainMenu::onAttached(KZEntity*, KZEntity* parent) {
     }
     d->attached = true;
     KZCOInputSystem::instance()->eventKeyUp.connect(this, &COMainMenu::onKeyUp);
-    KZMusic::instance()->pushTrack("bgm_5_1", 1.0f, true);
+    KZMusic::instance()->pushTrack(kMusicTrack, 1.0f, true);
 }
 
 void COMainMenu::connectClick(KZEntity* root, const std::string& path,

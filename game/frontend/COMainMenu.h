@@ -21,6 +21,8 @@ class COMainMenu : public KZComponent {
 
     // The tag of this class's log lines.
     static constexpr const char* kWho = "COMainMenu";
+    // The menu's music track; start-up readies it while the splash shows.
+    static constexpr const char* kMusicTrack = "bgm_5_1";
 
     explicit COMainMenu(KZEntity* owner);
     ~COMainMenu() override;

@@ -4,6 +4,8 @@
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "os/OsSingleInstance.h"
+#include "frontend/COMainMenu.h"
+#include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
@@ -79,6 +81,18 @@ TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
     const auto* elsewhere = KZAnimDataMgr::instance()->getEntry("elsewhere");
     ASSERT_NE(elsewhere, nullptr);
     EXPECT_EQ(elsewhere->resource, nullptr);
+}
+
+TEST_F(GameStartUpTest, TheMenusMusicIsLoadedWhileTheSplashShows) {
+    writeAsset("music/bgm_5_1.ogg", shortOgg());
+    start();
+    const auto* track = KZSoundMgr::instance()->getEntry(COMainMenu::kMusicTrack);
+    ASSERT_NE(track, nullptr);
+    EXPECT_NE(track->resource, nullptr);
+    // Held for the menu, not for good: leaving the stack lets it go.
+    EXPECT_FALSE(track->permanent);
+    KZMusic::instance()->popAll();
+    EXPECT_EQ(KZSoundMgr::instance()->getEntry(COMainMenu::kMusicTrack)->resource, nullptr);
 }
 
 // The frame clock drives the fixed steps; each row is the next frame of one run.
