@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST(SdlFrameStretch, PartsStretchedOverTheLastFrameEqualTheWholeStretch) {
         {"odd sizes", 97, 61, 211, 143},
     };
     std::mt19937 random(52);
+    std::set<int> lengths;
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Surface frame = makeSurface(c.frameWidth, c.frameHeight);
@@ -79,6 +81,10 @@ TEST(SdlFrameStretch, PartsStretchedOverTheLastFrameEqualTheWholeStretch) {
                                     {c.frameWidth - 5, 0, 5, c.frameHeight},
                                     {c.frameWidth / 3, c.frameHeight / 3, 40, 25},
                                     {c.frameWidth / 3 + 1, c.frameHeight / 3 + 2, 40, 25},
+                                    // Window rows of every length past a multiple of four.
+                                    {c.frameWidth / 2, 5, 2, 2},
+                                    {c.frameWidth / 2 + 3, 9, 3, 2},
+                                    {c.frameWidth / 4 + 1, 11, 6, 1},
                                     {0, 0, c.frameWidth, c.frameHeight}};
         for (const SDL_Rect& wanted : changes) {
             SDL_Rect changed;
@@ -99,12 +105,14 @@ TEST(SdlFrameStretch, PartsStretchedOverTheLastFrameEqualTheWholeStretch) {
             }
             stretch.stretch(part.data(), source.w * 4, source,
                             static_cast<uint8_t*>(window->pixels), window->pitch, covered);
+            lengths.insert(covered.w % 4);
             Surface expected = wholeStretch(frame.get(), c.windowWidth, c.windowHeight);
             ASSERT_EQ(firstDifference(window.get(), expected.get()), "same")
                 << "after the change " << changed.x << "," << changed.y << " " << changed.w << "x"
                 << changed.h;
         }
     }
+    EXPECT_EQ(lengths.size(), 4u);
 }
 
 TEST(SdlFrameStretch, AChangeIsReadOnlyByTheWindowPixelsAroundIt) {

@@ -22,6 +22,7 @@ constexpr int kMaxStretchSide = 65535;
 void SdlFrameStretch::Axis::build(int frameSize, int windowSize) {
     first.resize(size_t(windowSize));
     weight.resize(size_t(windowSize));
+    weights.resize(size_t(windowSize));
     // SDL's fixed point: a truncated step, and the first pixel's centre rounded from it.
     const int64_t step = (int64_t(frameSize) << 16) / windowSize;
     const int64_t start = (step + 1) / 2 - kFixedOne / 2;
@@ -39,6 +40,8 @@ void SdlFrameStretch::Axis::build(int frameSize, int windowSize) {
             first[size_t(i)] = int(index);
             weight[size_t(i)] = uint8_t((position >> (16 - kWeightBits)) & (kWeightOne - 1));
         }
+        weights[size_t(i)] =
+            (uint32_t(weight[size_t(i)]) << 16) | uint32_t(kWeightOne - weight[size_t(i)]);
     }
 }
 
@@ -78,6 +81,10 @@ bool SdlFrameStretch::cover(const SDL_Rect& changed, SDL_Rect& window, SDL_Rect&
 void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& source,
                               uint8_t* out, int outPitch, const SDL_Rect& window) {
     m_mixed.resize(size_t(source.w) * 4);
+    m_offsets.resize(size_t(window.w));
+    for (int x = 0; x < window.w; ++x) {
+        m_offsets[size_t(x)] = m_columns.first[size_t(window.x + x)] - source.x;
+    }
     for (int y = window.y; y < window.y + window.h; ++y) {
         // Vertically first, kept at full precision, as SDL's SSE2 path does.
         const int row = m_rows.first[size_t(y)] - source.y;
@@ -86,12 +93,33 @@ void SdlFrameStretch::stretch(const uint8_t* pixels, int pitch, const SDL_Rect& 
         const uint8_t* upper = pixels + size_t(row) * size_t(pitch);
         mixVertically(upper, upper + pitch, above, below, size_t(source.w) * 4, m_mixed.data());
         uint8_t* target = out + size_t(y) * size_t(outPitch) + size_t(window.x) * 4;
-        for (int x = window.x; x < window.x + window.w; ++x) {
-            const int right = m_columns.weight[size_t(x)];
-            const uint16_t* mixed = &m_mixed[size_t(m_columns.first[size_t(x)] - source.x) * 4];
-            mixHorizontally(mixed, right, target);
-            target += 4;
-        }
+        mixRow(m_mixed.data(), m_offsets.data(), m_columns.weights.data() + window.x, window.w,
+               target);
+    }
+}
+
+void SdlFrameStretch::mixRow(const uint16_t* mixed, const int* offsets, const uint32_t* weights,
+                             int count, uint8_t* target) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four window pixels at a time: the same sums as one by one, packed and stored together.
+    auto sums = [&](int i) {
+        const __m128i pair =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + size_t(offsets[i]) * 4));
+        const __m128i interleaved = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+        const __m128i weight = _mm_set1_epi32(int(weights[i]));
+        return _mm_srli_epi32(_mm_madd_epi16(interleaved, weight), 2 * kWeightBits);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i low = _mm_packs_epi32(sums(x), sums(x + 1));
+        const __m128i high = _mm_packs_epi32(sums(x + 2), sums(x + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size_t(x) * 4),
+                         _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) {
+        mixHorizontally(mixed + size_t(offsets[x]) * 4, int(weights[x] >> 16),
+                        target + size_t(x) * 4);
     }
 }
 

@@ -33,6 +33,8 @@ private:
     struct Axis {
         std::vector<int> first;
         std::vector<uint8_t> weight;
+        // Both weights of each, the first's in the low half: one multiply-add's operand.
+        std::vector<uint32_t> weights;
         void build(int frameSize, int windowSize);
         // The window pixels [from, to) reading the frame pixels [changedFrom, changedTo).
         bool readers(int changedFrom, int changedTo, int& from, int& to) const;
@@ -41,11 +43,17 @@ private:
     static void mixVertically(const uint8_t* upper, const uint8_t* lower, int above, int below,
                               size_t count, uint16_t* mixed);
     static void mixHorizontally(const uint16_t* mixed, int right, uint8_t* target);
+    // The window pixels of one row, `count` of them: each from the two mixed pixels at its
+    // offset (in pixels) into `mixed`, with its pair of weights.
+    static void mixRow(const uint16_t* mixed, const int* offsets, const uint32_t* weights,
+                       int count, uint8_t* target);
 
     Axis m_columns;
     Axis m_rows;
     // One row of the frame's pixels mixed vertically, four channels each.
     std::vector<uint16_t> m_mixed;
+    // The changed columns' first pixels, counted from the part's left edge.
+    std::vector<int> m_offsets;
 };
 
 } // namespace os

@@ -231,6 +231,22 @@ bool cropUprightRectangle(SDL_Vertex v[4], int32_t textureWidth, int32_t texture
     return true;
 }
 
+// An upright rectangle whose corners sit on whole pixels within exact float range: the pixels
+// it covers are plainly [left, right) x [top, bottom).
+bool onWholePixels(const SDL_Vertex v[4], SDL_Rect& rect) {
+    const float limit = float(1 << 24);
+    for (int i : {0, 3}) {
+        const SDL_FPoint& p = v[i].position;
+        if (!(std::fabs(p.x) < limit && std::fabs(p.y) < limit) || p.x != std::floor(p.x) ||
+            p.y != std::floor(p.y)) {
+            return false;
+        }
+    }
+    rect = {int(v[0].position.x), int(v[0].position.y), int(v[3].position.x - v[0].position.x),
+            int(v[3].position.y - v[0].position.y)};
+    return true;
+}
+
 double distance(const SDL_FPoint& a, const SDL_FPoint& b) {
     return std::hypot(double(b.x) - a.x, double(b.y) - a.y);
 }
@@ -503,6 +519,17 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
     }
     applyClip();
     const bool upright = isUprightRectangle(vertices, sdlTexture != nullptr);
+    SDL_Rect fill;
+    if (m_software && !sdlTexture && blend == Blend::None && vertices[0].color.a == 255 &&
+        upright && onWholePixels(vertices, fill)) {
+        // SDL's software renderer fills such a quad triangle by triangle, pixel by pixel; its
+        // rectangle fill writes the same pixels a row at a time, some twenty times faster.
+        // (A translucent colour it blends even unblended: that stays with the triangles.)
+        const SDL_Color& c = vertices[0].color;
+        SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRect(m_renderer, &fill);
+        return;
+    }
     if (m_software && upright && sdlTexture) {
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(m_renderer, &ow, &oh);

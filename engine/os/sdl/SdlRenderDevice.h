@@ -5,9 +5,10 @@
 // There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
 // opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
 // pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
-// surface is converted straight into it from its RGBA pixels. An upright picture
-// reaching past the output is cut to the part that shows first: the renderer would stretch it
-// whole into a temporary picture before copying the visible part.
+// surface is converted straight into it from its RGBA pixels; an unblended, opaque, evenly
+// coloured rectangle on whole pixels is filled as a rectangle, not as two triangles. An
+// upright picture reaching past the output is cut to the part that shows first: the renderer
+// would stretch it whole into a temporary picture before copying the visible part.
 #pragma once
 
 #include "os/RenderDevice.h"

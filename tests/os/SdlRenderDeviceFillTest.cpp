@@ -1,0 +1,139 @@
+// Unblended, evenly coloured rectangles on SDL's software renderer: filled as rectangles, they
+// cover exactly the pixels that SDL's own drawing of the quad's two triangles covers.
+#include "os/sdl/SdlRenderDevice.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+
+struct FillCase {
+    const char* name;
+    float left, top, right, bottom;
+    SDL_Color colour;
+    os::ClipRect clip;
+};
+
+void corners(const FillCase& c, os::Vertex quad[4]) {
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = {};
+        quad[i].x = i % 2 ? c.right : c.left;
+        quad[i].y = i / 2 ? c.bottom : c.top;
+        quad[i].r = c.colour.r;
+        quad[i].g = c.colour.g;
+        quad[i].b = c.colour.b;
+        quad[i].a = c.colour.a;
+    }
+}
+
+class SdlRenderDeviceFill : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window = SDL_CreateWindow("fill", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_TRUE(renderer);
+        device.attach(renderer);
+        ASSERT_TRUE(device.isSoftware());
+    }
+    void TearDown() override {
+        device.attach(nullptr);
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void clear() {
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 30, 60, 90, 255);
+        SDL_RenderClear(renderer);
+        device.forgetAppliedClip();
+    }
+
+    std::vector<uint8_t> pixels() {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
+                                       kWidth * 4),
+                  0);
+        return rgba;
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    os::SdlRenderDevice device;
+};
+
+TEST_F(SdlRenderDeviceFill, RectanglesCoverWhatTheirTrianglesCover) {
+    const os::ClipRect whole{0, 0, kWidth, kHeight};
+    const os::ClipRect part{7, 5, 31, 22};
+    const FillCase cases[] = {
+        {"inside", 5, 4, 20, 17, {0, 0, 0, 255}, whole},
+        {"one pixel", 9, 9, 10, 10, {250, 10, 120, 255}, whole},
+        {"over the left and top edges", -6, -3, 12, 8, {200, 100, 50, 255}, whole},
+        {"over the right and bottom edges", 33, 25, 52, 41, {20, 220, 90, 255}, whole},
+        {"over the whole output", -1000, -2000, 5000, 3000, {0, 0, 0, 255}, whole},
+        {"clipped", 2, 3, 36, 27, {0, 0, 0, 255}, part},
+        // SDL blends a translucent colour even unblended; the device draws it as SDL does.
+        {"translucent colour, unblended", 4, 6, 25, 19, {90, 180, 45, 100}, whole},
+        {"off the output", 50, 4, 70, 19, {255, 255, 255, 255}, whole},
+        {"on half pixels", 4.5f, 6.5f, 25.5f, 19.5f, {90, 18, 45, 255}, whole},
+        {"past exact floats", -3e7f, 4, 3e7f, 8, {10, 20, 30, 255}, whole},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::Vertex quad[4];
+        corners(c, quad);
+        clear();
+        device.setClip(c.clip);
+        device.drawQuad(quad, nullptr, os::Blend::None);
+        const std::vector<uint8_t> drawn = pixels();
+
+        // SDL's own drawing of the two triangles, as the device handed them over before.
+        clear();
+        const SDL_Rect clip{c.clip.left, c.clip.top, c.clip.right - c.clip.left,
+                            c.clip.bottom - c.clip.top};
+        SDL_RenderSetClipRect(renderer, &clip);
+        SDL_Vertex vertices[4];
+        for (int i = 0; i < 4; ++i) {
+            vertices[i].position = {quad[i].x, quad[i].y};
+            vertices[i].color = c.colour;
+            vertices[i].tex_coord = {0, 0};
+        }
+        const int indices[6] = {0, 1, 3, 0, 3, 2};
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(renderer, nullptr, vertices, 4, indices, 6);
+        const std::vector<uint8_t> reference = pixels();
+        device.forgetAppliedClip();
+
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t at = (size_t(y) * kWidth + x) * 4;
+                if (std::memcmp(&drawn[at], &reference[at], 3) != 0 && ++differing <= 3) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(drawn[at]) << ","
+                                  << int(drawn[at + 1]) << "," << int(drawn[at + 2]) << " against "
+                                  << int(reference[at]) << "," << int(reference[at + 1]) << ","
+                                  << int(reference[at + 2]);
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+} // namespace
