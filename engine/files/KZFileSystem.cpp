@@ -324,6 +324,19 @@ bool KZFileSystem::existsf(const char* format, ...) {
     return exists(path);
 }
 
+bool KZFileSystem::readBytes(const std::string& path, std::string& out) {
+    KZFilePtr file = open(path, false);
+    if (!file) {
+        return false;
+    }
+    const int32_t length = size(file.get());
+    out.resize(length > 0 ? size_t(length) : 0);
+    const bool ok = length >= 0 && read(file.get(), out.data(), uint32_t(out.size())) ==
+                                       uint32_t(out.size());
+    close(file.get());
+    return ok;
+}
+
 bool KZFileSystem::readFile(const std::string& path, std::string& out) {
     KZFilePtr file = open(path, false);
     if (!file) {

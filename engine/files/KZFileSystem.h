@@ -54,6 +54,8 @@ public:
     std::string normalisePath(const std::string& path);
     // The whole file as text, without a leading UTF-8 byte-order mark and cut at a zero byte.
     bool readFile(const std::string& path, std::string& out);
+    // The file's bytes as they are, for decoders; false when it cannot be read whole.
+    bool readBytes(const std::string& path, std::string& out);
     std::string readFileText(const std::string& path);
     // Replaces a file with the text; false when it could not be stored.
     bool writeFile(const std::string& path, const std::string& text);

@@ -165,20 +165,6 @@ DecodeAhead& decodeAheadPool() {
     return pool;
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    KZFileSystem* files = KZFileSystem::instance();
-    KZFilePtr file = files->open(path, false);
-    if (!file) {
-        return false;
-    }
-    const int32_t size = files->size(file.get());
-    out.resize(size > 0 ? size_t(size) : 0);
-    const bool ok = size >= 0 && files->read(file.get(), out.data(), uint32_t(out.size())) ==
-                                     uint32_t(out.size());
-    files->close(file.get());
-    return ok;
-}
-
 // Sizes whose byte count fits comfortably in memory and in the devices' int arithmetic.
 bool acceptableSize(int width, int height) {
     return width > 0 && height > 0 && width <= 16384 && height <= 16384;
@@ -212,7 +198,7 @@ void PLImage::decodeAhead(const std::vector<std::string>& paths) {
         }
         auto job = std::make_shared<AheadJob>();
         job->png = toLowerCase(getFileExtension(path)) == "png";
-        if (readWhole(path, job->bytes)) {
+        if (KZFileSystem::instance()->readBytes(path, job->bytes)) {
             jobs.emplace_back(std::move(key), std::move(job));
         }
     }

@@ -78,20 +78,6 @@ long memoryTell(void* source) {
 // Seeking is refused as for files, so both decode the same way.
 const ov_callbacks kMemoryCallbacks = {&memoryRead, &oggSeek, &memoryClose, &memoryTell};
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    KZFileSystem* files = KZFileSystem::instance();
-    KZFilePtr file = files->open(path, false);
-    if (!file) {
-        return false;
-    }
-    const int32_t size = files->size(file.get());
-    out.resize(size > 0 ? size_t(size) : 0);
-    const bool ok = size >= 0 && files->read(file.get(), out.data(), uint32_t(out.size())) ==
-                                     uint32_t(out.size());
-    files->close(file.get());
-    return ok;
-}
-
 constexpr int kDecodeRequest = 524288;
 
 struct SDLayer {
@@ -624,7 +610,7 @@ bool SDPrimeStream(SDBUFFER* s) {
         return false;
     }
     std::string bytes;
-    if (!readWholeFile(s->name, bytes)) {
+    if (!KZFileSystem::instance()->readBytes(s->name, bytes)) {
         return false;
     }
     auto prime = std::make_unique<SDPrime>();

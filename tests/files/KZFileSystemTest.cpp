@@ -105,6 +105,16 @@ TEST_F(FilesTest, ReadFileDropsByteOrderMarkAndStopsAtZero) {
     EXPECT_EQ(text, "unchanged");
 }
 
+TEST_F(FilesTest, ReadBytesKeepsEveryByte) {
+    const std::string raw("\xEF\xBB\xBF" "ab\0cd", 8);
+    testenv::writeFile(assets + "raw.bin", raw);
+    std::string bytes;
+    EXPECT_TRUE(fs->readBytes("/assets/raw.bin", bytes));
+    EXPECT_EQ(bytes, raw);
+
+    EXPECT_FALSE(fs->readBytes("/assets/missing.bin", bytes));
+}
+
 TEST_F(FilesTest, ReadFileRefusesAFileTooLargeToDescribe) {
     writeAsset("huge.txt", "");
     // Sparse, and 4 GiB + 3 so that a 32-bit size would read as 3.
