@@ -437,6 +437,7 @@ void COItemGoods::removeFromFloor() {
         if (stage) {
             stage->removeFinishedProduct(item);
         }
+        std::vector<KZEntity*> pieces;
         while (!d->stackedGoods.empty()) {
             KZEntity* first = d->stackedGoods.front();
             if (COItemGoods* goods = first->getComponent<COItemGoods>()) {
@@ -445,7 +446,20 @@ void COItemGoods::removeFromFloor() {
             if (!d->stackedGoods.empty() && d->stackedGoods.front() == first) {
                 d->stackedGoods.erase(d->stackedGoods.begin());
             }
+            pieces.push_back(first);
         }
+        // Pieces made during the day (a dye job's work copy) go with their product.
+        if (stage) {
+            for (KZEntity* piece : pieces) {
+                stage->destroySpawnedItem(piece);
+            }
+        }
+    }
+    // Only the goods the slot works on: a piece's back reference may name a slot busy with others.
+    COItemShowPoint* point = d->showPoint ? d->showPoint->getComponent<COItemShowPoint>() : nullptr;
+    COItemStationWithShowPoint* station = point ? stationOf(point->priv()->station) : nullptr;
+    if (station && point->getGoods() == item) {
+        station->releaseSlot(d->showPoint);
     }
     leaveShowPoint();
     d->onSale = false;

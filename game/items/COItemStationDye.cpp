@@ -271,8 +271,9 @@ void COItemStationWithShowPoint::onDyeColorClick(KZEntity* button) {
     }
     if (CO2DNode* from = goods->getComponent<CO2DNode>()) {
         const KZ2DVec at = from->getPos();
-        item->priv()->restX = static_cast<int>(at.x);
-        item->priv()->restY = static_cast<int>(at.y);
+        // Its home is the slot too: put back, it lands there rather than at the floor's corner.
+        item->priv()->x = item->priv()->restX = static_cast<int>(at.x);
+        item->priv()->y = item->priv()->restY = static_cast<int>(at.y);
         CO2DNode* node = product->getComponent<CO2DNode>();
         node->setScreenPos(static_cast<float>(item->priv()->restX),
                            static_cast<float>(item->priv()->restY));

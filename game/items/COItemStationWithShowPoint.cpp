@@ -768,6 +768,23 @@ void COItemStationWithShowPoint::resumeSlot(KZEntity* showPoint) {
     }
 }
 
+void COItemStationWithShowPoint::releaseSlot(KZEntity* showPoint) {
+    KZEntity* timer = timerOfSlot(showPoint);
+    COTimer* clock = timerOf(timer);
+    if (!clock || clock->state != TIMER_PAUSED) {
+        return;
+    }
+    if (COGraphicTimer* graphic = timer->getComponent<COGraphicTimer>()) {
+        graphic->stop();
+    } else {
+        clock->stop();
+    }
+    if (d->dyeRecord) {
+        d->dyeRecord->suspendedTimers.erase(timer);
+        setDyeEffect(slotIndex(showPoint), "", false);
+    }
+}
+
 void COItemStationWithShowPoint::completeWork() {
     switch (getKind()) {
     case ITEM_RESTOCK_STATION:

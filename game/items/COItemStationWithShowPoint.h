@@ -150,6 +150,9 @@ class COItemStationWithShowPoint : public KZComponent {
     bool isBusy() const;
     KZEntity* getRunningSlotTimer(KZEntity* showPoint) const;
     void resumeSlot(KZEntity* showPoint);
+    // The goods a slot worked on left the floor: a timer their drag held goes back to rest, so
+    // the slot's next job runs its whole time.
+    void releaseSlot(KZEntity* showPoint);
     void completeWork();
     bool hitTestVisible(KZEntity* entity, float x, float y);
 
