@@ -126,6 +126,9 @@ void COPlayStage::restart() {
             }
             if (COItemLabel* tag = getComponentOf<COItemLabel>(label)) {
                 tag->priv()->temporary = false;
+                // A restock taken back half done does not carry into the new day.
+                tag->priv()->restockShowPoint = nullptr;
+                tag->priv()->restockElapsed = 0.0f;
             }
         }
     }

@@ -397,6 +397,31 @@ TEST_F(RestockTest, ALabelWhoseGoodsAreAllOnTheFloorStaysInTheHand) {
     EXPECT_EQ(heldBy(slotOf(station, 0)), nullptr);
 }
 
+TEST_F(RestockTest, ARestartForgetsARestockTakenBackHalfDone) {
+    takeApple();
+    clickOn(label);
+    clickOn(station->owner());
+    ASSERT_EQ(heldBy(slotOf(station, 0)), label);
+    seconds(4.0f);
+    clickOn(label);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{label});
+    ASSERT_NEAR(labelOf(label)->restockElapsed, 4.0f, 0.02f);
+    stage->restart();
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_EQ(labelOf(label)->restockShowPoint, nullptr);
+    EXPECT_FLOAT_EQ(labelOf(label)->restockElapsed, 0.0f);
+    // The new day's first restock of the label takes its whole 6 s.
+    takeApple();
+    clickOn(label);
+    clickOn(station->owner());
+    ASSERT_EQ(heldBy(slotOf(station, 0)), label);
+    EXPECT_NEAR(timerOf(station, 0)->elapsed, 0.0f, 0.02f);
+    seconds(5.9f);
+    EXPECT_EQ(missing(), 1);
+    seconds(0.2f);
+    EXPECT_EQ(missing(), 0);
+}
+
 TEST_F(RestockTest, ARestartCompletesSilently) {
     takeApple();
     takeApple(1);
