@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -183,6 +184,64 @@ TEST(ContentDescriptions, GoodsThumbnailsCarryTheirNameOrNoCaption) {
         }
     }
     EXPECT_GT(thumbnails, 60) << "the goods thumbnails and their special looks were read";
+}
+
+// The captions of the malls' pictures: each mall's map calls it by the name the strings table
+// gives it, and the world view names only malls the table knows.
+TEST(ContentDescriptions, MallPicturesCallEachMallByItsName) {
+    const std::string strings =
+        testenv::readFile((fs::path(MERCANTO_CONTENT_DIR) / "tree" / "strings.xml").string());
+    std::map<std::string, std::string> names;
+    const std::regex row(R"(>(mall\.\d+)</Data></Cell>\s*<Cell><Data[^>]*>([^<]*)<)");
+    for (std::sregex_iterator it(strings.begin(), strings.end(), row), end; it != end; ++it) {
+        std::string name = (*it)[2];
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        names[(*it)[1]] = name;
+    }
+    ASSERT_GE(names.size(), 2u);
+    // Picture names by prefix and the string key of the mall they show; "" for any mall.
+    const std::pair<const char*, const char*> pictures[] = {
+        {"map/mapZoom_Rio_", "mall.1"},
+        {"map/mapZoomPast_Rio", "mall.1"},
+        {"map/mapZoom_China_", "mall.2"},
+        {"map/mapZoomPast_China", "mall.2"},
+        {"map/malAll_", ""},
+    };
+    std::map<std::string, int> captions;
+    for (const auto& entry : fs::directory_iterator(fs::path(MERCANTO_CONTENT_DIR) / "pictures")) {
+        const char* mall = nullptr;
+        std::string prefix;
+        for (const Line& line : readLines(entry.path().string())) {
+            const std::string command = line.words.empty() ? "" : line.word(0);
+            if (command == "picture" || command == "derive") {
+                mall = nullptr;
+                for (const auto& picture : pictures) {
+                    if (line.word(1).rfind(picture.first, 0) == 0) {
+                        mall = picture.second, prefix = picture.first;
+                    }
+                }
+                continue;
+            }
+            if (command != "text" || !mall) {
+                continue;
+            }
+            ++captions[prefix];
+            const std::string where = line.file + ":" + std::to_string(line.number);
+            const std::string caption = line.word(5);
+            if (*mall) {
+                EXPECT_EQ(caption, names[mall]) << where;
+            } else {
+                EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                        [&](const auto& name) { return name.second == caption; }))
+                    << where << ": " << caption;
+            }
+        }
+    }
+    for (const auto& picture : pictures) {
+        EXPECT_GT(captions[picture.first], 0) << picture.first;
+    }
 }
 
 // Ink bounds of the non-transparent pixels.
