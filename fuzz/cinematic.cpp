@@ -14,7 +14,9 @@
 #include "scene/KZCOInputSystem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace fuzzsupport;
 
@@ -47,6 +49,24 @@ void clearTree() {
 }
 
 } // namespace
+
+// Nesting deep enough to matter takes a few kilobytes to write, more than libFuzzer's default
+// length limit: the target raises it unless the command line gives one.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static char maxLen[] = "-max_len=16384";
+    static std::vector<char*> args;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) {
+            return 0;
+        }
+    }
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, maxLen);
+    args.push_back(nullptr);
+    ++*argc;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = setUp();

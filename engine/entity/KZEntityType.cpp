@@ -186,6 +186,13 @@ bool KZEntityType::addInclude(const std::string& name, KZErrorList& errors) {
         // A second mention adds nothing: the include is already merged at its first place.
         return true;
     }
+    if (manager->isLoading(name)) {
+        // A type still being read cannot be merged: the include that would close the cycle is
+        // left out, so that every type on it keeps the rest of its definition.
+        KZLOG_ERROR("Entity type %s: include %s forms a cycle; it is left out",
+                    manager->loadingType().c_str(), name.c_str());
+        return true;
+    }
     KZEntityType* include = manager->acquire(name, true);
     if (!include) {
         // Failed to load (a message says why); a null include would be used later.
@@ -285,6 +292,17 @@ bool KZEntityType::readChildren(const Json::Value& value, KZErrorList& errors) {
         return false;
     }
     for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+        // A child that is a type still being read (a type listing itself among its children)
+        // would be an endless tree: that child is left out.
+        const Json::Value& typeName = value[i].isObject() ? value[i]["type"] : value[i];
+        KZEntityTypeMgr* manager = KZEntityTypeMgr::instance();
+        if (typeName.isString() && manager->isLoading(typeName.asString())) {
+            KZLOG_ERROR("Entity type %s: child %d is the type %s, which forms a cycle; it is "
+                        "left out",
+                        manager->loadingType().c_str(), static_cast<int>(i),
+                        typeName.asString().c_str());
+            continue;
+        }
         KZEntityTypePtr child(new KZEntityType());
         if (!child->interpret(value[i], this, errors)) {
             appendError(errors, "error parsing child %d", static_cast<int>(i));

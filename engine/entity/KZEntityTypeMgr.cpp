@@ -18,8 +18,16 @@ void KZEntityTypeMgr::getExtensions(std::vector<std::string>& out) {
     out.push_back("kze");
 }
 
+bool KZEntityTypeMgr::isLoading(const std::string& name) const {
+    return std::find(m_loading.begin(), m_loading.end(), name) != m_loading.end();
+}
+
+std::string KZEntityTypeMgr::loadingType() const {
+    return m_loading.empty() ? std::string() : m_loading.back();
+}
+
 KZEntityType* KZEntityTypeMgr::loadResource(const std::string& name) {
-    if (std::find(m_loading.begin(), m_loading.end(), name) != m_loading.end()) {
+    if (isLoading(name)) {
         KZLOG_ERROR("Entity type %s includes itself", name.c_str());
         return nullptr;
     }

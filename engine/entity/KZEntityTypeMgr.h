@@ -14,6 +14,11 @@ class KZEntityTypeMgr : public KZSingleton<KZEntityTypeMgr, KZSingletonAutoDestr
 public:
     void getExtensions(std::vector<std::string>& out) override;
 
+    // Whether the type of that name is being read: including it would close a cycle.
+    bool isLoading(const std::string& name) const;
+    // The type whose file is being read, innermost first; "" outside a load.
+    std::string loadingType() const;
+
 protected:
     KZEntityType* loadResource(const std::string& name) override;
     void freeResource(KZEntityType* type) override;

@@ -121,22 +121,44 @@ void PLFont::load(const std::string& path) {
     }
     m_definition = std::make_unique<FontDefinition>();
     FontDefinition::load(*m_definition, path);
-    const std::string& trueTypePath = m_definition->trueTypePath;
-    if (KZFileSystem::instance()->exists(trueTypePath)) {
-        auto freeType = std::make_unique<PLFreeTypeFont>(trueTypePath, m_definition->fontSize);
-        // A file that FreeType cannot open is as unusable as a missing one.
-        if (freeType->hasFace()) {
-            m_freeType = std::move(freeType);
-            m_loaded = true;
-            eventReloaded.raise();
+    if (openFace()) {
+        return;
+    }
+    if (path == defaultPath) {
+        KZLOG_ERROR("Font definition %s: no usable TrueType file %s; its texts stay empty",
+                    path.c_str(), m_definition->trueTypePath.c_str());
+        return;
+    }
+    // The definition's size, colours and layers stay; only the face is the default one's, so
+    // a light caption on a dark banner does not turn into the default's dark letters.
+    if (KZFileSystem::instance()->exists(defaultPath)) {
+        FontDefinition fallback;
+        FontDefinition::load(fallback, defaultPath);
+        KZLOG_ERROR("Font definition %s: no usable TrueType file %s; using %s", path.c_str(),
+                    m_definition->trueTypePath.c_str(), fallback.trueTypePath.c_str());
+        m_definition->trueTypePath = fallback.trueTypePath;
+        if (openFace()) {
             return;
         }
-    } else {
+    }
+    load(defaultPath);
+}
+
+bool PLFont::openFace() {
+    const std::string& trueTypePath = m_definition->trueTypePath;
+    if (!KZFileSystem::instance()->exists(trueTypePath)) {
         KZLOG_DEBUG("Font file doesn't exist: %s", trueTypePath.c_str());
+        return false;
     }
-    if (path != defaultPath) {
-        load(defaultPath);
+    auto freeType = std::make_unique<PLFreeTypeFont>(trueTypePath, m_definition->fontSize);
+    // A file that FreeType cannot open is as unusable as a missing one.
+    if (!freeType->hasFace()) {
+        return false;
     }
+    m_freeType = std::move(freeType);
+    m_loaded = true;
+    eventReloaded.raise();
+    return true;
 }
 
 void PLFont::unload() {

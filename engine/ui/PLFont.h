@@ -39,7 +39,8 @@ public:
     PLFont(const PLFont&) = delete;
     PLFont& operator=(const PLFont&) = delete;
 
-    // Falls back to the default definition when the file or its TrueType face is missing.
+    // Falls back to the default definition when the file is missing, and to the default
+    // definition's face when its own TrueType file is missing or unusable.
     void load(const std::string& path);
     void unload();
 
@@ -53,6 +54,9 @@ public:
     int32_t getAscent() const;
 
 private:
+    // Opens the definition's TrueType file; false when it is missing or FreeType refuses it.
+    bool openFace();
+
     std::unique_ptr<FontDefinition> m_definition;
     bool m_loaded = false;
 

@@ -2,6 +2,7 @@
 
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
@@ -17,8 +18,11 @@
 #include "ui/CO2DButton.h"
 
 #include <json/reader.h>
+#include <json/writer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 
 struct COCinematicPrivate {
     std::string folder;
@@ -53,10 +57,6 @@ float number(const Json::Value& value, float fallback) {
     return value.isNumeric() ? value.asFloat() : fallback;
 }
 
-float numberMember(const Json::Value& object, const char* name, float fallback) {
-    return number(member(object, name), fallback);
-}
-
 std::string text(const Json::Value& value) {
     return value.isString() ? value.asString() : std::string();
 }
@@ -77,11 +77,98 @@ Json::Value readDocument(const std::string& path, bool mustExist) {
         return document;
     }
     const std::string source = KZFileSystem::instance()->readFileText(path);
-    if (!Json::Reader().parse(source, document)) {
+    bool parsed = false;
+    try {
+        parsed = Json::Reader().parse(source, document);
+    } catch (const std::exception&) {
+        // The reader throws on nesting past its stack limit.
+    }
+    if (!parsed) {
         KZLOG_ERROR("COCinematic: cannot parse %s", path.c_str());
         return Json::Value();
     }
     return document;
+}
+
+} // namespace
+
+// The first of a file's damaged values, logged once with the count of the others, so that
+// a file of thousands of bad keys makes one line.
+class CinematicDamageReport {
+public:
+    explicit CinematicDamageReport(std::string path) : m_path(std::move(path)) {}
+    ~CinematicDamageReport() {
+        if (m_count == 1) {
+            KZLOG_ERROR("COCinematic: %s: %s", m_path.c_str(), m_first.c_str());
+        } else if (m_count > 1) {
+            KZLOG_ERROR("COCinematic: %s: %s (and %d more damaged values)", m_path.c_str(),
+                        m_first.c_str(), m_count - 1);
+        }
+    }
+    CinematicDamageReport(const CinematicDamageReport&) = delete;
+    CinematicDamageReport& operator=(const CinematicDamageReport&) = delete;
+
+    void add(const std::string& what) {
+        if (m_count++ == 0) {
+            m_first = what;
+        }
+    }
+
+private:
+    std::string m_path;
+    std::string m_first;
+    int m_count = 0;
+};
+
+namespace {
+
+// Bounds of what a cinematic can mean: a scene of at most ten minutes, a few thousand keys
+// per file, a sprite at most four times its size (SDL's software renderer makes a surface of
+// the drawn size) and offsets far beyond the layout but within what the renderer converts.
+constexpr float kMaxSeconds = 600.0f;
+constexpr int kMaxKeyFrames = 4096;
+constexpr float kMaxScale = 4.0f;
+constexpr float kMaxOffset = 100000.0f;
+
+std::string shown(const Json::Value& value) {
+    if (value.isNull()) {
+        return "nothing";
+    }
+    std::string text = Json::FastWriter().write(value);
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+// A number within low..high; anything else is reported and replaced by the nearest bound
+// (fallback when it is no number at all).
+float boundedNumber(const Json::Value& value, float low, float high, float fallback,
+                    const std::string& what, CinematicDamageReport& report) {
+    if (!value.isNumeric()) {
+        report.add(formatString("%s is %s, not a number; using %g", what.c_str(),
+                                shown(value).c_str(), double(fallback)));
+        return fallback;
+    }
+    const double number = value.asDouble();
+    if (number >= low && number <= high) {
+        return static_cast<float>(number);
+    }
+    const float safe = number < low ? low : high;
+    report.add(formatString("%s %s is outside %g..%g; using %g", what.c_str(), shown(value).c_str(),
+                            double(low), double(high), double(safe)));
+    return safe;
+}
+
+// Optional members of a scene node keep their default when absent or not numbers.
+float boundedMember(const Json::Value& node, const char* name, float low, float high,
+                    float fallback, const std::string& nodeName, CinematicDamageReport& report) {
+    const Json::Value& value = member(node, name);
+    if (!value.isNumeric()) {
+        return fallback;
+    }
+    return boundedNumber(value, low, high, fallback,
+                         formatString("node \"%s\" %s", nodeName.c_str(), name), report);
 }
 
 bool beginsWith(const std::string& textValue, const char* prefix) {
@@ -140,18 +227,21 @@ CinematicPropertyMapping mapCinematicProperty(const std::string& property) {
         const char* path;
         bool node;
         float sign;
+        float low, high;
     };
-    static const Row rows[] = {{"x", "pos.x", true, 1.0f},
-                               {"y", "pos.y", true, 1.0f},
-                               {"rotation", "rotation", true, -1.0f},
-                               {"scaleX", "scaling", true, 1.0f},
-                               {"alpha", "opacity", false, 1.0f}};
+    static const Row rows[] = {{"x", "pos.x", true, 1.0f, -kMaxOffset, kMaxOffset},
+                               {"y", "pos.y", true, 1.0f, -kMaxOffset, kMaxOffset},
+                               {"rotation", "rotation", true, -1.0f, -kMaxOffset, kMaxOffset},
+                               {"scaleX", "scaling", true, 1.0f, -kMaxScale, kMaxScale},
+                               {"alpha", "opacity", false, 1.0f, 0.0f, 1.0f}};
     for (const Row& row : rows) {
         if (property == row.property) {
             mapping.usable = true;
             mapping.classId = row.node ? CO2DNode::classId() : CO2DRenderable::classId();
             mapping.path = row.path;
             mapping.sign = row.sign;
+            mapping.low = row.low;
+            mapping.high = row.high;
         }
     }
     return mapping;
@@ -322,30 +412,44 @@ bool COCinematic::loadScene() {
     }
     const Json::Value document = readDocument(scene, true);
     d->sceneRoot = owner()->addNewChild(10, "");
-    buildSceneNode(d->sceneRoot, document);
+    {
+        CinematicDamageReport report(scene);
+        buildSceneNode(d->sceneRoot, document, report);
+    }
     if (CO2DNode* node = d->sceneRoot->getComponent<CO2DNode>()) {
         node->setPos(0, 0);
     }
-    loadAnimation(readDocument(scenePath(d->folder, "/anim_%d.kzfa", d->sceneNumber), false));
+    const std::string animation = scenePath(d->folder, "/anim_%d.kzfa", d->sceneNumber);
+    {
+        CinematicDamageReport report(animation);
+        loadAnimation(readDocument(animation, false), report);
+    }
     startScene();
     d->waits.clear();
     d->nextWait = -1;
-    loadSequence(readDocument(scenePath(d->folder, "/seq_%d.kzfq", d->sceneNumber), false));
+    const std::string sequence = scenePath(d->folder, "/seq_%d.kzfq", d->sceneNumber);
+    CinematicDamageReport report(sequence);
+    loadSequence(readDocument(sequence, false), report);
     return true;
 }
 
-void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node) {
+void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node,
+                                 CinematicDamageReport& report) {
     const std::string name = text(member(node, "name"));
     if (beginsWith(name, "txt")) {
         entity->appendNewChild(name);
         return;
     }
+    auto offset = [&](const char* key) {
+        return boundedMember(node, key, -kMaxOffset, kMaxOffset, 0, name, report);
+    };
     CO2DNode* transform = entity->addComponent<CO2DNode>();
-    transform->setPos(numberMember(node, "x", 0), numberMember(node, "y", 0));
-    transform->setRefPos(KZ2DVec(numberMember(node, "refX", 0), numberMember(node, "refY", 0)));
-    transform->setRotation(-numberMember(node, "rotation", 0));
+    transform->setPos(offset("x"), offset("y"));
+    transform->setRefPos(KZ2DVec(offset("refX"), offset("refY")));
+    transform->setRotation(-offset("rotation"));
     if (name != "sceneRoot") {
-        transform->setScaling(numberMember(node, "scaleX", 1));
+        transform->setScaling(
+            boundedMember(node, "scaleX", -kMaxScale, kMaxScale, 1, name, report));
     }
     d->entitiesByName[name] = entity;
     KZEntitySystem::instance()->setEntityName(entity->id(), name, true);
@@ -361,12 +465,13 @@ void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node) {
     }
     const Json::Value& children = member(node, "children");
     for (Json::ArrayIndex i = 0; i < count(children); ++i) {
-        buildSceneNode(entity->appendNewChild(""), element(children, i));
+        buildSceneNode(entity->appendNewChild(""), element(children, i), report);
     }
 }
 
-void COCinematic::loadAnimation(const Json::Value& document) {
+void COCinematic::loadAnimation(const Json::Value& document, CinematicDamageReport& report) {
     float latest = 0.0f;
+    int keysRead = 0;
     const Json::Value& channels = member(document, "channels");
     for (Json::ArrayIndex c = 0; c < count(channels); ++c) {
         const Json::Value& channel = element(channels, c);
@@ -386,8 +491,21 @@ void COCinematic::loadAnimation(const Json::Value& document) {
         }
         const Json::Value& keys = member(channel, "keyFrames");
         for (Json::ArrayIndex k = 0; k < count(keys); ++k) {
-            const float time = number(element(element(keys, k), 0), 0);
-            const float value = number(element(element(keys, k), 1), 0);
+            if (keysRead++ == kMaxKeyFrames) {
+                report.add(
+                    formatString("more than %d key frames; the rest are left out", kMaxKeyFrames));
+            }
+            if (keysRead > kMaxKeyFrames) {
+                break;
+            }
+            const std::string where = formatString("channel %u key %u", unsigned(c), unsigned(k));
+            const float time = boundedNumber(element(element(keys, k), 0), 0.0f, kMaxSeconds, 0.0f,
+                                             where + " time", report);
+            const Json::Value& given = element(element(keys, k), 1);
+            const float value = mapping.usable && given.isNumeric()
+                                    ? boundedNumber(given, mapping.low, mapping.high, 0.0f,
+                                                    where + " value", report)
+                                    : number(given, 0);
             if (time > latest) {
                 latest = time;
                 d->timingEntity = entity;
@@ -400,13 +518,24 @@ void COCinematic::loadAnimation(const Json::Value& document) {
     }
 }
 
-void COCinematic::loadSequence(const Json::Value& document) {
+void COCinematic::loadSequence(const Json::Value& document, CinematicDamageReport& report) {
     const Json::Value& events = member(document, "events");
-    for (Json::ArrayIndex i = 0; i < count(events); i += 2) {
+    auto time = [&](Json::ArrayIndex i) {
+        const Json::Value& value = element(element(events, i), 0);
         // An unpaired last event makes an interval that ends at 0.
-        const float start = number(element(element(events, i), 0), 0);
-        const float end = number(element(element(events, i + 1), 0), 0);
-        d->waits.emplace_back(start, end);
+        if (i >= count(events)) {
+            return 0.0f;
+        }
+        return boundedNumber(value, 0.0f, kMaxSeconds, 0.0f,
+                             formatString("event %u time", unsigned(i)), report);
+    };
+    // Two events make one wait, so twice the key limit of events at most.
+    const Json::ArrayIndex limit = std::min<Json::ArrayIndex>(count(events), 2 * kMaxKeyFrames);
+    if (limit < count(events)) {
+        report.add(formatString("more than %d events; the rest are left out", 2 * kMaxKeyFrames));
+    }
+    for (Json::ArrayIndex i = 0; i < limit; i += 2) {
+        d->waits.emplace_back(time(i), time(i + 1));
     }
     if (!d->waits.empty()) {
         d->nextWait = 0;

@@ -32,10 +32,12 @@ struct CinematicPropertyMapping {
     int classId = 0;
     std::string path;
     float sign = 1.0f;
+    float low = 0.0f, high = 0.0f; // the values a key may take
 };
 CinematicPropertyMapping mapCinematicProperty(const std::string& property);
 
 struct COCinematicPrivate;
+class CinematicDamageReport;
 
 class COCinematic : public KZComponent {
     KZ_REFLECTED_OBJECT(COCinematic)
@@ -64,9 +66,9 @@ class COCinematic : public KZComponent {
 private:
     void nextScene();
     bool loadScene();
-    void buildSceneNode(KZEntity* entity, const Json::Value& node);
-    void loadAnimation(const Json::Value& document);
-    void loadSequence(const Json::Value& document);
+    void buildSceneNode(KZEntity* entity, const Json::Value& node, CinematicDamageReport& report);
+    void loadAnimation(const Json::Value& document, CinematicDamageReport& report);
+    void loadSequence(const Json::Value& document, CinematicDamageReport& report);
     void startScene();
     void pauseScene();
     void resumeScene();

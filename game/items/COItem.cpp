@@ -106,8 +106,10 @@ void COItem::setPicName(const std::string& text) {
     }
     if (d->anim->getResourceName().empty()) {
         if (KZAnimDataMgr::instance()->hasResource(text)) {
+            d->pictureMissing = false;
             d->anim->setResourceName(text);
         } else if (owner()->getComponent<COItemGoods>()) {
+            d->pictureMissing = true;
             // Goods without a picture can be neither seen nor picked up: damaged content.
             KZLOG_ERROR("COItem: no picture \"%s\" for the goods \"%s\" \"%s\"; they cannot "
                         "be seen or picked up",

@@ -67,6 +67,7 @@ struct COItemPrivate {
     bool glowPulsing = false;
     bool nameParsed = false;
     bool thumbnailShown = false;
+    bool pictureMissing = false; // goods whose picture does not exist: not on the floor
     KZEntity* glowEntity = nullptr;
     CO2DNode* node = nullptr;
     CO2DAnim* anim = nullptr;
@@ -91,6 +92,8 @@ class COItem : public KZComponent {
     std::string getPicName() const { return d->picName; }
     void setPicName(const std::string& name);
     std::string getFirstPicName() const { return d->firstPicName; }
+    // Goods named after a picture that does not exist can be neither seen nor picked up.
+    bool isPictureMissing() const { return d->pictureMissing; }
     int getKind() const { return d->kind; }
     int getX() const { return d->x; }
     int getY() const { return d->y; }

@@ -54,6 +54,11 @@ bool enterWorldMap() {
         PLProfileSystem::instance()->save();
         type = worldMapType(playable);
     }
+    // A type that does not parse (its error names the file) would give an empty stage with no
+    // way out: the caller tells the player, and the profile stays where it stands.
+    if (!KZEntityTypeMgr::instance()->acquire(type, true)) {
+        return false;
+    }
     KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     KZMusic::instance()->pushTrack("bgm_5_1", 2.0f, true);
     return true;

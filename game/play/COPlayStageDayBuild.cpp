@@ -337,7 +337,16 @@ void COPlayStage::collectProducts(KZEntity* station,
 }
 
 bool COPlayStage::canSupply(const std::string& name, const std::string& color) const {
-    return !m_unmakeable.count(std::make_pair(name, color));
+    if (m_unmakeable.count(std::make_pair(name, color))) {
+        return false;
+    }
+    // Goods whose every item lacks its picture are not on the floor: no one could hand them.
+    const std::vector<KZEntity*>* goods = findGoods(name, color);
+    return !goods || goods->empty() ||
+           std::any_of(goods->begin(), goods->end(), [](KZEntity* entity) {
+               const COItem* item = entity ? entity->getComponent<COItem>() : nullptr;
+               return item && !item->isPictureMissing();
+           });
 }
 
 void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {

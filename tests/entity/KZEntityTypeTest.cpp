@@ -209,18 +209,83 @@ TEST_F(EntityTypesTest, ChildrenOrderZOrderKeysAndIncludedChildren) {
     EXPECT_EQ(screen->getChildAt(2)->entityTypeName(), "");
 }
 
-TEST_F(EntityTypesTest, IncludeCyclesAreRefused) {
-    writeType("a", R"({"includes": "b"})");
-    writeType("b", R"({"includes": ["c"]})");
-    writeType("c", R"({"children": ["a"]})");
-    writeType("self", R"({"includes": "self"})");
-    captureLog();
-    EXPECT_EQ(types()->acquire("a", true), nullptr);
-    EXPECT_EQ(types()->acquire("self", true), nullptr);
-    const std::string log = capturedLog();
-    EXPECT_THAT(log, HasSubstr("Entity type a includes itself"));
-    EXPECT_THAT(log, HasSubstr("Entity type self includes itself"));
-    EXPECT_THAT(log, HasSubstr("Error parsing /assets/a.kze:\ninclude b doesn't exist!"));
+// An include or a child that would close a cycle is left out with one error line naming both
+// types; every type on the cycle keeps the rest of its definition.
+TEST_F(EntityTypesTest, IncludeCyclesLeaveOutTheClosingIncludeOrChild) {
+    // a -> b -> c, and c lists a among its children.
+    writeType("a", R"({"includes": "b", "TNode": {"label": "a"}})");
+    writeType("b", R"({"includes": ["c"], "TNode": {"width": 2}})");
+    writeType("c", R"({"TNode": {"height": 3}, "children": ["a", {"key": "kept"}]})");
+    writeType("self", R"({"includes": "self", "TNode": {"width": 4}})");
+    // Both child forms of the type itself, and a child that includes it beside its own block.
+    writeType("dimmer", R"({"TNode": {"label": "dim"}, "children": [{"type": "dimmer"},
+        "dimmer", {"includes": "dimmer", "key": "own", "TNode": {"width": 6}}]})");
+    writeType("buttonBase", R"({"includes": "menuButton", "TNode": {"width": 8}})");
+    writeType("menuButton", R"({"includes": "buttonBase", "TNode": {"label": "menu"}})");
+    struct Case {
+        const char* name;
+        const char* message;
+        int errorLines; // one for each cycle closed
+        int width, height;
+        const char* label;
+        std::vector<std::string> childKeys;
+    };
+    const Case cases[] = {
+        {"a",
+         "Entity type c: child 0 is the type a, which forms a cycle; it is left out",
+         1,
+         2,
+         3,
+         "a",
+         {}},
+        {"self",
+         "Entity type self: include self forms a cycle; it is left out",
+         1,
+         4,
+         5,
+         "none",
+         {}},
+        {"dimmer",
+         "Entity type dimmer: include dimmer forms a cycle; it is left out",
+         3,
+         7,
+         5,
+         "dim",
+         {"own"}},
+        {"menuButton",
+         "Entity type buttonBase: include menuButton forms a cycle; it is left out",
+         1,
+         8,
+         5,
+         "menu",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        captureLog();
+        KZEntityPtr entity = make(c.name);
+        const std::string log = capturedLog();
+        EXPECT_EQ(countOf(log, c.message), 1) << log;
+        EXPECT_EQ(unexpectedErrorLines(log), c.errorLines) << log;
+        TNode* shown = node(entity.get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->width, c.width);
+        EXPECT_EQ(shown->height, c.height);
+        EXPECT_EQ(shown->label, c.label);
+        std::vector<std::string> keys;
+        for (int i = 0; i < entity->getNumChildren(); ++i) {
+            keys.push_back(entity->getChildAt(i)->getKey());
+        }
+        EXPECT_EQ(keys, c.childKeys);
+    }
+    // The types met on the way keep all but the closing piece.
+    KZEntityPtr c = make("c");
+    ASSERT_EQ(c->getNumChildren(), 1);
+    EXPECT_EQ(c->getChildAt(0)->getKey(), "kept");
+    EXPECT_EQ(types()->acquire("b", true)->getIncludes(), std::vector<std::string>{"c"});
+    KZEntityPtr base = make("buttonBase");
+    EXPECT_EQ(node(base.get())->width, 8);
+    EXPECT_EQ(node(base.get())->label, "none");
 }
 
 TEST_F(EntityTypesTest, DeepIncludeChainsAndDeepChildrenAreRefused) {

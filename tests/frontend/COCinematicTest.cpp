@@ -1,6 +1,8 @@
 #include "game/ScreenTestSupport.h"
 
 #include "base/MRK3Save.h"
+#include "core/KZClassSerializer.h"
+#include "entity/KZEntityType.h"
 #include "frontend/COCinematic.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/PLWindow.h"
@@ -13,6 +15,7 @@
 #include "ui/CO2DButton.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -340,6 +343,148 @@ TEST_F(CinematicTest, FilesThatDoNotParseContributeNothing) {
     EXPECT_EQ(cinematic->sceneRoot()->getNumChildren(), 0);
     EXPECT_EQ(cinematic->timingEntity(), nullptr);
     EXPECT_FALSE(cinematic->isFinished());
+}
+
+// Text nested past the reader's limit is a file that does not parse, for every JSON reader:
+// one error line, and nothing thrown out of the reader.
+TEST_F(CinematicTest, EveryJsonReaderRefusesTextNestedPastItsLimit) {
+    const std::string arrays = std::string(1024, '[') + std::string(1024, ']');
+    std::string objects = "1";
+    for (int i = 0; i < 1100; ++i) {
+        objects = "{\"a\": " + objects + "}";
+    }
+    struct Reader {
+        const char* name;
+        std::function<bool(const std::string&)> read; // true: parsed
+        const char* error;
+    };
+    const Reader readers[] = {
+        {"entity type",
+         [](const std::string& text) {
+             Json::Value value;
+             std::string messages;
+             return parseEntityTypeJson(text, value, messages);
+         },
+         nullptr},
+        {"reflected object",
+         [](const std::string& text) {
+             Json::Value value;
+             KZErrorList errors;
+             return parseJsonText(text, value, "deep", errors);
+         },
+         nullptr},
+        {"cinematic scene",
+         [this](const std::string& text) {
+             writeScene("deep", 1, text);
+             makeCinematic("deep");
+             steps(1);
+             const bool built = cinematic->sceneRoot()->getNumChildren() > 0;
+             keep->removeFromParent();
+             return built;
+         },
+         "COCinematic: cannot parse /assets/Cinematics/deep/scene_1.kzfe"},
+        {"cinematic animation",
+         [this](const std::string& text) {
+             writeTenSecondScene("deep", 1);
+             writeAnim("deep", 1, text);
+             makeCinematic("deep");
+             steps(1);
+             const bool timed = cinematic->timingEntity() != nullptr;
+             keep->removeFromParent();
+             return timed;
+         },
+         "COCinematic: cannot parse /assets/Cinematics/deep/anim_1.kzfa"},
+        {"cinematic sequence",
+         [this](const std::string& text) {
+             writeTenSecondScene("deep", 1);
+             writeSeq("deep", 1, text);
+             makeCinematic("deep");
+             steps(1);
+             const bool waits = !cinematic->waits().empty();
+             keep->removeFromParent();
+             return waits;
+         },
+         "COCinematic: cannot parse /assets/Cinematics/deep/seq_1.kzfq"},
+    };
+    for (const Reader& reader : readers) {
+        for (const std::string* text : {&arrays, static_cast<const std::string*>(&objects)}) {
+            SCOPED_TRACE(std::string(reader.name) + (text == &arrays ? ", arrays" : ", objects"));
+            LogCapture log;
+            bool parsed = true;
+            EXPECT_NO_THROW(parsed = reader.read(*text));
+            EXPECT_FALSE(parsed);
+            if (reader.error) {
+                EXPECT_EQ(log.count(reader.error), 1) << log.text();
+                EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+            }
+        }
+    }
+}
+
+// Key-frame and node values a cinematic cannot mean are reported once per file and bounded:
+// a scale the renderer could not draw, times past any scene or before its start, times that
+// are no numbers, and more keys than any scene holds.
+TEST_F(CinematicTest, ValuesOutsideTheirRangeAreReportedOncePerFileAndBounded) {
+    writeColour("pics/sun.png", 10, 10, 255, 220, 0);
+    std::string manyKeys = "[";
+    for (int i = 0; i < 5000; ++i) {
+        manyKeys += std::string(i ? "," : "") + "[" + std::to_string(i % 10) + ", 2]";
+    }
+    manyKeys += "]";
+    const struct {
+        const char* what;
+        std::string node; // members of the sprite's node
+        std::string property;
+        std::string keys;
+        const char* error; // the file's one error line
+        float scaling;     // the sprite's, one step in
+        float opacity;
+    } cases[] = {
+        {"huge key scale", "", "scaleX", "[[0, 300000], [1, 300000]]",
+         "anim_1.kzfa: channel 0 key 0 value 300000 is outside -4..4; using 4 (and 1 more "
+         "damaged values)",
+         4, 1},
+        {"huge node scale", R"("scaleX": 300000, )", "x", "[[0, 0], [1, 0]]",
+         "scene_1.kzfe: node \"a\" scaleX 300000 is outside -4..4; using 4", 4, 1},
+        {"far time", "", "scaleX", "[[0, 2], [1e308, 2]]",
+         "anim_1.kzfa: channel 0 key 1 time 1e+308 is outside 0..600; using 600", 2, 1},
+        {"negative time", "", "scaleX", "[[-5, 2], [1, 2]]",
+         "anim_1.kzfa: channel 0 key 0 time -5 is outside 0..600; using 0", 2, 1},
+        {"time no number", "", "scaleX", R"([["soon", 2], [1, 2]])",
+         "anim_1.kzfa: channel 0 key 0 time is \"soon\", not a number; using 0", 2, 1},
+        // The key without a pair is 0 at 0 s: two steps into the rise to 2 at 1 s.
+        {"key no pair", "", "scaleX", R"([7, [1, 2]])",
+         "anim_1.kzfa: channel 0 key 0 time is nothing, not a number; using 0", 2.0f / 30, 1},
+        {"opacity", "", "alpha", "[[0, 7], [1, 7]]",
+         "anim_1.kzfa: channel 0 key 0 value 7 is outside 0..1; using 1 (and 1 more damaged "
+         "values)",
+         1, 1},
+        {"many keys", "", "scaleX", manyKeys,
+         "anim_1.kzfa: more than 4096 key frames; the rest are left out", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeScene("story", 1,
+                   R"({"name": "sceneRoot", "children": [{"name": "a", )" + c.node +
+                       R"("components": [{"class": "kz.co.COImage",
+                                                      "resourceName": "sun"}]}]})");
+        writeAnim("story", 1,
+                  R"({"channels": [{"name": "sceneRoot:/a:)" + c.property + R"(", "keyFrames": )" +
+                      c.keys + "}]}");
+        LogCapture log;
+        makeCinematic("story");
+        steps(2);
+        KZEntity* a = cinematic->entityByName("a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_NEAR(a->getComponent<CO2DNode>()->getScaling(), c.scaling, 0.001f);
+        EXPECT_FLOAT_EQ(a->getComponent<CO2DAnim>()->getOpacity(), c.opacity);
+        render("cinematic-bounded", 80, 40);
+        EXPECT_EQ(log.count(std::string("COCinematic: /assets/Cinematics/story/") + c.error), 1)
+            << log.text();
+        EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+        keep->removeFromParent();
+        root->update(0);
+    }
 }
 
 TEST_F(CinematicTest, TheSkipButtonIsHiddenOnlyForTheOpeningAndMovesInANarrowWindow) {

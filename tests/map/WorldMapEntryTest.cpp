@@ -72,22 +72,44 @@ TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
     ASSERT_TRUE(testenv::writeFile(table, kept));
 }
 
-TEST_F(WorldMapEntryTest, AMissingTableRefusesTheMapWithAnErrorLine) {
+// A missing table, or a map type that does not parse, refuses the map with one error line and
+// leaves the profile where it stands.
+TEST_F(WorldMapEntryTest, AMissingTableOrDamagedMapTypeRefusesTheMapWithAnErrorLine) {
     startWithPlayer(2, 0);
     const struct {
         const char* file;
+        int mall;
+        bool cut; // cut in half; else removed
         const char* error;
-    } cases[] = {{"floor/world.xml", "no world map for mall"},
-                 {"floor/stageDB.xml", "stageDB.xml cannot be read"}};
+    } cases[] = {
+        {"floor/world.xml", 1, false, "no world map for mall"},
+        {"floor/stageDB.xml", 1, false, "stageDB.xml cannot be read"},
+        {"entityTypes/map/Rio_Map.kze", 1, true,
+         "Error parsing /assets/entityTypes/map/Rio_Map.kze"},
+        {"entityTypes/map/China_Map.kze", 2, true,
+         "Error parsing /assets/entityTypes/map/China_Map.kze"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setReachedMall(2);
         const std::string path = work + "/assets/" + c.file;
         const std::string kept = testenv::readFile(path);
-        std::filesystem::remove(path);
+        ASSERT_FALSE(kept.empty());
+        if (c.cut) {
+            ASSERT_TRUE(testenv::writeFile(path, kept.substr(0, kept.size() / 2)));
+        } else {
+            std::filesystem::remove(path);
+        }
         LogCapture log;
         EXPECT_FALSE(enterWorldMap());
         EXPECT_EQ(root()->getNumChildren(), 0);
         EXPECT_EQ(log.count(c.error), 1) << log.text();
+        if (c.cut) {
+            EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+        }
+        EXPECT_EQ(MRK3Save::getMall(), c.mall);
+        EXPECT_EQ(MRK3Save::getReachedMall(), 2);
         ASSERT_TRUE(testenv::writeFile(path, kept));
     }
 }

@@ -188,6 +188,63 @@ TEST_F(PickingTest, NoPossibleRequestGivesUpWithAnEmptyOne) {
     EXPECT_EQ(log.count("request weight 3 names no goods"), 1);
 }
 
+// Goods whose picture is missing are not on the floor: no request names them, as none names
+// goods the floor cannot make; goods of which one item has its picture are still asked for.
+TEST_F(PickingTest, GoodsWithoutTheirPictureAreNeverAskedFor) {
+    // Named after a picture that does not exist, as a damaged floor's goods are.
+    auto addLostGoods = [this](const std::string& color, const std::string& name) {
+        KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+        entity->addComponent<COItem>()->setPicName("mall1_dept1_goods_" + color + "_" + name);
+        stageEntity->appendChild(entity);
+        return entity.get();
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> pictured, lost; // (colour, name)
+        std::set<std::string> asked;                                     // "colour name"
+    } cases[] = {
+        {"one colour lost", {{"red", "apple"}}, {{"green", "apple"}}, {"red apple"}},
+        {"one name lost", {{"red", "apple"}}, {{"brown", "pear"}}, {"red apple"}},
+        {"one of two items lost",
+         {{"red", "apple"}, {"green", "apple"}},
+         {{"red", "apple"}},
+         {"red apple", "green apple"}},
+        {"everything lost", {}, {{"red", "apple"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->goodsItems.clear();
+        LogCapture log;
+        std::vector<KZEntity*> added;
+        for (const auto& goods : c.pictured) {
+            added.push_back(addGoods(goods.first, goods.second));
+        }
+        for (const auto& goods : c.lost) {
+            added.push_back(addLostGoods(goods.first, goods.second));
+        }
+        for (const auto& goods : c.lost) {
+            EXPECT_GE(log.count(std::string("no picture \"mall1_dept1_goods_") + goods.first + "_" +
+                                goods.second + "\""),
+                      1);
+        }
+        d->requestWeights.clear();
+        for (int i = 0; i < static_cast<int>(d->goodsItems.size()); ++i) {
+            d->requestWeights.push_back(i);
+        }
+        std::set<std::string> asked;
+        for (int i = 0; i < 200; ++i) {
+            const CustomerRequest request = stage->pickRequest(false, false, false);
+            if (!request.goodsName.empty()) {
+                asked.insert(request.color + " " + request.goodsName);
+            }
+        }
+        EXPECT_EQ(asked, c.asked);
+        for (KZEntity* entity : added) {
+            entity->removeFromParent();
+        }
+    }
+}
+
 TEST_F(PickingTest, CustomersComeByTheirWeights) {
     auto& rows = g_playStageStatic->customerData;
     rows["girl"] = CustomerData{"girl", "normal", 4, 10, 3, 0, 0, 0, 0, true};

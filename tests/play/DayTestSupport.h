@@ -150,6 +150,8 @@ protected:
         KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
         COItem* item = entity->addComponent<COItem>();
         item->setPicName(picName);
+        // The fixture writes no pictures: its goods stand on the floor as if they had them.
+        item->priv()->pictureMissing = false;
         if (kind >= 0) {
             item->priv()->kind = kind;
             item->setName(name);

@@ -40,6 +40,8 @@ protected:
         KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
         COItem* item = entity->addComponent<COItem>();
         item->setPicName("mall1_dept1_" + word + "_" + color + "_" + name);
+        // The fixture writes no pictures: its goods stand on the floor as if they had them.
+        item->priv()->pictureMissing = false;
         if (kind >= 0) {
             item->priv()->kind = kind;
         }

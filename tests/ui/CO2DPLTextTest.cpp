@@ -288,4 +288,29 @@ TEST_F(TextPicture, OutlineLayerDrawsDarkAroundTheGlyphs) {
     EXPECT_EQ(count(10, 10, 60, 45, {250, 250, 250}), 0);
 }
 
+// A font whose TrueType file is missing draws with the default's face in its own colours and
+// layers, not in the default definition's dark ink; plain and layered texts alike.
+TEST_F(TextPicture, AFontWithoutItsTrueTypeFileDrawsInItsOwnColoursWithTheDefaultFace) {
+    writeAsset("fonts/lost.kfn", "extends=mono;\nfontFile=gone.ttf;\n");
+    writeAsset("fonts/lostOutlined.kfn", "extends=outlined;\nfontFile=gone.ttf;\n");
+    const struct {
+        const char* font;
+        std::array<int, 3> ink;
+        int least;
+    } cases[] = {{"lost", {250, 250, 250}, 20}, {"lostOutlined", {0, 0, 0}, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        LogCapture log;
+        canvas->clear(20, 40, 120, 255);
+        entity->removeFromParent();
+        entity = holder->appendNewChild("");
+        node = entity->addComponent<CO2DNode>();
+        node->setPos(10, 10);
+        text(c.font)->setText("OK");
+        frame(std::string("text-lost-face-") + c.font + ".png");
+        EXPECT_GT(count(10, 10, 60, 45, c.ink), c.least);
+        EXPECT_EQ(log.count("no usable TrueType file /assets/fonts/gone.ttf"), 1) << log.text();
+    }
+}
+
 } // namespace

@@ -54,32 +54,49 @@ TEST_F(FontDefinitions, ExtendsCycleStopsAtTheFirstRepeatedName) {
     fonts()->release("self");
 }
 
+// A missing definition is the default one; a definition whose TrueType file is missing or
+// unusable keeps its own size and colours with the default's face, and says so in an error line.
 TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
-    writeAsset("fonts/nofile.kfn", "fontFile=missing.ttf;\nfontSize=40;\n");
-    writeAsset("fonts/nokey.kfn", "fontSize=40;\n");
+    writeAsset("fonts/nofile.kfn", "fontFile=missing.ttf;\nfontSize=40;\ncolorR=250;\n");
+    writeAsset("fonts/nokey.kfn", "fontSize=40;\ncolorR=250;\n");
     writeAsset("fonts/broken.ttf", "not a font at all");
-    writeAsset("fonts/broken.kfn", "fontFile=broken.ttf;\nfontSize=40;\n");
+    writeAsset("fonts/broken.kfn", "fontFile=broken.ttf;\nfontSize=40;\ncolorR=250;\n");
     writeAsset("fonts/orphan.kfn", "extends=nowhere;\nfontFile=sans.ttf;\nfontSize=41;\n");
     struct Case {
         const char* name;
         const char* message;
         int32_t size;
+        int32_t red;
+        int errorLines; // -1: not counted (the missing parent is reported at each use)
     };
     const Case cases[] = {
-        {"nofile", "Font file doesn't exist: /assets/fonts/missing.ttf", 20},
-        {"nokey", "Font file doesn't exist: /assets/fonts/N/A", 20},
-        {"broken", "unable to load font filename /assets/fonts/broken.ttf", 20},
-        {"unknown", "Font doesn't exist: N/A", 20},
-        {"orphan", "Resource not found: [nowhere]", 41},
+        {"nofile",
+         "Font definition /assets/fonts/nofile.kfn: no usable TrueType file "
+         "/assets/fonts/missing.ttf; using /assets/fonts/sans.ttf",
+         40, 250, 1},
+        {"nokey",
+         "Font definition /assets/fonts/nokey.kfn: no usable TrueType file /assets/fonts/N/A; "
+         "using /assets/fonts/sans.ttf",
+         40, 250, 2},
+        {"broken", "unable to load font filename /assets/fonts/broken.ttf", 40, 250, 2},
+        {"unknown", "Font doesn't exist: N/A", 20, 0, 2},
+        {"orphan", "Resource not found: [nowhere]", 41, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         PLFont* font = fonts()->acquire(c.name, false);
-        EXPECT_GE(log.count(c.message), 1);
+        EXPECT_GE(log.count(c.message), 1) << log.text();
+        if (c.errorLines >= 0) {
+            EXPECT_EQ(log.count(c.message), 1) << log.text();
+            EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
+        }
         EXPECT_EQ(font->getDefinition()->fontSize, c.size);
+        EXPECT_EQ(font->getDefinition()->colorR, c.red);
+        EXPECT_EQ(font->getDefinition()->trueTypePath, "/assets/fonts/sans.ttf");
         ASSERT_NE(font->getFreeTypeFont(), nullptr);
         EXPECT_TRUE(font->getFreeTypeFont()->hasFace());
+        EXPECT_TRUE(font->isLoaded());
         fonts()->release(c.name);
     }
     // A file FreeType refused is not kept in memory.
