@@ -35,6 +35,21 @@ struct KZEntityType::Definition {
 };
 
 namespace {
+// Far more children than any screen has; a longer list is damage, and each child is an entity
+// made, updated and drawn every frame.
+constexpr Json::ArrayIndex kMaxChildren = 1000;
+
+// The file being read, for the lines that do not fail it.
+thread_local const std::string* t_readingPath = nullptr;
+
+struct EntityTypeReadingPath {
+    explicit EntityTypeReadingPath(const std::string& path) : outer(t_readingPath) {
+        t_readingPath = &path;
+    }
+    ~EntityTypeReadingPath() { t_readingPath = outer; }
+    const std::string* outer;
+};
+
 bool isReservedMember(const std::string& name) {
     return name == "includes" || name == "zorder" || name == "key" || name == "children";
 }
@@ -75,6 +90,7 @@ bool KZEntityType::load(const std::string& path) {
 }
 
 bool KZEntityType::readFile(const std::string& path, KZEntityType* parentType) {
+    const EntityTypeReadingPath reading(path);
     const std::string text = KZFileSystem::instance()->readFileText(path);
     Json::Value value;
     std::string messages;
@@ -291,7 +307,13 @@ bool KZEntityType::readChildren(const Json::Value& value, KZErrorList& errors) {
         appendError(errors, "children is not an array!");
         return false;
     }
-    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+    Json::ArrayIndex count = value.size();
+    if (count > kMaxChildren) {
+        KZLOG_ERROR("%s: a children list of %u entries; only the first %u are made",
+                    t_readingPath ? t_readingPath->c_str() : "an entity type", count, kMaxChildren);
+        count = kMaxChildren;
+    }
+    for (Json::ArrayIndex i = 0; i < count; ++i) {
         // A child that is a type still being read (a type listing itself among its children)
         // would be an endless tree: that child is left out.
         const Json::Value& typeName = value[i].isObject() ? value[i]["type"] : value[i];

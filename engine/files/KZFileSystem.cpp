@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <set>
 
 namespace {
 // Where the singleton is in its life, for the log: while it is built or destroyed its back
@@ -32,6 +34,8 @@ std::string folderOf(const std::string& path) {
 struct KZFileSystemPrivate {
     std::deque<KZFSAbstract*> backEnds;
     KZVecSet<KZFileChangeListener*> resourceManagers;
+    std::mutex damagedLock;
+    std::set<std::string> damagedTold;
 };
 
 KZFileSystem::KZFileSystem() : d(std::make_unique<KZFileSystemPrivate>()) {
@@ -384,8 +388,18 @@ bool KZFileSystem::writeFile(const std::string& path, const std::string& text) {
     return true;
 }
 
+bool KZFileSystem::firstDamageReport(const std::string& path) {
+    std::lock_guard<std::mutex> lock(d->damagedLock);
+    return d->damagedTold.insert(path).second;
+}
+
 void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
     KZLOG_DEBUG("%s %s", path.c_str(), deleted ? "deleted" : "modified");
+    {
+        // A changed file is judged afresh.
+        std::lock_guard<std::mutex> lock(d->damagedLock);
+        d->damagedTold.erase(path);
+    }
     const std::string extension = toLowerCase(getFileExtension(path));
     // A manager may register another one while it reloads: walk with a registered iterator.
     auto walk = d->resourceManagers.newIterator();

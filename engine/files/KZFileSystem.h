@@ -60,6 +60,9 @@ public:
     // Replaces a file with the text; false when it could not be stored.
     bool writeFile(const std::string& path, const std::string& text);
 
+    // True the first time a damaged or missing file is reported, false after, until the file
+    // changes: a file read again and again is told once, not at every read.
+    bool firstDamageReport(const std::string& path);
     // One asset change, passed to every registered manager that handles the file's extension
     // (compared in lower case, as the managers' scans list the files).
     void onFileChanged(const std::string& path, bool deleted);

@@ -101,6 +101,9 @@ public:
                 line.clear();
             }
         }
+        if (!m_openName.empty()) {
+            reportNameWithoutEntries();
+        }
         while (m_levels.size() > 1) {
             closeLevel();
         }
@@ -136,6 +139,12 @@ private:
         while (depth < line.size() && line[depth] == '\t') {
             ++depth;
         }
+        // A name line opens a level for the lines below it; with none there it lost its value
+        // (a file cut short, most often).
+        if (!m_openName.empty() && depth != m_levels.size()) {
+            reportNameWithoutEntries();
+        }
+        m_openName.clear();
         setDepth(depth);
 
         const std::string content = line.substr(depth);
@@ -148,6 +157,9 @@ private:
         const std::string key = m_levels.back().prefix + name;
         m_lastKey = key;
         if (equals == std::string::npos) {
+            // A blank line names nothing.
+            m_openName = name.empty() ? std::string() : key;
+            m_openLine = m_lineNumber;
             return Outcome::Next;
         }
 
@@ -193,6 +205,12 @@ private:
                 closeLevel();
             }
         }
+    }
+
+    // Told, but the rest of the file reads as it always has.
+    void reportNameWithoutEntries() {
+        KZLOG_ERROR("Error in %s at line %d, %s has neither a value nor entries below it",
+                    m_source.c_str(), m_openLine, m_openName.c_str());
     }
 
     void closeLevel() {
@@ -248,6 +266,8 @@ private:
     const std::string& m_text;
     std::vector<Level> m_levels;
     std::string m_lastKey;
+    std::string m_openName;
+    int m_openLine = 0;
     int m_lineNumber = 0;
     int m_counter = 0;
     bool m_result = true;

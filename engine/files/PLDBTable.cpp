@@ -147,28 +147,46 @@ PLDBTable::PLDBTable() : m_private(new PLDBTablePrivate) {}
 PLDBTable::~PLDBTable() = default;
 
 bool PLDBTable::load(const std::string& fileName) {
+    KZFileSystem* files = KZFileSystem::instance();
     std::string text;
-    if (!KZFileSystem::instance()->readFile(fileName, text)) {
-        KZLOG_ERROR("Loading DB Table failed. Filename: %s", fileName.c_str());
+    // Tables are read afresh by many screens: a missing or damaged one is told once, not at
+    // every read, and in one line (the file system's own would add two more).
+    if (!files->exists(fileName) || !files->readFile(fileName, text)) {
+        if (files->firstDamageReport(fileName)) {
+            KZLOG_ERROR("Loading DB Table failed. Filename: %s", fileName.c_str());
+        }
         return false;
     }
-    if (!parseText(text)) {
-        KZLOG_ERROR("Loading XML file failed for: %s.", fileName.c_str());
+    std::string error;
+    if (!parse(text, error)) {
+        if (files->firstDamageReport(fileName)) {
+            KZLOG_ERROR("%s", error.c_str());
+            KZLOG_ERROR("Loading XML file failed for: %s.", fileName.c_str());
+        }
         return false;
     }
     return true;
 }
 
 bool PLDBTable::parseText(const std::string& text) {
+    std::string error;
+    if (!parse(text, error)) {
+        KZLOG_ERROR("%s", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PLDBTable::parse(const std::string& text, std::string& error) {
     // Cells keep their blanks, tabs and line breaks; text is always UTF-8.
     XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     document.Parse(text.data(), text.size());
     if (document.Error()) {
-        KZLOG_ERROR("XML parsing failed: %s", document.ErrorStr());
+        error = std::string("XML parsing failed: ") + document.ErrorStr();
         return false;
     }
     if (!parseXml(*m_private, document)) {
-        KZLOG_ERROR("{Parse Error!!! Incorrect data format.");
+        error = "{Parse Error!!! Incorrect data format.";
         return false;
     }
     return true;

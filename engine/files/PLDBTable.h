@@ -30,5 +30,8 @@ public:
     int getRecordCount() const;
 
 private:
+    // parseText without the log: the reason goes to `error`.
+    bool parse(const std::string& text, std::string& error);
+
     std::unique_ptr<PLDBTablePrivate> m_private;
 };

@@ -22,6 +22,11 @@ public:
 
 private:
     PLStringTable();
+    // Tells and mends what a damaged file holds: repeated ids, text that is not UTF-8 or
+    // beyond any caption's length.
+    void checkTexts();
 
     std::unique_ptr<PLDBTable> m_table;
+    // The file is there but could not be read: its ids are all missing, and told once.
+    bool m_damaged = false;
 };

@@ -118,16 +118,21 @@ void KZAnimData::load(const std::string& path) {
 
 bool KZAnimData::attachSheet(const std::string& path, const std::string& sheetName) {
     KZAnimDataMgr* manager = KZAnimDataMgr::instance();
-    // A sheet that leads back here would load or draw itself without end.
-    if (manager->isLoading(sheetName)) {
-        KZLOG_ERROR("Sheet %s of %s leads back to itself", sheetName.c_str(), path.c_str());
+    // A sheet that leads back here would load or draw itself without end. Told once per file:
+    // the placeholder is loaded again at every use.
+    auto refuse = [&]() {
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("Sheet %s of %s leads back to itself", sheetName.c_str(), path.c_str());
+        }
         return false;
+    };
+    if (manager->isLoading(sheetName)) {
+        return refuse();
     }
     KZAnimData* sheet = manager->acquire(sheetName, false);
     if (!sheet || sheetChainReaches(sheet)) {
-        KZLOG_ERROR("Sheet %s of %s leads back to itself", sheetName.c_str(), path.c_str());
         manager->release(sheetName);
-        return false;
+        return refuse();
     }
     d->usesSheet = true;
     d->sheet = sheet;

@@ -3,8 +3,10 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/PLProfileSystem.h"
+#include "scene/KZAnimDataMgr.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 GameDataTables::GameDataTables() {
@@ -56,19 +58,18 @@ int readIntIn(const std::string& key, int fallback, int low, int high) {
     return set && set->has(key) ? keptInRange(*set, key, low, high) : fallback;
 }
 
-// The keys that have no presence test: an absent key reads -1 with the set's error line.
-int readIntUnchecked(const std::string& key) {
-    KZPropertySet* set = userSet();
-    return set ? set->getInt(key) : -1;
-}
-
-// The counters among them, kept in their range when present.
+// The counters among them, kept in their range when present. An absent one still has its
+// error line but counts nothing: -1 would reach the screen ("x-1" stars) and the arithmetic.
 int readCountUnchecked(const std::string& key) {
     KZPropertySet* set = userSet();
     if (!set) {
         return -1;
     }
-    return set->has(key) ? keptInRange(*set, key, 0, kMaxCount) : set->getInt(key);
+    if (set->has(key)) {
+        return keptInRange(*set, key, 0, kMaxCount);
+    }
+    set->getInt(key);
+    return 0;
 }
 
 bool readBool(const std::string& key, bool fallback = false) {
@@ -97,6 +98,30 @@ void writeString(const std::string& key, const std::string& value) {
     if (KZPropertySet* set = userSet()) {
         set->setString(key, value);
     }
+}
+
+// A saved level that picks a picture, kept within the levels from `lowest` up whose pictures
+// exist: a black floor or map tells the player nothing.
+int keptWithinPictures(const std::string& key, int level, int lowest,
+                       const std::function<std::string(int)>& pictureOf) {
+    KZAnimDataMgr* pictures = KZAnimDataMgr::instance();
+    // A name asked for without a file has an entry too, for its placeholder.
+    auto hasPicture = [pictures](const std::string& name) {
+        const auto* entry = pictures->getEntry(name);
+        return entry && !entry->path.empty();
+    };
+    int top = lowest;
+    while (top < kMaxCount && hasPicture(pictureOf(top + 1))) {
+        ++top;
+    }
+    if (level >= lowest && level <= top) {
+        return level;
+    }
+    const int kept = std::clamp(level, lowest, top);
+    KZLOG_ERROR("Save key %s holds %d, which has no picture %s; %d is used", key.c_str(), level,
+                pictureOf(level).c_str(), kept);
+    writeInt(key, kept);
+    return kept;
 }
 
 int mallOrCurrent(int mall) {
@@ -142,15 +167,27 @@ std::string getWorld() {
     return row ? row->getString("world") : "";
 }
 
+bool hasMallKeys(int mall) {
+    KZPropertySet* set = userSet();
+    return set && set->has(formatString("departmentUpgrade_%d", mall));
+}
+
 int getMusicVariant() {
-    return readInt("numMusic", 0) % 2 + 1;
+    return readIntIn("numMusic", 0, 0, kMaxCount) % 2 + 1;
 }
 void nextMusicVariant() {
-    writeInt("numMusic", readInt("numMusic", 0) + 1);
+    const int count = readIntIn("numMusic", 0, 0, kMaxCount);
+    // At the top the counter starts again, still alternating.
+    writeInt("numMusic", count < kMaxCount ? count + 1 : (count + 1) % 2);
 }
 
 int getDepartmentUpgrade() {
-    return readIntUnchecked(perMall("departmentUpgrade_%d"));
+    return readCountUnchecked(perMall("departmentUpgrade_%d"));
+}
+int getDepartmentUpgradePictured(const std::string& world) {
+    return keptWithinPictures(
+        perMall("departmentUpgrade_%d"), getDepartmentUpgrade(), 1,
+        [&world](int level) { return formatString("mapZoom_%s_%d", world.c_str(), level); });
 }
 void setDepartmentUpgrade(int value) {
     writeInt(perMall("departmentUpgrade_%d"), value);
@@ -187,7 +224,15 @@ int getHintLimit(int level) {
 }
 
 int getStationLevel(const std::string& name, int mall) {
-    const int level = readInt(formatString("%s_%d", name.c_str(), mallOrCurrent(mall)), -1);
+    // -1 is "not bought"; any other level below the first is damage: every floor holds its
+    // stations from level 1, and speeds start at 0.
+    const std::string key = formatString("%s_%d", name.c_str(), mallOrCurrent(mall));
+    const std::string speed = "Speed";
+    const bool isSpeed = name.size() >= speed.size() &&
+                         name.compare(name.size() - speed.size(), speed.size(), speed) == 0;
+    KZPropertySet* set = userSet();
+    const int stored = set && set->has(key) ? set->getInt(key) : -1;
+    const int level = stored == -1 ? -1 : keptInRange(*set, key, isSpeed ? 0 : 1, kMaxCount);
     if (level == -1) {
         KZLOG_DEBUG("%s upgrade level is incompatible : %d", name.c_str(), level);
     }
@@ -230,7 +275,14 @@ void setMode(bool timed) {
 }
 
 int getCurrentBg() {
-    return readInt(perMall("currentBg_%d"), 0);
+    return readIntIn(perMall("currentBg_%d"), 0, 0, kMaxCount);
+}
+int getCurrentBgPictured(const std::string& floor) {
+    return keptWithinPictures(perMall("currentBg_%d"), getCurrentBg(), 0,
+                              [&floor](int level) { return floorPictureName(floor, level); });
+}
+std::string floorPictureName(const std::string& floor, int level) {
+    return level != 0 ? formatString("%s_Upgraded%02d", floor.c_str(), level) : floor;
 }
 void setCurrentBg(int value) {
     writeInt(perMall("currentBg_%d"), value);

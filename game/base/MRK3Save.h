@@ -40,11 +40,16 @@ void setReachedMall(int value);
 int getMall();
 void setMall(int value);
 std::string getWorld();
+// Whether the profile has begun the mall: its keys are written when the mall is reached.
+bool hasMallKeys(int mall);
 
 int getMusicVariant();
 void nextMusicVariant();
 
 int getDepartmentUpgrade();
+// The departments bought as far as the world's map pictures ("mapZoom_<world>_<n>") go; a
+// value past them is told, and the nearest one with a picture is used and kept.
+int getDepartmentUpgradePictured(const std::string& world);
 void setDepartmentUpgrade(int value);
 int getUpgradeStar();
 void setUpgradeStar(int value);
@@ -69,6 +74,10 @@ bool isUntimedMode();
 void setMode(bool timed);
 
 int getCurrentBg();
+// The floor-tile level as far as the floor's pictures go (level 0 is the floor as built), kept
+// like getDepartmentUpgradePictured; floorPictureName names a level's picture.
+int getCurrentBgPictured(const std::string& floor);
+std::string floorPictureName(const std::string& floor, int level);
 void setCurrentBg(int value);
 std::string getLastStage();
 void setLastStage(const std::string& department);

@@ -271,6 +271,10 @@ void COMainMenu::onPlay(KZEntity*) {
         connectClick(pad, "pad.back", &COMainMenu::onClosePad);
         return;
     }
+    openWorldMap();
+}
+
+void COMainMenu::openWorldMap() {
     if (enterWorldMap()) {
         owner()->removeFromParent();
         return;
@@ -292,6 +296,14 @@ void COMainMenu::chooseMode(KZEntity* button, bool timed) {
     MRK3Save::setMode(timed);
     if (auto* component = requireComponent<CO2DButton>(button, "pad.timed", kWho)) {
         component->disable();
+    }
+    // A player who has played days before lost only the mode (a damaged save): the game goes
+    // on from where the profile stands, not through the intro and the first day again.
+    if (MRK3Save::getNumPlay(1) > 1) {
+        profiles()->save();
+        closePadOfButton(button);
+        openWorldMap();
+        return;
     }
     startNewGame();
 }

@@ -49,6 +49,7 @@ private:
     void onUntimed(KZEntity* button);
     void chooseMode(KZEntity* button, bool timed);
     void startNewGame();
+    void openWorldMap();
 
     void refreshPlayers();
     void openChangePlayerPad(KZEntity* button = nullptr);

@@ -348,7 +348,7 @@ void COMap::confirmBuyDepartment(KZEntity* button) {
         mapui::setEnabled(pad->getByKey("pad.cancel"), false);
     }
     const std::string world = MRK3Save::getWorld();
-    const int bought = MRK3Save::getDepartmentUpgrade();
+    const int bought = MRK3Save::getDepartmentUpgradePictured(world);
     mapui::setPicture(d->fadeLayer, mapZoomPictureName(world, bought));
     mapui::setPicture(owner(), mapZoomPictureName(world, bought + 1));
     if (auto* fade = d->fadeLayer ? d->fadeLayer->getComponent<COAnimate>() : nullptr) {

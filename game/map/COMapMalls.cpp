@@ -65,9 +65,10 @@ void COMap::refreshMap() {
     mapui::setPicture(d->have(d->detailPad, "detailPad"), "pic_detailPad_" + world);
     // A mall left behind has its department buttons moved right: its own picture has the lots
     // there.
-    mapui::setPicture(owner(), MRK3Save::getReachedMall() > mall
-                                   ? mapPastPictureName(world)
-                                   : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade()));
+    mapui::setPicture(
+        owner(), MRK3Save::getReachedMall() > mall
+                     ? mapPastPictureName(world)
+                     : mapZoomPictureName(world, MRK3Save::getDepartmentUpgradePictured(world)));
 
     d->magicalBoxSlotCost.clear();
     {

@@ -152,7 +152,7 @@ void COUpgradeStage::onAttached(KZEntity*, KZEntity* parent) {
 
 void COUpgradeStage::construct() {
     d->world = MRK3Save::getWorld();
-    showBackground(MRK3Save::getCurrentBg());
+    showBackground(MRK3Save::getCurrentBgPictured("BG_" + d->world));
     d->view = owner()->appendNewChild(d->world + "_Upgrade");
     d->exitButton = owner()->appendNewChild("upgradeExitButton");
     connectClick(d->exitButton, "the exit", this, &COUpgradeStage::onExit);
@@ -184,9 +184,7 @@ void COUpgradeStage::showBackground(int level) {
         KZLOG_ERROR("%s: the stage has no CO2DAnim for its floor", kWho);
         return;
     }
-    background->setResourceName(level != 0
-                                    ? formatString("BG_%s_Upgraded%02d", d->world.c_str(), level)
-                                    : "BG_" + d->world);
+    background->setResourceName(MRK3Save::floorPictureName("BG_" + d->world, level));
 }
 
 void COUpgradeStage::setUp(KZEntity* view) {
@@ -580,7 +578,7 @@ void COUpgradeStage::onTileMouseIn(KZEntity* tile) {
 void COUpgradeStage::onTileMouseOut(KZEntity* tile) {
     setVisible(d->pad, false);
     setVisible(tile->getByKey("over"), false);
-    showBackground(MRK3Save::getCurrentBg());
+    showBackground(MRK3Save::getCurrentBgPictured("BG_" + d->world));
 }
 
 void COUpgradeStage::onTileCaptionClick(KZEntity* caption) {

@@ -36,9 +36,12 @@ bool enterWorldMap() {
     std::string type = worldMapType(mall);
     if (type.empty()) {
         // A profile can stand at a mall this build does not carry (saved by an older one): it
-        // goes back to the last mall it can play rather than being locked out of the game.
+        // goes back to the last mall it can play rather than being locked out of the game. Only
+        // to one it has reached and begun: another mall's keys were never written.
+        const int reached = MRK3Save::getReachedMall();
         int playable = mall - 1;
-        while (playable >= 1 && worldMapType(playable).empty()) {
+        while (playable >= 1 && (playable > reached || !MRK3Save::hasMallKeys(playable) ||
+                                 worldMapType(playable).empty())) {
             --playable;
         }
         if (playable < 1) {

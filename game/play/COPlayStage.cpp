@@ -165,12 +165,9 @@ std::string pictureFileOf(const std::string& name) {
 // ---- the stage's own tables
 
 std::string COPlayStagePrivate::backgroundOf(const KZPropertySet* record) {
-    std::string name = record ? record->getString("bg") : "";
-    const int variant = MRK3Save::getCurrentBg();
-    if (variant != 0 && !name.empty()) {
-        name = formatString("%s_Upgraded%02d", name.c_str(), variant);
-    }
-    return name;
+    const std::string name = record ? record->getString("bg") : "";
+    return name.empty() ? name
+                        : MRK3Save::floorPictureName(name, MRK3Save::getCurrentBgPictured(name));
 }
 
 std::vector<std::string> COPlayStage::picturesOf(const std::string& department) {

@@ -61,10 +61,19 @@ TEST_F(SaveKeysTest, AbsentKeysReadTheirDefaultsAndOnlyUncheckedCountersLog) {
     EXPECT_FALSE(MRK3Save::isDepartmentOpen("Rio_Fruit"));
     EXPECT_EQ(log.count("Trying to get undefined property"), 0);
 
-    EXPECT_EQ(MRK3Save::getNumPlay(), -1);
-    EXPECT_EQ(MRK3Save::getUpgradeStar(), -1);
+    // Counts without a presence test say they are missing and count nothing.
+    EXPECT_EQ(MRK3Save::getNumPlay(), 0);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 0);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
+    EXPECT_EQ(MRK3Save::getDepartmentUpgrade(), 0);
     EXPECT_EQ(log.count("Trying to get undefined property numPlay_1"), 1);
     EXPECT_EQ(log.count("Trying to get undefined property upgradeStar_1"), 1);
+    EXPECT_EQ(log.count("Trying to get undefined property upgradeHeart_1"), 1);
+    EXPECT_EQ(log.count("Trying to get undefined property departmentUpgrade_1"), 1);
+    EXPECT_FALSE(MRK3Save::hasMallKeys(1));
+    MRK3Save::setDepartmentUpgrade(1);
+    EXPECT_TRUE(MRK3Save::hasMallKeys(1));
+    EXPECT_FALSE(MRK3Save::hasMallKeys(2));
 }
 
 TEST_F(SaveKeysTest, PerMallKeysFollowTheCurrentMall) {
@@ -194,6 +203,67 @@ TEST_F(SaveKeysTest, StoredValuesOutsideTheirRangeAreKeptInItWithOneErrorLine) {
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 999999);
     EXPECT_EQ(MRK3Save::getNumPlay(), 1);
     EXPECT_EQ(MRK3Save::getReachedMall(), 6);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// Values that pick a tune, a station's level or a floor: out of range they are told once and
+// kept at the nearest one the game has; a station never bought (-1) stays unbought.
+TEST_F(SaveKeysTest, StoredLevelsAndVariantsOutsideTheirRangeAreKeptInIt) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        int stored;
+        int (*read)();
+        int readAs;
+        int kept;
+    };
+    const auto variant = [] { return MRK3Save::getMusicVariant(); };
+    const auto boxSlot = [] { return MRK3Save::getStationUpgrade("magicalBox", "Slot"); };
+    const auto restockSpeed = [] { return MRK3Save::getStationUpgrade("restock", "Speed", 1); };
+    const auto floor = [] { return MRK3Save::getCurrentBg(); };
+    const auto bought = [] { return MRK3Save::getDepartmentUpgrade(); };
+    const Case cases[] = {
+        {"numMusic", kMax, variant, 2, 999999},
+        {"numMusic", -1, variant, 1, 0},
+        {"magicalBoxSlot_1", -3, boxSlot, 1, 1},
+        {"magicalBoxSlot_1", 0, boxSlot, 1, 1},
+        {"restockSpeed_1", kMin, restockSpeed, 0, 0},
+        {"restockSpeed_1", -2, restockSpeed, 0, 0},
+        {"restockSpeed_1", kMax, restockSpeed, 999999, 999999},
+        {"currentBg_1", -4, floor, 0, 0},
+        {"currentBg_1", kMax, floor, 999999, 999999},
+        {"departmentUpgrade_1", kMax, bought, 999999, 999999},
+        {"departmentUpgrade_1", -2, bought, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        user().setInt(c.key, c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.read(), c.readAs);
+        EXPECT_EQ(c.read(), c.readAs);
+        EXPECT_EQ(
+            log.count("Save key " + std::string(c.key) + " holds " + std::to_string(c.stored)), 1)
+            << log.text();
+        EXPECT_EQ(user().getInt(c.key), c.kept);
+    }
+
+    LogCapture log;
+    user().setInt("magicalBoxSlot_1", -1);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), -1);
+    EXPECT_EQ(user().getInt("magicalBoxSlot_1"), -1);
+    user().setInt("restockSpeed_1", 0); // the slowest speed, not damage
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Speed"), 0);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+
+    // The tune counter wraps at its top and the variants still alternate.
+    user().setInt("numMusic", 999998);
+    const int expected[] = {1, 2, 1, 2};
+    for (int tune : expected) {
+        EXPECT_EQ(MRK3Save::getMusicVariant(), tune);
+        MRK3Save::nextMusicVariant();
+    }
+    EXPECT_EQ(user().getInt("numMusic"), 2);
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 

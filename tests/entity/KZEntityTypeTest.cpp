@@ -309,6 +309,37 @@ TEST_F(EntityTypesTest, DeepIncludeChainsAndDeepChildrenAreRefused) {
     EXPECT_NE(types()->acquire("t10", true), nullptr);
 }
 
+// No screen has a thousand children; a longer list is damage that would make a pad crawl:
+// told with the file's name, and only the first thousand are made.
+TEST_F(EntityTypesTest, AChildrenListPastAThousandIsCut) {
+    const struct {
+        int listed;
+        int made;
+        int errors;
+    } cases[] = {{1000, 1000, 0}, {1001, 1000, 1}, {100000, 1000, 1}};
+    for (const auto& c : cases) {
+        std::string children = "{\"key\": \"first\"}";
+        for (int i = 1; i < c.listed; ++i) {
+            children += ",{}";
+        }
+        writeType("pad" + std::to_string(c.listed), "{\"children\": [" + children + "]}");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        const std::string name = "pad" + std::to_string(c.listed);
+        captureLog();
+        KZEntityPtr pad = make(name);
+        const std::string log = capturedLog();
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(pad->getNumChildren(), c.made);
+        EXPECT_NE(pad->getByKey("first"), nullptr);
+        const std::string line = "/assets/" + name + ".kze: a children list of " +
+                                 std::to_string(c.listed) +
+                                 " entries; only the first 1000 are made";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.errors == 1) << log;
+    }
+}
+
 TEST_F(EntityTypesTest, TextNestedPastTheReadersLimitIsAParseError) {
     writeType("deep", std::string(5000, '[') + std::string(5000, ']'));
     captureLog();

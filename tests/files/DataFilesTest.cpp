@@ -10,6 +10,9 @@
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class KeyedApp : public KZGameApp {
@@ -146,6 +149,32 @@ TEST_F(FilesTest, DataTableLoadReportsMissingAndMalformedFiles) {
     EXPECT_LT(parse, load);
 }
 
+// Tables are read afresh by many screens: a missing or damaged one is told at its first read
+// only, and again once the file has changed.
+TEST_F(FilesTest, ADamagedTableIsToldOnceUntilItChanges) {
+    testenv::writeFile(assets + "cut.xml", "<Workbook><Table><Row>");
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {{"/assets/none.xml", "Loading DB Table failed. Filename: /assets/none.xml"},
+                 {"/assets/cut.xml", "Loading XML file failed for: /assets/cut.xml."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        for (int read = 0; read < 3; ++read) {
+            PLDBTable table;
+            EXPECT_FALSE(table.load(c.path));
+        }
+        EXPECT_EQ(log.count(c.line), 1);
+        EXPECT_EQ(log.count("[error]"), std::string(c.path) == "/assets/cut.xml" ? 2 : 1)
+            << log.text();
+        fs->onFileChanged(c.path, false);
+        PLDBTable table;
+        EXPECT_FALSE(table.load(c.path));
+        EXPECT_EQ(log.count(c.line), 2) << "told again after a change";
+    }
+}
+
 class StringTableTest : public FilesTest {
 protected:
     void SetUp() override {
@@ -193,6 +222,72 @@ TEST_F(StringTableTest, MissingFileGivesAnEmptyTable) {
     EXPECT_FALSE(strings.hasf("btn_ok"));
     EXPECT_EQ(log.count("getting non-existing string table id: btn_ok"), 1);
     EXPECT_EQ(log.count("Loading"), 0);
+}
+
+// What a damaged string table holds is told once, line by line of the file, and what is shown
+// stays sound: a file that cannot be read tells nothing more at each missing id.
+TEST_F(StringTableTest, DamagedTextsAreToldOnceAndShownSafely) {
+    const std::string caption(200000, 'w');
+    const std::string whole =
+        stringsWorkbook(row("id", "text") + row("btn_ok", "OK") + row("btn_cancel", "Cancel"));
+    const struct {
+        const char* name;
+        std::string file;
+        const char* id;
+        std::string shown;
+        std::vector<std::string> lines; // each told exactly once
+        int errors;
+    } cases[] = {
+        {"cut short",
+         whole.substr(0, whole.size() / 2),
+         "btn_ok",
+         "{Undefined}",
+         {"Loading XML file failed for: /assets/strings.xml."},
+         2},
+        {"not UTF-8",
+         stringsWorkbook(row("id", "text") + row("bad", "a\xC3(b\xFF") + row("ok", "caf\xC3\xA9")),
+         "bad",
+         "a\xEF\xBF\xBD(b\xEF\xBF\xBD",
+         {"the text of bad is not valid UTF-8"},
+         1},
+        {"overlong and surrogate",
+         stringsWorkbook(row("id", "text") + row("bad", "\xC0\xAF\xED\xA0\x80")),
+         "bad",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         {"the text of bad is not valid UTF-8"},
+         1},
+        {"a caption far too long",
+         stringsWorkbook(row("id", "text") + row("long", caption)),
+         "long",
+         caption.substr(0, 4096),
+         {"the text of long is 200000 bytes long, more than 4096; it is cut"},
+         1},
+        {"an id twice",
+         stringsWorkbook(row("id", "text") + row("btn_ok", "OK") + row("btn_ok", "Yes") +
+                         row("btn_ok", "Fine")),
+         "btn_ok",
+         "Fine",
+         {"/assets/strings.xml: the id btn_ok is given more than once; its last row is used"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLStringTable::destroy();
+        testenv::writeFile(assets + "strings.xml", c.file);
+        fs->onFileChanged("/assets/strings.xml", false);
+        LogCapture log;
+        PLStringTable& strings = *PLStringTable::instance();
+        for (int use = 0; use < 3; ++use) {
+            EXPECT_EQ(strings.getString(c.id), c.shown);
+            EXPECT_EQ(strings.getStringf("%s", "other"), "{Undefined}");
+        }
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(log.count(line), 1) << log.text();
+        }
+        // A readable file still names each unknown id it is asked for.
+        const bool readable = std::string(c.name) != "cut short";
+        EXPECT_EQ(log.count("[error]"), c.errors + (readable ? 3 : 0)) << log.text();
+    }
 }
 
 TEST_F(StringTableTest, MalformedFileReportsAtConstruction) {

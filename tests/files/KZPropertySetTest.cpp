@@ -101,6 +101,33 @@ TEST(PropertySet, ParseMessagesNameTheLine) {
     }
 }
 
+// A name line with nothing below it is what a file cut inside a line leaves: it is told, and
+// the file reads as before. Blank lines and names that open a level are no damage.
+TEST(PropertySet, ANameWithoutValueOrEntriesIsToldWithItsLine) {
+    const struct {
+        const char* text;
+        const char* line; // null: nothing told
+    } cases[] = {
+        {"fileType=png;\nframeCou", "at line 2, frameCou has"},
+        {"a=1;\nb\nc=2;\n", "at line 2, b has"},
+        {"g\n\th\n", "at line 2, g.h has"},
+        {"header\n", "at line 1, header has"},
+        {"a\n\tb=1;\n", nullptr},
+        {"a=1;\n\nb=2;\n", nullptr},
+        {"#\n\tx=1;\n#\n\tx=2;\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        KZPropertySet set;
+        LogCapture log;
+        EXPECT_TRUE(set.parse("cut.kad", c.text));
+        EXPECT_EQ(log.count("neither a value nor entries"), c.line ? 1 : 0) << log.text();
+        if (c.line) {
+            EXPECT_EQ(log.count(std::string("Error in cut.kad ") + c.line), 1) << log.text();
+        }
+    }
+}
+
 TEST(PropertySet, ParseKeepsExistingKeysAndComments) {
     KZPropertySet set;
     ASSERT_TRUE(set.parse("a", "a=1;\tfirst\nb=2;\tsecond\n"));

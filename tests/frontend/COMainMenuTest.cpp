@@ -507,6 +507,51 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     EXPECT_EQ(padsOf("gameDataError"), 1) << "told again at the next try";
 }
 
+// A save whose mode was lost asks for it again; a player with days behind them then goes on
+// to the map (here refused: the fixture has no world table) instead of the intro.
+TEST_F(MainMenuTest, ALostModeIsAskedForAndAReturningPlayerGoesOnWithoutTheIntro) {
+    const struct {
+        const char* mode; // null: no key
+        int plays;
+        bool intro;
+    } cases[] = {{"sideways", 7, false},
+                 {nullptr, 7, false},
+                 {"", 2, false},
+                 {"sideways", 1, true},
+                 {nullptr, 1, true}};
+    int player = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode ? c.mode : "(none)") + " " + std::to_string(c.plays));
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        const std::string name = "Player" + std::to_string(++player);
+        addUsers({name});
+        ASSERT_TRUE(profiles()->switchUser(name));
+        if (c.mode) {
+            profiles()->getUserSet()->setString("mode", c.mode);
+        }
+        MRK3Save::setNumPlay(c.plays);
+        profiles()->save();
+        menu();
+        click(kStageX, kPlay);
+        ASSERT_EQ(padsOf("chooseModePad"), 1);
+        LogCapture log;
+        click(kPadOkX, kModeY);
+        EXPECT_EQ(MRK3Save::getMode(), "timed");
+        KZEntity* last = root->getChildAt(root->getNumChildren() - 1);
+        EXPECT_EQ(last->getComponent<COCinematic>() != nullptr, c.intro);
+        EXPECT_EQ(log.count("no world map for mall"), c.intro ? 0 : 1) << log.text();
+        root->update(0.0f);
+        // The intro takes the menu's place; the refused map leaves it with the notice.
+        EXPECT_EQ(padsOf("mainMenu", root), c.intro ? 0 : 1);
+        if (!c.intro) {
+            EXPECT_EQ(padsOf("chooseModePad"), 0);
+            EXPECT_EQ(padsOf("gameDataError"), 1);
+        }
+    }
+}
+
 // On a screen taller than the game, the cinematic still fills the game area alone: its skip
 // button, placed from the bottom, stays on it.
 TEST_F(MainMenuTest, TheOpeningCinematicFillsTheGameAreaInFullScreen) {

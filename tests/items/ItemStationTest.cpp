@@ -3,6 +3,7 @@
 #include "play/PlayTestSupport.h"
 
 #include "entity/KZEntitySystem.h"
+#include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
 #include "items/COItemStation.h"
@@ -246,6 +247,22 @@ TEST_F(StationTest, OnlyTheCurrentSlotLevelsVariantStaysAndLeavesOnlyOnceBuilt) 
     EXPECT_EQ(boxItem->getComponent<COItem>()->getName(), "magicalBox");
     EXPECT_FALSE(boxItem->getComponent<COItemDraggable>()->priv()->movesToPointer);
     EXPECT_EQ(hintText(), "3");
+}
+
+// A box level below the first is damage: told once, and the floor keeps its first-level box
+// instead of losing every one.
+TEST_F(StationTest, ABoxLevelBelowTheFirstKeepsTheFirstLevelsBox) {
+    PLProfileSystem::instance()->getUserSet()->setInt("magicalBoxSlot_1", -3);
+    LogCapture log;
+    boxStation();
+    steps(1);
+    EXPECT_EQ(station->getParent(), stageEntity);
+    EXPECT_EQ(boxItem->getParent(), stageEntity);
+    EXPECT_TRUE(isVisible(station));
+    EXPECT_EQ(d->magicalBoxStation, station);
+    EXPECT_EQ(hintText(), "3");
+    EXPECT_EQ(log.count("Save key magicalBoxSlot_1 holds -3"), 1) << log.text();
+    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), 1);
 }
 
 TEST_F(StationTest, WithoutHintsTheBoxIsDimmedAndStaysPut) {

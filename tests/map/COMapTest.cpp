@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -259,6 +260,30 @@ TEST_F(COMapTest, ADepartmentWithoutItsRowIsLeftOffWithAnErrorLine) {
     map->refreshMap();
     EXPECT_EQ(log.count(error), 1) << "said once";
     EXPECT_EQ(log.count("has no row \"Rio_Sport\""), 0);
+}
+
+// A count of departments bought that the mall's map pictures do not reach shows the nearest
+// picture and is kept there, so that the next purchase builds on it.
+TEST_F(COMapTest, ABoughtCountPastTheMapPicturesShowsTheNearestOne) {
+    const struct {
+        int saved;
+        const char* picture;
+        int kept;
+    } cases[] = {{std::numeric_limits<int>::max(), "mapZoom_Rio_3", 3},
+                 {4, "mapZoom_Rio_3", 3},
+                 {0, "mapZoom_Rio_1", 1}};
+    startWithPlayer(8, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        MRK3Save::setDepartmentUpgrade(c.saved);
+        LogCapture log;
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(pictureOf(stageOf(map)), c.picture);
+        EXPECT_EQ(MRK3Save::getDepartmentUpgrade(), c.kept);
+        EXPECT_GE(log.count("Save key departmentUpgrade_1 holds"), 1) << log.text();
+        clearRoot();
+    }
 }
 
 TEST_F(COMapTest, EachDepartmentButtonStandsOverItsPaintedLot) {

@@ -152,6 +152,29 @@ TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
               false);
 }
 
+// A saved tile past the mall's floor pictures shows (and keeps) the last one it has, with the
+// check mark on that tile; below the first, the floor as built.
+TEST_F(UpgradeStageTest, ASavedTileWithoutItsPictureShowsTheNearestFloor) {
+    const struct {
+        int saved;
+        const char* background;
+        int kept;
+    } cases[] = {{99, "BG_Rio_Upgraded02", 2}, {3, "BG_Rio_Upgraded02", 2}, {-7, "BG_Rio", 0}};
+    MRK3Save::setFloorTile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        MRK3Save::setCurrentBg(c.saved);
+        LogCapture log;
+        open();
+        EXPECT_EQ(background(), c.background);
+        EXPECT_EQ(MRK3Save::getCurrentBg(), c.kept);
+        EXPECT_EQ(log.count("Save key currentBg_1 holds " + std::to_string(c.saved)), 1)
+            << log.text();
+        EXPECT_TRUE(isVisible(d->tileChecks[c.kept]->getChildAt(0)));
+        stageEntity->removeFromParent();
+    }
+}
+
 TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     MRK3Save::setStationUpgrade("restock", "Slot", 3);
     MRK3Save::setStationUpgrade("restock", "Speed", 2);

@@ -3,9 +3,11 @@
 #include "PlayTestSupport.h"
 
 #include "core/KZMath.h"
+#include "files/KZFileSystem.h"
 #include "support/LogCapture.h"
 
 #include <functional>
+#include <limits>
 
 using play::PlayStageTest;
 using play::table;
@@ -70,10 +72,32 @@ TEST_F(PlayStageTest, TheStageReadsItsRowAndItsGoods) {
     EXPECT_EQ(d->labelEntries.at("apple").at("green").label, nullptr);
 }
 
-// A bought tile is laid on the department's own picture, never the mall's plan of that tile.
+// A bought tile is laid on the department's own picture, never the mall's plan of that tile; a
+// saved tile the floor has no picture for is told and the nearest one the floor has is kept.
 TEST_F(PlayStageTest, AnUpgradedFloorShowsTheDepartmentsPictureWithTheTile) {
-    MRK3Save::setCurrentBg(3);
-    EXPECT_EQ(makeStage()->priv()->backgroundName, "bgTest_Upgraded03");
+    for (const char* tile : {"bgTest_Upgraded01", "bgTest_Upgraded02", "bgTest_Upgraded03"}) {
+        writePicture(tile, 64, 48, 90, 30, 30);
+        KZFileSystem::instance()->onFileChanged(std::string("/assets/") + tile + ".png", false);
+    }
+    const struct {
+        int saved;
+        const char* background;
+        int kept;
+        int errors;
+    } cases[] = {{3, "bgTest_Upgraded03", 3, 0},
+                 {0, "bgTest", 0, 0},
+                 {4, "bgTest_Upgraded03", 3, 1},
+                 {std::numeric_limits<int>::max(), "bgTest_Upgraded03", 3, 2},
+                 {-2, "bgTest", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        MRK3Save::setCurrentBg(c.saved);
+        LogCapture log;
+        EXPECT_EQ(makeStage()->priv()->backgroundName, c.background);
+        EXPECT_EQ(MRK3Save::getCurrentBg(), c.kept);
+        EXPECT_EQ(log.count("Save key currentBg_1 holds"), c.errors) << log.text();
+        stageEntity->removeFromParent();
+    }
 }
 
 TEST_F(PlayStageTest, AStageWithoutARowHasNoTargetsAndSaysSo) {

@@ -421,6 +421,26 @@ TEST_F(AnimDataTest, ASheetChainThatReachesItselfStopsAtThePlaceholder) {
     EXPECT_EQ(manager()->getEntry("self")->refCount, 0);
 }
 
+// Each use of a sheet that leads back to itself loads it afresh: it is told once all the same.
+// A sprite sheet's file cut short in a line says so, naming the file and the line.
+TEST_F(AnimDataTest, DamagedSheetsAreToldOncePerFile) {
+    writeAsset("self.kad", "sheetName=self;\nframeCount=2;\n");
+    writeOpaque("strip.png", 40, 10);
+    writeAsset("strip.kad", "fileType=png;\nframeCou");
+    LogCapture log;
+    for (int use = 0; use < 3; ++use) {
+        EXPECT_FALSE(manager()->acquire("self", false)->isValid());
+        manager()->release("self");
+    }
+    EXPECT_EQ(log.count("leads back to itself"), 1);
+    EXPECT_EQ(manager()->acquire("strip", false)->getFrameCount(), 1);
+    EXPECT_EQ(log.count("Error in /assets/strip.kad at line 2, frameCou has neither a value nor "
+                        "entries below it"),
+              1);
+    manager()->release("strip");
+    EXPECT_EQ(log.count("[error]"), 2) << log.text();
+}
+
 TEST_F(AnimDataTest, AReloadThatWouldCloseAChainAlsoStops) {
     writeOpaque("p.png", 4, 4);
     writeAsset("ping.kad", "sheetName=p;\n");
