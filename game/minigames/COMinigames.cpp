@@ -212,11 +212,6 @@ void COMinigames::connectClick(KZEntity* root, const std::string& path,
 void COMinigames::pause() {
     if (!d->overlay) {
         d->overlay = owner()->appendNewChild("fadeBlackDeactive");
-        if (d->currentPad) {
-            if (auto* animate = d->currentPad->getComponent<COAnimate>()) {
-                animate->setPaused(true);
-            }
-        }
     }
     // Any pause holds a running clock, also one started under an earlier pause (the console
     // built while the window was in the background).
@@ -226,6 +221,7 @@ void COMinigames::pause() {
         d->clockHeld = true;
     }
     ++d->pauseCount;
+    holdCurrentPad();
 }
 
 void COMinigames::resume() {
@@ -234,6 +230,7 @@ void COMinigames::resume() {
         return;
     }
     --d->pauseCount;
+    holdCurrentPad();
     if (d->pauseCount != 0) {
         return;
     }
@@ -246,11 +243,17 @@ void COMinigames::resume() {
         timer->start();
     }
     d->clockHeld = false;
-    if (d->currentPad) {
-        if (auto* animate = d->currentPad->getComponent<COAnimate>()) {
-            animate->setPaused(false);
-        }
+}
+
+void COMinigames::holdCurrentPad() {
+    auto* animate = d->currentPad ? d->currentPad->getComponent<COAnimate>() : nullptr;
+    if (!animate) {
+        return;
     }
+    // The end announcement slides under the end's own pause; any pause beyond it holds it, and
+    // with it the result pad and the reward.
+    const int ownPauses = d->ended ? 1 : 0;
+    animate->setPaused(d->pauseCount > ownPauses);
 }
 
 void COMinigames::restart() {}
@@ -593,6 +596,7 @@ void COMinigames::announceTime() {
         KZAnimation::addKey(renderable, "opacity", bounce.get(), key[0], key[1]);
     }
     animate->play(bounce);
+    holdCurrentPad();
     animate->eventFinished.connect(this, &COMinigames::removeCurrentPad);
 }
 
@@ -674,6 +678,7 @@ void COMinigames::endGame(const std::string& result) {
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, 0.0f);
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 3.0f, 640 + w / 2);
     animate->play(slide);
+    holdCurrentPad();
     animate->eventFinished.connect(this, &COMinigames::showResult);
 }
 
@@ -738,6 +743,12 @@ void COMinigames::playAgain(KZEntity* button) {
     restart();
     if (timer) {
         timer->start();
+        // A pad still open over the board (the guide) holds the new attempt's clock until the
+        // last resume.
+        if (d->pauseCount > 0) {
+            timer->pause();
+            d->clockHeld = true;
+        }
     }
     if (MRK3Save::isTimedMode() && d->console) {
         refreshBestTime();

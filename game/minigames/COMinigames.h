@@ -88,6 +88,8 @@ private:
     void quitToMap(KZEntity* button);
     void showResult(KZEntity* announcement);
     void removeCurrentPad(KZEntity* entity = nullptr);
+    // Freezes the announcement on screen while a pause beyond the end's own is held.
+    void holdCurrentPad();
     void refreshBestTime();
     // Leaves for the map; the minigame goes only once the map is there.
     void leave();

@@ -510,6 +510,10 @@ void COPlayStage::forgetPausedEntity(KZEntity* entity, KZEntity*) {
 
 void COPlayStage::onFocusLost() {
     KZLOG_DEBUG("%s", "");
+    if (d->focusPaused) {
+        return;
+    }
+    d->focusPaused = true;
     pause(true);
     // Before the day is built there is no pause pad to leave the pause by.
     if (d->subMenu && !isShown(d->subMenu) && !isShown(d->introPad) && !d->summary) {
@@ -519,6 +523,12 @@ void COPlayStage::onFocusLost() {
 
 void COPlayStage::onFocusGained() {
     KZLOG_DEBUG("%s", "");
+    // A loss before the day connected these handlers (the intro cinematic's last scene opens
+    // the day by itself) made no pause here: the gain has none to undo.
+    if (!d->focusPaused) {
+        return;
+    }
+    d->focusPaused = false;
     resume(true);
 }
 
@@ -774,6 +784,8 @@ void COPlayStage::showCloseShopButton() {
     }
     const std::string typeName = formatString("%sTutorialCloseShop", MRK3Save::getMode().c_str());
     KZEntity* pad = owner()->addNewChild(kCloseShopTutorialZ, typeName);
+    // Before the pointer starts: the pause freezes what runs on the floor, the pad included.
+    pause(true);
     if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COPlayStage::closeCloseShopTutorial);
     }
@@ -793,7 +805,6 @@ void COPlayStage::showCloseShopButton() {
         animate->play(wiggle);
         animate->setLoop(true);
     }
-    pause(true);
 }
 
 void COPlayStage::closeCloseShopTutorial(KZEntity* button) {
@@ -810,6 +821,8 @@ void COPlayStage::closeCloseShopTutorial(KZEntity* button) {
 
 void COPlayStage::onCloseShopClicked(KZEntity*) {
     KZLOG_DEBUG("%s", "");
+    // No new customer comes while a running combo drains before the rating.
+    d->departmentClosed = true;
     endDay();
 }
 
@@ -891,6 +904,10 @@ void COPlayStage::rateDay() {
     if (COTimer* clock = d->dayTimer.get()) {
         clock->stop();
     }
+    // The rated day is over behind its summary: customers still on the floor are neither served
+    // nor pay, and nobody new comes. The pause holds until the stage goes or the day restarts.
+    d->departmentClosed = true;
+    pause(true);
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     if (rating > 0) {
         if (!d->assemblyIntroName.empty()) {

@@ -103,6 +103,8 @@ struct COPlayStagePrivate {
     std::string stageName;
     int pauseCount = 0;
     int animationPauseCount = 0;
+    // The window's focus loss holds one pause of its own, given back by the gain.
+    bool focusPaused = false;
     bool dragging = false;
     bool serving = false;
     bool restarting = false;

@@ -44,7 +44,11 @@ void COPlayStage::detachLater(KZEntity* entity) {
 void COPlayStage::restart() {
     // Before the intro pad was closed, and while the opening banner still slides, the day's
     // first pause holds the stage: a second one would outlast the pad's OK.
-    if (d->dayStarted && !d->openAnnouncement) {
+    if (d->summary) {
+        // The rating's pause stays as the intro pad's; the floor thaws behind the pad.
+        pause(false);
+        resume(true);
+    } else if (d->dayStarted && !d->openAnnouncement) {
         pause(false);
     }
     // The old banner's end would open the shop behind the new intro pad.

@@ -75,6 +75,10 @@ void COProgressBar::setValue(int value) {
     COPlayStage* stage = currentPlayStage();
     CO2DNode* node = owner()->getComponent<CO2DNode>();
     if (stage && stage->priv()->restarting) {
+        // A slide still running from the last payment would end at its old width.
+        if (d->animator) {
+            d->animator->play(KZAnimationPtr());
+        }
         if (node) {
             node->setWidth(0.0f);
         }

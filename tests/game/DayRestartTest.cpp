@@ -1,7 +1,8 @@
 // The fruit department's day restarted on the generated assets, by clicks: from the pause pad in
-// the middle of a busy day, twice in a row, and from a failed day's summary; and a new player's
-// whole first day: the intro, the tutorial skipped, customers served by clicks, closing time,
-// the summary, its retry and the day's second start.
+// the middle of a busy day, twice in a row, just after a payment, and from a failed day's
+// summary; the shop closed by its button; and a new player's whole first day: the intro, the
+// tutorial skipped, customers served by clicks, closing time, the summary, its retry and the
+// day's second start.
 #include "GameTestSupport.h"
 
 #include "base/FrontEnd.h"
@@ -420,6 +421,99 @@ TEST_F(DayRestartTest, AFailedDaysSummaryRestartsTheSameDay) {
     EXPECT_EQ(childOfType(root(), "summaryScreenFail"), nullptr);
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
+
+// A restart while the takings bar still slides after a payment: the bar stays at 0 through the
+// restarted day's intro pad and after its OK, until the next payment.
+TEST_F(DayRestartTest, ARestartJustAfterAPaymentLeavesTheTakingsBarEmpty) {
+    LogCapture log;
+    openDay("Lia");
+    stage->addTakings(d->expert - d->takings);
+    run(0.1);
+    restartByClicks();
+    expectDayAtItsStart(d->hintsAtStart);
+    CO2DNode* bar = d->gaugeEnergy->getComponent<CO2DNode>();
+    const struct {
+        const char* when;
+        bool open;
+    } moments[] = {{"behind the intro pad", false}, {"after its OK", true}};
+    for (const auto& moment : moments) {
+        if (moment.open) {
+            openShop();
+        }
+        run(1.0);
+        EXPECT_FLOAT_EQ(bar->getWidth(), 0.0f) << moment.when;
+        EXPECT_EQ(d->takings, 0) << moment.when;
+        EXPECT_EQ(textOf(findKeyed(d->console, "todaysalesValue", "test")), "$0") << moment.when;
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// The close-shop button on an untimed day past its goal and on a timed day after closing time:
+// once the day is rated nobody new comes, the customer just handed goods does not pay, and the
+// right button serves nothing from the hand, while the summary is up over the stage (a passed
+// day's summary takes the stage away once its pad is in).
+struct CloseShopCase {
+    const char* player;
+    bool timed;
+    const char* summaryType;
+    double watched;
+};
+
+void PrintTo(const CloseShopCase& c, std::ostream* os) {
+    *os << (c.timed ? "timed" : "untimed");
+}
+
+class CloseShopTest : public DayRestartTest, public ::testing::WithParamInterface<CloseShopCase> {};
+
+TEST_P(CloseShopTest, ClosingTheShopClosesTheDepartmentBehindTheSummary) {
+    const CloseShopCase& c = GetParam();
+    LogCapture log;
+    openDay(c.player, c.timed);
+    if (c.timed) {
+        d->dayTimer->elapsed = d->dayTimer->interval - 0.5f;
+        run(1.0);
+        ASSERT_TRUE(d->departmentClosed);
+    } else {
+        stage->addTakings(d->goal - d->takings);
+        run(0.1);
+        ASSERT_FALSE(d->departmentClosed);
+    }
+    KZEntity* closeShop = findKeyed(d->console, "closeShop", "test");
+    ASSERT_TRUE(shown(closeShop));
+    // One customer gets goods (the payment is on its way), more goods wait in the hand.
+    KZEntity* customer = nullptr;
+    KZEntity* goods = wantedGoods(&customer);
+    ASSERT_NE(goods, nullptr);
+    clickGoods(goods);
+    run(0.1);
+    clickOn(customer);
+    KZEntity* waiting = nullptr;
+    KZEntity* more = wantedGoods(&waiting);
+    ASSERT_NE(more, nullptr);
+    clickGoods(more);
+    run(0.1);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    const int takings = d->takings;
+    const int present = customersPresent();
+    clickOn(closeShop);
+    ASSERT_NE(d->summary, nullptr);
+    EXPECT_EQ(d->summary->entityTypeName(), c.summaryType);
+    EXPECT_TRUE(d->departmentClosed);
+    click(640, 400, 1);
+    run(c.watched);
+    EXPECT_EQ(d->takings, takings) << "nobody pays";
+    EXPECT_EQ(d->carriedItems.size(), 1u) << "nothing is served";
+    EXPECT_LE(customersPresent(), present) << "nobody comes";
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, CloseShopTest,
+                         ::testing::Values(CloseShopCase{"Una", false, "summaryScreenNoItem", 0.8},
+                                           CloseShopCase{"Tim", true, "summaryScreenFail", 6.0}),
+                         [](const ::testing::TestParamInfo<CloseShopCase>& info) {
+                             return std::string(info.param.timed ? "TimedAfterClosingTime"
+                                                                 : "UntimedPastTheGoal");
+                         });
 
 // A new player's first day, start to end: the intro cinematic leads to the fruit department with
 // its tutorial; the tutorial is skipped; customers are served by clicks until closing time; the

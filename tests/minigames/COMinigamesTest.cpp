@@ -469,6 +469,85 @@ TEST_F(HostTest, AnotherAttemptAfterALossStartsAFreshBoardWithTheFullClock) {
     EXPECT_FALSE(host->isEnded());
 }
 
+// "Again" taken while another pause still holds the board (the guide opened over the result
+// pad, or the window in the background): the new attempt's clock waits at 0 and runs from the
+// last resume on.
+TEST_F(HostTest, AnotherAttemptWaitsForThePausesStillHeld) {
+    PLWindow* window = PLWindow::instance();
+    for (const std::string holder : {"guide", "focus"}) {
+        COMinigames* host = playing(false, true);
+        steps(40 * 60);
+        host->endGame("incomplete");
+        finishAnnouncement();
+        KZEntity* pad = childOfType(host->owner(), "minigameSummaryFail2");
+        ASSERT_TRUE(pad) << holder;
+        if (holder == "guide") {
+            host->showGuide(nullptr);
+        } else {
+            window->eventDeactivated.raise();
+        }
+        ASSERT_EQ(host->getPauseCount(), 2) << holder;
+        host->playAgain(pad->getByKey("pad.again"));
+        EXPECT_EQ(host->getPauseCount(), 1) << holder;
+        EXPECT_TRUE(host->getOverlay()) << holder;
+        steps(45 * 60);
+        EXPECT_EQ(clockOf(host)->state, TIMER_PAUSED) << holder;
+        EXPECT_EQ(clockOf(host)->elapsed, 0.0f) << holder;
+        EXPECT_FALSE(host->isTimeAnnounced()) << holder;
+        EXPECT_FALSE(host->isEnded()) << holder;
+        if (holder == "guide") {
+            press(childOfType(host->owner(), "minigameGuide"), "pad.play");
+        } else {
+            window->eventActivated.raise();
+        }
+        steps(60);
+        EXPECT_EQ(host->getPauseCount(), 0) << holder;
+        EXPECT_EQ(clockOf(host)->state, TIMER_RUNNING) << holder;
+        EXPECT_NEAR(clockOf(host)->elapsed, 1.0f, 0.02f) << holder;
+        root->removeChild(host->owner());
+        steps(1);
+    }
+}
+
+// A focus loss before or during the end announcement holds the announcement where it stands:
+// the result pad and its reward wait for the focus to come back, then follow the slide's rest.
+TEST_F(HostTest, AFocusLossHoldsTheEndAnnouncementAndItsReward) {
+    PLWindow* window = PLWindow::instance();
+    const struct {
+        const char* when;
+        int framesBeforeLoss;
+    } cases[] = {{"before the end", -1}, {"as it slides in", 10}, {"while it rests", 90}};
+    for (const auto& c : cases) {
+        COMinigames* host = playing(false, true);
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        MRK3Save::setHint(0);
+        if (c.framesBeforeLoss < 0) {
+            window->eventDeactivated.raise();
+        }
+        host->endGame("completed");
+        KZEntity* announcement = host->getCurrentPad();
+        ASSERT_TRUE(announcement) << c.when;
+        if (c.framesBeforeLoss >= 0) {
+            steps(c.framesBeforeLoss);
+            window->eventDeactivated.raise();
+        }
+        EXPECT_EQ(host->getPauseCount(), 2) << c.when;
+        const float x = announcement->getComponent<CO2DNode>()->getPos().x;
+        steps(10 * 60);
+        EXPECT_EQ(host->getCurrentPad(), announcement) << c.when;
+        EXPECT_FLOAT_EQ(announcement->getComponent<CO2DNode>()->getPos().x, x) << c.when;
+        EXPECT_EQ(childOfType(host->owner(), "minigameSummary2"), nullptr) << c.when;
+        EXPECT_EQ(MRK3Save::getHint(), 0) << c.when << ": no reward yet";
+        window->eventActivated.raise();
+        EXPECT_EQ(host->getPauseCount(), 1) << c.when;
+        finishAnnouncement();
+        EXPECT_NE(childOfType(host->owner(), "minigameSummary2"), nullptr) << c.when;
+        EXPECT_EQ(MRK3Save::getHint(), 2) << c.when;
+        root->removeChild(host->owner());
+        steps(1);
+    }
+}
+
 TEST_F(HostTest, TheMapButtonDuringTheEndAndUnknownEndsChangeNothing) {
     COMinigames* host = playing(false, true);
     host->addProgress(3);

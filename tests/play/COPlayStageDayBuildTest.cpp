@@ -314,6 +314,39 @@ TEST_F(DayTest, ADayWithoutGoodsKeepsThePadsPictureAndANewCustomerIsIntroduced) 
     EXPECT_EQ(unexpectedErrors(capturedLog()), "");
 }
 
+// The focus may go before the day is built and connected to it (the intro cinematic's last
+// scene opens the day by itself): a gain undoes only the pause of a loss the stage saw, and the
+// day waits behind its intro pad whatever the order of the edges.
+TEST_F(DayTest, AFocusGainUndoesOnlyThePauseOfItsOwnLoss) {
+    PLWindow* window = openWindow(true);
+    stage = makeStage();
+    COPlayStagePrivate* d = buildDay();
+    const char* const edges[] = {"+", "-+", "--+", "++-+", "-++", "+-"};
+    for (const char* sequence : edges) {
+        bool lost = false;
+        for (const char* edge = sequence; *edge; ++edge) {
+            lost = *edge == '-';
+            (lost ? window->eventDeactivated : window->eventActivated).raise();
+            EXPECT_EQ(d->pauseCount, lost ? 2 : 1) << sequence;
+        }
+        if (lost) {
+            window->eventActivated.raise();
+        }
+        steps(60);
+        EXPECT_EQ(d->pauseCount, 1) << sequence;
+        EXPECT_TRUE(globalPause) << sequence;
+        EXPECT_FLOAT_EQ(d->dayTimer->elapsed, 0.0f) << sequence;
+        EXPECT_TRUE(isVisible(d->introPad)) << sequence;
+        EXPECT_FALSE(isVisible(d->subMenu)) << sequence;
+    }
+    clickButton(d->introPad, "pad.ok");
+    steps(200); // the opening banner
+    EXPECT_EQ(d->pauseCount, 0);
+    const float before = d->dayTimer->elapsed;
+    steps(30);
+    EXPECT_NEAR(d->dayTimer->elapsed - before, 0.5f, 0.02f);
+}
+
 TEST_F(DayTest, OkOnTheIntroPadPlaysTheOpeningBannerThenOpensTheShop) {
     stage = makeStage();
     COPlayStagePrivate* d = buildDay();

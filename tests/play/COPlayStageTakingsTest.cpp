@@ -193,6 +193,44 @@ TEST_F(PlayTakingsTest, TheFirstUntimedDayExplainsTheCloseShopButtonOnce) {
     EXPECT_EQ(d->pauseCount, 0);
 }
 
+// The pad holds the day, floor animations included, yet its own pointer keeps wiggling at
+// the button.
+TEST_F(PlayTakingsTest, TheCloseShopPointerWigglesWhileThePadHoldsTheDay) {
+    MRK3Save::setMode(false);
+    MRK3Save::setNumPlay(1);
+    KZEntity* floorThing = stageEntity->appendNewChild("");
+    floorThing->addComponent<CO2DNode>();
+    KZAnimationPtr move = new KZAnimation();
+    KZAnimation::addKey(CO2DNode::classId(), "pos.x", move.get(), 0.0f, 0.0f);
+    KZAnimation::addKey(CO2DNode::classId(), "pos.x", move.get(), 10.0f, 100.0f);
+    floorThing->addComponent<COAnimate>()->play(move);
+    stage->showCloseShopButton();
+    KZEntity* pad = nullptr;
+    for (int i = 0; i < stageEntity->getNumChildren(); ++i) {
+        if (stageEntity->getChildAt(i)->entityTypeName() == "untimedTutorialCloseShop") {
+            pad = stageEntity->getChildAt(i);
+        }
+    }
+    ASSERT_TRUE(pad);
+    CO2DNode* pointer = pad->getByKey("SW")->getComponent<CO2DNode>();
+    const float x = pointer->getPos().x;
+    const float y = pointer->getPos().y;
+    // Over two loops the pointer swings its full 10 pixels each way, on a diagonal.
+    float least = x;
+    float most = x;
+    for (int frame = 0; frame < 120; ++frame) {
+        steps(1);
+        least = std::min(least, pointer->getPos().x);
+        most = std::max(most, pointer->getPos().x);
+        EXPECT_NEAR(pointer->getPos().y - y, x - pointer->getPos().x, 0.01f) << frame;
+    }
+    EXPECT_NEAR(least, x - 10.0f, 1.0f);
+    EXPECT_NEAR(most, x + 10.0f, 1.0f);
+    EXPECT_EQ(d->pauseCount, 1);
+    EXPECT_TRUE(floorThing->getComponent<COAnimate>()->isPaused()) << "the floor stands";
+    EXPECT_FLOAT_EQ(floorThing->getComponent<CO2DNode>()->getPos().x, 0.0f);
+}
+
 TEST_F(PlayTakingsTest, TheUntimedConsoleMovesItsNamesAndButton) {
     MRK3Save::setMode(false);
     KZEntity* untimed = attachConsole(stage);

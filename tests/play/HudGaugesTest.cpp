@@ -1,5 +1,5 @@
 // The console's gauges: the takings bar's widths and slides, segments without span, the jump to
-// 0 during a restart, and the needle's property.
+// 0 during a restart (which also ends a running slide), and the needle's property.
 #include "PlayTestSupport.h"
 
 using play::PlayStageTest;
@@ -67,6 +67,26 @@ TEST_F(ProgressBarTest, DuringARestartTheBarJumpsToZero) {
     bar->setValue(0);
     EXPECT_FLOAT_EQ(bar->owner()->getComponent<CO2DNode>()->getWidth(), 0.0f);
     EXPECT_FLOAT_EQ(bar->getCurrentWidth(), 0.0f);
+}
+
+// A restart at any moment of the last payment's slide leaves the bar at 0 for good.
+TEST_F(ProgressBarTest, ARestartStopsTheRunningSlide) {
+    COPlayStage* stage = makeStageWithoutDay();
+    for (int frames : {0, 1, 15, 29, 30, 31}) {
+        COProgressBar* bar = makeBar(100, 200, 400);
+        bar->setValue(200);
+        steps(frames);
+        stage->priv()->restarting = true;
+        bar->setValue(0);
+        stage->priv()->restarting = false;
+        steps(60);
+        EXPECT_FLOAT_EQ(bar->owner()->getComponent<CO2DNode>()->getWidth(), 0.0f) << frames;
+        EXPECT_FLOAT_EQ(bar->getCurrentWidth(), 0.0f) << frames;
+        // The next payment slides up from 0.
+        bar->setValue(100);
+        steps(15);
+        EXPECT_NEAR(bar->owner()->getComponent<CO2DNode>()->getWidth(), 40.0f, 1.0f) << frames;
+    }
 }
 
 TEST_F(PlayStageTest, TheNeedleTurnsByItsMaximum) {
