@@ -180,8 +180,9 @@ bool Game::startUp() {
 
     openWindow();
     preloadCommonResources();
-    // The menu's music decodes its start on a worker while the splash and cinematic show.
-    KZMusic::instance()->prepareTrack(COMainMenu::kMusicTrack);
+    // The menu's music starts with the splash: the logos, the opening cinematic and the name
+    // pad would otherwise pass in silence. The menu finds it playing and keeps it.
+    KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();

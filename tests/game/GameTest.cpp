@@ -83,12 +83,15 @@ TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
     EXPECT_EQ(elsewhere->resource, nullptr);
 }
 
-TEST_F(GameStartUpTest, TheMenusMusicIsLoadedWhileTheSplashShows) {
+TEST_F(GameStartUpTest, TheMenusMusicPlaysFromTheSplashOn) {
     writeAsset("music/bgm_5_1.ogg", shortOgg());
     start();
     const auto* track = KZSoundMgr::instance()->getEntry(COMainMenu::kMusicTrack);
     ASSERT_NE(track, nullptr);
     EXPECT_NE(track->resource, nullptr);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    EXPECT_EQ(tracks, std::vector<std::string>{COMainMenu::kMusicTrack}) << "not silent";
     // Held for the menu, not for good: leaving the stack lets it go.
     EXPECT_FALSE(track->permanent);
     KZMusic::instance()->popAll();
