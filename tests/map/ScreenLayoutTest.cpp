@@ -438,6 +438,23 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     {
         KZEntity* menu = walkType("mainMenu");
         shootAndFind("main-menu", menu->getByKey("changePlayerButton"), 0xf6, 0xee, 0xd6);
+        // A hovered caption lifts and stays upright: the software renderer draws a turned
+        // text texel for pixel, as a stepped, broken word.
+        KZEntity* play = menu->getByKey("play");
+        KZEntity* caption = nullptr;
+        for (int i = 0; play && i < play->getNumChildren(); ++i) {
+            if (play->getChildAt(i)->getCO("COMainMenuButtonText")) {
+                caption = play->getChildAt(i);
+            }
+        }
+        ASSERT_NE(caption, nullptr);
+        CO2DNode* captionNode = caption->getComponent<CO2DNode>();
+        const float restY = captionNode->getPos().y;
+        play->getComponent<COMouse>()->eventMouseIn.raise(play);
+        run(0.1);
+        EXPECT_LT(captionNode->getPos().y, restY) << "the hovered caption lifts";
+        EXPECT_FLOAT_EQ(captionNode->getRotation(), 0.0f);
+        shootAndFind("main-menu-hover", nullptr, 0, 0, 0);
         clearRoot();
     }
     for (const char* type :
