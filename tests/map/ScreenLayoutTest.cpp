@@ -417,11 +417,6 @@ protected:
 TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     startPlayer();
     allowed = [](KZEntity* text, KZEntity* over) {
-        // The map's clouds drift over the whole map, labels included.
-        if (over && over->getComponent<CO2DAnim>() &&
-            over->getComponent<CO2DAnim>()->getResourceName() == "pic_mapCloud") {
-            return true;
-        }
         // A request's price stands under its picture, inside the customer's balloon.
         if (!over && text->getParent() && nameOf(text->getParent()) == "emptyRequest") {
             return true;
