@@ -477,9 +477,12 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         clearRoot();
     }
     {
-        // Each help page with its text in the band under its drawing.
+        // Each help page with its text in the band under its drawing; the pages go beyond
+        // serving, to restocking, staff and what the map's stars and hearts buy.
         KZEntity* help = walkType("helpPad");
-        for (int page = 1; page <= 3; ++page) {
+        EXPECT_NE(help->getByKey("6"), nullptr);
+        EXPECT_EQ(help->getByKey("7"), nullptr);
+        for (int page = 1; page <= 6; ++page) {
             if (page > 1) {
                 KZEntity* next = help->getComponent<COHelp>()->getNextButton();
                 ASSERT_NE(next, nullptr);
