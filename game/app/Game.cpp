@@ -114,12 +114,9 @@ void Game::openWindow() {
     window->setFocusHook([](bool hasFocus) { KZSoundMgr::instance()->onFocusChanged(hasFocus); });
     window->initSettings(PLWindowSettings());
     KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
-    bool windowed = !global->getBoolOr("fullScreen", true);
-    if (windowed && !window->canGoWindowed()) {
-        // Not saved here: the next start tries the window again on a screen that allows one.
-        global->setBool("fullScreen", true);
-        windowed = false;
-    }
+    // The setting keeps the player's choice even where this screen cannot show a window, so
+    // no later save carries full screen to the next start on a screen that can.
+    const bool windowed = !global->getBoolOr("fullScreen", true) && window->canGoWindowed();
     window->setWindowed(windowed);
 }
 
@@ -183,8 +180,9 @@ bool Game::startUp() {
 
     openWindow();
     preloadCommonResources();
-    // The menu's music decodes its start on a worker while the splash and cinematic show.
-    KZMusic::instance()->prepareTrack(COMainMenu::kMusicTrack);
+    // The menu's music starts with the splash: the logos, the opening cinematic and the name
+    // pad would otherwise pass in silence. The menu finds it playing and keeps it.
+    KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();

@@ -334,6 +334,15 @@ void COMainMenu::refreshPlayers() {
         if (auto* label = d->usernameText->getComponent<CO2DRenderable>()) {
             label->setVisible(!current.empty());
         }
+        // A player who has not finished a day yet (mall 1's count starts at 1) is new here,
+        // not back.
+        KZEntity* greeting = d->usernameText->getByKey("welcome");
+        auto* greetingText = greeting ? greeting->getComponent<CO2DPLText>() : nullptr;
+        if (greetingText && !current.empty()) {
+            const bool isNew =
+                MRK3Save::getReachedMall() <= 1 && MRK3Save::getValue("numPlay_1") <= 1;
+            greetingText->setTextST(isNew ? "mainmenu.welcomeNew" : "mainmenu.welcome");
+        }
     }
     KZEntity* pad = d->changePlayerPad;
     if (!pad) {

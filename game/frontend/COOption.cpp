@@ -106,7 +106,7 @@ void COOption::onChildKeySet(KZEntity*, KZEntity* child, const std::string& path
     } else if (path == "pad.fullScreenCheck") {
         wireFullScreenCheck(child, path);
     } else if (path == "pad.fullscreenableText") {
-        if (isFullScreenSetting() && !PLWindow::instance()->canGoWindowed()) {
+        if (!PLWindow::instance()->canGoWindowed()) {
             if (auto* renderable = requireComponent<CO2DRenderable>(child, path, kWho)) {
                 renderable->setVisible(true);
             }
@@ -137,7 +137,8 @@ void COOption::wireFullScreenCheck(KZEntity* child, const std::string& path) {
     if (!box) {
         return;
     }
-    box->setChecked(isFullScreenSetting());
+    // Where no window is possible the game runs full screen whatever the player chose.
+    box->setChecked(isFullScreenSetting() || !PLWindow::instance()->canGoWindowed());
     box->eventToggled.connect(this, &COOption::onFullScreenToggled);
     if (!PLWindow::instance()->canGoWindowed()) {
         if (COMouse* mouse = requireComponent<COMouse>(child, path, kWho)) {

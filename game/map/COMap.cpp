@@ -16,6 +16,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
+#include "scene/KZCOInputSystem.h"
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/COTimer.h"
@@ -23,6 +24,8 @@
 KZEntity* currentMapEntity = nullptr;
 
 namespace {
+
+constexpr int kEscapeKey = 128;
 
 // The rules that choose a map tutorial, first match wins.
 struct TutorialRule {
@@ -102,6 +105,13 @@ void COMap::onAttached(KZEntity*, KZEntity* parent) {
     d->fadeLayer->addComponent<CO2DAnim>();
     COAnimate* fade = d->fadeLayer->addComponent<COAnimate>();
     fade->eventFinished.connect(this, &COMap::finishBuyDepartment);
+    KZCOInputSystem::instance()->eventKeyUp.connect(this, &COMap::onKeyUp);
+}
+
+void COMap::onKeyUp(KZEntity*, int key) {
+    if (key == kEscapeKey) {
+        closeWorldView(nullptr);
+    }
 }
 
 // ---- keyed children
@@ -211,6 +221,10 @@ void COMap::build() {
     d->zoomOutView = root->appendNewChild("mapZoomOut");
     d->zoomOutView->eventRemovedFromParent.connect(this, &COMap::onZoomOutViewRemoved);
     d->fireworkContainer = d->zoomOutView->getByKey("fireworkContainer");
+    if (CO2DButton* back =
+            requireComponent<CO2DButton>(d->need(d->zoomOutView, "back"), "back", kWho)) {
+        back->eventClick.connect(this, &COMap::closeWorldView);
+    }
     if (!d->fireworkContainer && d->missingReported.insert("fireworkContainer").second) {
         KZLOG_ERROR("%s: \"mapZoomOut\" has no \"fireworkContainer\"; no fireworks", kWho);
     }

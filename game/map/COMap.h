@@ -75,6 +75,8 @@ class COMap : public KZComponent, public MapTutorialEvents {
     // The world view, the airship caption and its pads, the clouds and the purchase bursts,
     // started by the map's own wiring.
     void openWorldView(KZEntity* button);
+    // The view's back control and Escape: the view goes and the map stays.
+    void closeWorldView(KZEntity* button);
     void onAirshipCaptionAnimated(KZEntity* caption);
     void startClouds(KZEntity* clouds);
     void openMinigamePad(KZEntity* airship);
@@ -111,6 +113,7 @@ class COMap : public KZComponent, public MapTutorialEvents {
 
 private:
     void onAttached(KZEntity* entity, KZEntity* parent);
+    void onKeyUp(KZEntity* entity, int key);
     void onKeyedChildAdded(KZEntity* stage, KZEntity* child, const std::string& path);
     void onUpdate(KZEntity* stage, float dt);
     void build();
@@ -128,6 +131,7 @@ private:
     KZEntity* worldViewGroup(int mall);
     void connectBalloons();
     void cutBalloonConnections();
+    void clearFireworks();
     void playSelectedMinigame();
 
     COMapPrivate* d;

@@ -90,6 +90,8 @@ struct COMapPrivate {
     // travel cuts them; the travel's zoom-out end; the end-game tip's fade and its OK.
     std::vector<KZEventConnectionRef> balloonConnections;
     KZEventConnectionRef travelConnection;
+    // From the view's opening to its closing or a travel.
+    bool worldViewOpen = false;
     KZEventConnectionRef endGameTipConnection;
     KZEventConnectionRef endGameTipOkConnection;
     // Quests and the next mall: quest animations from their mark's start to their burst's end,

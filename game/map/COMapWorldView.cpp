@@ -103,6 +103,7 @@ void COMap::openWorldView(KZEntity*) {
         d->worldViewConnection.reset();
     }
     d->worldViewState.clear();
+    d->worldViewOpen = true;
 
     mapui::setVisible(view, true);
     setOpacity(view, 0.5f);
@@ -151,6 +152,33 @@ void COMap::openWorldView(KZEntity*) {
     animate->play(zoomAnimation(10.0f, 1.0f, 0.2f, 1.0f, time));
     d->worldViewConnection = animate->eventFinished.connect(this, &COMap::onWorldViewOpened);
     d->fireworksOn = false;
+}
+
+void COMap::closeWorldView(KZEntity*) {
+    if (!d->worldViewOpen || !d->zoomOutView) {
+        return;
+    }
+    d->worldViewOpen = false;
+    cutBalloonConnections();
+    if (d->worldViewConnection) {
+        d->worldViewConnection->disconnect();
+        d->worldViewConnection.reset();
+    }
+    d->worldViewState.clear();
+    d->fireworksOn = false;
+    clearFireworks();
+    mapui::setVisible(d->zoomOutView, false);
+}
+
+void COMap::clearFireworks() {
+    for (KZEntity* firework : d->fireworks) {
+        KZEntity* emitter = mapui::firstChild(firework);
+        if (auto* particles = emitter ? emitter->getComponent<COParticleEmitter>() : nullptr) {
+            particles->setVisible(false);
+        }
+        firework->removeFromParent();
+    }
+    d->fireworks.clear();
 }
 
 void COMap::connectBalloons() {
@@ -263,6 +291,7 @@ void COMap::travelToMall(KZEntity* button) {
         connectBalloons();
         return;
     }
+    d->worldViewOpen = false;
     PLProfileSystem::instance()->save();
     if (!view) {
         owner()->removeFromParent();
@@ -284,14 +313,7 @@ void COMap::travelToMall(KZEntity* button) {
         mapui::setVisible(view->getByKey(formatString("%d", m)), false);
     }
     d->fireworksOn = false;
-    for (KZEntity* firework : d->fireworks) {
-        KZEntity* emitter = mapui::firstChild(firework);
-        if (auto* particles = emitter ? emitter->getComponent<COParticleEmitter>() : nullptr) {
-            particles->setVisible(false);
-        }
-        firework->removeFromParent();
-    }
-    d->fireworks.clear();
+    clearFireworks();
 }
 
 void COMap::onTravelZoomFinished(KZEntity* view) {

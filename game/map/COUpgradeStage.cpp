@@ -140,6 +140,22 @@ std::string COUpgradeStage::recommendedKey(int mall) {
 
 void COUpgradeStage::setNextStage(const std::string& name) {
     d->nextStage = name;
+    showTitle();
+}
+
+void COUpgradeStage::showTitle() {
+    KZEntity* title = d->view ? d->view->getByKey("upgradeTxt_title") : nullptr;
+    CO2DPLText* text = title ? title->getComponent<CO2DPLText>() : nullptr;
+    if (!text) {
+        return;
+    }
+    PLStringTable* strings = PLStringTable::instance();
+    const std::string floor = "map" + d->nextStage;
+    if (d->nextStage.empty() || !strings->hasf("%s", floor.c_str())) {
+        text->setTextST("upgrade.title");
+        return;
+    }
+    text->setText(kzCheckedFormat(stringOf("upgrade.titleFor"), strings->getString(floor)));
 }
 
 void COUpgradeStage::onAttached(KZEntity*, KZEntity* parent) {
@@ -160,6 +176,7 @@ void COUpgradeStage::construct() {
     d->costTable.load("/assets/Upgrade/" + d->world + "_upgradeCost.xml");
     d->starsText = viewChild("upgradeTxt_YourStarsDigit");
     setUp(d->view);
+    showTitle();
     d->pad = owner()->appendNewChild("upgradePad");
     d->upgradeButton = owner()->appendNewChild("upgradeButton");
     connectClick(d->upgradeButton, "the buy button", this, &COUpgradeStage::openConfirmPad);
@@ -714,7 +731,14 @@ void COUpgradeStage::refresh() {
                 if (picture && picture->getResourceName().find("_na") == std::string::npos) {
                     picture->setResourceName(picture->getResourceName() + "_na");
                 }
-                setVisible(viewChild("upgradeTxt_" + item.name), false);
+                // Its name stays, and the line under it says it is not open yet: a grey
+                // block alone tells the player nothing.
+                KZEntity* label = viewChild("upgradeTxt_" + item.name);
+                if (CO2DPLText* note = label && label->getByKey("serves")
+                                           ? label->getByKey("serves")->getComponent<CO2DPLText>()
+                                           : nullptr) {
+                    note->setTextST("upgradePad.locked");
+                }
                 if (item.name == "magicalBox") {
                     setVisible(item.hintText, false);
                 }

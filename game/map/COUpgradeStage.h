@@ -60,6 +60,8 @@ private:
     void addItem(KZEntity* entity, const UpgradeItem& item);
     void showBalloon(const UpgradeItem& item, const std::string& info);
     void showBuyButton(const UpgradeItem& item);
+    // The title names the floor whose day follows; without one it stays general.
+    void showTitle();
     // The saved level of a station's kind; a missing staff level reads as 1.
     int savedLevel(const std::string& name, const std::string& kind) const;
     KZEntity* viewChild(const std::string& key) const;

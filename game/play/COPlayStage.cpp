@@ -398,7 +398,11 @@ void COPlayStage::onKeyUp(KZEntity*, int key) {
         return;
     }
     const bool visible = isShown(d->subMenu);
-    if (visible && !d->optionPadShown) {
+    if (visible && d->confirmPad && d->confirmPad->getParent()) {
+        d->confirmPad->removeFromParent();
+        d->confirmPad.reset();
+        d->optionPadShown = false;
+    } else if (visible && !d->optionPadShown) {
         hideSubMenu();
     } else if (!visible) {
         showSubMenu();

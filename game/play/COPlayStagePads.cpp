@@ -66,6 +66,7 @@ void COPlayStage::showHelpPad(KZEntity*) {
 void COPlayStage::confirmMainMenu(KZEntity*) {
     KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmMainMenu");
+    d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMainMenu);
     wireButton(pad, "pad.cancel", &COPlayStage::closeConfirmPad);
     d->optionPadShown = true;
@@ -74,6 +75,7 @@ void COPlayStage::confirmMainMenu(KZEntity*) {
 void COPlayStage::confirmRestart(KZEntity*) {
     KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmRestart");
+    d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::restartFromPad);
     wireButton(pad, "pad.cancel", &COPlayStage::closePad);
     d->optionPadShown = true;
@@ -82,6 +84,7 @@ void COPlayStage::confirmRestart(KZEntity*) {
 void COPlayStage::confirmMap(KZEntity*) {
     KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmMap");
+    d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMap);
     wireButton(pad, "pad.cancel", &COPlayStage::closePad);
     d->optionPadShown = true;

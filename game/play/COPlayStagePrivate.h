@@ -5,6 +5,7 @@
 
 #include "core/KZEventConnection.h"
 #include "entity/KZCOAutoPtr.h"
+#include "entity/KZEntity.h"
 #include "ui/COTimer.h"
 
 #include <map>
@@ -138,6 +139,8 @@ struct COPlayStagePrivate {
     KZEntity* currentRepairItem = nullptr;
     std::vector<KZEntity*> repairItems;
     bool optionPadShown = false;
+    // The pause pad's latest confirmation, which Escape answers with No while it is open.
+    KZEntityPtr confirmPad;
     int balloonZOrder = 0;
     int lastRepairIndex = -1;
     std::string assemblyIntroName;

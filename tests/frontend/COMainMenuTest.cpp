@@ -75,7 +75,9 @@ public:
                                             {"mode.timed", "Timed"},
                                             {"mode.untimed", "Relaxed"},
                                             {"mode.unselected", "No mode"},
-                                            {"mainmenu.rename", "New name"}}));
+                                            {"mainmenu.rename", "New name"},
+                                            {"mainmenu.welcome", "Welcome back,"},
+                                            {"mainmenu.welcomeNew", "Welcome,"}}));
         openWindow(true);
     }
     void TearDown() override {
@@ -378,6 +380,38 @@ TEST_F(MainMenuTest, HoveringMakesAPlayerCurrentAndOkTakesTheSelectedOne) {
     EXPECT_EQ(list(), nullptr);
     EXPECT_EQ(profiles()->getCurrentUser(), "Carl");
     EXPECT_EQ(shownText(stage->getByKey("usernameText")), "Carl");
+}
+
+// Only a player who has finished a day is welcomed back.
+TEST_F(MainMenuTest, TheGreetingWelcomesBackOnlyAPlayerWhoHasPlayedADay) {
+    writeType("mainMenu", "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [{\"key\": "
+                          "\"usernameText\", \"CO2DNode\": {}, \"CO2DPLText\": {\"font\": "
+                          "\"default\"}, \"children\": [" +
+                              text("welcome", 0, -30) + "]}]}");
+    const struct {
+        const char* name;
+        int reached, plays; // plays 0: no count kept
+        const char* greeting;
+    } cases[] = {{"NoCountYet", 1, 0, "Welcome,"},
+                 {"FreshPlayer", 1, 1, "Welcome,"},
+                 {"OneDayFinished", 1, 2, "Welcome back,"},
+                 {"LaterMall", 2, 1, "Welcome back,"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(profiles()->addUser(c.name));
+        ASSERT_TRUE(profiles()->switchUser(c.name));
+        MRK3Save::setReachedMall(c.reached);
+        if (c.plays > 0) {
+            MRK3Save::setValue("numPlay_1", c.plays);
+        }
+        // The menu reads each player's save afresh.
+        profiles()->save();
+        COMainMenuRunChecks::profileCheckDone = false;
+        menu();
+        EXPECT_EQ(shownText(stage->getByKey("usernameText")), c.name);
+        EXPECT_EQ(shownText(stage->getByKey("usernameText.welcome")), c.greeting);
+        stage->removeFromParent();
+    }
 }
 
 TEST_F(MainMenuTest, DeletingSelectsTheFirstSlotOrWithTheLastPlayerAsksForANewName) {

@@ -232,14 +232,23 @@ TEST_F(OptionTest, FullScreenCheckFollowsAndSwitchesTheWindowMode) {
 
 TEST_F(OptionTest, WithoutAWindowedModeTheBoxIsCheckedUnclickableAndTheNoteShows) {
     windowState.desktop = {1024, 768, 32};
-    open(false);
-    ASSERT_FALSE(PLWindow::instance()->canGoWindowed());
-    EXPECT_TRUE(checked("fullScreenCheck"));
-    EXPECT_FALSE(pad->getByKey("pad.fullScreenCheck")->getComponent<COMouse>()->pickEnabled);
-    EXPECT_TRUE(isVisible(pad->getByKey("pad.fullscreenableText")));
-    click(110, 260);
-    EXPECT_TRUE(checked("fullScreenCheck"));
-    EXPECT_FALSE(PLWindow::instance()->isWindowed());
+    // A player who chose a window elsewhere sees full screen here, and keeps her choice.
+    for (bool choseWindow : {false, true}) {
+        SCOPED_TRACE(choseWindow ? "window chosen" : "no choice");
+        if (choseWindow) {
+            settings().setBool("fullScreen", false);
+        }
+        open(false);
+        ASSERT_FALSE(PLWindow::instance()->canGoWindowed());
+        EXPECT_TRUE(checked("fullScreenCheck"));
+        EXPECT_FALSE(pad->getByKey("pad.fullScreenCheck")->getComponent<COMouse>()->pickEnabled);
+        EXPECT_TRUE(isVisible(pad->getByKey("pad.fullscreenableText")));
+        click(110, 260);
+        EXPECT_TRUE(checked("fullScreenCheck"));
+        EXPECT_FALSE(PLWindow::instance()->isWindowed());
+        EXPECT_EQ(settings().getBoolOr("fullScreen", true), !choseWindow);
+        pad->removeFromParent();
+    }
 }
 
 TEST_F(OptionTest, MissingWidgetsAreErrorLinesAndThePadStillWorks) {

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -955,6 +956,38 @@ TEST_F(ContentTest, TheRepairAnd3x3StationsHaveWhatTheirJobsAskFor) {
         }
         EXPECT_GT(opaque, 0) << base;
         EXPECT_LT(opaque, width * height / 10) << base << ": only the broken spot takes clicks";
+        int mostAlpha = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4) {
+            mostAlpha = std::max(mostAlpha, int(rgba[i]));
+        }
+        EXPECT_LE(mostAlpha, 2) << base << ": the click target is not seen over the racket";
+    }
+    // Each variant's break shows where its spot takes the click: around the spot its picture
+    // differs from the next variant's.
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {95, 70}};
+    auto glitch = [&](int n, std::vector<uint8_t>& rgba) {
+        const std::string name =
+            "mall1_dept0_goods_noColor_repair1_repair_" + std::to_string(n) + "_glitch";
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int32_t width = 0, height = 0;
+        return decodePng(reader, rgba, width, height) && width == 150 && height == 110;
+    };
+    for (int n = 1; n <= 4; ++n) {
+        std::vector<uint8_t> own, next;
+        ASSERT_TRUE(glitch(n, own) && glitch(n % 4 + 1, next)) << n;
+        int differing = 0, near = 0;
+        for (int y = spots[n - 1][1] - 8; y <= spots[n - 1][1] + 8; ++y) {
+            for (int x = spots[n - 1][0] - 8; x <= spots[n - 1][0] + 8; ++x) {
+                const size_t at = (size_t(y) * 150 + size_t(x)) * 4;
+                ++near;
+                differing += std::abs(int(own[at]) - int(next[at])) +
+                                 std::abs(int(own[at + 1]) - int(next[at + 1])) +
+                                 std::abs(int(own[at + 2]) - int(next[at + 2])) >
+                             60;
+            }
+        }
+        EXPECT_GT(differing, near / 4) << "variant " << n << ": no break drawn at its spot";
     }
     for (const char* name : {"mall1_dept0_goods_noColor_repair1_repair",
                              "mall1_dept0_goods_noColor_repair1_repair_tmb", "bt_3x3_left_Hit",

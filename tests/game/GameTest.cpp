@@ -83,12 +83,15 @@ TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
     EXPECT_EQ(elsewhere->resource, nullptr);
 }
 
-TEST_F(GameStartUpTest, TheMenusMusicIsLoadedWhileTheSplashShows) {
+TEST_F(GameStartUpTest, TheMenusMusicPlaysFromTheSplashOn) {
     writeAsset("music/bgm_5_1.ogg", shortOgg());
     start();
     const auto* track = KZSoundMgr::instance()->getEntry(COMainMenu::kMusicTrack);
     ASSERT_NE(track, nullptr);
     EXPECT_NE(track->resource, nullptr);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    EXPECT_EQ(tracks, std::vector<std::string>{COMainMenu::kMusicTrack}) << "not silent";
     // Held for the menu, not for good: leaving the stack lets it go.
     EXPECT_FALSE(track->permanent);
     KZMusic::instance()->popAll();
@@ -323,13 +326,18 @@ TEST_P(GameModeTest, FullScreenSettingAndGameArea) {
     start();
     EXPECT_EQ(window.params.windowed, c.windowed);
     KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
-    EXPECT_EQ(global->has("fullScreen"), c.setting >= 0 || !c.settingAfter);
+    EXPECT_EQ(global->has("fullScreen"), c.setting >= 0);
     EXPECT_EQ(global->getBoolOr("fullScreen", true), c.settingAfter);
-    // Nothing is saved during start-up, a setting set back to full screen included.
+    // Nothing is saved during start-up.
     for (const auto& file :
          std::filesystem::directory_iterator(PLFileSystem::instance()->getUserDataPath())) {
         EXPECT_NE(file.path().filename().string().rfind("global_", 0), 0u) << file.path();
     }
+    // A later save, as any screen makes, keeps the player's choice for the next start.
+    PLProfileSystem::instance()->save();
+    PLProfileSystem::destroy();
+    EXPECT_EQ(PLProfileSystem::instance()->getGlobalSet()->getBoolOr("fullScreen", true),
+              c.settingAfter);
     EXPECT_FLOAT_EQ(KZEntitySystem::instance()->getRoot()->getComponent<CO2DNode>()->getPos().x,
                     c.rootX);
 }
@@ -339,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModeCase{"Absent", -1, 96, 1920, 1080, false, true, 0},
                       ModeCase{"WindowedWhereItFits", 0, 96, 1920, 1080, true, false, 0},
                       ModeCase{"FullScreenAsked", 1, 96, 1920, 1080, false, true, 0},
-                      ModeCase{"NotAt96Dpi", 0, 120, 1920, 1080, false, true, 0},
-                      ModeCase{"DesktopTooSmall", 0, 96, 1280, 768, false, true, 0},
+                      ModeCase{"NotAt96Dpi", 0, 120, 1920, 1080, false, false, 0},
+                      ModeCase{"DesktopTooSmall", 0, 96, 1280, 768, false, false, 0},
                       ModeCase{"NarrowAreaShiftsTheRoot", 0, 96, 1280, 1024, true, false, -128}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 

@@ -313,7 +313,7 @@ TEST_F(SportFloorTest, TheSportFloorsRepairAnd3x3StationsWork) {
     KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
     const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
     const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
-    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {95, 70}};
     ASSERT_TRUE(variant >= 1 && variant <= 4) << picture;
     const KZ2DVec at = glitch->getComponent<CO2DNode>()->getGlobalPos();
     click(static_cast<int>(at.x) + spots[variant - 1][0],
@@ -382,7 +382,7 @@ TEST_F(SportFloorTest, TheRepairingCustomerBringsABrokenItemAndPaysForItsRepair)
     KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
     const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
     const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
-    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {95, 70}};
     ASSERT_TRUE(variant >= 1 && variant <= 4) << picture;
     const KZ2DVec at = glitch->getComponent<CO2DNode>()->getGlobalPos();
     click(static_cast<int>(at.x) + spots[variant - 1][0],

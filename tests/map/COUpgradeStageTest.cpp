@@ -196,18 +196,62 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     EXPECT_FALSE(isVisible(wrapper.npcFigure));
     EXPECT_EQ(viewChild("i_station_restock_NPC_x_1")->getComponent<CO2DAnim>()->getResourceName(),
               "mall1_NPC_restock_idle1_L");
-    // An unavailable station shows grey without its label.
+    // An unavailable station shows grey, still named.
     EXPECT_EQ(viewChild("i_station_assembly_assemblyStation_x_slot_1")
                   ->getComponent<CO2DAnim>()
                   ->getResourceName(),
               "upg_assemblyStation_1_na");
-    EXPECT_FALSE(isVisible(viewChild("upgradeTxt_assemblyStation")));
+    EXPECT_TRUE(isVisible(viewChild("upgradeTxt_assemblyStation")));
     // Mall 1 recommends the gift station while it is at level 1; the floor as built is checked.
     EXPECT_TRUE(isVisible(d->recommendMarker));
     EXPECT_TRUE(isVisible(d->tileChecks[0]->getChildAt(0)));
     EXPECT_FALSE(isVisible(d->tileChecks[1]->getChildAt(0)));
     EXPECT_TRUE(isVisible(d->exitButton));
     EXPECT_EQ(childOfType(stageEntity, "tutorial"), nullptr);
+}
+
+// The title names the floor whose day follows; each station says which floors it serves.
+TEST_F(UpgradeStageTest, TheTitleNamesTheFloorAndStationsTheFloorsTheyServe) {
+    const struct {
+        const char* next;
+        const char* title;
+    } cases[] = {{"", "Floor upgrades"},
+                 {"Rio_Sport", "Floor upgrades: Sports Hall"},
+                 {"Rio_Fashion", "Floor upgrades: Fashion Lane"},
+                 {"Rio_Fruit", "Floor upgrades: Fruit Corner"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        open();
+        if (*c.next) {
+            upgrade->setNextStage(c.next);
+        }
+        EXPECT_EQ(shownText(viewChild("upgradeTxt_title")), c.title);
+        stageEntity->removeFromParent();
+    }
+    open();
+    const struct {
+        const char* station;
+        const char* serves;
+    } stations[] = {{"restock", "All floors"},
+                    {"giftStation", "Fruit Corner only"},
+                    {"assemblyStation", "Fruit Corner only"},
+                    {"treat", "Fruit Corner only"},
+                    {"magicalBox", "Fruit Corner only"}};
+    for (const auto& c : stations) {
+        KZEntity* caption = viewChild(std::string("upgradeTxt_") + c.station + ".serves");
+        EXPECT_EQ(shownText(caption), c.serves) << c.station;
+        EXPECT_TRUE(isVisible(caption)) << c.station;
+    }
+}
+
+// A locked station keeps its name, and the line under it says it opens later.
+TEST_F(UpgradeStageTest, ALockedStationIsNamedAndSaysItOpensLater) {
+    MRK3Save::setMallFlag("magicalBox", false);
+    open();
+    EXPECT_TRUE(isVisible(viewChild("upgradeTxt_magicalBox")));
+    EXPECT_EQ(shownText(viewChild("upgradeTxt_magicalBox.serves")), "Opens on a later day");
+    EXPECT_TRUE(isVisible(viewChild("upgradeTxt_magicalBox.serves")));
+    EXPECT_EQ(shownText(viewChild("upgradeTxt_treat.serves")), "Fruit Corner only");
 }
 
 TEST_F(UpgradeStageTest, TheRecommendationFollowsTheMall) {

@@ -417,11 +417,6 @@ protected:
 TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     startPlayer();
     allowed = [](KZEntity* text, KZEntity* over) {
-        // The map's clouds drift over the whole map, labels included.
-        if (over && over->getComponent<CO2DAnim>() &&
-            over->getComponent<CO2DAnim>()->getResourceName() == "pic_mapCloud") {
-            return true;
-        }
         // A request's price stands under its picture, inside the customer's balloon.
         if (!over && text->getParent() && nameOf(text->getParent()) == "emptyRequest") {
             return true;
@@ -438,6 +433,23 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     {
         KZEntity* menu = walkType("mainMenu");
         shootAndFind("main-menu", menu->getByKey("changePlayerButton"), 0xf6, 0xee, 0xd6);
+        // A hovered caption lifts and stays upright: the software renderer draws a turned
+        // text texel for pixel, as a stepped, broken word.
+        KZEntity* play = menu->getByKey("play");
+        KZEntity* caption = nullptr;
+        for (int i = 0; play && i < play->getNumChildren(); ++i) {
+            if (play->getChildAt(i)->getCO("COMainMenuButtonText")) {
+                caption = play->getChildAt(i);
+            }
+        }
+        ASSERT_NE(caption, nullptr);
+        CO2DNode* captionNode = caption->getComponent<CO2DNode>();
+        const float restY = captionNode->getPos().y;
+        play->getComponent<COMouse>()->eventMouseIn.raise(play);
+        run(0.1);
+        EXPECT_LT(captionNode->getPos().y, restY) << "the hovered caption lifts";
+        EXPECT_FLOAT_EQ(captionNode->getRotation(), 0.0f);
+        shootAndFind("main-menu-hover", nullptr, 0, 0, 0);
         clearRoot();
     }
     for (const char* type :
@@ -465,9 +477,12 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         clearRoot();
     }
     {
-        // Each help page with its text in the band under its drawing.
+        // Each help page with its text in the band under its drawing; the pages go beyond
+        // serving, to restocking, staff and what the map's stars and hearts buy.
         KZEntity* help = walkType("helpPad");
-        for (int page = 1; page <= 3; ++page) {
+        EXPECT_NE(help->getByKey("6"), nullptr);
+        EXPECT_EQ(help->getByKey("7"), nullptr);
+        for (int page = 1; page <= 6; ++page) {
             if (page > 1) {
                 KZEntity* next = help->getComponent<COHelp>()->getNextButton();
                 ASSERT_NE(next, nullptr);

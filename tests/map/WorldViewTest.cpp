@@ -237,6 +237,59 @@ TEST_F(WorldViewTest, TravelEntersTheMallAndTheOldMapZoomsAway) {
     EXPECT_FALSE(shown(now->zoomOutView));
 }
 
+// The back control and Escape close the view over the same map, travelling nowhere; an Escape
+// in the middle of a travel changes nothing.
+TEST_F(WorldViewTest, BackAndEscapeCloseTheViewAndKeepTheMap) {
+    startWithPlayer(7, 0);
+    MRK3Save::setReachedMall(2);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    KZEntity* back = viewOf(map)->getByKey("back");
+    ASSERT_NE(back, nullptr);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "back");
+        clickOn(d->zoomButton);
+        run(0.8);
+        ASSERT_TRUE(shown(viewOf(map)));
+        // Within the columns a 1024-wide screen shows.
+        const KZ2DVec centre = centreOf(back);
+        EXPECT_GE(centre.x - 100, 128.0f);
+        EXPECT_LE(centre.y + 31, 768.0f);
+        d->fireworksOn = true;
+        run(1.1);
+        ASSERT_EQ(d->fireworks.size(), 1u);
+        if (escape) {
+            pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
+            pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+            frame(1.0 / 60.0);
+        } else {
+            clickOn(back);
+        }
+        EXPECT_FALSE(shown(viewOf(map)));
+        EXPECT_FALSE(d->fireworksOn);
+        EXPECT_TRUE(d->fireworks.empty());
+        EXPECT_TRUE(d->balloonConnections.empty());
+        KZEntity* reach = groupOf(map, 2)->getByKey("reachBalloon.button");
+        buttonOf(reach)->eventClick.raise(reach);
+        EXPECT_EQ(MRK3Save::getMall(), 1) << "a closed view travels nowhere";
+        EXPECT_EQ(mapsUnderRoot(), 1);
+        EXPECT_EQ(currentMapEntity, stageOf(map));
+    }
+    // Opened again, the view travels as before, and Escape during the zoom-out is ignored.
+    clickOn(d->zoomButton);
+    run(0.8);
+    KZEntityPtr view = viewOf(map)->selfRef();
+    clickOn(groupOf(map, 2), "reachBalloon.button");
+    ASSERT_EQ(MRK3Save::getMall(), 2);
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+    frame(1.0 / 60.0);
+    EXPECT_GT(nodeOf(view.get())->getScaling(), 1.0f) << "the zoom-out goes on";
+    run(0.8);
+    EXPECT_EQ(view->getParent(), nullptr);
+    EXPECT_EQ(mapsUnderRoot(), 1);
+}
+
 TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
     // The malls without a map of their own get the first mall's.
     for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {

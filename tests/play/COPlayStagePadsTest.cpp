@@ -70,19 +70,26 @@ TEST_F(PadsTest, TheOptionPadClosesWithItsOwnOkAndEscapeWaitsForIt) {
     EXPECT_EQ(unexpectedErrors(capturedLog()), "");
 }
 
+// Cancel and Escape both answer No.
 TEST_F(PadsTest, CancellingAConfirmationLeavesThePausePadOpen) {
     pressKey(128);
-    for (const char* button : {"pad.restart", "pad.map", "pad.mainmenu"}) {
-        SCOPED_TRACE(button);
-        clickButton(d->subMenu, button);
-        EXPECT_TRUE(d->optionPadShown);
-        KZEntity* pad = stageEntity->getChildAt(stageEntity->getNumChildren() - 1);
-        clickButton(pad, "pad.cancel");
-        EXPECT_EQ(pad->getParent(), nullptr);
-        EXPECT_FALSE(d->optionPadShown);
-        EXPECT_TRUE(isVisible(d->subMenu));
-        EXPECT_EQ(d->pauseCount, 1);
-        EXPECT_TRUE(globalPause);
+    for (const bool escape : {false, true}) {
+        for (const char* button : {"pad.restart", "pad.map", "pad.mainmenu"}) {
+            SCOPED_TRACE(std::string(button) + (escape ? " Escape" : " cancel"));
+            clickButton(d->subMenu, button);
+            EXPECT_TRUE(d->optionPadShown);
+            KZEntity* pad = stageEntity->getChildAt(stageEntity->getNumChildren() - 1);
+            if (escape) {
+                pressKey(128);
+            } else {
+                clickButton(pad, "pad.cancel");
+            }
+            EXPECT_EQ(pad->getParent(), nullptr);
+            EXPECT_FALSE(d->optionPadShown);
+            EXPECT_TRUE(isVisible(d->subMenu));
+            EXPECT_EQ(d->pauseCount, 1);
+            EXPECT_TRUE(globalPause);
+        }
     }
 }
 

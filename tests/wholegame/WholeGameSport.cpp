@@ -156,7 +156,7 @@ bool WholeGameTest::repairFor(KZEntity* floor, KZEntity* balloon) {
     KZEntity* glitch = pad->getChildAt(pad->getNumChildren() - 1);
     const std::string picture = glitch->getComponent<CO2DAnim>()->getResourceName();
     const int variant = picture[picture.size() - std::string("_glitch").size() - 1] - '0';
-    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {115, 85}};
+    const int spots[][2] = {{40, 30}, {110, 35}, {60, 80}, {95, 70}};
     if (variant < 1 || variant > 4) {
         ADD_FAILURE() << picture;
         return false;
