@@ -354,7 +354,7 @@ bool PLWindow::processMessages() {
     }
     m_backend->delay(1);
     // A later start asked this instance to come to the front.
-    os::processInstance().pollActivate();
+    os::processInstance().answerKnocks();
 
     os::WindowMessage message;
     while (m_backend->pollMessage(message)) {
