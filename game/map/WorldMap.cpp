@@ -74,7 +74,13 @@ std::vector<std::string> worldMapPictures() {
         MRK3Save::getReachedMall() > mall
             ? mapPastPictureName(world)
             : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade());
-    return pictureFilesOfTypes({type}, {background, "pic_detailPad_" + world});
+    // The department buttons' dressing, which the map adds and sets as it builds.
+    return pictureFilesOfTypes({type, "textOnMapButton", "textUnderMapButton", "starOnMapButton",
+                                "mapPadMedal", "mapPadNew", "textOnMapBigButton",
+                                "textUnderMapBigButton"},
+                               {background, "pic_detailPad_" + world, "pic_iconMiniStar_" + world,
+                                "pic_thumb-questionMark-small", "pic_pad-build02",
+                                "pic_pad-notEnoughStarSmall", "pic_pad-restocking"});
 }
 
 void decodeWorldMapAhead() {

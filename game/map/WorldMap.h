@@ -14,8 +14,8 @@ bool enterWorldMap();
 // has no row for the mall or no such entity type exists.
 std::string worldMapType(int mall);
 
-// The picture files the current mall's map shows as it opens: its type's and its background's.
-// Empty when the mall has no map.
+// The picture files the current mall's map shows as it opens: its type's, its background's and
+// its department buttons' dressing. Empty when the mall has no map.
 std::vector<std::string> worldMapPictures();
 // Starts decoding those pictures on other cores, so that a click onto the map finds them ready.
 void decodeWorldMapAhead();

@@ -80,14 +80,17 @@ TEST_F(WorldMapEntryTest, TheMapsPicturesAheadAreThoseItOpensWith) {
             EXPECT_TRUE(listed(pictureOf(stage->getByKey(std::string(department) + "_img"))))
                 << department;
         }
-        EXPECT_TRUE(listed("pic_detailPad_Rio"));
+        for (const char* name : {"pic_detailPad_Rio", "pic_thumb-questionMark-small",
+                                 "pic_iconMiniStar_Rio", "pic_pad-build02"}) {
+            EXPECT_TRUE(listed(name)) << name;
+        }
         for (const std::string& file : pictures) {
             EXPECT_EQ(file.find("China"), std::string::npos) << file;
         }
         clearRoot();
     }
-    MRK3Save::setMall(99); // no world has it
-    MRK3Save::setReachedMall(99);
+    MRK3Save::setMall(5); // no world has it
+    MRK3Save::setReachedMall(5);
     LogCapture log;
     EXPECT_TRUE(worldMapPictures().empty());
     EXPECT_EQ(log.text(), "");
