@@ -1,15 +1,17 @@
 // The front end on the generated assets, in-process on SDL's offscreen driver with its software
 // renderer: the time from start-up to the first drawn main-menu frame (splash and opening
 // cinematic clicked through), the steady main-menu frame with its drawing, the same frame's
-// own code without a device, and resident memory. Targets: start-up under 0.3 s, our own code
-// under 1 ms a frame.
+// own code without a device, the menu's "Play" to the map's first frame, and resident memory.
+// Targets: start-up under 0.3 s, our own code under 1 ms a frame, the map within 50 ms.
 #include "FrontEnd.h"
 
 #include "os/RenderDevice.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLImage.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "scene/KZCOInputSystem.h"
+#include "ui/CO2DButton.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +106,64 @@ void BM_MainMenuFrameOwnCode(benchmark::State& state) {
         state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_MainMenuFrameOwnCode)->Unit(benchmark::kMicrosecond);
+
+// The world map from the menu's "Play" (its button's click raised directly) to the frame that
+// first draws the map, the map's entities made in that frame; the player has looked at the
+// menu for half a second before, as the map's pictures decode on other cores. With argument 0
+// what was decoded ahead is dropped before the click, for comparison. Target: 50 ms.
+void BM_PlayToMapFirstFrame(benchmark::State& state) {
+    if (!g_started) {
+        state.SkipWithError("the main menu was not reached");
+        return;
+    }
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    if (!profiles->switchUser("Bench") &&
+        !(profiles->addUser("Bench") && profiles->switchUser("Bench"))) {
+        state.SkipWithError("no player");
+        return;
+    }
+    writeSecondDaySave();
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    const auto clearRoot = [root] {
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearRoot();
+        KZEntity* menu = root->appendNewChild("mainMenu");
+        const auto lookedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < lookedAt) {
+            game().update();
+        }
+        KZEntity* play = menu->getByKey("play");
+        CO2DButton* button = play ? play->getComponent<CO2DButton>() : nullptr;
+        if (!button) {
+            state.SkipWithError("the menu has no play button");
+            break;
+        }
+        if (state.range(0) == 0) {
+            PLImage::forgetDecodedAhead();
+        }
+        state.ResumeTiming();
+        button->eventClick.raise(play);
+        game().update();
+        state.PauseTiming();
+        bool mapShown = false;
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            mapShown = mapShown || root->getChildAt(i)->entityTypeName() == "Rio_Map";
+        }
+        if (!mapShown) {
+            state.SkipWithError("no map");
+        }
+        state.ResumeTiming();
+    }
+    clearRoot();
+    state.counters["RSS_MB"] = residentMegabytes();
+}
+BENCHMARK(BM_PlayToMapFirstFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

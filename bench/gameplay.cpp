@@ -126,6 +126,10 @@ void prepare() {
     MRK3Save::setDepartmentOpen("Rio_Fruit", true);
     MRK3Save::setDepartmentOpen("Rio_Sport", true);
     MRK3Save::setLastStage("Rio_Sport");
+    // The customers a new profile starts with: without them no customer comes.
+    for (const char* kind : {"girl", "grandma", "housewife"}) {
+        MRK3Save::setCustomerUnlocked(kind);
+    }
     for (int n = 1; n <= 9; ++n) {
         MRK3Save::setMapTutorialDone(n);
     }
@@ -561,6 +565,10 @@ void BM_BusyShopFrame(benchmark::State& state) {
     }
     BusyShop& shop = busyShop();
     beginMeasure(shop);
+    if (shop.fewestCustomers < 3) {
+        state.SkipWithError("fewer than three customers wait: not the busy shop");
+        return;
+    }
     long iteration = 0;
     for (auto _ : state) {
         if (iteration++ % 60 == 0) {
@@ -598,6 +606,10 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
     }
     BusyShop& shop = busyShop();
     beginMeasure(shop);
+    if (shop.fewestCustomers < 3) {
+        state.SkipWithError("fewer than three customers wait: not the busy shop");
+        return;
+    }
     IdleDevice device;
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     long iteration = 0;
@@ -642,6 +654,10 @@ void BM_LiveDay(benchmark::State& state) {
     }
     BusyShop& shop = busyShop();
     beginMeasure(shop);
+    if (shop.fewestCustomers < 3) {
+        state.SkipWithError("fewer than three customers wait: not the busy shop");
+        return;
+    }
     game().setClock(nullptr);
     game().setSleep(nullptr);
     game().update(); // the jump from the benchmarks' clock to the real one, not measured

@@ -10,6 +10,7 @@
 #include "os/OsPaths.h"
 #include "os/OsProcess.h"
 #include "os/OsSingleInstance.h"
+#include "os/WindowBackend.h"
 
 KZLibShutdownGuard::~KZLibShutdownGuard() {
     if (KZGameApp* app = KZGameApp::getApplication()) {
@@ -65,6 +66,8 @@ int KZGameMain(int argc, char** argv) {
     if (KZGameApp* app = KZGameApp::getApplication(); app != nullptr && anotherInstanceRuns(*app)) {
         return 0;
     }
+    // Forked before any thread exists: a child must not inherit a lock a worker held.
+    os::startRendererProbe();
     os::catchTerminationRequests();
     ParseCommandLine(JoinCommandLine(argc, argv), *KZCommandLine::instance());
 

@@ -36,6 +36,12 @@ public:
     // Takes the "activate" requests that arrived since the last call, calls the handler once
     // for each and returns how many there were. Never blocks.
     int pollActivate();
+    // The frame loop's pollActivate: handles the requests a wait saw arrive, and looks at the
+    // socket itself only after kFramesBetweenLooks calls without a wait that watched it (a
+    // loop paced by the display's refresh waits for nothing), so that an idle frame makes no
+    // system call for it.
+    int answerKnocks();
+    static constexpr int kFramesBetweenLooks = 15;
     // Sleeps up to `seconds`, returning early when a later start knocks, so that a loop that
     // sleeps long still answers it at once, or when `windowFd` (the window system's connection,
     // -1 for none) has something to read. Sleeps the whole time when neither can wake it.
@@ -60,6 +66,9 @@ private:
     std::string m_socketPath;
     std::vector<Request> m_requests;
     std::function<void()> m_onActivate;
+    // A wait saw the socket readable; answerKnocks looks.
+    bool m_knocked = false;
+    int m_framesUnwatched = 0;
 };
 
 // The check of this process: claimed by the entry point, polled by the window's message pump.

@@ -81,6 +81,8 @@ public:
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
     // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
     virtual bool readPixels(std::vector<uint8_t>& rgba) = 0;
+    // A line for the log about how the device draws, once; empty when nothing changed.
+    virtual std::string takeNote() { return {}; }
 };
 
 class WindowBackend {
@@ -133,6 +135,11 @@ public:
 };
 
 std::unique_ptr<WindowBackend> createSdlWindowBackend();
+
+// Starts finding out, in a child process, whether the display has a GL driver on real
+// hardware. Called before any other thread of the process exists; the SDL back end's window
+// draws in software until the answer is in.
+void startRendererProbe();
 
 // Whether the SDL back end draws with SDL's software renderer: on the headless video drivers,
 // and where the GL driver (named by its renderer string, null when unknown) is a software

@@ -218,6 +218,7 @@ os::GfxStatus PLWindow::createOrResetDevice() {
         status = m_device->reset(m_params);
         m_lastDeviceResult = status;
         judgeResult(status);
+        logDeviceNote();
         return status;
     }
     for (int attempt = 0; attempt < 3 && !m_device; ++attempt) {
@@ -242,7 +243,15 @@ os::GfxStatus PLWindow::createOrResetDevice() {
     }
     m_lastDeviceResult = status;
     judgeResult(status);
+    logDeviceNote();
     return status;
+}
+
+void PLWindow::logDeviceNote() {
+    const std::string note = m_device ? m_device->takeNote() : std::string();
+    if (!note.empty()) {
+        KZLOG_DEBUG("%s", note.c_str());
+    }
 }
 
 void PLWindow::judgeResult(os::GfxStatus status) {
@@ -345,7 +354,7 @@ bool PLWindow::processMessages() {
     }
     m_backend->delay(1);
     // A later start asked this instance to come to the front.
-    os::processInstance().pollActivate();
+    os::processInstance().answerKnocks();
 
     os::WindowMessage message;
     while (m_backend->pollMessage(message)) {
@@ -382,7 +391,9 @@ PLGraphics* PLWindow::beginRender() {
     if (!m_device || !m_backend->isVisible()) {
         return nullptr;
     }
-    switch (m_device->testCooperativeLevel()) {
+    const os::GfxStatus status = m_device->testCooperativeLevel();
+    logDeviceNote();
+    switch (status) {
     case os::GfxStatus::Ok:
         m_device->clear();
         return new PLGraphics(*m_device);

@@ -79,6 +79,7 @@ private:
 
     bool applyWindowMode(bool windowed);
     os::GfxStatus createOrResetDevice();
+    void logDeviceNote();
     void judgeResult(os::GfxStatus status);
     [[noreturn]] void failWithoutDevice(const char* reason);
     void windowProc(const os::WindowMessage& message);

@@ -1,6 +1,12 @@
 #include "base/ScreenChanges.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "entity/KZEntityType.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "scene/KZAnimDataMgr.h"
+
+#include <algorithm>
 
 namespace {
 // Until the game hands one over, every change is refused.
@@ -30,4 +36,78 @@ void setScreenChanges(ScreenChanges* changes) {
 
 ScreenChanges& screenChanges() {
     return g_screenChanges ? *g_screenChanges : g_noScreenChanges;
+}
+
+// ---- what a screen opens with
+
+const ResourceProperty kShownPictures[2] = {{"CO2DAnim", "resourceName"},
+                                            {"CO2DButton", "normalImage"}};
+
+namespace {
+
+void namesOfType(const KZEntityType* type, int depth, const ResourceProperty* properties,
+                 size_t count, std::vector<std::string>& out) {
+    if (!type || depth > KZEntityType::maxNesting) {
+        return;
+    }
+    for (int id : type->getComponentOrder()) {
+        const KZComponentSettings* settings = type->getMergedSettings(id);
+        const std::string className = settings ? settings->getClassName() : std::string();
+        for (size_t i = 0; i < count; ++i) {
+            const KZValueHolderPtr value = className == properties[i].className
+                                               ? settings->getSettingValue(properties[i].property)
+                                               : nullptr;
+            if (value && value->getType() == typeOf<std::string>() &&
+                !value->as<std::string>().empty() &&
+                std::find(out.begin(), out.end(), value->as<std::string>()) == out.end()) {
+                out.push_back(value->as<std::string>());
+            }
+        }
+    }
+    for (const std::string& name : type->getIncludes()) {
+        if (const KZEntityType* include = type->getIncludeType(name)) {
+            for (const KZEntityTypePtr& child : include->getChildren().elements()) {
+                namesOfType(child.get(), depth + 1, properties, count, out);
+            }
+        }
+    }
+    for (const KZEntityTypePtr& child : type->getChildren().elements()) {
+        namesOfType(child.get(), depth + 1, properties, count, out);
+    }
+}
+
+} // namespace
+
+void resourceNamesOfType(const KZEntityType* type, const ResourceProperty* properties, size_t count,
+                         std::vector<std::string>& out) {
+    namesOfType(type, 0, properties, count, out);
+}
+
+std::string pictureFileOf(const std::string& name) {
+    KZAnimDataMgr* anims = KZAnimDataMgr::instance();
+    if (name.empty() || !anims->hasResource(name)) {
+        return std::string();
+    }
+    const std::string path = anims->getResourcePath(name);
+    const std::string extension = toLowerCase(getFileExtension(path));
+    return extension == "png" || extension == "jpg" || extension == "jpeg" ? path : std::string();
+}
+
+std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typeNames,
+                                             const std::vector<std::string>& pictureNames) {
+    std::vector<std::string> names = pictureNames;
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    for (const std::string& typeName : typeNames) {
+        if (types->hasResource(typeName)) {
+            resourceNamesOfType(types->acquire(typeName, true), kShownPictures, names);
+        }
+    }
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        std::string path = pictureFileOf(name);
+        if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) {
+            files.push_back(std::move(path));
+        }
+    }
+    return files;
 }

@@ -1,10 +1,14 @@
 // The screen changes a lower layer asks for and a higher one makes: the day's end hands its
 // results to the summary, a pad or the summary enters the world map, the map and the summary
 // start a minigame, the map plays the new mall's cinematic. The game hands one over at start-up
-// (setScreenChanges); without one, nothing changes and each asks reports failure.
+// (setScreenChanges); without one, nothing changes and each asks reports failure. Also the
+// resources an entity type names, read without making an entity: what a screen will load, so
+// that it can be decoded ahead of the click that opens it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class KZEntity;
 
@@ -30,3 +34,36 @@ protected:
 // Null takes it back.
 void setScreenChanges(ScreenChanges* changes);
 ScreenChanges& screenChanges();
+
+// ---- what a screen opens with
+
+class KZEntityType;
+
+// A component class's property that names a resource.
+struct ResourceProperty {
+    const char* className;
+    const char* property;
+};
+
+// The pictures an entity shows through its sprite and its button's normal state.
+extern const ResourceProperty kShownPictures[2];
+
+// The resource names an entity of the type sets through those properties as it is made, then
+// those of its includes' children and its own children, as they are built; each name once,
+// appended to out.
+void resourceNamesOfType(const KZEntityType* type, const ResourceProperty* properties, size_t count,
+                         std::vector<std::string>& out);
+template <size_t N>
+void resourceNamesOfType(const KZEntityType* type, const ResourceProperty (&properties)[N],
+                         std::vector<std::string>& out) {
+    resourceNamesOfType(type, properties, N, out);
+}
+
+// The file of a picture name when it is a picture file (not an animation's description); empty
+// otherwise.
+std::string pictureFileOf(const std::string& name);
+
+// The picture files the types show, and those of the extra picture names, each once; types
+// that do not exist are skipped.
+std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typeNames,
+                                             const std::vector<std::string>& pictureNames = {});

@@ -87,6 +87,11 @@ KZAnimationPtr slide(float fromX, float toX, float fromOpacity, float toOpacity)
     return animation;
 }
 
+// A new player's "Play" chooses the mode and starts the story; the others go to the map.
+bool isNewPlayer() {
+    return MRK3Save::getMode() == "NONE" || MRK3Save::getNumPlay(1) == 1;
+}
+
 } // namespace
 
 struct COMainMenuPrivate {
@@ -165,6 +170,11 @@ void COMainMenu::onUpdate(KZEntity*, float) {
     d->started = true;
     checkProfiles();
     checkSound();
+    // The map's pictures decode on other cores while the player looks at the menu, so that
+    // "Play" opens the map in one frame.
+    if (!profiles()->getCurrentUser().empty() && !isNewPlayer()) {
+        decodeWorldMapAhead();
+    }
 }
 
 void COMainMenu::checkProfiles() {
@@ -263,8 +273,7 @@ void COMainMenu::onClosePad(KZEntity* button) {
 // ---- play and the mode choice
 
 void COMainMenu::onPlay(KZEntity*) {
-    const bool newPlayer = MRK3Save::getMode() == "NONE" || MRK3Save::getNumPlay(1) == 1;
-    if (newPlayer) {
+    if (isNewPlayer()) {
         KZEntity* pad = owner()->appendNewChild("chooseModePad");
         connectClick(pad, "pad.timed", &COMainMenu::onTimed);
         connectClick(pad, "pad.untimed", &COMainMenu::onUntimed);

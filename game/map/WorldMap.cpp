@@ -1,13 +1,16 @@
 #include "map/WorldMap.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
+#include "map/COMap.h"
 #include "platform/KZMusic.h"
+#include "platform/PLImage.h"
 
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
@@ -65,4 +68,29 @@ bool enterWorldMap() {
     KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     KZMusic::instance()->pushTrack("bgm_5_1", 2.0f, true);
     return true;
+}
+
+std::vector<std::string> worldMapPictures() {
+    const int mall = MRK3Save::getMall();
+    const std::string type = worldMapType(mall);
+    if (type.empty()) {
+        return {};
+    }
+    // The background the map sets itself, as refreshMap picks it.
+    const std::string world = MRK3Save::getWorld();
+    const std::string background =
+        MRK3Save::getReachedMall() > mall
+            ? mapPastPictureName(world)
+            : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade());
+    // The department buttons' dressing, which the map adds and sets as it builds.
+    return pictureFilesOfTypes({type, "textOnMapButton", "textUnderMapButton", "starOnMapButton",
+                                "mapPadMedal", "mapPadNew", "textOnMapBigButton",
+                                "textUnderMapBigButton"},
+                               {background, "pic_detailPad_" + world, "pic_iconMiniStar_" + world,
+                                "pic_thumb-questionMark-small", "pic_pad-build02",
+                                "pic_pad-notEnoughStarSmall", "pic_pad-restocking"});
+}
+
+void decodeWorldMapAhead() {
+    PLImage::decodeAhead(worldMapPictures());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music.
 // A profile saved at a mall without a map is moved back to the last mall below it that has one
@@ -12,3 +13,9 @@ bool enterWorldMap();
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
 // has no row for the mall or no such entity type exists.
 std::string worldMapType(int mall);
+
+// The picture files the current mall's map shows as it opens: its type's, its background's and
+// its department buttons' dressing. Empty when the mall has no map.
+std::vector<std::string> worldMapPictures();
+// Starts decoding those pictures on other cores, so that a click onto the map finds them ready.
+void decodeWorldMapAhead();

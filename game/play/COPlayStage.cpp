@@ -87,48 +87,7 @@ const char* const kDayFurnitureTypes[] = {"guiConsole",       "comboGauge",
                                           "beforePlayIntro",  "customerBalloon1",
                                           "customerBalloon2", "customerBalloon3"};
 
-// A component class's property that names a resource.
-struct ResourceProperty {
-    const char* className;
-    const char* property;
-};
-const ResourceProperty kShownPictures[] = {{"CO2DAnim", "resourceName"},
-                                           {"CO2DButton", "normalImage"}};
 const ResourceProperty kUsedFonts[] = {{"CO2DPLText", "font"}, {"CO2DButton", "font"}};
-
-// The resource names an entity of the type sets through those properties as it is made, then
-// those of its includes' children and its own children, as they are built.
-template <size_t N>
-void namesSetByType(const KZEntityType* type, int depth, const ResourceProperty (&properties)[N],
-                    std::vector<std::string>& out) {
-    if (!type || depth > KZEntityType::maxNesting) {
-        return;
-    }
-    for (int id : type->getComponentOrder()) {
-        const KZComponentSettings* settings = type->getMergedSettings(id);
-        const std::string className = settings ? settings->getClassName() : std::string();
-        for (const ResourceProperty& wanted : properties) {
-            const KZValueHolderPtr value = className == wanted.className
-                                               ? settings->getSettingValue(wanted.property)
-                                               : nullptr;
-            if (value && value->getType() == typeOf<std::string>() &&
-                !value->as<std::string>().empty() &&
-                std::find(out.begin(), out.end(), value->as<std::string>()) == out.end()) {
-                out.push_back(value->as<std::string>());
-            }
-        }
-    }
-    for (const std::string& name : type->getIncludes()) {
-        if (const KZEntityType* include = type->getIncludeType(name)) {
-            for (const KZEntityTypePtr& child : include->getChildren().elements()) {
-                namesSetByType(child.get(), depth + 1, properties, out);
-            }
-        }
-    }
-    for (const KZEntityTypePtr& child : type->getChildren().elements()) {
-        namesSetByType(child.get(), depth + 1, properties, out);
-    }
-}
 
 // Loading the types here also spares the day's first frame their reading.
 template <size_t N>
@@ -137,7 +96,7 @@ std::vector<std::string> namesSetByFurniture(const ResourceProperty (&properties
     KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
     for (const char* typeName : kDayFurnitureTypes) {
         if (types->hasResource(typeName)) {
-            namesSetByType(types->acquire(typeName, true), 0, properties, names);
+            resourceNamesOfType(types->acquire(typeName, true), properties, names);
         }
     }
     return names;
@@ -147,17 +106,6 @@ std::vector<std::string> namesSetByFurniture(const ResourceProperty (&properties
 std::vector<std::string>& furnitureFontsHeld() {
     static std::vector<std::string> names;
     return names;
-}
-
-// The file of a picture name when it is a picture file (not an animation's description).
-std::string pictureFileOf(const std::string& name) {
-    KZAnimDataMgr* anims = KZAnimDataMgr::instance();
-    if (name.empty() || !anims->hasResource(name)) {
-        return std::string();
-    }
-    const std::string path = anims->getResourcePath(name);
-    const std::string extension = toLowerCase(getFileExtension(path));
-    return extension == "png" || extension == "jpg" || extension == "jpeg" ? path : std::string();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "os/OsSingleInstance.h"
+#include "os/sdl/SdlRendererProbe.h"
 
 #include "BuildConfig.h"
 #include "support/TestEnv.h"
@@ -129,6 +130,25 @@ TEST(KZGameBeginTest, LoopRunsUntilUpdateReturnsFalse) {
     EXPECT_NE(run.output.find("app startUp\napp update\napp update\napp update\napp shutDown\n"),
               std::string::npos)
         << run.output;
+}
+
+// The application's start-up starts threads (picture decoders, the asset watcher): the renderer
+// probe's child must be forked before it, and a video driver that asks a child is used here.
+TEST(KZGameBeginTest, TheRendererProbeIsStartedBeforeTheApplicationStarts) {
+    const ChildRun run = runInChild([] {
+        setenv("SDL_VIDEODRIVER", "nosuchdriver,offscreen", 1);
+        struct ProbeApp : ScriptedApp {
+            ProbeApp() : ScriptedApp("Frame Test Probe") {}
+            bool startUp() override {
+                std::fprintf(stderr, "probe %s\n",
+                             os::rendererProbe().started() ? "started" : "not started");
+                return ScriptedApp::startUp();
+            }
+        } app;
+        return runGame(&app);
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("probe started\napp startUp\n"), std::string::npos) << run.output;
 }
 
 TEST(KZGameBeginTest, FailedStartUpExitsWithOneWithoutShutDown) {

@@ -2,6 +2,7 @@
 // refusals that leave the caller where it is.
 #include "MapTestSupport.h"
 
+#include "base/ScreenChanges.h"
 #include "platform/KZMusic.h"
 
 #include <algorithm>
@@ -60,6 +61,50 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
         }
         clearRoot();
     }
+}
+
+// What the menu decodes ahead for "Play": the pictures the map shows as it opens, its
+// background the one it picks for the profile, nothing of another world's; no map, no pictures.
+TEST_F(WorldMapEntryTest, TheMapsPicturesAheadAreThoseItOpensWith) {
+    startWithPlayer(2, 0);
+    const struct {
+        int reachedMall;
+        int bought;
+        const char* background;
+    } cases[] = {{1, 1, "mapZoom_Rio_1"}, {1, 2, "mapZoom_Rio_2"}, {2, 3, "mapZoomPast_Rio"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background);
+        MRK3Save::setReachedMall(c.reachedMall);
+        MRK3Save::setDepartmentUpgrade(c.bought);
+        const std::vector<std::string> pictures = worldMapPictures();
+        const auto listed = [&pictures](const std::string& name) {
+            const std::string file = pictureFileOf(name);
+            return !file.empty() &&
+                   std::find(pictures.begin(), pictures.end(), file) != pictures.end();
+        };
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        KZEntity* stage = stageOf(map);
+        EXPECT_EQ(pictureOf(stage), c.background);
+        EXPECT_TRUE(listed(pictureOf(stage)));
+        for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
+            EXPECT_TRUE(listed(pictureOf(stage->getByKey(std::string(department) + "_img"))))
+                << department;
+        }
+        for (const char* name : {"pic_detailPad_Rio", "pic_thumb-questionMark-small",
+                                 "pic_iconMiniStar_Rio", "pic_pad-build02"}) {
+            EXPECT_TRUE(listed(name)) << name;
+        }
+        for (const std::string& file : pictures) {
+            EXPECT_EQ(file.find("China"), std::string::npos) << file;
+        }
+        clearRoot();
+    }
+    MRK3Save::setMall(5); // no world has it
+    MRK3Save::setReachedMall(5);
+    LogCapture log;
+    EXPECT_TRUE(worldMapPictures().empty());
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {

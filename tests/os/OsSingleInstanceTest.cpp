@@ -133,6 +133,42 @@ TEST(OsSingleInstanceTest, AKnockEndsTheWaitForARequest) {
     EXPECT_GE(seconds(start), 0.05) << "without a socket it sleeps";
 }
 
+// An idle frame makes no system call for the socket: a knock is taken on the frame after a
+// wait saw it, and a loop that never waits looks itself every kFramesBetweenLooks frames.
+TEST(OsSingleInstanceTest, FramesTakeTheKnocksAWaitSawAndLookThemselvesOnlyNowAndThen) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    const int every = os::SingleInstance::kFramesBetweenLooks;
+    const struct {
+        const char* name;
+        bool waitAfterKnock;
+        int framesUntilTaken;
+    } rows[] = {
+        {"a wait saw the knock", true, 1},
+        {"no wait in between", false, every},
+    };
+    for (const auto& row : rows) {
+        os::SingleInstance first;
+        ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+        int handled = 0;
+        first.setActivateHandler([&] { ++handled; });
+        EXPECT_EQ(first.answerKnocks(), 0) << row.name << ": the first frame looks";
+        {
+            os::SingleInstance later;
+            ASSERT_EQ(later.claim("Shop", ""), Claim::OtherRunning);
+        }
+        if (row.waitAfterKnock) {
+            first.waitForRequest(60.0);
+        }
+        int frames = 1;
+        while (first.answerKnocks() == 0 && frames < 2 * every) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, row.framesUntilTaken) << row.name;
+        EXPECT_EQ(handled, 1) << row.name;
+    }
+}
+
 TEST(OsSingleInstanceTest, OnlyTheExactWordActivates) {
     const std::string runtime = testenv::makeTempDir("runtime");
     RuntimeDir env(runtime.c_str());

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +96,111 @@ TEST(SdlRendererChoice, TheProbesChildAnswersOrLeavesTheQuestionHere) {
         EXPECT_EQ(probe.verdict(0), row.verdict) << row.driver << " asked again";
     }
     // No child is left behind, finished or not.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_had = true;
+        }
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_had) {
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// A display that accepts the connection and never answers: an X client opening it hangs.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 90; number < 140 && m_listener < 0; ++number) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(fd, 4) == 0) {
+                m_listener = fd;
+                m_name = "127.0.0.1:" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (m_client >= 0) {
+            close(m_client);
+        }
+        if (m_listener >= 0) {
+            close(m_listener);
+        }
+    }
+    const std::string& name() const { return m_name; }
+    // Whether a client connected within the time; the connection is then held unanswered.
+    bool clientConnected(int milliseconds) {
+        pollfd readable{m_listener, POLLIN, 0};
+        if (m_listener < 0 || poll(&readable, 1, milliseconds) != 1) {
+            return false;
+        }
+        m_client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_client >= 0;
+    }
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+    std::string m_name;
+};
+
+// The window's renderer never waits for the probe and never loads GL here on the probe's
+// failure: only a probe that found GL on real hardware gives the accelerated renderer.
+TEST(SdlRendererChoice, TheWindowDrawsInSoftwareUntilTheProbeFindsHardwareGl) {
+    {
+        VideoDriver driver("offscreen");
+        os::RendererProbe probe; // never started: the driver alone decides
+        EXPECT_EQ(os::chooseRenderer("offscreen", probe), os::RendererChoice::Software);
+        EXPECT_EQ(os::chooseRenderer("dummy", probe), os::RendererChoice::Software);
+    }
+    {
+        VideoDriver driver("nosuchdriver"); // the child has no video and says so
+        os::RendererProbe probe;
+        probe.start();
+        ASSERT_EQ(probe.verdict(30000), os::RendererVerdict::Unknown);
+        EXPECT_EQ(os::chooseRenderer("x11", probe), os::RendererChoice::Software);
+    }
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    {
+        ScopedEnvironment displayName("DISPLAY", display.name().c_str());
+        VideoDriver driver("x11");
+        os::RendererProbe probe;
+        probe.start();
+        if (!display.clientConnected(30000)) {
+            GTEST_SKIP() << "SDL here has no X11 driver to hang in";
+        }
+        EXPECT_FALSE(probe.answered());
+        EXPECT_EQ(os::chooseRenderer("x11", probe), os::RendererChoice::SoftwareForNow);
+        EXPECT_GE(probe.millisecondsWaiting(), 0);
+        // Given up on, the hung child is ended and the window stays in software.
+        EXPECT_EQ(probe.verdict(0), os::RendererVerdict::Unknown);
+        EXPECT_TRUE(probe.answered());
+        EXPECT_EQ(os::chooseRenderer("x11", probe), os::RendererChoice::Software);
+    }
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }

@@ -128,6 +128,8 @@ SingleInstance::Claim SingleInstance::claim(const std::string& windowClass,
     m_lockFd = lockFd;
     m_listenFd = listenFd;
     m_socketPath = path;
+    m_knocked = true; // the first frame looks
+    m_framesUnwatched = 0;
     m_owner = getpid();
     return Claim::First;
 }
@@ -182,6 +184,18 @@ int SingleInstance::pollActivate() {
     return count;
 }
 
+int SingleInstance::answerKnocks() {
+    if (m_listenFd < 0) {
+        return 0;
+    }
+    if (!m_knocked && m_requests.empty() && ++m_framesUnwatched < kFramesBetweenLooks) {
+        return 0;
+    }
+    m_knocked = false;
+    m_framesUnwatched = 0;
+    return pollActivate();
+}
+
 void SingleInstance::waitForRequest(double seconds, int windowFd) {
     pollfd watched[2];
     nfds_t count = 0;
@@ -216,6 +230,12 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
                 return;
             }
             continue;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (watched[i].fd == m_listenFd) {
+                m_framesUnwatched = 0;
+                m_knocked = m_knocked || (watched[i].revents & POLLIN);
+            }
         }
         if (ready == 0) {
             continue;

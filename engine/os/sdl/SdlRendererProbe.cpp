@@ -58,6 +58,12 @@ constexpr char kUnknown = '?';
     _exit(0);
 }
 
+int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 SDL_Renderer* createAcceleratedRenderer(SDL_Window* window) {
@@ -117,6 +123,44 @@ void RendererProbe::start() {
     }
     m_child = child;
     m_pipe = fds[0];
+    m_startedAt = steadyMilliseconds();
+}
+
+bool RendererProbe::answered() {
+    if (m_answered || m_child <= 0) {
+        return true;
+    }
+    pollfd readable{m_pipe, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&readable, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    // A child that ended without a word hangs up the pipe: that is an answer too.
+    return ready != 0;
+}
+
+int64_t RendererProbe::millisecondsWaiting() const {
+    return m_answered || m_child <= 0 ? 0 : steadyMilliseconds() - m_startedAt;
+}
+
+RendererChoice chooseRenderer(const char* videoDriver, RendererProbe& probe) {
+    if (wantsSoftwareRenderer(videoDriver, nullptr)) {
+        return RendererChoice::Software;
+    }
+    if (!probe.answered()) {
+        return RendererChoice::SoftwareForNow;
+    }
+    return probe.verdict(0) == RendererVerdict::Accelerated ? RendererChoice::Accelerated
+                                                            : RendererChoice::Software;
+}
+
+RendererProbe& rendererProbe() {
+    static RendererProbe probe;
+    return probe;
+}
+
+void startRendererProbe() {
+    rendererProbe().start();
 }
 
 RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <sys/types.h>
 
 namespace os {
@@ -12,7 +13,7 @@ namespace os {
 enum class RendererVerdict {
     Accelerated, // a GL driver on real hardware: the accelerated renderer
     Software,    // no display, or a GL driver that rasterises in software
-    Unknown,     // the child could not tell: decide in this process
+    Unknown,     // the child could not tell, or took too long: the software renderer
 };
 
 // SDL's accelerated renderer on the window when it really is accelerated, else null (nothing of
@@ -21,7 +22,8 @@ SDL_Renderer* createAcceleratedRenderer(SDL_Window* window);
 
 // One child process that opens the video itself, tries the accelerated renderer on a hidden
 // window and answers. Started before this process opens its own video, so that the two share
-// no display connection, and read once this process needs the renderer.
+// no display connection, and before it starts any thread, so that the child inherits no lock
+// another thread held. The window draws in software until the answer is in.
 class RendererProbe {
 public:
     RendererProbe() = default;
@@ -35,6 +37,11 @@ public:
     // ended without answering or took too long (it is then ended). Later calls repeat it.
     RendererVerdict verdict(int timeoutMilliseconds);
     bool started() const { return m_child > 0 || m_answered; }
+    // Whether verdict would answer without waiting: the child has written or ended. Never
+    // blocks, never ends the child.
+    bool answered();
+    // Milliseconds since start forked the child; 0 once answered or when there was none.
+    int64_t millisecondsWaiting() const;
 
 private:
     void finish();
@@ -43,6 +50,21 @@ private:
     int m_pipe = -1;
     bool m_answered = false;
     RendererVerdict m_verdict = RendererVerdict::Unknown;
+    int64_t m_startedAt = 0; // steady clock, milliseconds
 };
+
+// What the window draws with, from its video driver (null when unknown) and what the probe says
+// so far. Never waits for the probe, and never asks a GL driver in this process unless the
+// probe found one on real hardware.
+enum class RendererChoice {
+    Accelerated,    // try the accelerated renderer; software if it fails after all
+    Software,       // for good
+    SoftwareForNow, // the probe has not answered yet: look again later
+};
+RendererChoice chooseRenderer(const char* videoDriver, RendererProbe& probe);
+
+// The probe of this process, started by the entry point before any other thread exists; the
+// window's device reads it.
+RendererProbe& rendererProbe();
 
 } // namespace os

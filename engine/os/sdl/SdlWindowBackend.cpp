@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <utility>
 
 namespace os {
 
@@ -32,7 +34,8 @@ bool wantsSoftwareRenderer(const char* videoDriver, const char* glRenderer) {
 
 namespace {
 
-// A GL driver loads in well under a second; one that takes longer is asked in-process.
+// A GL driver loads in well under a second; a probe that has not answered by then is ended
+// and the window keeps drawing in software.
 constexpr int kProbeWaitMilliseconds = 5000;
 
 // SDL's own software renderer, drawing into the window's surface. Told before the first
@@ -40,20 +43,6 @@ constexpr int kProbeWaitMilliseconds = 5000;
 SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
-
-// The accelerated renderer, unless the video driver has no display or the GL driver
-// rasterises in software: there every frame's work queues up inside the driver, and SDL's
-// own software renderer takes a fraction of its time and memory. The probe's child has
-// usually found out already; without its answer the question is asked here.
-SDL_Renderer* createRenderer(SDL_Window* window, RendererProbe& probe) {
-    if (!wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr) &&
-        probe.verdict(kProbeWaitMilliseconds) != RendererVerdict::Software) {
-        if (SDL_Renderer* renderer = createAcceleratedRenderer(window)) {
-            return renderer;
-        }
-    }
-    return createSoftwareRenderer(window);
 }
 
 // On the software renderer a frame is drawn only where it changed since the last one, and
@@ -74,7 +63,7 @@ public:
         if (status != GfxStatus::Ok) {
             return status;
         }
-        SDL_Renderer* renderer = createRenderer(m_window, m_probe);
+        SDL_Renderer* renderer = createRenderer();
         if (!renderer) {
             return GfxStatus::NotAvailable;
         }
@@ -106,8 +95,13 @@ public:
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
+        if (m_awaitingProbe) {
+            lookAtProbe();
+        }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
+
+    std::string takeNote() override { return std::exchange(m_note, std::string()); }
 
     GfxStatus reset(const PresentParams& params) override {
         // A new renderer: every picture's texture is made again from its CPU copy.
@@ -378,6 +372,49 @@ private:
         return GfxStatus::Ok;
     }
 
+    // The accelerated renderer, unless the video driver has no display or the GL driver
+    // rasterises in software: there every frame's work queues up inside the driver, and SDL's
+    // own software renderer takes a fraction of its time and memory. Until the probe's child
+    // answers the window draws in software, so that the first frames wait for nothing.
+    SDL_Renderer* createRenderer() {
+        m_awaitingProbe = false;
+        switch (chooseRenderer(SDL_GetCurrentVideoDriver(), m_probe)) {
+        case RendererChoice::Accelerated:
+            if (SDL_Renderer* renderer = createAcceleratedRenderer(m_window)) {
+                m_note = "Drawing with the accelerated renderer";
+                return renderer;
+            }
+            m_note = "The accelerated renderer failed: drawing in software";
+            break;
+        case RendererChoice::SoftwareForNow:
+            m_awaitingProbe = true;
+            break;
+        case RendererChoice::Software:
+            if (m_probe.verdict(0) == RendererVerdict::Unknown &&
+                !wantsSoftwareRenderer(SDL_GetCurrentVideoDriver(), nullptr)) {
+                m_note = "The renderer probe gave no answer: drawing in software";
+            }
+            break;
+        }
+        return createSoftwareRenderer(m_window);
+    }
+
+    // Once a frame until the probe answers: an accelerated verdict makes the device again.
+    void lookAtProbe() {
+        if (!m_probe.answered()) {
+            if (m_probe.millisecondsWaiting() < kProbeWaitMilliseconds) {
+                return;
+            }
+            m_probe.verdict(0); // ends the child
+        }
+        m_awaitingProbe = false;
+        if (m_probe.verdict(0) == RendererVerdict::Accelerated) {
+            *m_resetPending = true;
+        } else if (m_probe.verdict(0) == RendererVerdict::Unknown) {
+            m_note = "The renderer probe gave no answer: drawing in software";
+        }
+    }
+
     void destroyRenderer() {
         SDL_Renderer* renderer = m_draw.renderer();
         m_frame.reset();
@@ -416,6 +453,9 @@ private:
     std::vector<uint8_t> m_sourcePixels;
     bool m_recording = false;
     bool m_waitsForDisplay = false;
+    // Drawing in software until the probe answers.
+    bool m_awaitingProbe = false;
+    std::string m_note;
 };
 
 // Window events after which the window may show other pixels than the last frame's: a new
@@ -627,7 +667,7 @@ public:
 
 private:
     std::unique_ptr<SdlDisplay> m_display;
-    RendererProbe m_probe;
+    RendererProbe& m_probe = rendererProbe();
     SDL_Window* m_window = nullptr;
     // The display connection the window's events arrive on; -1 where there is none to watch.
     int m_windowSystemFd = -1;
