@@ -69,9 +69,9 @@ protected:
     // Clouds drift across the sky of the maps and cinematics, in and out of either edge.
     static bool isShown(KZEntity* entity) {
         auto* anim = entity->getComponent<CO2DAnim>();
-        if (anim && (anim->getResourceName() == "pic_mapCloud" ||
-                     anim->getResourceName() == "cineCloud" ||
-                     anim->getResourceName().rfind("cloud", 0) == 0)) {
+        if (anim &&
+            (anim->getResourceName() == "pic_mapCloud" || anim->getResourceName() == "cineCloud" ||
+             anim->getResourceName().rfind("cloud", 0) == 0)) {
             return false;
         }
         return entity->entityTypeName() == "minigameCheckMark" ||
