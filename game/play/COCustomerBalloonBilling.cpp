@@ -84,6 +84,32 @@ KZEntity* newScoreDisplay(COCustomerBalloon* balloon, const std::string& type, K
     return popup;
 }
 
+// The columns of the layout that a 1024-wide window shows.
+constexpr float kShownLeft = 128.0f;
+constexpr float kShownRight = 1152.0f;
+
+// A long pop-up over a balloon at either end of the row would run off the screen: it moves in
+// just far enough to show whole.
+void keepShown(KZEntity* popup) {
+    CO2DNode* node = popup ? popup->getComponent<CO2DNode>() : nullptr;
+    if (!node || node->getWidth() <= 0.0f) {
+        return;
+    }
+    const float left = node->localToScreen(KZ2DVec(0.0f, 0.0f)).x;
+    const float right = node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x;
+    float shift = 0.0f;
+    if (right > kShownRight) {
+        shift = kShownRight - right;
+    }
+    if (left + shift < kShownLeft) {
+        shift = kShownLeft - left;
+    }
+    if (shift != 0.0f) {
+        const KZ2DVec at = node->getPos();
+        node->setPos(at.x + shift, at.y);
+    }
+}
+
 void playScoreDisplay(COCustomerBalloon* balloon, KZEntity* popup,
                       const KZAnimationPtr& animation) {
     if (COAnimate* animate = animatorOf(popup)) {
@@ -134,6 +160,7 @@ void COCustomerBalloon::showServeAtOnceBonus(int delivered, int streak, int requ
     }
 
     if (popup) {
+        keepShown(popup);
         KZAnimationPtr animation(new KZAnimation());
         const int node = CO2DNode::classId();
         const int renderable = CO2DRenderable::classId();

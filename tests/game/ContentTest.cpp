@@ -27,6 +27,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <chrono>
 #include <csignal>
@@ -369,6 +370,30 @@ TEST_F(ContentTest, EveryFontNamedResolvesToATrueTypeFile) {
         EXPECT_TRUE(kfn.count(used)) << "no font definition " << used;
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The serve-at-once pop-ups rise over the customers' white balloon pads: their letters read
+// there (a contrast of at least 3:1 with white, the least for large bold text).
+TEST_F(ContentTest, TheServeAtOncePopUpsReadOnWhite) {
+    const auto kfn = filesWithExtension("kfn");
+    const auto luminance = [](int r, int g, int b) {
+        const auto linear = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    for (const char* name :
+         {"txtScoreDisplay_AmountDelivery", "txtScoreDisplay_AllInOneDelivery_1"}) {
+        SCOPED_TRACE(name);
+        KZPropertySet font;
+        mergedFont(name, kfn, font);
+        ASSERT_TRUE(font.has("colorR"));
+        const double contrast =
+            1.05 /
+            (luminance(font.getInt("colorR"), font.getInt("colorG"), font.getInt("colorB")) + 0.05);
+        EXPECT_GE(contrast, 3.0);
+    }
 }
 
 // Every picture resource named by an entity type or a cinematic exists and decodes; a button's

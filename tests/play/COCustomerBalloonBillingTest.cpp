@@ -180,6 +180,35 @@ TEST_F(BillingTest, ServeAtOnceBonusPopUp) {
     EXPECT_FLOAT_EQ(opacityOf(popup()), 1.0f);
 }
 
+// Over a balloon at either end of the row, a long pop-up moves in just far enough to show whole
+// in a 1024-wide window (layout columns 128 to 1152); over the middle it stays centred.
+TEST_F(BillingTest, ServeAtOnceBonusPopUpShowsWholeOverABalloonAtTheEdge) {
+    d->averagePrice = 100;
+    const struct {
+        float balloonX;
+        const char* where;
+    } cases[] = {{1050.0f, "right"}, {-80.0f, "left"}, {540.0f, "middle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        balloonEntity->getComponent<CO2DNode>()->setPos(c.balloonX, 100.0f);
+        balloon->showServeAtOnceBonus(3, 3, 0);
+        ASSERT_NE(popup(), nullptr);
+        CO2DNode* node = popup()->getComponent<CO2DNode>();
+        ASSERT_GT(node->getWidth(), 100.0f) << "a long text";
+        const float left = node->localToScreen(KZ2DVec(0.0f, 0.0f)).x;
+        const float right = node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x;
+        EXPECT_GE(left, 128.0f - 0.01f);
+        EXPECT_LE(right, 1152.0f + 0.01f);
+        if (std::string(c.where) == "middle") {
+            EXPECT_FLOAT_EQ(posOf(popup()).x, c.balloonX + 100.0f);
+        } else {
+            EXPECT_NEAR(std::string(c.where) == "right" ? right : left,
+                        std::string(c.where) == "right" ? 1152.0f : 128.0f, 0.01f)
+                << "moved no further than needed";
+        }
+    }
+}
+
 TEST_F(BillingTest, ANewPopUpReplacesTheOldAndAFinishedOneGoes) {
     balloon->showServeAtOnceBonus(2, 0, 1);
     KZEntity* first = popup();
