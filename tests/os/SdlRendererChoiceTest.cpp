@@ -77,8 +77,8 @@ private:
 };
 
 // The renderer is chosen by a child process, which answers through a pipe and is gone
-// afterwards; what it cannot tell is left to this process.
-TEST(SdlRendererChoice, TheProbesChildAnswersOrLeavesTheQuestionHere) {
+// afterwards; what it cannot tell comes back as unknown.
+TEST(SdlRendererChoice, TheProbesChildAnswersOrSaysItCannotTell) {
     const struct {
         const char* driver;
         os::RendererVerdict verdict;
