@@ -181,8 +181,11 @@ bool Game::startUp() {
     openWindow();
     preloadCommonResources();
     // The menu's music starts with the splash: the logos, the opening cinematic and the name
-    // pad would otherwise pass in silence. The menu finds it playing and keeps it.
-    KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
+    // pad would otherwise pass in silence. The menu finds it playing and keeps it; without the
+    // track the menu's own push reports it.
+    if (KZSoundMgr::instance()->hasResource(COMainMenu::kMusicTrack)) {
+        KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
+    }
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();
