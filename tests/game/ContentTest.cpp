@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
@@ -1640,6 +1641,54 @@ TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
         }
     }
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// A map tutorial's light rings the button its step asks the player to click: the ring's centre
+// (its top-left corner plus half its size) lies on the button's centre.
+TEST_F(ContentTest, MapTutorialLightsRingTheButtonsTheyPointAt) {
+    const struct {
+        const char* script;
+        int step;
+        const char* map;
+        const char* button;
+    } cases[] = {
+        {"mapTutorial3", 1, "Rio_Map", "Rio_Sport"}, {"mapTutorial8", 1, "Rio_Map", "Rio_Fruit"},
+        {"mapTutorial4", 1, "Rio_Map", "buyMall"},   {"mapTutorial6", 1, "Rio_Map", "buyMall"},
+        {"mapTutorial4", 1, "China_Map", "buyMall"}, {"mapTutorial6", 1, "China_Map", "buyMall"}};
+    const std::map<std::string, float> halves = {
+        {"lightBig", 120.0f}, {"lightSmall", 45.0f}, {"light", 70.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " step " + std::to_string(c.step) + " on " + c.map);
+        KZPropertySet script;
+        ASSERT_TRUE(script.load(std::string("/assets/entityTypes/tutorial/") + c.script + ".kzc"));
+        const Json::Value map = parseJson(
+            testenv::readFile(
+                (builtAssets() / "entityTypes" / "map" / (std::string(c.map) + ".kze")).string()),
+            c.map);
+        Json::Value button;
+        for (const Json::Value& child : map["children"]) {
+            if (child.isObject() && child["key"].asString() == c.button) {
+                button = child["type"];
+            }
+        }
+        // Buttons are placed by their centres.
+        ASSERT_EQ(button["includes"].asString(), "buttonBase");
+        const float buttonX = button["CO2DNode"]["pos"]["x"].asFloat();
+        const float buttonY = button["CO2DNode"]["pos"]["y"].asFloat();
+        int lights = 0;
+        for (const auto& [key, half] : halves) {
+            const std::string at =
+                script.getStringOr(formatString("step.%d.%s", c.step, key.c_str()), "");
+            const size_t dot = at.find('.');
+            if (dot == std::string::npos) {
+                continue;
+            }
+            ++lights;
+            EXPECT_NEAR(std::stof(at.substr(0, dot)) + half, buttonX, 4.0f) << key;
+            EXPECT_NEAR(std::stof(at.substr(dot + 1)) + half, buttonY, 4.0f) << key;
+        }
+        EXPECT_EQ(lights, 1);
+    }
 }
 
 // The second mall's map: the same layout as the first with its own two departments, its
