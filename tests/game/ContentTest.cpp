@@ -754,7 +754,8 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_EQ(tables->customerUnlock.at(1).at(5), "detective");
     EXPECT_EQ(tables->customerUnlock.at(1).at(6), "negative");
     for (int play = 1; play <= 3; ++play) {
-        EXPECT_GT(tables->numPlayTargets.at(1).at(play).timer, 0.0f) << play;
+        ASSERT_NE(tables->findPlayTargets(1, play, "Rio_Fruit"), nullptr) << play;
+        EXPECT_GT(tables->findPlayTargets(1, play, "Rio_Fruit")->timer, 0.0f) << play;
         EXPECT_GT(tables->comboConst.at(1).at(play), 0.0f) << play;
     }
     EXPECT_EQ(tables->fastServeBonus.size(), 6u);
@@ -1643,6 +1644,51 @@ TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// Every floor's targets, play after play of its mall, from the per-play table while it has a row
+// for the floor and from the floor's own row after: goal below expert below master, and none of
+// them ever lower than on the floor's day before, as the floor only grows.
+TEST_F(ContentTest, NoFloorsTargetsFallAsItsMallIsPlayed) {
+    LogCapture log;
+    const auto tables = std::make_unique<COPlayStagePrivateStatic>();
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    int lastTablePlay = 0;
+    for (const auto& byFloor : tables->floorPlayTargets) {
+        for (const auto& byMall : byFloor.second) {
+            lastTablePlay = std::max(lastTablePlay, byMall.second.rbegin()->first);
+        }
+    }
+    for (const auto& byMall : tables->numPlayTargets) {
+        lastTablePlay = std::max(lastTablePlay, byMall.second.rbegin()->first);
+    }
+    ASSERT_GT(lastTablePlay, 0);
+    ASSERT_GE(stages.getRecordCount(), 5);
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const std::string department = stages.getRecordKey(i);
+        KZPropertySet* row = stages.getRecordAt(i);
+        const int mall = row->getInt("mall");
+        int last[3] = {0, 0, 0};
+        for (int play = 1; play <= lastTablePlay + 1; ++play) {
+            SCOPED_TRACE(department + " play " + std::to_string(play));
+            int targets[3] = {row->getInt("goal"), row->getInt("expert"), row->getInt("master")};
+            if (const NumPlayTargets* today = tables->findPlayTargets(mall, play, department)) {
+                const int tableTargets[3] = {today->goal, today->expert, today->master};
+                for (int k = 0; k < 3; ++k) {
+                    // 0 keeps the floor's own target.
+                    targets[k] = tableTargets[k] != 0 ? tableTargets[k] : targets[k];
+                }
+            }
+            EXPECT_LT(targets[0], targets[1]);
+            EXPECT_LT(targets[1], targets[2]);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(targets[k], last[k]) << "target " << k << " fell";
+                last[k] = targets[k];
+            }
+        }
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
 // A map tutorial's light rings the button its step asks the player to click: the ring's centre
 // (its top-left corner plus half its size) lies on the button's centre.
 TEST_F(ContentTest, MapTutorialLightsRingTheButtonsTheyPointAt) {
@@ -1970,12 +2016,14 @@ TEST_F(ContentTest, TheSecondMallsFloorsHaveTheirGoodsLabelsAndStations) {
         EXPECT_TRUE(png.count(name)) << name;
     }
     EXPECT_TRUE(fs::exists(builtAssets() / "floor/China/China_binGotGarbage_bin.kad"));
-    for (int play = 1; play <= 3; ++play) {
-        ASSERT_TRUE(tables->numPlayTargets.at(2).count(play)) << play;
-        const auto& targets = tables->numPlayTargets.at(2).at(play);
-        EXPECT_GT(targets.timer, 0.0f);
-        EXPECT_LT(targets.goal, targets.expert);
-        EXPECT_LT(targets.expert, targets.master);
+    for (const char* department : {"China_Souvenir", "China_Decor"}) {
+        for (int play = 1; play <= 3; ++play) {
+            const NumPlayTargets* targets = tables->findPlayTargets(2, play, department);
+            ASSERT_NE(targets, nullptr) << department << " " << play;
+            EXPECT_GT(targets->timer, 0.0f);
+            EXPECT_LT(targets->goal, targets->expert);
+            EXPECT_LT(targets->expert, targets->master);
+        }
     }
     EXPECT_TRUE(tables->comboConst.count(2));
     // The fallback for plays past the table stays what it was for the first mall.
