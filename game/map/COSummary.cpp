@@ -139,6 +139,15 @@ bool COSummary::opensMinigame(int mall, int nextDay) {
     return nextDay % 2 != 0;
 }
 
+bool COSummary::opensFirstMinigame(int mall, int plays) {
+    for (int raised = 2; raised <= plays; ++raised) {
+        if (opensMinigame(mall, raised)) {
+            return false;
+        }
+    }
+    return opensMinigame(mall, plays + 1);
+}
+
 int COSummary::getHearts() const {
     return d->hearts;
 }
@@ -372,7 +381,7 @@ void COSummary::startTutorial() {
     const char* name = nullptr;
     if (mall == 1 && plays == 1) {
         name = "summaryTutorial1";
-    } else if (mall == 1 && plays == 4) {
+    } else if (mall == 1 && opensFirstMinigame(mall, plays)) {
         name = "summaryTutorial2";
     }
     if (!name) {

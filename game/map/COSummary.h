@@ -30,6 +30,9 @@ class COSummary : public KZComponent {
     static int heartsFor(float fraction);
     // Whether "Next" opens a minigame on the day numbered `nextDay` of a mall.
     static bool opensMinigame(int mall, int nextDay);
+    // Whether "Next" after day `plays` opens the mall's first minigame: that day's summary
+    // announces the minigames.
+    static bool opensFirstMinigame(int mall, int plays);
 
     int getHearts() const;
     int getStarReward() const;

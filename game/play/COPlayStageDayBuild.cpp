@@ -159,26 +159,22 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
                     kDefaultDayLength);
         clock->interval = kDefaultDayLength;
     }
-    auto targetsMall = g_playStageStatic->numPlayTargets.find(mall);
-    if (targetsMall == g_playStageStatic->numPlayTargets.end()) {
-        return;
-    }
-    auto targets = targetsMall->second.find(play);
-    if (targets == targetsMall->second.end()) {
+    const NumPlayTargets* targets = g_playStageStatic->findPlayTargets(mall, play, d->stageName);
+    if (!targets) {
         return;
     }
     // A damaged timer was read as 0: the stage's own clock stays.
-    if (clock && targets->second.timer > 0.0f) {
-        clock->interval = targets->second.timer;
+    if (clock && targets->timer > 0.0f) {
+        clock->interval = targets->timer;
     }
-    if (targets->second.goal != 0) {
-        d->goal = targets->second.goal;
+    if (targets->goal != 0) {
+        d->goal = targets->goal;
     }
-    if (targets->second.expert != 0) {
-        d->expert = targets->second.expert;
+    if (targets->expert != 0) {
+        d->expert = targets->expert;
     }
-    if (targets->second.master != 0) {
-        d->master = targets->second.master;
+    if (targets->master != 0) {
+        d->master = targets->master;
     }
 }
 

@@ -131,7 +131,14 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         targets.goal = checkedInt(row, {plays, n, key, "goal"}, 0, kLargestTarget, 0);
         targets.expert = checkedInt(row, {plays, n, key, "expert"}, 0, kLargestTarget, 0);
         targets.master = checkedInt(row, {plays, n, key, "master"}, 0, kLargestTarget, 0);
-        numPlayTargets[row.getInt("world")][row.getInt("numPlay")] = targets;
+        const int mall = row.getInt("world");
+        const int play = row.getInt("numPlay");
+        const std::string department = row.getStringOr("department", "");
+        if (department.empty()) {
+            numPlayTargets[mall][play] = targets;
+        } else {
+            floorPlayTargets[department][mall][play] = targets;
+        }
     });
     eachRecord("/assets/floor/repairPrice.xml",
                [this](int, const std::string&, KZPropertySet& row) {
@@ -154,6 +161,27 @@ COPlayStagePrivateStatic::~COPlayStagePrivateStatic() {
 
 void COPlayStagePrivateStatic::onWindowClosing() {
     delete this;
+}
+
+const NumPlayTargets*
+COPlayStagePrivateStatic::findPlayTargets(int mall, int numPlay,
+                                          const std::string& department) const {
+    const auto floor = floorPlayTargets.find(department);
+    if (floor != floorPlayTargets.end()) {
+        const auto byMall = floor->second.find(mall);
+        if (byMall != floor->second.end()) {
+            const auto byPlay = byMall->second.find(numPlay);
+            if (byPlay != byMall->second.end()) {
+                return &byPlay->second;
+            }
+        }
+    }
+    const auto byMall = numPlayTargets.find(mall);
+    if (byMall == numPlayTargets.end()) {
+        return nullptr;
+    }
+    const auto byPlay = byMall->second.find(numPlay);
+    return byPlay == byMall->second.end() ? nullptr : &byPlay->second;
 }
 
 float getComboConst(int mall, int numPlay) {

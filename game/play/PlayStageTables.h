@@ -37,6 +37,11 @@ struct COPlayStagePrivateStatic : public KZEventListener {
     // The tables go with the window.
     void onWindowClosing();
 
+    // The per-play row of a department's day: the floor's own, else the mall's; null when the
+    // table has neither (the department's stage row holds then).
+    const NumPlayTargets* findPlayTargets(int mall, int numPlay,
+                                          const std::string& department) const;
+
     std::map<std::string, CustomerData> customerData;
     std::map<std::string, std::map<std::string, int>> customerAvailability;
     std::map<int, float> fastServeBonus;
@@ -46,6 +51,9 @@ struct COPlayStagePrivateStatic : public KZEventListener {
     std::map<int, std::map<int, std::string>> customerUnlock;
     std::map<int, std::map<int, std::string>> stationUnlock;
     std::map<int, std::map<int, NumPlayTargets>> numPlayTargets;
+    // Rows that name a department: that floor's own clock and targets for the mall's play,
+    // over the mall's row. Floors earn at different rates, so one row cannot suit them all.
+    std::map<std::string, std::map<int, std::map<int, NumPlayTargets>>> floorPlayTargets;
     std::map<std::string, std::map<int, int>> repairPrice;
     std::map<std::string, std::map<std::string, int>> price3x3;
     float assemblyItemRate = 0.0f;

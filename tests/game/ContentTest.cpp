@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
@@ -779,7 +780,8 @@ TEST_F(ContentTest, TheFirstDepartmentHasEverythingItsDayAsksFor) {
     EXPECT_EQ(tables->customerUnlock.at(1).at(5), "detective");
     EXPECT_EQ(tables->customerUnlock.at(1).at(6), "negative");
     for (int play = 1; play <= 3; ++play) {
-        EXPECT_GT(tables->numPlayTargets.at(1).at(play).timer, 0.0f) << play;
+        ASSERT_NE(tables->findPlayTargets(1, play, "Rio_Fruit"), nullptr) << play;
+        EXPECT_GT(tables->findPlayTargets(1, play, "Rio_Fruit")->timer, 0.0f) << play;
         EXPECT_GT(tables->comboConst.at(1).at(play), 0.0f) << play;
     }
     EXPECT_EQ(tables->fastServeBonus.size(), 6u);
@@ -1700,6 +1702,99 @@ TEST_F(ContentTest, TheFirstMallsMapHasWhatTheMapAsksFor) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// Every floor's targets, play after play of its mall, from the per-play table while it has a row
+// for the floor and from the floor's own row after: goal below expert below master, and none of
+// them ever lower than on the floor's day before, as the floor only grows.
+TEST_F(ContentTest, NoFloorsTargetsFallAsItsMallIsPlayed) {
+    LogCapture log;
+    const auto tables = std::make_unique<COPlayStagePrivateStatic>();
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    int lastTablePlay = 0;
+    for (const auto& byFloor : tables->floorPlayTargets) {
+        for (const auto& byMall : byFloor.second) {
+            lastTablePlay = std::max(lastTablePlay, byMall.second.rbegin()->first);
+        }
+    }
+    for (const auto& byMall : tables->numPlayTargets) {
+        lastTablePlay = std::max(lastTablePlay, byMall.second.rbegin()->first);
+    }
+    ASSERT_GT(lastTablePlay, 0);
+    ASSERT_GE(stages.getRecordCount(), 5);
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const std::string department = stages.getRecordKey(i);
+        KZPropertySet* row = stages.getRecordAt(i);
+        const int mall = row->getInt("mall");
+        int last[3] = {0, 0, 0};
+        for (int play = 1; play <= lastTablePlay + 1; ++play) {
+            SCOPED_TRACE(department + " play " + std::to_string(play));
+            int targets[3] = {row->getInt("goal"), row->getInt("expert"), row->getInt("master")};
+            if (const NumPlayTargets* today = tables->findPlayTargets(mall, play, department)) {
+                const int tableTargets[3] = {today->goal, today->expert, today->master};
+                for (int k = 0; k < 3; ++k) {
+                    // 0 keeps the floor's own target.
+                    targets[k] = tableTargets[k] != 0 ? tableTargets[k] : targets[k];
+                }
+            }
+            EXPECT_LT(targets[0], targets[1]);
+            EXPECT_LT(targets[1], targets[2]);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(targets[k], last[k]) << "target " << k << " fell";
+                last[k] = targets[k];
+            }
+        }
+    }
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// A map tutorial's light rings the button its step asks the player to click: the ring's centre
+// (its top-left corner plus half its size) lies on the button's centre.
+TEST_F(ContentTest, MapTutorialLightsRingTheButtonsTheyPointAt) {
+    const struct {
+        const char* script;
+        int step;
+        const char* map;
+        const char* button;
+    } cases[] = {
+        {"mapTutorial3", 1, "Rio_Map", "Rio_Sport"}, {"mapTutorial8", 1, "Rio_Map", "Rio_Fruit"},
+        {"mapTutorial4", 1, "Rio_Map", "buyMall"},   {"mapTutorial6", 1, "Rio_Map", "buyMall"},
+        {"mapTutorial4", 1, "China_Map", "buyMall"}, {"mapTutorial6", 1, "China_Map", "buyMall"}};
+    const std::map<std::string, float> halves = {
+        {"lightBig", 120.0f}, {"lightSmall", 45.0f}, {"light", 70.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " step " + std::to_string(c.step) + " on " + c.map);
+        KZPropertySet script;
+        ASSERT_TRUE(script.load(std::string("/assets/entityTypes/tutorial/") + c.script + ".kzc"));
+        const Json::Value map = parseJson(
+            testenv::readFile(
+                (builtAssets() / "entityTypes" / "map" / (std::string(c.map) + ".kze")).string()),
+            c.map);
+        Json::Value button;
+        for (const Json::Value& child : map["children"]) {
+            if (child.isObject() && child["key"].asString() == c.button) {
+                button = child["type"];
+            }
+        }
+        // Buttons are placed by their centres.
+        ASSERT_EQ(button["includes"].asString(), "buttonBase");
+        const float buttonX = button["CO2DNode"]["pos"]["x"].asFloat();
+        const float buttonY = button["CO2DNode"]["pos"]["y"].asFloat();
+        int lights = 0;
+        for (const auto& [key, half] : halves) {
+            const std::string at =
+                script.getStringOr(formatString("step.%d.%s", c.step, key.c_str()), "");
+            const size_t dot = at.find('.');
+            if (dot == std::string::npos) {
+                continue;
+            }
+            ++lights;
+            EXPECT_NEAR(std::stof(at.substr(0, dot)) + half, buttonX, 4.0f) << key;
+            EXPECT_NEAR(std::stof(at.substr(dot + 1)) + half, buttonY, 4.0f) << key;
+        }
+        EXPECT_EQ(lights, 1);
+    }
+}
+
 // The second mall's map: the same layout as the first with its own two departments, its
 // pictures, texts, magical-box prices and the tutorials of the next-mall button and the new mall.
 TEST_F(ContentTest, TheSecondMallsMapHasWhatTheMapAsksFor) {
@@ -1979,12 +2074,14 @@ TEST_F(ContentTest, TheSecondMallsFloorsHaveTheirGoodsLabelsAndStations) {
         EXPECT_TRUE(png.count(name)) << name;
     }
     EXPECT_TRUE(fs::exists(builtAssets() / "floor/China/China_binGotGarbage_bin.kad"));
-    for (int play = 1; play <= 3; ++play) {
-        ASSERT_TRUE(tables->numPlayTargets.at(2).count(play)) << play;
-        const auto& targets = tables->numPlayTargets.at(2).at(play);
-        EXPECT_GT(targets.timer, 0.0f);
-        EXPECT_LT(targets.goal, targets.expert);
-        EXPECT_LT(targets.expert, targets.master);
+    for (const char* department : {"China_Souvenir", "China_Decor"}) {
+        for (int play = 1; play <= 3; ++play) {
+            const NumPlayTargets* targets = tables->findPlayTargets(2, play, department);
+            ASSERT_NE(targets, nullptr) << department << " " << play;
+            EXPECT_GT(targets->timer, 0.0f);
+            EXPECT_LT(targets->goal, targets->expert);
+            EXPECT_LT(targets->expert, targets->master);
+        }
     }
     EXPECT_TRUE(tables->comboConst.count(2));
     // The fallback for plays past the table stays what it was for the first mall.

@@ -2,8 +2,9 @@
 // save holding what the mall's days before unlocked: a scripted player serves every waiting
 // customer whose requests lie on the shelves (tying the ribbon a customer asks for at the spool
 // of its colour), at a good player's pace (0.6 s a click) or an average one's (1.2 s), until the
-// clock runs out. The good player passes the expert and ends near the master, not many times
-// over it; the average one passes the goal.
+// clock runs out. On every floor's first day and on a later one, the good player passes the
+// expert and ends near the master, not many times over it; the average one passes the goal and
+// stays under the master; and the later day asks no less than the first.
 #include "ScriptedPlayer.h"
 
 #include "base/MRK3Save.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -22,6 +24,12 @@ class EconomyDayTest : public ScriptedPlayerTest {
 protected:
     // Plays the day at both paces and checks the takings against its targets.
     void expectTargetsHeld(const EconomyCase& c);
+
+    // The targets of a floor's last day played, for the comparison with its next one.
+    struct Targets {
+        int play = 0, goal = 0, expert = 0, master = 0;
+    };
+    std::map<std::string, Targets> lastTargets;
 
     struct Day {
         int takings = 0, goal = 0, expert = 0, master = 0, served = 0;
@@ -133,6 +141,7 @@ protected:
                     "(goal $%d, expert $%d, master $%d, mean price $%d)\n",
                     department.c_str(), mall, play, pace, day.takings, day.served, day.tied,
                     day.goal, day.expert, day.master, d->averagePrice);
+        std::fflush(stdout);
         return day;
     }
 };
@@ -145,9 +154,12 @@ struct EconomyCase {
     bool ribbons;
 };
 
-// The two malls are suites of their own, so that ctest plays them side by side.
-class EconomyMallOneTest : public EconomyDayTest {};
-class EconomySecondMallTest : public EconomyDayTest {};
+// Each floor is a suite of its own, so that ctest plays them side by side.
+class EconomyFruitTest : public EconomyDayTest {};
+class EconomySportTest : public EconomyDayTest {};
+class EconomyFashionTest : public EconomyDayTest {};
+class EconomySouvenirTest : public EconomyDayTest {};
+class EconomyDecorTest : public EconomyDayTest {};
 
 void EconomyDayTest::expectTargetsHeld(const EconomyCase& c) {
     SCOPED_TRACE(std::string(c.department) + " play " + std::to_string(c.play));
@@ -161,25 +173,47 @@ void EconomyDayTest::expectTargetsHeld(const EconomyCase& c) {
         EXPECT_GE(good.tied, 5) << "a good player ties the ribbons asked for";
         EXPECT_GE(average.tied, 3) << "an average player ties the ribbons asked for";
     }
+    // A floor's targets never fall from one of its days to a later one, whichever table the
+    // day's targets come from.
+    Targets& last = lastTargets[c.department];
+    EXPECT_GE(good.goal, last.goal) << "the goal fell since play " << last.play;
+    EXPECT_GE(good.expert, last.expert) << "the expert target fell since play " << last.play;
+    EXPECT_GE(good.master, last.master) << "the master target fell since play " << last.play;
+    last = Targets{c.play, good.goal, good.expert, good.master};
 }
 
-// The days run in the order of play on one save, as a player meets them.
-TEST_F(EconomyMallOneTest, AGoodPlayerReachesTheMasterAndAnAverageOneTheGoal) {
+// Each floor's first day, at the earliest play the stars of the days before allow, then a later
+// day with the stations and customers the days between unlocked, on one save.
+TEST_F(EconomyFruitTest, TheFirstAndALaterDayHoldTheirTargets) {
     newPlayer("Eco");
-    for (const EconomyCase& c : {EconomyCase{"Rio_Fruit", 1, 1, false},
-                                 EconomyCase{"Rio_Sport", 1, 2, false},
-                                 EconomyCase{"Rio_Sport", 1, 5, true},
-                                 EconomyCase{"Rio_Fashion", 1, 6, false}}) {
-        expectTargetsHeld(c);
-    }
+    expectTargetsHeld({"Rio_Fruit", 1, 1, false});
+    expectTargetsHeld({"Rio_Fruit", 1, 7, false});
 }
 
-TEST_F(EconomySecondMallTest, TheSecondMallsFloorsHoldTheirTargetsToo) {
+TEST_F(EconomySportTest, TheFirstAndALaterDayHoldTheirTargets) {
+    newPlayer("Eco");
+    expectTargetsHeld({"Rio_Sport", 1, 2, false});
+    expectTargetsHeld({"Rio_Sport", 1, 5, true});
+}
+
+TEST_F(EconomyFashionTest, TheFirstAndALaterDayHoldTheirTargets) {
+    newPlayer("Eco");
+    expectTargetsHeld({"Rio_Fashion", 1, 3, false});
+    expectTargetsHeld({"Rio_Fashion", 1, 6, false});
+}
+
+TEST_F(EconomySouvenirTest, TheFirstAndALaterDayHoldTheirTargets) {
     newPlayer("Eco");
     writeSecondMallOpening();
-    // The souvenir floor's first day and the decor floor's day after the first three.
     expectTargetsHeld({"China_Souvenir", 2, 1, false});
-    expectTargetsHeld({"China_Decor", 2, 4, false});
+    expectTargetsHeld({"China_Souvenir", 2, 4, false});
+}
+
+TEST_F(EconomyDecorTest, TheFirstAndALaterDayHoldTheirTargets) {
+    newPlayer("Eco");
+    writeSecondMallOpening();
+    expectTargetsHeld({"China_Decor", 2, 3, false});
+    expectTargetsHeld({"China_Decor", 2, 5, false});
 }
 
 } // namespace

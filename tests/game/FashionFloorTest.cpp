@@ -4,6 +4,7 @@
 #include "GameTestSupport.h"
 
 #include "base/MRK3Save.h"
+#include "files/PLDBTable.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "play/COPlayStage.h"
@@ -50,7 +51,9 @@ TEST_F(FashionFloorTest, TheFashionFloorStandsWithItsClothesLabelsBinAndRestockS
     COPlayStagePrivate* d = stage->priv();
     // Priced from the clothes: the targets are goods counts times the average price.
     EXPECT_EQ(d->averagePrice, (220 + 160 + 180 + 240) / 4);
-    EXPECT_EQ(d->goal, 60 * d->averagePrice);
+    PLDBTable stages;
+    ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+    EXPECT_EQ(d->goal, stages.getRecord("Rio_Fashion")->getInt("goal") * d->averagePrice);
     EXPECT_LT(d->goal, d->expert);
     EXPECT_LT(d->expert, d->master);
     const std::vector<std::pair<std::string, std::string>> clothes = {

@@ -228,7 +228,7 @@ TEST_F(SummaryTest, ATutorialPadWithoutOkEndsOnceShown) {
     writeType("entityTypes/summary/summaryTutorial2",
               "{\"CO2DNode\": {\"width\": 1280, \"height\": 768}, \"children\": [{\"key\": "
               "\"pad1\", \"type\": {\"CO2DNode\": {}, \"CO2DAnim\": {}, \"COAnimate\": {}}}]}");
-    MRK3Save::setNumPlay(4);
+    MRK3Save::setNumPlay(3);
     makeSummary("summaryScreen", 1);
     COSummary* summary = summaryEntity->getComponent<COSummary>();
     ASSERT_NE(summary->getTutorial(), nullptr);
@@ -240,8 +240,27 @@ TEST_F(SummaryTest, ATutorialPadWithoutOkEndsOnceShown) {
     EXPECT_TRUE(isVisible(part("pad.nextButton")));
 }
 
+// The minigames are announced on the passed day whose Next opens the first of them (the third
+// of the first mall), before it comes, and on no other day.
+TEST_F(SummaryTest, TheMinigamesAreAnnouncedOnTheDayBeforeTheFirst) {
+    ASSERT_FALSE(COSummary::opensMinigame(1, 2));
+    ASSERT_FALSE(COSummary::opensMinigame(1, 3));
+    ASSERT_TRUE(COSummary::opensMinigame(1, 4));
+    for (int plays = 2; plays <= 8; ++plays) {
+        MRK3Save::setNumPlay(plays);
+        COSummary* summary = makeSummary("summaryScreen", 1);
+        KZEntity* tutorial = summary->getTutorial();
+        EXPECT_EQ(tutorial != nullptr, plays == 3) << "play " << plays;
+        if (tutorial) {
+            EXPECT_EQ(tutorial->entityTypeName(), "summaryTutorial2");
+        }
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
 TEST_F(SummaryTest, OtherDaysHaveNoTutorial) {
-    for (const int plays : {2, 3, 5}) {
+    for (const int plays : {2, 4, 5}) {
         MRK3Save::setNumPlay(plays);
         COSummary* summary = makeSummary("summaryScreen", 2);
         EXPECT_EQ(summary->getTutorial(), nullptr) << plays;

@@ -929,9 +929,10 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         shootAndFind(type, nullptr, 0, 0, 0);
         clearRoot();
     }
-    for (const char* script : {"tutorial1_Rio_Fruit", "mapTutorial1", "mapTutorial2", "mapTutorial3",
-                               "mapTutorial4", "mapTutorial5", "mapTutorial6", "mapTutorial7",
-                               "mapTutorial8", "mapTutorial9"}) {
+    for (const char* script :
+         {"tutorial1_Rio_Fruit", "mapTutorial1", "mapTutorial2", "mapTutorial3", "mapTutorial4",
+          "mapTutorial5", "mapTutorial6", "mapTutorial7", "mapTutorial8", "mapTutorial9",
+          "assembly/Rio_Fruit", "addOn/Rio_Fruit"}) {
         KZPropertySet steps;
         ASSERT_TRUE(steps.load("/assets/entityTypes/tutorial/" + std::string(script) + ".kzc"))
             << script;
@@ -957,8 +958,10 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             run(0.1);
             expectMargin(balloon, std::string(script) + " step " + std::to_string(n));
             expectInside(std::string(script) + " step " + std::to_string(n));
-            shootAndFind(std::string(script) + "-" + std::to_string(n),
-                         button ? balloon->getByKey("ok") : nullptr, 0xf4, 0xa2, 0x61);
+            std::string shot = script;
+            std::replace(shot.begin(), shot.end(), '/', '-');
+            shootAndFind(shot + "-" + std::to_string(n), button ? balloon->getByKey("ok") : nullptr,
+                         0xf4, 0xa2, 0x61);
             clearRoot();
         }
     }

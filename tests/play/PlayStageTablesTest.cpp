@@ -49,6 +49,43 @@ TEST_F(PlayStageTest, TheFirstStageReadsTheStaticTablesOnce) {
     EXPECT_EQ(g_playStageStatic, tables);
 }
 
+// A per-play row that names a department is that floor's own and comes before the mall's row;
+// other floors keep the mall's row, and a play neither has leaves the day to its stage row.
+TEST_F(PlayStageTest, AFloorsOwnPlayRowComesBeforeItsMallsRow) {
+    writeAsset("floor/numPlayDB.xml",
+               table({{"id", "world", "numPlay", "department", "timer", "goal", "expert", "master"},
+                      {"a", "1", "1", "", "90", "3", "6", "9"},
+                      {"b", "1", "1", "Rio_Sport", "120", "4", "7", "10"},
+                      {"c", "1", "2", "Rio_Sport", "130", "5", "8", "11"}}));
+    ASSERT_TRUE(makeStage());
+    ASSERT_TRUE(g_playStageStatic);
+    const struct {
+        int mall, play;
+        const char* department;
+        float timer; // 0: no row
+        int master;
+    } cases[] = {{1, 1, "Rio_Sport", 120.0f, 10},
+                 {1, 1, "Rio_Fruit", 90.0f, 9},
+                 {1, 2, "Rio_Sport", 130.0f, 11},
+                 {1, 2, "Rio_Fruit", 0.0f, 0},
+                 {2, 1, "Rio_Sport", 0.0f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.department) + " " + std::to_string(c.mall) + "-" +
+                     std::to_string(c.play));
+        const NumPlayTargets* row =
+            g_playStageStatic->findPlayTargets(c.mall, c.play, c.department);
+        if (c.timer == 0.0f) {
+            EXPECT_EQ(row, nullptr);
+            continue;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_FLOAT_EQ(row->timer, c.timer);
+        EXPECT_EQ(row->master, c.master);
+    }
+    // The mall's rows keep their place for the tables' other readers.
+    EXPECT_EQ(g_playStageStatic->numPlayTargets.at(1).size(), 1u);
+}
+
 TEST_F(PlayStageTest, TheStageReadsItsRowAndItsGoods) {
     COPlayStage* stage = makeStage();
     COPlayStagePrivate* d = stage->priv();
