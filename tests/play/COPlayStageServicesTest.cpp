@@ -141,19 +141,19 @@ TEST_F(ServicesTest, StationSearchesWalkNamesAndLevelsAndSkipNulls) {
 }
 
 TEST_F(ServicesTest, StationPicturesFollowTheSavedLevel) {
-    addStation("restock", 0, 0);
     addStation("restock", 1, 0);
+    addStation("restock", 2, 0);
     // Nothing saved: level -1, which no station has.
     EXPECT_EQ(stage->getStationPicName("restock"), "");
     EXPECT_EQ(stage->getStationPicName("sale"), "");
     EXPECT_EQ(d->stations.count("sale"), 0u);
+    MRK3Save::setStationUpgrade("restock", "Slot", 2, 1);
+    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_2");
     MRK3Save::setStationUpgrade("restock", "Slot", 1, 1);
     EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_1");
-    MRK3Save::setStationUpgrade("restock", "Slot", 0, 1);
-    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_0");
     // A bought level the floor has no counter for stands on its best one below.
-    MRK3Save::setStationUpgrade("restock", "Slot", 2, 1);
-    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_1");
+    MRK3Save::setStationUpgrade("restock", "Slot", 3, 1);
+    EXPECT_EQ(stage->getStationPicName("restock"), "station_restock_2");
 }
 
 TEST_F(ServicesTest, StaffGoToTheFirstStationThatTakesThem) {

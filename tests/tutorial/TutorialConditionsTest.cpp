@@ -29,10 +29,10 @@ protected:
         script("wait", text + "step.2.type=done;\nstep.2.size=small;\n");
         start("wait");
     }
-    // A station that reports its work, bought and registered at level 0 under its name.
+    // A station that reports its work, bought and registered at level 1 under its name.
     KZEntity* addWorkingStation(const std::string& name, int kind) {
-        MRK3Save::setStationUpgrade(name, "Slot", 0);
-        KZEntity* station = addStation(name, 0, kind);
+        MRK3Save::setStationUpgrade(name, "Slot", 1);
+        KZEntity* station = addStation(name, 1, kind);
         station->addComponent<COItemStationWithShowPoint>();
         return station;
     }
