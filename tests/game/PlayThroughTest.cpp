@@ -525,16 +525,16 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     run(30.0);
     EXPECT_NEAR(d->dayTimer->elapsed - opened, 30.0f, 0.5f);
     shoot("day-clock");
-    expectNear(60, 700, Rgb{253, 246, 227}, 20, "the clock face");
+    expectNear(176, 700, Rgb{253, 246, 227}, 20, "the clock face");
     int moved = 0;
     for (int y = 680; y < 760; ++y) {
-        for (int x = 20; x < 100; ++x) {
+        for (int x = 136; x < 216; ++x) {
             const size_t i = (size_t(y) * kWidth + x) * 4;
             moved += std::abs(pixels[i] - early[i]) + std::abs(pixels[i + 1] - early[i + 1]) > 60;
         }
     }
     EXPECT_GT(moved, 20) << "the needle turned";
-    EXPECT_GT(lightPixels(420, 700, 560, 750), 30) << "the takings";
+    EXPECT_GT(lightPixels(590, 700, 710, 750), 30) << "the takings";
 
     key(INEVENT::ACTION_DOWN, 128);
     key(INEVENT::ACTION_UP, 128);
@@ -560,7 +560,7 @@ TEST_F(PlayThroughTest, ANewPlayersFirstDayOpensBehindItsIntroPad) {
     EXPECT_FALSE(globalPause);
 
     // The console's menu button opens the same pad; restarting asks first.
-    click(360, 741);
+    click(500, 741);
     run(0.3);
     EXPECT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
     click(640, 344); // Restart day

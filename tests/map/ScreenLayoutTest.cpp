@@ -1042,10 +1042,13 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     EXPECT_GT(walked, 40);
 }
 
+// Walks of their own, each its own suite beside the long one above.
+class ScreenWalkTest : public ScreenLayoutTest {};
+
 // Each shop day as it is played, past its intro pad: its stations at their first and their best
 // level with their staff and the spots more staff would take, the console in both modes with
 // four- and five-digit takings.
-TEST_P(ScreenLayoutTest, EveryShopDayShowsWholeInTheNarrowWindow) {
+TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
     startPlayer();
     skip = isFloorStationRow;
     for (const char* day :
@@ -1087,7 +1090,7 @@ TEST_P(ScreenLayoutTest, EveryShopDayShowsWholeInTheNarrowWindow) {
 
 // The upgrade screen of each mall with the pointer on each station's area and the floor's in
 // turn: the price balloon and Buy it opens show whole.
-TEST_P(ScreenLayoutTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
+TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
     startPlayer();
     for (const int mall : {1, 2}) {
         SCOPED_TRACE(mall);
@@ -1127,7 +1130,7 @@ TEST_P(ScreenLayoutTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
 }
 
 // Each cinematic, its captions included, walked a second into each of its scenes.
-TEST_P(ScreenLayoutTest, EveryCinematicSceneShowsWholeInTheNarrowWindow) {
+TEST_P(ScreenWalkTest, EveryCinematicSceneShowsWholeInTheNarrowWindow) {
     startPlayer();
     // The drawings drift in and out of the frame; the captions stay whole.
     skip = [](KZEntity* entity) {
@@ -1170,6 +1173,11 @@ TEST_P(ScreenLayoutTest, EveryCinematicSceneShowsWholeInTheNarrowWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ScreenLayoutTest,
+                         ::testing::Values(LayoutCase{"Narrow", 1280, 1024, 1024},
+                                           LayoutCase{"Wide", 1920, 1080, 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Widths, ScreenWalkTest,
                          ::testing::Values(LayoutCase{"Narrow", 1280, 1024, 1024},
                                            LayoutCase{"Wide", 1920, 1080, 1280}),
                          [](const auto& info) { return std::string(info.param.name); });
