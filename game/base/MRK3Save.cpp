@@ -241,6 +241,16 @@ int getStationLevel(const std::string& name, int mall) {
 int getStationUpgrade(const std::string& station, const std::string& kind, int mall) {
     return getStationLevel(station + kind, mall);
 }
+int getStationUpgradePictured(const std::string& station, const std::string& kind,
+                              const std::string& picturePrefix, int mall) {
+    const int level = getStationUpgrade(station, kind, mall);
+    if (level < 1) {
+        return level;
+    }
+    return keptWithinPictures(
+        formatString("%s%s_%d", station.c_str(), kind.c_str(), mallOrCurrent(mall)), level, 1,
+        [&picturePrefix](int at) { return picturePrefix + std::to_string(at); });
+}
 void setStationUpgrade(const std::string& station, const std::string& kind, int level, int mall) {
     writeInt(formatString("%s%s_%d", station.c_str(), kind.c_str(), mallOrCurrent(mall)), level);
 }

@@ -62,6 +62,11 @@ int getHintLimit(int level);
 
 int getStationLevel(const std::string& name, int mall = 0);
 int getStationUpgrade(const std::string& station, const std::string& kind, int mall = 0);
+// The bought level as far as the floor holds pictures of it ("<picturePrefix><level>", from
+// level 1 up); a level above them is told, and the floor's highest is used and kept. -1 (not
+// bought) stays.
+int getStationUpgradePictured(const std::string& station, const std::string& kind,
+                              const std::string& picturePrefix, int mall = 0);
 void setStationUpgrade(const std::string& station, const std::string& kind, int level,
                        int mall = 0);
 

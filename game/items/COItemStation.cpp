@@ -93,7 +93,18 @@ void COItemStation::setup(const std::vector<std::string>& tokens) {
         showBinPicture("binNormal");
     } else if (hasStringAt(tokens, 3, "magicalBox")) {
         const int level = std::atoi(stringAfter(tokens, "upgrade").c_str());
-        if (level != MRK3Save::getStationUpgrade("magicalBox", "Slot", 0)) {
+        // A saved level above the floor's variants would take every one of them away; it reads
+        // as the highest the floor holds.
+        const auto upgrade = std::find(tokens.begin(), tokens.end(), "upgrade");
+        std::string levelPrefix;
+        for (auto token = tokens.begin(); upgrade != tokens.end() && token <= upgrade; ++token) {
+            levelPrefix += *token + "_";
+        }
+        const int saved =
+            levelPrefix.empty()
+                ? MRK3Save::getStationUpgrade("magicalBox", "Slot", 0)
+                : MRK3Save::getStationUpgradePictured("magicalBox", "Slot", levelPrefix, 0);
+        if (level != saved) {
             // Only the variant of the current upgrade stays. It is still being built into its
             // parent here, so it leaves at its first update.
             item->priv()->anim->setVisible(false);

@@ -36,6 +36,11 @@ protected:
         writePicture(kBoxStation, 100, 60, 90, 0, 120);
         writePicture(std::string(kBoxStation) + "_na", 100, 60, 60, 60, 60);
         writePicture(kBoxItem, 40, 40, 200, 120, 0);
+        // The floor holds box levels 1 to 3, as the shipped floors do.
+        for (int level = 2; level <= 3; ++level) {
+            writePicture(boxStationPicture(level), 100, 60, 90, 0, 120);
+            writePicture(boxItemPicture(level), 40, 40, 200, 120, 0);
+        }
         writePicture("magicalBox", 30, 30, 200, 120, 0);
         writePicture("itemMagicalBox_tmb", 20, 20, 200, 120, 0);
         writePicture(kApple, 30, 30, 200, 0, 0);
@@ -52,6 +57,13 @@ protected:
     void TearDown() override {
         tutorialLockDrag = tutorialLockClick = tutorialLockRightClick = false;
         PlayStageTest::TearDown();
+    }
+
+    static std::string boxStationPicture(int level) {
+        return "mall1_dept1_station_magicalBox_0_upgrade_" + std::to_string(level);
+    }
+    static std::string boxItemPicture(int level) {
+        return "mall1_dept1_station_magicalBox_item_upgrade_" + std::to_string(level);
     }
 
     // A shop object on the floor, as the department's type gives it: picture name, then place.
@@ -249,21 +261,54 @@ TEST_F(StationTest, OnlyTheCurrentSlotLevelsVariantStaysAndLeavesOnlyOnceBuilt) 
     EXPECT_EQ(hintText(), "3");
 }
 
-// A box level below the first is damage: told once, and the floor keeps its first-level box
-// instead of losing every one.
-TEST_F(StationTest, ABoxLevelBelowTheFirstKeepsTheFirstLevelsBox) {
-    PLProfileSystem::instance()->getUserSet()->setInt("magicalBoxSlot_1", -3);
+// A saved box level outside the floor's levels is damage: told once, and the floor keeps the
+// nearest level's box instead of losing every one. A level it holds is kept without a word.
+struct BoxLevelCase {
+    int saved;
+    int floorLevels;
+    int kept;
+    const char* told; // the error line's start; null when nothing is told
+};
+
+class StationBoxLevelTest : public StationTest,
+                            public ::testing::WithParamInterface<BoxLevelCase> {};
+
+TEST_P(StationBoxLevelTest, TheFloorKeepsTheNearestLevelsBox) {
+    const BoxLevelCase& c = GetParam();
+    PLProfileSystem::instance()->getUserSet()->setInt("magicalBoxSlot_1", c.saved);
     LogCapture log;
-    boxStation();
+    std::vector<KZEntityPtr> stations;
+    std::vector<KZEntityPtr> items;
+    for (int level = 1; level <= c.floorLevels; ++level) {
+        stations.emplace_back(floorItem(boxStationPicture(level), 100, 200));
+        items.emplace_back(floorItem(boxItemPicture(level), 130, 210));
+    }
+    station = stations[c.kept - 1].get();
+    boxItem = items[c.kept - 1].get();
     steps(1);
-    EXPECT_EQ(station->getParent(), stageEntity);
-    EXPECT_EQ(boxItem->getParent(), stageEntity);
+    for (int level = 1; level <= c.floorLevels; ++level) {
+        KZEntity* expected = level == c.kept ? stageEntity : nullptr;
+        EXPECT_EQ(stations[level - 1]->getParent(), expected) << "level " << level;
+        EXPECT_EQ(items[level - 1]->getParent(), expected) << "level " << level;
+    }
     EXPECT_TRUE(isVisible(station));
     EXPECT_EQ(d->magicalBoxStation, station);
+    EXPECT_EQ(stationOf(station)->getBoxItem(), boxItem);
     EXPECT_EQ(hintText(), "3");
-    EXPECT_EQ(log.count("Save key magicalBoxSlot_1 holds -3"), 1) << log.text();
-    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), 1);
+    EXPECT_EQ(log.count(c.told ? c.told : "Save key magicalBoxSlot_1"), c.told ? 1 : 0)
+        << log.text();
+    if (c.told) {
+        EXPECT_EQ(log.count(std::to_string(c.kept) + " is used"), 1) << log.text();
+    }
+    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), c.kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, StationBoxLevelTest,
+    ::testing::Values(BoxLevelCase{-3, 1, 1, "Save key magicalBoxSlot_1 holds -3"},
+                      BoxLevelCase{9, 3, 3, "Save key magicalBoxSlot_1 holds 9"},
+                      BoxLevelCase{4, 3, 3, "Save key magicalBoxSlot_1 holds 4"},
+                      BoxLevelCase{3, 3, 3, nullptr}, BoxLevelCase{2, 3, 2, nullptr}));
 
 TEST_F(StationTest, WithoutHintsTheBoxIsDimmedAndStaysPut) {
     MRK3Save::setHint(0);
