@@ -33,6 +33,58 @@ void pulse(KZEntity* entity) {
 }
 
 // The first goods stacked on a product: the goods it was made from.
+// A "Restocked!" caption still fading in or out.
+bool captionShowing(KZEntity* caption) {
+    COAnimate* animate = caption->getComponent<COAnimate>();
+    return animate && animate->animation() && !animate->isFinished();
+}
+
+bool screenBox(KZEntity* entity, KZ2DVec& topLeft, KZ2DVec& size) {
+    CO2DNode* node = entity->getComponent<CO2DNode>();
+    if (!node) {
+        return false;
+    }
+    topLeft = node->localToScreen(KZ2DVec(0.0f, 0.0f));
+    size = KZ2DVec(node->getWidth(), node->getHeight());
+    return true;
+}
+
+// Labels restocked together sit side by side, closer than a caption is wide: a new caption
+// goes up above any still showing that it would cover.
+void liftAboveShowingCaptions(KZEntity* caption) {
+    KZEntity* layer = caption->getParent();
+    CO2DNode* place = caption->getComponent<CO2DNode>();
+    if (!layer || !place) {
+        return;
+    }
+    // Each lift clears one caption for good, as it only goes up.
+    for (int pass = 0; pass < layer->getNumChildren(); ++pass) {
+        KZ2DVec at, size;
+        if (!screenBox(caption, at, size)) {
+            return;
+        }
+        bool lifted = false;
+        for (int i = 0; i < layer->getNumChildren() && !lifted; ++i) {
+            KZEntity* other = layer->getChildAt(i);
+            KZ2DVec otherAt, otherSize;
+            if (other == caption || other->entityTypeName() != caption->entityTypeName() ||
+                !captionShowing(other) || !screenBox(other, otherAt, otherSize)) {
+                continue;
+            }
+            const bool overlap = at.x < otherAt.x + otherSize.x && otherAt.x < at.x + size.x &&
+                                 at.y < otherAt.y + otherSize.y && otherAt.y < at.y + size.y;
+            if (overlap) {
+                const KZ2DVec pos = place->getGlobalPos();
+                place->setScreenPos(pos.x, pos.y - (at.y + size.y - otherAt.y));
+                lifted = true;
+            }
+        }
+        if (!lifted) {
+            return;
+        }
+    }
+}
+
 KZEntity* firstStacked(KZEntity* product) {
     COItemGoods* goods = product ? product->getComponent<COItemGoods>() : nullptr;
     return goods && !goods->priv()->stackedGoods.empty() ? goods->priv()->stackedGoods.front()
@@ -266,12 +318,13 @@ void COItemLabel::showRestockedAlert() {
             return;
         }
         d->restockedAlert = layer->appendNewChild("alertTextRestocked");
-        CO2DNode* node = owner()->getComponent<CO2DNode>();
-        CO2DNode* place = d->restockedAlert->getComponent<CO2DNode>();
-        if (node && place) {
-            const KZ2DVec at = node->getGlobalPos();
-            place->setScreenPos(at.x, at.y);
-        }
+    }
+    CO2DNode* node = owner()->getComponent<CO2DNode>();
+    CO2DNode* place = d->restockedAlert->getComponent<CO2DNode>();
+    if (node && place) {
+        const KZ2DVec at = node->getGlobalPos();
+        place->setScreenPos(at.x, at.y);
+        liftAboveShowingCaptions(d->restockedAlert);
     }
     COAnimate* animate = d->restockedAlert->getComponent<COAnimate>();
     if (!animate) {

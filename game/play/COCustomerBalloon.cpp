@@ -22,6 +22,9 @@
 
 namespace {
 
+// How far inside the pad's corner an add-on's picture starts, clear of the pad's border.
+constexpr float kPieceInset = 2.0f;
+
 template <class T> T* getOrAdd(KZEntity* entity) {
     T* component = entity->getComponent<T>();
     return component ? component : entity->addComponent<T>();
@@ -206,8 +209,9 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
         for (const std::string& piece : request.pieces) {
             price += static_cast<int>(AdditionList::instance()->getPrice(piece));
             KZEntity* pieceIcon = balloon->appendNewChild(piece);
-            placeAt(pieceIcon, padPos.x - padWidth / 2.0f - 20.0f,
-                    padPos.y - padHeight / 2.0f - 30.0f);
+            // Tied on in the pad's top-left corner, over the goods it asks the add-on for.
+            placeAt(pieceIcon, padPos.x - padWidth / 2.0f + kPieceInset,
+                    padPos.y - padHeight / 2.0f + kPieceInset);
             pieceIcon->removeComponent(COMouse::classId());
             d->pieceIcons.push_back(pieceIcon);
         }

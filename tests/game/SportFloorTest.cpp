@@ -216,6 +216,54 @@ TEST_F(SportFloorTest, SpecialCustomersRequestsShowTheGoodsShapeAndInvertedColou
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
+// A request for a ribboned ball: the bow is tied on the request's pad, inside the balloon, not
+// above its corner on the wall.
+TEST_F(SportFloorTest, ARibbonedRequestShowsItsBowOnItsPad) {
+    LogCapture log;
+    COPlayStage* stage = openSportDay("Bow");
+    ASSERT_NE(stage, nullptr);
+    for (const auto& slot : stage->priv()->customerBalloons) {
+        if (CO2DRenderable* sprite =
+                slot.second ? slot.second->getComponent<CO2DRenderable>() : nullptr) {
+            sprite->setVisible(false);
+        }
+    }
+    KZEntity* entity = stage->owner()->appendNewChild("customerBalloon1");
+    ASSERT_NE(entity, nullptr);
+    COCustomerBalloon* balloon = entity->getComponent<COCustomerBalloon>();
+    ASSERT_NE(balloon, nullptr);
+    entity->getComponent<CO2DRenderable>()->setOpacity(1.0f);
+    entity->getComponent<CO2DRenderable>()->setVisible(true);
+    balloon->priv()->requests.emplace_back("ball", "blue", "mall1_dept2_goods_blue_ball_tmb", 1,
+                                           false);
+    balloon->priv()->requests.back().pieces = {"ribbon_red"};
+    balloon->showRequests(3, entity, 10.0f, "");
+    ASSERT_EQ(balloon->priv()->pieceIcons.size(), 1u);
+    ASSERT_EQ(balloon->priv()->pads.size(), 1u);
+    drawTree(1);
+    EXPECT_TRUE(testimg::saveTestPicture("floor-sport-ribbon-request.png", kLayoutWidth,
+                                         kLayoutHeight, pixels));
+
+    auto screenBox = [](KZEntity* e, KZ2DVec& topLeft, KZ2DVec& bottomRight) {
+        CO2DNode* node = e->getComponent<CO2DNode>();
+        topLeft = node->localToScreen(KZ2DVec(0.0f, 0.0f));
+        bottomRight = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+    };
+    KZ2DVec bowTl, bowBr, padTl, padBr;
+    screenBox(balloon->priv()->pieceIcons[0], bowTl, bowBr);
+    screenBox(balloon->priv()->pads[0], padTl, padBr);
+    EXPECT_GE(bowTl.x, padTl.x);
+    EXPECT_GE(bowTl.y, padTl.y);
+    EXPECT_LE(bowBr.x, padBr.x);
+    EXPECT_LE(bowBr.y, padBr.y);
+    // Drawn there: the bow's red knot in the middle of its 30 x 20 picture, on the pad.
+    const Rgb knot = at(static_cast<int>(bowTl.x) + 15, static_cast<int>(bowTl.y) + 10);
+    EXPECT_NEAR(knot.r, 0xe6, 24);
+    EXPECT_NEAR(knot.g, 0x39, 24);
+    EXPECT_NEAR(knot.b, 0x46, 24);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
 TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem) {
     LogCapture log;
     COPlayStage* stage = openSportDay("Rib", true);

@@ -436,6 +436,53 @@ TEST_F(RestockTest, ARestartCompletesSilently) {
     EXPECT_FALSE(visible(station->priv()->timers[0]));
 }
 
+// Labels that finish together stand closer than a caption is wide: each new caption rises above
+// those still showing, one far off keeps its place, and once they have faded a caption is back
+// on its label.
+TEST_F(RestockTest, CaptionsOfLabelsRestockedTogetherDoNotCoverEachOther) {
+    // Within the drawn picture, unlike the fixture's label.
+    KZEntity* first = part(kLabel, 100, 300);
+    KZEntity* near = part(kLabel, 110, 300);
+    KZEntity* nearer = part(kLabel, 105, 302);
+    KZEntity* far = part(kLabel, 400, 300);
+    struct Box {
+        float l, t, r, b;
+    };
+    const auto boxOf = [](KZEntity* label) {
+        CO2DNode* node = labelOf(label)->restockedAlert->getComponent<CO2DNode>();
+        const KZ2DVec at = node->localToScreen(KZ2DVec(0.0f, 0.0f));
+        return Box{at.x, at.y, at.x + node->getWidth(), at.y + node->getHeight()};
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+    };
+    for (KZEntity* each : {first, near, nearer, far}) {
+        each->getComponent<COItemLabel>()->showRestockedAlert();
+    }
+    const std::vector<KZEntity*> all = {first, near, nearer, far};
+    for (size_t i = 0; i < all.size(); ++i) {
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            EXPECT_FALSE(overlap(boxOf(all[i]), boxOf(all[j]))) << i << " covers " << j;
+        }
+    }
+    const float home = boxOf(first).t;
+    EXPECT_FLOAT_EQ(boxOf(near).b, home);
+    EXPECT_FLOAT_EQ(boxOf(nearer).b, boxOf(near).t);
+    EXPECT_FLOAT_EQ(boxOf(far).t, home) << "nothing to clear";
+
+    seconds(0.5f);
+    render("restocked-captions");
+    for (KZEntity* each : {first, near, nearer}) {
+        const Box box = boxOf(each);
+        expectPixel(int(box.l) + 2, int(box.t) + 2, 255, 255, 255);
+        expectPixel(int(box.l) + 2, int(box.b) - 2, 255, 255, 255);
+    }
+
+    seconds(1.0f);
+    near->getComponent<COItemLabel>()->showRestockedAlert();
+    EXPECT_FLOAT_EQ(boxOf(near).t, home) << "the others have faded";
+}
+
 TEST_F(RestockTest, AnEarlyCarriedCompletionFindsItsPlacementWhole) {
     takeApple();
     clickOn(label);

@@ -3,6 +3,9 @@
 // the part that a 1024-wide window shows.
 #include "MapTestSupport.h"
 
+#include "core/KZStringUtil.h"
+#include "files/KZPropertySet.h"
+#include "files/PLStringTable.h"
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
 #include "map/COUpgradeStage.h"
@@ -13,13 +16,11 @@
 #include "play/COComboCounter.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
 #include "ui/CO2DPLText.h"
-#include "files/KZPropertySet.h"
-#include "files/PLStringTable.h"
-#include "core/KZStringUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -538,17 +539,57 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     }
     {
         // The credits at rest: the frame's band redrawn over the lines ends them above OK.
-        walkType("creditsPad");
+        KZEntity* credits = walkType("creditsPad");
         shootAndFind("credits", nullptr, 0, 0, 0);
+        // The title band carries its heading, drawn in the band's middle.
+        KZEntity* heading = nullptr;
+        for (int i = 0; i < credits->getNumChildren() && !heading; ++i) {
+            heading = credits->getChildAt(i)->getByKey("heading");
+        }
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->getComponent<CO2DPLText>()->getText(),
+                  PLStringTable::instance()->getString("credits.heading"));
+        EXPECT_EQ(heading->getComponent<CO2DPLText>()->getText(), "Credits");
+        CO2DNode* headingNode = heading->getComponent<CO2DNode>();
+        const KZ2DVec headingAt = headingNode->localToScreen(KZ2DVec(0, 0));
+        const int headingLeft = int(headingAt.x),
+                  headingRight = int(headingAt.x + headingNode->getWidth());
+        EXPECT_GT(headingAt.y, 94.0f + 24.0f);
+        EXPECT_LT(headingAt.y + headingNode->getHeight(), 94.0f + 88.0f);
+        const int headingInk = inkAt(headingLeft, int(headingAt.y), headingRight,
+                                     int(headingAt.y + headingNode->getHeight()), 0x26, 0x46, 0x53);
+        EXPECT_GT(headingInk, 100) << "the heading's letters";
         // Rising, the lines pass under the title band rather than over it.
         run(3.0);
         shootAndFind("credits-rising", nullptr, 0, 0, 0);
         {
             const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
-            const uint8_t* band = &lastPicture[(size_t(150) * PLWindow::instance()->getGameWidth() +
-                                                size_t(320 - hidden)) * 4];
-            EXPECT_GT(inkAt(320, 125, 960, 175, band[0], band[1], band[2]), 640 * 50 - 20)
+            const uint8_t* band = &lastPicture[(size_t(125) * PLWindow::instance()->getGameWidth() +
+                                                size_t(320 - hidden)) *
+                                               4];
+            // Beside the heading, the band shows nothing but its own colour.
+            EXPECT_GT(inkAt(320, 125, headingLeft, 175, band[0], band[1], band[2]) +
+                          inkAt(headingRight, 125, 960, 175, band[0], band[1], band[2]),
+                      (640 - (headingRight - headingLeft)) * 50 - 20)
                 << "no line crosses the title band";
+        }
+        // A line held across the frame's bottom edge: nothing of it shows below the edge.
+        {
+            KZEntity* lines = credits->getByKey("container");
+            lines->getComponent<COAnimate>()->setPaused(true);
+            KZEntity* line = lines->getChildAt(lines->getNumChildren() - 3);
+            CO2DNode* lineNode = line->getComponent<CO2DNode>();
+            CO2DNode* frame = credits->getByKey("pad")->getComponent<CO2DNode>();
+            // The pad's picture: its outline ends 568 down, its shadow below that.
+            const float edge = frame->localToScreen(KZ2DVec(0, 568)).y;
+            const float lineMiddle =
+                lineNode->localToScreen(KZ2DVec(0, lineNode->getHeight() / 2)).y;
+            CO2DNode* linesNode = lines->getComponent<CO2DNode>();
+            linesNode->setPos(linesNode->getPos().x, linesNode->getPos().y + edge + 1 - lineMiddle);
+            run(0.1);
+            shootAndFind("credits-bottom-edge", nullptr, 0, 0, 0);
+            EXPECT_EQ(inkAt(320, int(edge), 960, int(edge) + 12, 0, 0, 0), 640 * 12)
+                << "the line shows below the frame";
         }
         clearRoot();
     }

@@ -125,8 +125,9 @@ TEST_F(BalloonTest, PricesCountAddOnsAndSales) {
         for (size_t i = 0; i < c.pieceIcons; ++i) {
             EXPECT_EQ(b->pieceIcons[i]->entityTypeName(), c.request.pieces[i]);
             EXPECT_EQ(b->pieceIcons[i]->getComponent<COMouse>(), nullptr);
-            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).x, pad.x - 15.0f - 20.0f);
-            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).y, pad.y - 10.0f - 30.0f);
+            // In the pad's top-left corner, on the pad.
+            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).x, pad.x - 15.0f + 2.0f);
+            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).y, pad.y - 10.0f + 2.0f);
         }
         EXPECT_EQ(b->saleIcon != nullptr, c.saleIcon);
         if (b->saleIcon) {
