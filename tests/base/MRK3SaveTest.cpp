@@ -47,6 +47,18 @@ protected:
         }
         writeAsset("floor/hintLimit.xml", workbook(table));
     }
+    // Stores a damaged value under `key`: it reads as `readAs` (twice, told once) and the set then
+    // holds `kept`.
+    void expectToldOnceAndKept(const char* key, int stored, int (*read)(), int readAs, int kept) {
+        SCOPED_TRACE(std::string(key) + " " + std::to_string(stored));
+        user().setInt(key, stored);
+        LogCapture log;
+        EXPECT_EQ(read(), readAs);
+        EXPECT_EQ(read(), readAs);
+        EXPECT_EQ(log.count("Save key " + std::string(key) + " holds " + std::to_string(stored)), 1)
+            << log.text();
+        EXPECT_EQ(user().getInt(key), kept);
+    }
 };
 
 TEST_F(SaveKeysTest, AbsentKeysReadTheirDefaultsAndOnlyUncheckedCountersLog) {
@@ -181,15 +193,7 @@ TEST_F(SaveKeysTest, StoredValuesOutsideTheirRangeAreKeptInItWithOneErrorLine) {
         {"reachedMall", -1, [] { return MRK3Save::getReachedMall(); }, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
-        user().setInt(c.key, c.stored);
-        LogCapture log;
-        EXPECT_EQ(c.read(), c.expected);
-        EXPECT_EQ(c.read(), c.expected);
-        EXPECT_EQ(
-            log.count("Save key " + std::string(c.key) + " holds " + std::to_string(c.stored)), 1)
-            << log.text();
-        EXPECT_EQ(user().getInt(c.key), c.expected);
+        expectToldOnceAndKept(c.key, c.stored, c.read, c.expected, c.expected);
         user().setInt("mall", 1);
     }
 
@@ -237,15 +241,7 @@ TEST_F(SaveKeysTest, StoredLevelsAndVariantsOutsideTheirRangeAreKeptInIt) {
         {"departmentUpgrade_1", -2, bought, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
-        user().setInt(c.key, c.stored);
-        LogCapture log;
-        EXPECT_EQ(c.read(), c.readAs);
-        EXPECT_EQ(c.read(), c.readAs);
-        EXPECT_EQ(
-            log.count("Save key " + std::string(c.key) + " holds " + std::to_string(c.stored)), 1)
-            << log.text();
-        EXPECT_EQ(user().getInt(c.key), c.kept);
+        expectToldOnceAndKept(c.key, c.stored, c.read, c.readAs, c.kept);
     }
 
     LogCapture log;

@@ -354,12 +354,7 @@ class SaleStationTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        MRK3Save::setStationUpgrade("sale", "Slot", 1);
-        writePicture(kSale, 150, 40, 250, 220, 100);
-        for (int i = 1; i <= 3; ++i) {
-            writePicture(kSale + formatString("_showingPoint_%d", i), 30, 30, 120, 120, 120);
-        }
-        writeType("saleStationText_1", "{\"CO2DNode\": {}}");
+        writeSaleAssets();
         open();
         for (int i = 0; i < 3; ++i) {
             apples.push_back(goods(kRedApple, 100 + 30 * i, 500));

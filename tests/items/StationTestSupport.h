@@ -143,6 +143,16 @@ protected:
         return working;
     }
 
+    // The sale table's level-1 pictures and text; the stage is still to be opened.
+    void writeSaleAssets() {
+        MRK3Save::setStationUpgrade("sale", "Slot", 1);
+        writePicture(kSale, 150, 40, 250, 220, 100);
+        for (int i = 1; i <= 3; ++i) {
+            writePicture(kSale + formatString("_showingPoint_%d", i), 30, 30, 120, 120, 120);
+        }
+        writeType("saleStationText_1", "{\"CO2DNode\": {}}");
+    }
+
     // A free NPC of the restock station's staff, not yet placed anywhere.
     KZEntity* extraNpc(int x) { return part(std::string(kRestock) + "_NPC_L", x, 400); }
 

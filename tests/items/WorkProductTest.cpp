@@ -37,12 +37,7 @@ protected:
     void SetUp() override {
         WorkStationTest::SetUp();
         writePicture(kRevertRed, 40, 40, 80, 0, 0);
-        MRK3Save::setStationUpgrade("sale", "Slot", 1);
-        writePicture(kSale, 150, 40, 250, 220, 100);
-        for (int i = 1; i <= 3; ++i) {
-            writePicture(kSale + formatString("_showingPoint_%d", i), 30, 30, 120, 120, 120);
-        }
-        writeType("saleStationText_1", "{\"CO2DNode\": {}}");
+        writeSaleAssets();
         open();
         floorGoods();
         // Enough red apples for two pairs.
