@@ -131,6 +131,8 @@ private:
     KZEntity* worldViewGroup(int mall);
     void connectBalloons();
     void cutBalloonConnections();
+    // Cuts the balloons and the zoom's listener and forgets which balloon is which mall.
+    void forgetWorldView();
     void clearFireworks();
     void playSelectedMinigame();
 

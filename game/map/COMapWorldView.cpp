@@ -91,18 +91,22 @@ void COMap::cutBalloonConnections() {
     d->balloonConnections.clear();
 }
 
-void COMap::openWorldView(KZEntity*) {
-    KZEntity* view = d->have(d->zoomOutView, "mapZoomOut");
-    if (!view) {
-        return;
-    }
-    // A view opened again starts from nothing: no balloon listens until its zoom has ended.
+void COMap::forgetWorldView() {
     cutBalloonConnections();
     if (d->worldViewConnection) {
         d->worldViewConnection->disconnect();
         d->worldViewConnection.reset();
     }
     d->worldViewState.clear();
+}
+
+void COMap::openWorldView(KZEntity*) {
+    KZEntity* view = d->have(d->zoomOutView, "mapZoomOut");
+    if (!view) {
+        return;
+    }
+    // A view opened again starts from nothing: no balloon listens until its zoom has ended.
+    forgetWorldView();
     d->worldViewOpen = true;
 
     mapui::setVisible(view, true);
@@ -159,12 +163,7 @@ void COMap::closeWorldView(KZEntity*) {
         return;
     }
     d->worldViewOpen = false;
-    cutBalloonConnections();
-    if (d->worldViewConnection) {
-        d->worldViewConnection->disconnect();
-        d->worldViewConnection.reset();
-    }
-    d->worldViewState.clear();
+    forgetWorldView();
     d->fireworksOn = false;
     clearFireworks();
     mapui::setVisible(d->zoomOutView, false);
