@@ -426,20 +426,6 @@ protected:
         component->eventClick.raise(button);
     }
 
-    // Left for a redesign of the floors' station rows: the restock counters of the higher levels
-    // and their staff at the right edge, the ribbon, dye and magical-box counters at the left.
-    static bool isFloorStationRow(KZEntity* entity) {
-        auto* anim = entity->getComponent<CO2DAnim>();
-        const std::string name = anim ? anim->getResourceName() : std::string();
-        for (const char* word : {"_station_restock_", "_NPC_restock_", "_station_ribbon_",
-                                 "_NPC_ribbon_", "_station_dye_", "_station_magicalBox_"}) {
-            if (name.find(word) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     std::vector<uint8_t> lastPicture;
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
@@ -889,7 +875,6 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         EXPECT_GT(hovered, 0);
         clearRoot();
     }
-    skip = isFloorStationRow;
     // The shop days with their intro pads (the first with its tutorial), and the pads of a day.
     for (const char* day :
          {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
@@ -927,7 +912,6 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         }
         clearRoot();
     }
-    skip = nullptr;
     MRK3Save::setMall(1);
     {
         // The repair pad as a broken racket's drop lays it out: the broken picture, and under it
@@ -1091,12 +1075,17 @@ class ScreenWalkTest : public ScreenLayoutTest {};
 // four- and five-digit takings.
 TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
     startPlayer();
-    skip = isFloorStationRow;
     for (const char* day :
          {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
         SCOPED_TRACE(day);
         const int mall = std::string(day).rfind("China", 0) == 0 ? 2 : 1;
         MRK3Save::setMall(mall);
+        // Every counter open, the gift wrapper's from a department's second day on.
+        for (const char* flag : {"treat", "assemblyStation", "giftStation", "addOnStation", "tagX2",
+                                 "ribbon", "sale", "repair", "3x3", "dyeStation", "magicalBox"}) {
+            MRK3Save::setMallFlag(flag, true, mall);
+        }
+        MRK3Save::setNumPlayOf(day, std::max(MRK3Save::getNumPlayOf(day), 1));
         for (const bool best : {false, true}) {
             for (const bool timed : {true, false}) {
                 const std::string name = std::string(day) + (best ? ", best stations" : "") +
@@ -1124,7 +1113,6 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
             }
         }
     }
-    skip = nullptr;
     MRK3Save::setMode(true);
     MRK3Save::setMall(1);
 }
