@@ -8,6 +8,7 @@
 #include "files/PLStringTable.h"
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "map/COUpgradeStage.h"
 #include "map/MapUi.h"
 #include "minigames/COMinigames.h"
@@ -1105,6 +1106,14 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                 }
                 play->addTakings(best ? 12345 : 2345);
                 run(1.0);
+                // The dye station's colour popups, each open over its slot.
+                if (COItemStationWithShowPoint* dye = stationOf(play->findDyeStation())) {
+                    ASSERT_NE(dye->priv()->dyeRecord, nullptr);
+                    EXPECT_EQ(dye->priv()->dyeRecord->popups.size(), 2u);
+                    for (const auto& entry : dye->priv()->dyeRecord->popups) {
+                        entry.second->getComponent<CO2DRenderable>()->setVisible(true);
+                    }
+                }
                 expectInside(name);
                 shootAndFind(std::string(day) + (best ? "-best" : "") +
                                  (timed ? "-timed" : "-untimed"),

@@ -704,7 +704,8 @@ void WholeGameTest::sportDepartment() {
     expectNear(366 + 22, 548 + 12, {0xd6, 0x28, 0x28}, 12, "a red ball");
     // The bare wall beside the stations' row: no sign half hidden under a station.
     expectNear(200, 300, {0xe1, 0xef, 0xf4}, 10, "the wall left of the 3x3 station");
-    expectNear(965, 280, {0xe2, 0xef, 0xf4}, 10, "the wall left of the restock station");
+    expectNear(955, 300, {0xe2, 0xef, 0xf4}, 10,
+               "the wall between the repair and restock stations");
     EXPECT_TRUE(repairFor(floor, her)) << "her repair was not handed back";
 
     // The 3x3 station's product, given to a customer who wants it or thrown away.
