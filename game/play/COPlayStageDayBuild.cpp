@@ -300,6 +300,14 @@ void COPlayStage::setUpStations() {
                 d->stations[name][saved] = kept->second;
             }
             setUpStation(name, kept->second);
+        } else if (auto npc = d->npcs.find(name); npc != d->npcs.end()) {
+            // No counter of the station stands today (not bought yet): its staff would stand
+            // idle beside nothing.
+            KZEntity* staff = npc->second;
+            d->npcs.erase(npc);
+            if (staff && staff->getParent()) {
+                staff->removeFromParent();
+            }
         }
     }
     m_unmakeable.clear();

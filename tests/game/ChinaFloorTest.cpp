@@ -185,7 +185,7 @@ TEST_F(ChinaFloorTest, TheSouvenirDayOpensFromTheMapAndPlaysThroughToTheSummary)
     }
     expectNear(360 + 10, 580 + 34, {0x90, 0x3a, 0x29}, 16, "a lacquered tray");
     expectNear(1050 + 45, 540 + 70, {0xc8, 0x1d, 0x25}, 16, "the red bin");
-    expectNear(980 + 100, 250 + 60, {0x89, 0x35, 0x25}, 12, "the restock counter");
+    expectNear(950 + 100, 250 + 60, {0x89, 0x35, 0x25}, 12, "the restock counter");
     expectNear(402 + 12, 642 + 13, {0xd6, 0x28, 0x28}, 16, "the lanterns' label mark");
     expectNear(640, 30, {0x3b, 0x0a, 0x0a}, 16, "the dark beam over the floor");
 
@@ -342,8 +342,9 @@ TEST_F(ChinaFloorTest, TheUpgradeScreenSellsARestockCounterThatTheFloorThenShows
     drawTree(1);
     EXPECT_TRUE(testimg::saveTestPicture("floor-china-souvenir-counter2.png", kLayoutWidth,
                                          kLayoutHeight, pixels));
-    // The wider counter's left end, where the first level's counter does not reach.
-    expectNear(920 + 20, 250 + 60, {0x89, 0x35, 0x25}, 12, "the bought counter");
+    // The bought counter's level mark, and its fourth slot on the row below the first three.
+    expectNear(950 + 100, 250 + 60, {0x3b, 0x0a, 0x0a}, 12, "the bought counter's mark");
+    expectNear(1025 + 25, 406 + 20, {0xfd, 0xf0, 0xd5}, 12, "the fourth slot");
     const Shelf& fans = kSouvenirShelves[1];
     for (KZEntity* fan : stage->getGoodsItems(fans.name, fans.colour)) {
         clickOn(fan);

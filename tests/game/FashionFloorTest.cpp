@@ -76,7 +76,7 @@ TEST_F(FashionFloorTest, TheFashionFloorStandsWithItsClothesLabelsBinAndRestockS
         {786 + 12, 548 + 34, {0x83, 0x38, 0xec}, "a purple bag"},
         {360 + 20, 580 + 24, {0xf2, 0xe1, 0xdd}, "the dresses' table"},
         {1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin"},
-        {980 + 30, 250 + 70, {0xb0, 0x6e, 0xe6}, "the wardrobe restock station"},
+        {950 + 30, 250 + 70, {0xb0, 0x6e, 0xe6}, "the wardrobe restock station"},
         {402 + 18, 642 + 13, {0xc9, 0x18, 0x4a}, "the dresses' tag mark"},
         {20, 300, {0xf7, 0xc6, 0xd9}, "the striped wallpaper"},
         {60, 300, {0xfb, 0xe3, 0xec}, "the wallpaper's light stripe"},

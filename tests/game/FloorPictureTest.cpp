@@ -79,14 +79,14 @@ TEST_F(FloorPictureTest, TheFruitFloorShowsItsObjectsAndHandsOutAHint) {
     expectColour(640 + 80 + 22, 548 + 28, {0xf7, 0xd7, 0x16}, "a banana");
     expectColour(360 + 20, 580 + 50, {0x80, 0x56, 0x3b}, "the red apples' crate");
     expectColour(1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, "the bin");
-    expectColour(125 + 12, 536 + 45, {0xf1, 0x5b, 0xb5}, "the box on its station");
-    const Rgb station = at(90 + 20, 560 + 90);
+    expectColour(185 + 12, 536 + 45, {0xf1, 0x5b, 0xb5}, "the box on its station");
+    const Rgb station = at(150 + 20, 560 + 90);
     EXPECT_TRUE(station.r > station.g + 40 && station.b > station.g + 40) << "the station";
     // The number of hints is written on the station's panel.
-    EXPECT_GT(lightPixels(90 + 36, 560 + 50, 90 + 94, 560 + 80), 10);
+    EXPECT_GT(lightPixels(150 + 36, 560 + 50, 150 + 94, 560 + 80), 10);
 
     // A box taken from the station costs a hint; thrown into the bin it gives it back.
-    click(125 + 30, 536 + 30);
+    click(185 + 30, 536 + 30);
     ASSERT_EQ(stage->getCarriedItems().size(), 1u);
     EXPECT_EQ(stage->getCarriedItems()[0]->getComponent<COItem>()->getKind(), ITEM_MAGICAL_BOX);
     EXPECT_EQ(MRK3Save::getHint(), hints - 1);

@@ -169,10 +169,11 @@ TEST_F(RioUpgradedStationsTest, TheUpgradeScreensCounterAndBoxStayOnTheNextDays)
     drawTree(1);
     EXPECT_TRUE(testimg::saveTestPicture("floor-rio-fruit-counter2.png", kLayoutWidth,
                                          kLayoutHeight, pixels));
-    // The wider counter's left end, where the first level's counter does not reach, and the
-    // brighter box.
-    expectNear(920 + 20, 250 + 60, {0xd6, 0xaf, 0x40}, 16, "the bought counter");
-    expectNear(90 + 20, 560 + 60, {144, 88, 197}, 8, "the bought box");
+    // The bought counter's level mark, its fourth slot on the row below the first three, and
+    // the brighter box.
+    expectNear(950 + 100, 250 + 60, {0x6b, 0x42, 0x26}, 16, "the bought counter's mark");
+    expectNear(1025 + 25, 406 + 20, {0xfd, 0xf6, 0xe3}, 12, "the fourth slot");
+    expectNear(150 + 20, 560 + 60, {144, 88, 197}, 8, "the bought box");
     expectCounterRestocks(fruit, "mall1_dept1", 2, "apple", "green");
 
     COPlayStage* sport = openDay("Rio_Sport");
@@ -180,13 +181,14 @@ TEST_F(RioUpgradedStationsTest, TheUpgradeScreensCounterAndBoxStayOnTheNextDays)
     drawTree(1);
     EXPECT_TRUE(testimg::saveTestPicture("floor-rio-sport-counter2.png", kLayoutWidth,
                                          kLayoutHeight, pixels));
-    expectNear(1010 + 20, 400 + 60, {0x6e, 0x9f, 0xb9}, 16, "the bought counter");
+    expectNear(958 + 95, 250 + 60, {0x1d, 0x35, 0x57}, 16, "the bought counter's mark");
     expectCounterRestocks(sport, "mall1_dept2", 2, "ball", "blue");
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
-// With every station of a floor bought, the restock counter of each level and its slots cover
-// no other station, its slots, staff or the floor's tags and bin.
+// With every station of a floor bought, the restock counter of each level, its slots and the
+// places of one to three restockers lie in the columns a 4:3 screen shows (x 128-1152) and
+// cover no other station, its slots, staff or the floor's tags and bin.
 TEST_F(RioUpgradedStationsTest, NoCounterOfAnyLevelCoversAnotherStation) {
     LogCapture log;
     prepare("All", 0);
@@ -218,17 +220,25 @@ TEST_F(RioUpgradedStationsTest, NoCounterOfAnyLevelCoversAnotherStation) {
                                                      std::to_string(level) + ".png",
                                                  kLayoutWidth, kLayoutHeight, pixels));
             const std::string dept = floor.dept;
-            std::vector<KZEntity*> counter, others;
+            std::vector<KZEntity*> others, spots;
+            std::vector<std::pair<std::string, NodeRect>> counter;
+            KZEntity* restocker = nullptr;
             KZEntity* floorEntity = stage->owner();
             for (int i = 0; i < floorEntity->getNumChildren(); ++i) {
                 KZEntity* child = floorEntity->getChildAt(i);
                 const std::string pic = picOf(child);
+                const bool restock = pic.rfind(dept + "_station_restock_", 0) == 0;
+                if (restock && pic.find("NPCPos") != std::string::npos) {
+                    spots.push_back(child);
+                }
                 if (!shown(child) || pic.find("NPCPos") != std::string::npos) {
                     continue;
                 }
-                if (pic.rfind(dept + "_station_restock_", 0) == 0) {
+                if (restock) {
                     if (pic.find("_NPC") == std::string::npos) {
-                        counter.push_back(child);
+                        counter.emplace_back(pic, getNodeRect(child));
+                    } else {
+                        restocker = child;
                     }
                 } else if (pic.find("_station_") != std::string::npos ||
                            pic.find("tagX2") != std::string::npos) {
@@ -237,14 +247,23 @@ TEST_F(RioUpgradedStationsTest, NoCounterOfAnyLevelCoversAnotherStation) {
             }
             ASSERT_EQ(counter.size(), static_cast<size_t>(1 + level + 2));
             EXPECT_GE(others.size(), 8u) << "the bought stations stand";
-            for (KZEntity* part : counter) {
-                const NodeRect a = getNodeRect(part);
-                EXPECT_TRUE(a.left >= 0 && a.right <= kLayoutWidth) << picOf(part);
+            // A restocker as large as the one standing there, on each place more staff take.
+            ASSERT_NE(restocker, nullptr);
+            ASSERT_EQ(spots.size(), 6u);
+            const NodeRect staff = getNodeRect(restocker);
+            for (KZEntity* spot : spots) {
+                const NodeRect at = getNodeRect(spot);
+                counter.emplace_back(picOf(spot),
+                                     NodeRect{at.left, at.top, at.left + staff.right - staff.left,
+                                              at.top + staff.bottom - staff.top});
+            }
+            for (const auto& [name, a] : counter) {
+                EXPECT_TRUE(a.left >= 128 && a.right <= 1152) << name;
                 for (KZEntity* other : others) {
                     const NodeRect b = getNodeRect(other);
                     EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
                                  b.top < a.bottom)
-                        << picOf(part) << " covers " << picOf(other);
+                        << name << " covers " << picOf(other);
                 }
             }
         }

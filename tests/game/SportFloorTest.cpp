@@ -2,7 +2,8 @@
 // test-pictures/floor-sport.png, its restock station bringing the last red balls back, its
 // repair and 3x3 stations at work, and for a player who has bought them, the ribbon group tying
 // a ribbon to a ball and the sale table showing a cap on sale
-// (test-pictures/floor-sport-stations.png).
+// (test-pictures/floor-sport-stations.png); the dye counter closed and open
+// (test-pictures/floor-sport-dye-*.png).
 #include "GameTestSupport.h"
 
 #include "base/MRK3Save.h"
@@ -11,6 +12,7 @@
 #include "items/COItemGoods.h"
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "minigames/COMinigames.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -23,6 +25,7 @@
 #include "ui/CO2DPLText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -59,6 +62,10 @@ protected:
         }
         MRK3Save::setDepartmentOpen("Rio_Sport", true);
         MRK3Save::setLastStage("Rio_Sport");
+        return openFloor();
+    }
+    // The sport floor opened anew for the player as saved now, past its intro pad.
+    COPlayStage* openFloor() {
         while (root()->getNumChildren() > 0) {
             root()->removeChildAt(0);
         }
@@ -93,6 +100,13 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
         EXPECT_EQ(stage->countGoodsOnFloor(goods, colour), 3) << colour << goods;
         EXPECT_NE(d->labelEntries[goods][colour].label, nullptr) << colour << goods;
     }
+    // The ribbon counter is not bought yet: its clerk does not stand about the floor.
+    EXPECT_EQ(d->stations["ribbon"].size(), 0u);
+    EXPECT_EQ(d->npcs.count("ribbon"), 0u);
+    for (int i = 0; i < stage->owner()->getNumChildren(); ++i) {
+        const COItem* item = stage->owner()->getChildAt(i)->getComponent<COItem>();
+        EXPECT_FALSE(item && item->getPicName() == "mall1_dept2_station_ribbon_0_0_1_NPC_L");
+    }
     drawTree(1);
     EXPECT_TRUE(testimg::saveTestPicture("floor-sport.png", kLayoutWidth, kLayoutHeight, pixels));
     expectNear(366 + 22, 548 + 12, {0xd6, 0x28, 0x28}, 12, "a red ball");
@@ -100,7 +114,7 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
     expectNear(786 + 14, 548 + 30, {0x2d, 0x9d, 0x4f}, 12, "a cap");
     expectNear(360 + 20, 580 + 48, {0x4f, 0x88, 0xa9}, 24, "the red balls' basket");
     expectNear(1050 + 45, 540 + 100, {0x2a, 0x9d, 0x8f}, 12, "the bin");
-    expectNear(980 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
+    expectNear(958 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
     expectNear(402 + 12, 642 + 13, {0xd6, 0x28, 0x28}, 16, "the red balls' label mark");
 
     // The last red ball taken queues its label; the restocker brings the balls back.
@@ -119,6 +133,51 @@ TEST_F(SportFloorTest, TheSportFloorStandsWithItsGoodsLabelsBinAndRestockStation
     run(6.5);
     EXPECT_EQ(stage->countGoodsOnFloor("ball", "red"), 3);
     EXPECT_EQ(slot->getComponent<COItemShowPoint>()->getGoods(), nullptr);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// The dye counter, unlocked but not yet open, stands grey; open, it shows its paint pots. Either
+// way it lies in the columns a 4:3 screen shows, beside the 3x3 station, and its slots with it.
+TEST_F(SportFloorTest, TheDyeCounterStandsGreyUntilItOpensInTheVisibleColumns) {
+    LogCapture log;
+    ASSERT_NE(openSportDay("Dye"), nullptr);
+    MRK3Save::setStationUpgrade("dyeStation", "Slot", 1);
+    MRK3Save::setStationUpgrade("dyeStation", "Speed", 1);
+    const struct {
+        bool open;
+        Rgb pot;
+        const char* what;
+    } cases[] = {{false, {0x33, 0x33, 0x33}, "the grey counter's first pot"},
+                 {true, {0xd6, 0x28, 0x28}, "the red paint pot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setMallFlag("dyeStation", c.open);
+        COPlayStage* stage = openFloor();
+        ASSERT_NE(stage, nullptr);
+        KZEntity* dye = stage->findDyeStation();
+        ASSERT_NE(dye, nullptr);
+        drawTree(1);
+        EXPECT_TRUE(testimg::saveTestPicture(std::string("floor-sport-dye-") +
+                                                 (c.open ? "open" : "closed") + ".png",
+                                             kLayoutWidth, kLayoutHeight, pixels));
+        const NodeRect counter = getNodeRect(dye);
+        EXPECT_GE(counter.left, 128);
+        EXPECT_LT(counter.right, getNodeRect(stage->priv()->station3x3).left);
+        // The first pot's middle, red or grey.
+        const Rgb pot = at(counter.left + 37, counter.top + 58);
+        if (!c.open) {
+            EXPECT_LT(std::abs(pot.r - pot.g) + std::abs(pot.g - pot.b), 12) << c.what;
+            continue;
+        }
+        expectNear(counter.left + 37, counter.top + 58, c.pot, 16, c.what);
+        COItemStationWithShowPoint* station = stationOf(dye);
+        ASSERT_NE(station, nullptr);
+        ASSERT_EQ(station->getShowPoints().size(), 2u);
+        for (KZEntity* slot : station->getShowPoints()) {
+            const NodeRect place = getNodeRect(slot);
+            EXPECT_TRUE(place.left >= 128 && place.right <= 1152) << "a slot";
+        }
+    }
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
@@ -298,8 +357,8 @@ TEST_F(SportFloorTest, TheRibbonGroupAndTheSaleTableWorkForAPlayerWhoBoughtThem)
     drawTree(1);
     EXPECT_TRUE(
         testimg::saveTestPicture("floor-sport-stations.png", kLayoutWidth, kLayoutHeight, pixels));
-    expectNear(60 + 120, 470 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
-    expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
+    expectNear(130 + 112, 470 + 104, {0x9f, 0x82, 0xc1}, 30, "the ribbon table");
+    expectNear(576 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
     // The sale icon over the cap's thumbnail on the first sale slot.
     const KZ2DVec icon = onSale->getComponent<COItemGoods>()
                              ->priv()

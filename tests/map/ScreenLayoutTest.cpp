@@ -8,6 +8,7 @@
 #include "files/PLStringTable.h"
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
+#include "items/COItemStationWithShowPoint.h"
 #include "map/COUpgradeStage.h"
 #include "map/MapUi.h"
 #include "minigames/COMinigames.h"
@@ -424,20 +425,6 @@ protected:
         auto* component = button ? button->getComponent<CO2DButton>() : nullptr;
         ASSERT_NE(component, nullptr) << path;
         component->eventClick.raise(button);
-    }
-
-    // Left for a redesign of the floors' station rows: the restock counters of the higher levels
-    // and their staff at the right edge, the ribbon, dye and magical-box counters at the left.
-    static bool isFloorStationRow(KZEntity* entity) {
-        auto* anim = entity->getComponent<CO2DAnim>();
-        const std::string name = anim ? anim->getResourceName() : std::string();
-        for (const char* word : {"_station_restock_", "_NPC_restock_", "_station_ribbon_",
-                                 "_NPC_ribbon_", "_station_dye_", "_station_magicalBox_"}) {
-            if (name.find(word) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
     }
 
     std::vector<uint8_t> lastPicture;
@@ -889,7 +876,6 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         EXPECT_GT(hovered, 0);
         clearRoot();
     }
-    skip = isFloorStationRow;
     // The shop days with their intro pads (the first with its tutorial), and the pads of a day.
     for (const char* day :
          {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
@@ -927,7 +913,6 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         }
         clearRoot();
     }
-    skip = nullptr;
     MRK3Save::setMall(1);
     {
         // The repair pad as a broken racket's drop lays it out: the broken picture, and under it
@@ -1091,12 +1076,17 @@ class ScreenWalkTest : public ScreenLayoutTest {};
 // four- and five-digit takings.
 TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
     startPlayer();
-    skip = isFloorStationRow;
     for (const char* day :
          {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
         SCOPED_TRACE(day);
         const int mall = std::string(day).rfind("China", 0) == 0 ? 2 : 1;
         MRK3Save::setMall(mall);
+        // Every counter open, the gift wrapper's from a department's second day on.
+        for (const char* flag : {"treat", "assemblyStation", "giftStation", "addOnStation", "tagX2",
+                                 "ribbon", "sale", "repair", "3x3", "dyeStation", "magicalBox"}) {
+            MRK3Save::setMallFlag(flag, true, mall);
+        }
+        MRK3Save::setNumPlayOf(day, std::max(MRK3Save::getNumPlayOf(day), 1));
         for (const bool best : {false, true}) {
             for (const bool timed : {true, false}) {
                 const std::string name = std::string(day) + (best ? ", best stations" : "") +
@@ -1116,6 +1106,14 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                 }
                 play->addTakings(best ? 12345 : 2345);
                 run(1.0);
+                // The dye station's colour popups, each open over its slot.
+                if (COItemStationWithShowPoint* dye = stationOf(play->findDyeStation())) {
+                    ASSERT_NE(dye->priv()->dyeRecord, nullptr);
+                    EXPECT_EQ(dye->priv()->dyeRecord->popups.size(), 2u);
+                    for (const auto& entry : dye->priv()->dyeRecord->popups) {
+                        entry.second->getComponent<CO2DRenderable>()->setVisible(true);
+                    }
+                }
                 expectInside(name);
                 shootAndFind(std::string(day) + (best ? "-best" : "") +
                                  (timed ? "-timed" : "-untimed"),
@@ -1124,7 +1122,6 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
             }
         }
     }
-    skip = nullptr;
     MRK3Save::setMode(true);
     MRK3Save::setMall(1);
 }

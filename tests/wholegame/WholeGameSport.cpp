@@ -608,7 +608,7 @@ void WholeGameTest::saleDay(KZEntity*& map) {
         ASSERT_NE(onSale, nullptr);
         EXPECT_TRUE(onSale->getComponent<COItemGoods>()->priv()->onSale);
         checkScreen("sport-sale", {"Rio_Sport", "saleStationText_1", "iconSale"});
-        expectNear(580 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
+        expectNear(576 + 190, 300 + 80, {0xf5, 0xa6, 0x63}, 30, "the sale table");
         map = dayToMap(floor);
         ASSERT_NE(map, nullptr);
     }
@@ -700,11 +700,12 @@ void WholeGameTest::sportDepartment() {
     ASSERT_NE(her, nullptr) << "no repairing customer came";
     run(1.0);
     checkScreen("sport-day", {"Rio_Sport", "iconNeedRepair"});
-    expectNear(980 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
+    expectNear(958 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
     expectNear(366 + 22, 548 + 12, {0xd6, 0x28, 0x28}, 12, "a red ball");
     // The bare wall beside the stations' row: no sign half hidden under a station.
     expectNear(200, 300, {0xe1, 0xef, 0xf4}, 10, "the wall left of the 3x3 station");
-    expectNear(965, 280, {0xe2, 0xef, 0xf4}, 10, "the wall left of the restock station");
+    expectNear(955, 300, {0xe2, 0xef, 0xf4}, 10,
+               "the wall between the repair and restock stations");
     EXPECT_TRUE(repairFor(floor, her)) << "her repair was not handed back";
 
     // The 3x3 station's product, given to a customer who wants it or thrown away.
