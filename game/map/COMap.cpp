@@ -72,7 +72,9 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 COMap::~COMap() {
     if (d->floorsAhead && !d->dayOpened) {
         // What the map decoded for a click that did not come.
-        PLImage::forgetDecodedAhead();
+        if (!d->minigameOpened) {
+            PLImage::forgetDecodedAhead();
+        }
         if (KZMusic* music = KZMusic::existingInstance()) {
             music->dropPrepared();
         }
