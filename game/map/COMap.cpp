@@ -70,11 +70,12 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 }
 
 COMap::~COMap() {
+    // What was decoded for the map and it did not show, or by the map for a click that did
+    // not come; a day or minigame it opened drops the rest itself.
+    if (d->built && !d->dayOpened && !d->minigameOpened) {
+        PLImage::forgetDecodedAhead();
+    }
     if (d->floorsAhead && !d->dayOpened) {
-        // What the map decoded for a click that did not come.
-        if (!d->minigameOpened) {
-            PLImage::forgetDecodedAhead();
-        }
         if (KZMusic* music = KZMusic::existingInstance()) {
             music->dropPrepared();
         }

@@ -167,8 +167,10 @@ TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNex
         results->onNext(nullptr);
         frame(1.0 / 60.0);
         ASSERT_NE(childOfType(root(), c.opens), nullptr);
-        EXPECT_TRUE(noneWaiting(next));
-        if (!toMap) {
+        if (toMap) {
+            frame(1.0 / 60.0); // the map's own decodes ahead
+            EXPECT_TRUE(noneWaiting(next));
+        } else {
             // A minigame's intro pad can skip to the map: only the map's pictures wait.
             EXPECT_EQ(waiting(), normalised(worldMapPictures()));
         }
