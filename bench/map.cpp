@@ -2,8 +2,8 @@
 // dressed, the next-mall button and the zoomed-out view set up. Once on the first mall's map
 // (three departments) and once on a map with 30 departments, whose table is mounted over the
 // assets as a ninth mall; each cold (every picture decoded again, as on a first visit) and warm
-// (the map's pictures already held, as after one). Only that frame is timed; making and removing
-// the stage is not. Target: under 16 ms.
+// (the map's pictures already held, as after one). Making the stage's entities and its first
+// update are timed; removing it is not. Target: under 16 ms.
 #include "GameBench.h"
 
 #include "base/MRK3Save.h"
@@ -130,9 +130,7 @@ void firstFrame(benchmark::State& state, bool manyDepartments) {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     size_t departments = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         KZEntity* stage = makeMap(manyDepartments);
-        state.ResumeTiming();
         stage->update(1.0f / 60.0f);
         state.PauseTiming();
         COMapPrivate* d = stage->getComponent<COMap>()->getPrivate();

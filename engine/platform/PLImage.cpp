@@ -52,6 +52,15 @@ public:
         return m_jobs.count(key) != 0;
     }
 
+    std::vector<std::string> keys() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> out;
+        for (const auto& entry : m_jobs) {
+            out.push_back(entry.first);
+        }
+        return out;
+    }
+
     void add(std::vector<std::pair<std::string, AheadJobPtr>>&& jobs) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = false;
@@ -209,6 +218,10 @@ void PLImage::decodeAhead(const std::vector<std::string>& paths) {
 
 void PLImage::forgetDecodedAhead() {
     decodeAheadPool().forget();
+}
+
+std::vector<std::string> PLImage::picturesDecodedAhead() {
+    return decodeAheadPool().keys();
 }
 
 void PLImage::stopDecodingAhead() {

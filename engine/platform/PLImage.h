@@ -27,6 +27,9 @@ public:
     // Drops the results no load() took; decodes under way finish on their workers and are
     // thrown away.
     static void forgetDecodedAhead();
+    // The normalised paths whose results wait for a load, decoded or not yet: what the
+    // decoding ahead holds in memory.
+    static std::vector<std::string> picturesDecodedAhead();
     // Forgets, then waits for the workers to end (at shut-down).
     static void stopDecodingAhead();
 

@@ -43,6 +43,12 @@ public:
     void playCinematic(KZEntity* screen, const std::string& name) override {
         screen->addComponent<COCinematic>()->play(name);
     }
+
+    std::vector<std::string> worldMapPictures() override { return ::worldMapPictures(); }
+
+    std::vector<std::string> minigamePictures(const std::string& type, bool fromSummary) override {
+        return COMinigames::picturesOf(type, fromSummary);
+    }
 };
 
 GameScreenChanges g_gameScreenChanges;

@@ -24,6 +24,8 @@ public:
     void playCinematic(KZEntity*, const std::string& name) override {
         KZLOG_ERROR("no screen changes: cinematic %s cannot play", name.c_str());
     }
+    std::vector<std::string> worldMapPictures() override { return {}; }
+    std::vector<std::string> minigamePictures(const std::string&, bool) override { return {}; }
 };
 
 NoScreenChanges g_noScreenChanges;

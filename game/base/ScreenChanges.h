@@ -26,6 +26,12 @@ public:
                                bool fromSummary) = 0;
     // Plays the named cinematic on screen, a full-size node of its own.
     virtual void playCinematic(KZEntity* screen, const std::string& name) = 0;
+    // The picture files the current mall's map shows as it opens; empty when it has none.
+    virtual std::vector<std::string> worldMapPictures() = 0;
+    // The picture files a minigame's stage shows as it opens, before its board is dealt: its
+    // type's, its intro pad's and its consoles'. Empty when type is no minigame.
+    virtual std::vector<std::string> minigamePictures(const std::string& type,
+                                                      bool fromSummary) = 0;
 
 protected:
     ~ScreenChanges() = default;

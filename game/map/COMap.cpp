@@ -70,9 +70,12 @@ COMap::COMap(KZEntity* owner) : KZComponent(owner), d(new COMapPrivate()) {
 }
 
 COMap::~COMap() {
-    if (d->floorsAhead && !d->dayOpened) {
-        // What the map decoded for a click that did not come.
+    // What was decoded for the map and it did not show, or by the map for a click that did
+    // not come; a day or minigame it opened drops the rest itself.
+    if (d->built && !d->dayOpened && !d->minigameOpened) {
         PLImage::forgetDecodedAhead();
+    }
+    if (d->floorsAhead && !d->dayOpened) {
         if (KZMusic* music = KZMusic::existingInstance()) {
             music->dropPrepared();
         }

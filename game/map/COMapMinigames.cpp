@@ -14,6 +14,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
 #include "scene/KZAnimation.h"
@@ -159,6 +160,10 @@ void COMap::onMinigamePadButton(KZEntity* button) {
         const bool held = clicked && clicked->toggle && clicked->latched;
         mapui::setEnabled(play, held);
         d->selectedMinigameButton = held ? button : nullptr;
+        // "Play" opens the chosen minigame: its pictures decode while the player reaches it.
+        if (held) {
+            PLImage::decodeAhead(screenChanges().minigamePictures(key, false));
+        }
         for (KZEntity* other : d->minigameButtons) {
             if (other == button) {
                 continue;
@@ -199,6 +204,7 @@ void COMap::playSelectedMinigame() {
         i = drawIndexBelow(n);
     }
     screenChanges().startMinigame(stage, d->departments[i].name, false);
+    d->minigameOpened = true;
     // Held until this handler returns: the click came from the map's own child.
     KZEntityPtr self = owner()->removeFromParent();
 }

@@ -58,6 +58,8 @@ struct COMapPrivate {
     bool floorsAhead = false;
     // A department's day was opened: its stage drops the pictures ahead once it is built.
     bool dayOpened = false;
+    // A minigame opened from the map takes what was decoded for it and drops the rest itself.
+    bool minigameOpened = false;
     bool allDepartmentsBought = false;
     bool allQuestsDone = false;
     bool airshipTextToggle = false;

@@ -12,6 +12,7 @@
 #include "map/MapUi.h"
 #include "map/WorldMap.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -281,6 +282,7 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         }
         playSound("level_fail");
     }
+    decodeNextAhead();
     showPad();
 }
 
@@ -477,6 +479,38 @@ void COSummary::onNext(KZEntity*) {
     openMap();
 }
 
+std::string COSummary::minigameAfter(int mall, int plays) {
+    if (!opensMinigame(mall, plays + 1)) {
+        return std::string();
+    }
+    PLDBTable list;
+    list.load("/assets/miniGames/minigameList.xml");
+    const int rows = list.getRecordCount();
+    if (rows == 0) {
+        KZLOG_DEBUG("the minigame list has no rows; the map instead");
+        return std::string();
+    }
+    const int last = MRK3Save::getLastMinigame();
+    const int position = ((last % rows) + rows) % rows;
+    return list.getRecordAt(position)->getString("minigame");
+}
+
+// While the results show, the screen "Next" opens decodes on other cores; what the day decoded
+// ahead for this summary and it did not show goes.
+void COSummary::decodeNextAhead() {
+    PLImage::forgetDecodedAhead();
+    if (d->rating == 0) {
+        if (MRK3Save::getLastStage() != "NONE") {
+            PLImage::decodeAhead(worldMapPictures());
+        }
+        return;
+    }
+    const std::string minigame =
+        minigameAfter(MRK3Save::getMall(), std::max(MRK3Save::getNumPlay(0), 0));
+    PLImage::decodeAhead(minigame.empty() ? worldMapPictures()
+                                          : screenChanges().minigamePictures(minigame, true));
+}
+
 void COSummary::nextAfterPassedDay() {
     const int mall = MRK3Save::getMall();
     const int plays = std::max(MRK3Save::getNumPlay(0), 0);
@@ -494,23 +528,10 @@ void COSummary::nextAfterPassedDay() {
     MRK3Save::setNumPlayOf(department, MRK3Save::getNumPlayOf(department) + 1);
     MRK3Save::setUpgradeHeart(std::max(MRK3Save::getUpgradeHeart(), 0) + d->hearts);
 
-    std::string minigame;
-    if (opensMinigame(mall, plays + 1)) {
-        KZLOG_DEBUG("preload minigame");
-        PLDBTable list;
-        list.load("/assets/miniGames/minigameList.xml");
-        KZLOG_DEBUG("load minigame list");
-        const int rows = list.getRecordCount();
-        if (rows == 0) {
-            KZLOG_DEBUG("the minigame list has no rows; the map instead");
-        } else {
-            // Written before the save, so a player who quits in the minigame keeps the turn.
-            const int last = MRK3Save::getLastMinigame();
-            const int position = ((last % rows) + rows) % rows;
-            MRK3Save::setLastMinigame(last + 1);
-            minigame = list.getRecordAt(position)->getString("minigame");
-            KZLOG_DEBUG("load minigame");
-        }
+    const std::string minigame = minigameAfter(mall, plays);
+    if (!minigame.empty()) {
+        // Written before the save, so a player who quits in the minigame keeps the turn.
+        MRK3Save::setLastMinigame(MRK3Save::getLastMinigame() + 1);
     }
     PLProfileSystem::instance()->save();
     KZLOG_DEBUG("saved");

@@ -33,6 +33,9 @@ class COSummary : public KZComponent {
     // Whether "Next" after day `plays` opens the mall's first minigame: that day's summary
     // announces the minigames.
     static bool opensFirstMinigame(int mall, int plays);
+    // The minigame "Next" opens after a passed day numbered `plays`, by the player's turn in
+    // the minigame list; empty when it opens the map.
+    static std::string minigameAfter(int mall, int plays);
 
     int getHearts() const;
     int getStarReward() const;
@@ -51,6 +54,7 @@ private:
     void endTutorial();
     void onStageDestroyed(KZEntity* stage);
     void nextAfterPassedDay();
+    void decodeNextAhead();
     void openMinigame(const std::string& type);
     void openMap();
     void leave();

@@ -13,6 +13,7 @@
 #include "map/MapUi.h"
 #include "map/WorldMap.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -392,8 +393,11 @@ void COUpgradeStage::onExit(KZEntity*) {
             day->removeFromParent();
         }
     }
-    if (!dayOpened && !enterWorldMap()) {
-        root->appendNewChild("mainMenu");
+    if (!dayOpened) {
+        PLImage::forgetDecodedAhead();
+        if (!enterWorldMap()) {
+            root->appendNewChild("mainMenu");
+        }
     }
     owner()->removeFromParent();
 }
@@ -446,6 +450,12 @@ void COUpgradeStage::onButtonMouseOut(KZEntity*) {
 }
 
 void COUpgradeStage::onUpdate(KZEntity*, float) {
+    // Its exit opens the day: the day's pictures decode on other cores meanwhile. Not before
+    // the first update: the map that opened this screen drops its own as it goes.
+    if (!d->dayAhead && !d->nextStage.empty()) {
+        d->dayAhead = true;
+        PLImage::decodeAhead(COPlayStage::picturesOf(d->nextStage));
+    }
     if (d->hideRequested && !d->keepOpen) {
         hidePad();
     }

@@ -63,4 +63,5 @@ struct COUpgradeStagePrivate {
     KZEntity* tutorial = nullptr;
     bool attached = false;
     bool leaving = false;
+    bool dayAhead = false;
 };

@@ -11,6 +11,7 @@
 #include "map/COMap.h"
 #include "platform/KZMusic.h"
 #include "platform/PLImage.h"
+#include "scene/KZAnimDataMgr.h"
 
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
@@ -82,13 +83,32 @@ std::vector<std::string> worldMapPictures() {
         MRK3Save::getReachedMall() > mall
             ? mapPastPictureName(world)
             : mapZoomPictureName(world, MRK3Save::getDepartmentUpgrade());
-    // The department buttons' dressing, which the map adds and sets as it builds.
+    std::vector<std::string> names = {background,
+                                      "pic_detailPad_" + world,
+                                      "pic_iconMiniStar_" + world,
+                                      "pic_thumb-questionMark-small",
+                                      "pic_pad-build02",
+                                      "pic_pad-notEnoughStarSmall",
+                                      "pic_pad-restocking",
+                                      "pic_pad-enter02",
+                                      formatString("malAll_WhenInW%d", MRK3Save::getReachedMall())};
+    // Buttons the map disables as it opens show their disabled picture instead.
+    const ResourceProperty buttons[] = {{"CO2DButton", "normalImage"}};
+    std::vector<std::string> buttonPictures;
+    resourceNamesOfType(KZEntityTypeMgr::instance()->acquire(type, true), buttons, buttonPictures);
+    for (const std::string& name : buttonPictures) {
+        if (KZAnimDataMgr::instance()->hasResource(name + "Disabled")) {
+            names.push_back(name + "Disabled");
+        }
+    }
+    // The department buttons' dressing, which the map adds and sets as it builds, the world
+    // view it keeps ready and its quest list.
+    const std::string quests =
+        MRK3Save::getReachedMall() > mall ? "mapCompletedQuestList" : world + "_mapQuestList";
     return pictureFilesOfTypes({type, "textOnMapButton", "textUnderMapButton", "starOnMapButton",
                                 "mapPadMedal", "mapPadNew", "textOnMapBigButton",
-                                "textUnderMapBigButton"},
-                               {background, "pic_detailPad_" + world, "pic_iconMiniStar_" + world,
-                                "pic_thumb-questionMark-small", "pic_pad-build02",
-                                "pic_pad-notEnoughStarSmall", "pic_pad-restocking"});
+                                "textUnderMapBigButton", "mapZoomOut", quests},
+                               names);
 }
 
 void decodeWorldMapAhead() {

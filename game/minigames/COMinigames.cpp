@@ -3,11 +3,13 @@
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
@@ -15,6 +17,7 @@
 #include "minigames/MinigameSteps.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
@@ -114,6 +117,10 @@ struct COMinigamesPrivate {
     // Clock with its listeners and limit; untimed or limitless games have none of it.
     bool clockTimed = false;
     KZEntity* needle = nullptr;
+    KZEventConnectionRef firstUpdate;
+    // The map's pictures wait decoded for a click onto it; the map takes them when it opens.
+    bool mapAhead = false;
+    bool leftToMap = false;
 };
 
 void COMinigames::registerClass() {
@@ -128,6 +135,9 @@ COMinigames::COMinigames(KZEntity* owner) : KZComponent(owner), d(new COMinigame
 }
 
 COMinigames::~COMinigames() {
+    if (d->mapAhead && !d->leftToMap) {
+        PLImage::forgetDecodedAhead();
+    }
     if (d->introPad && d->introPad->getParent()) {
         d->introPad->removeFromParent();
     }
@@ -145,7 +155,53 @@ void COMinigames::onAttached(KZEntity*, KZEntity* parent) {
     KZCOInputSystem::instance()->eventKeyDown.connect(this, &COMinigames::onKeyDown);
     KZMusic::instance()->pushTrack(
         formatString("bgm_%d_%d", MRK3Save::getMall(), MRK3Save::getMusicVariant()), 2.0f, false);
+    // After the minigame's own first update, which may deal its board.
+    d->firstUpdate = owner()->eventUpdate.connect(this, &COMinigames::onFirstUpdate);
     KZLOG_DEBUG("constructor");
+}
+
+std::vector<std::string> COMinigames::picturesOf(const std::string& type, bool fromSummary) {
+    if (!KZEntityTypeMgr::instance()->hasResource(type)) {
+        return {};
+    }
+    std::vector<std::string> extra = {formatString("minigamesIconIntro_%s", type.c_str())};
+    if (fromSummary) {
+        extra.push_back("miniGamesSummaryPadStar");
+        extra.push_back(formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str()));
+    } else {
+        extra.push_back("miniGamesSummaryPadBox");
+        extra.push_back("minigamesIconRewardBox");
+    }
+    return pictureFilesOfTypes(
+        {type, "minigameConfirm",
+         MRK3Save::isTimedMode() ? "minigamesConsoleTimed" : "minigamesConsoleUntimed",
+         "minigamesTopConsole", "fadeBlackDeactive"},
+        extra);
+}
+
+void COMinigames::onFirstUpdate(KZEntity*, float) {
+    if (d->firstUpdate) {
+        d->firstUpdate->disconnect();
+        d->firstUpdate = nullptr;
+    }
+    // Whatever the opener decoded for this screen and it did not show goes; the intro pad's
+    // "skip" can open the map.
+    PLImage::forgetDecodedAhead();
+    if (d->introPad && d->introPad->getParent()) {
+        decodeMapAhead();
+    }
+}
+
+void COMinigames::decodeMapAhead() {
+    PLImage::decodeAhead(worldMapPictures());
+    d->mapAhead = true;
+}
+
+void COMinigames::dropMapAhead() {
+    if (d->mapAhead) {
+        PLImage::forgetDecodedAhead();
+        d->mapAhead = false;
+    }
 }
 
 const std::string& COMinigames::getName() const {
@@ -321,6 +377,7 @@ void COMinigames::startPlay(KZEntity*) {
         d->introPad->removeFromParent();
     }
     d->introPad = nullptr;
+    dropMapAhead();
     KZLOG_DEBUG("remove intro");
     resume();
     KZLOG_DEBUG("after resume");
@@ -344,6 +401,7 @@ void COMinigames::leave() {
     if (!enterWorldMap()) {
         return;
     }
+    d->leftToMap = true;
     owner()->removeFromParent();
 }
 
@@ -357,6 +415,10 @@ void COMinigames::leaveToMap(KZEntity*) {
 
 void COMinigames::closePad(KZEntity* button) {
     closePadOfButton(button);
+    // The exit confirmation's cancel; under the intro pad its "skip" still leads to the map.
+    if (!d->introPad) {
+        dropMapAhead();
+    }
     resume();
 }
 
@@ -642,6 +704,7 @@ void COMinigames::endGame(const std::string& result) {
         fadeOverlay();
     } else if (result == "map") {
         KZEntity* confirm = owner()->appendNewChild("minigameExitConfirm");
+        decodeMapAhead();
         connectClick(confirm, "pad.ok", &COMinigames::leaveToMap);
         connectClick(confirm, "pad.cancel", &COMinigames::closePad);
     } else if (result == "incomplete") {
@@ -726,11 +789,15 @@ void COMinigames::showResult(KZEntity*) {
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
         setPicture(pad, "bg", backgroundPicture());
     }
+    if (d->result == "completed" || d->result == "incomplete") {
+        decodeMapAhead();
+    }
     removeCurrentPad();
 }
 
 void COMinigames::playAgain(KZEntity* button) {
     closePadOfButton(button);
+    dropMapAhead();
     resume();
     d->timeAnnounced = false;
     d->ended = false;

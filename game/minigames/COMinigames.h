@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct COMinigamesPrivate;
 
@@ -33,6 +34,10 @@ class COMinigames : public KZComponent {
     const std::string& getName() const;
     // Also marks the minigame unlocked for the current player (not saved here).
     void setName(const std::string& name);
+
+    // The picture files a minigame of the type shows as it opens, before its board is dealt:
+    // its stage's, its intro pad's and its consoles'. Empty when no such type exists.
+    static std::vector<std::string> picturesOf(const std::string& type, bool fromSummary);
 
     // Set by the day's summary before setStage: stars are paid instead of hints.
     void setFromSummary(bool fromSummary);
@@ -80,6 +85,10 @@ protected:
 
 private:
     void onAttached(KZEntity* entity, KZEntity* parent);
+    void onFirstUpdate(KZEntity* entity, float dt);
+    // The map's pictures decode on other cores while a click can open it.
+    void decodeMapAhead();
+    void dropMapAhead();
     void onFocusLost();
     void onFocusGained();
     void checkCompleted(KZEntity* tick);

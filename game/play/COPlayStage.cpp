@@ -14,6 +14,7 @@
 #include "files/PLStringTable.h"
 #include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
+#include "platform/PLImage.h"
 #include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
@@ -582,6 +583,7 @@ void COPlayStage::addTakings(int amount) {
         playTargetEffect("masterReached", at.x, at.y);
         if (MRK3Save::isUntimedMode()) {
             d->departmentClosed = true;
+            decodeSummaryAhead();
         }
     } else if (passedExpert) {
         announcement = "expertReachedAnnouncement";
@@ -722,6 +724,7 @@ void COPlayStage::onClockTick(KZEntity* entity, float elapsed) {
 
 void COPlayStage::onDayTimeUp(KZEntity*) {
     d->departmentClosed = true;
+    decodeSummaryAhead();
     announce("closedDepartmentAnnouncement");
     showCloseShopButton();
 }
@@ -839,6 +842,21 @@ void COPlayStage::endDay() {
         return;
     }
     rateDay();
+}
+
+void COPlayStage::decodeSummaryAhead() {
+    if (d->summaryAhead) {
+        return;
+    }
+    d->summaryAhead = true;
+    // Takings only grow: past the goal the day passes; below it, it may still.
+    std::vector<std::string> types;
+    if (d->takings < d->goal) {
+        types.push_back("summaryScreenFail");
+    }
+    const bool early = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) < 4;
+    types.push_back(early ? "summaryScreenNoItem" : "summaryScreen");
+    PLImage::decodeAhead(pictureFilesOfTypes(types));
 }
 
 void COPlayStage::rateDay() {

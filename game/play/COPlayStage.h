@@ -138,6 +138,8 @@ class COPlayStage : public KZComponent, public ShopFloor {
     void confirmMainMenu(KZEntity* button);
     void confirmRestart(KZEntity* button);
     void confirmMap(KZEntity* button);
+    // The map confirmation's cancel: what was decoded for the map goes.
+    void cancelMap(KZEntity* button);
     void closePad(KZEntity* button);
     void closeConfirmPad(KZEntity* button);
     void restartFromPad(KZEntity* button);
@@ -305,6 +307,8 @@ private:
     void makeIntroPad();
     void makePausePad();
     void giveHintBonus();
+    // Once the department closes, the summary the day ends on decodes on other cores.
+    void decodeSummaryAhead();
     // Pads: made under the stage and held until they have left it.
     KZEntity* openPad(const std::string& typeName);
     void wireButton(KZEntity* pad, const std::string& key, void (COPlayStage::*handler)(KZEntity*));

@@ -5,6 +5,7 @@
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
+#include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -86,8 +87,15 @@ void COPlayStage::confirmMap(KZEntity*) {
     KZEntity* pad = openPad("subMenuConfirmMap");
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMap);
-    wireButton(pad, "pad.cancel", &COPlayStage::closePad);
+    wireButton(pad, "pad.cancel", &COPlayStage::cancelMap);
     d->optionPadShown = true;
+    // Its "OK" opens the map in one frame when the map's pictures are decoded by then.
+    PLImage::decodeAhead(screenChanges().worldMapPictures());
+}
+
+void COPlayStage::cancelMap(KZEntity* button) {
+    PLImage::forgetDecodedAhead();
+    closePad(button);
 }
 
 void COPlayStage::closePad(KZEntity* button) {
@@ -127,6 +135,7 @@ void COPlayStage::goToMap(KZEntity* button) {
     MRK3Save::setHint(d->hintsAtStart);
     if (!screenChanges().enterWorldMap()) {
         // No map to go to: the day stays, under its pause pad.
+        PLImage::forgetDecodedAhead();
         closeConfirmPad(button);
         return;
     }

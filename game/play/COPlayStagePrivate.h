@@ -77,6 +77,8 @@ struct COPlayStagePrivate {
     KZCOAutoPtr<COTimer> dayTimer;
     bool closingAnnounced = false;
     bool departmentClosed = false;
+    // The summary's pictures were handed to the decoders ahead.
+    bool summaryAhead = false;
     std::map<int, KZEntity*> customerBalloons;
     std::map<std::string, KZEntity*> npcs;
     std::map<std::string, std::vector<NpcSpot>> npcSpots;

@@ -10,6 +10,7 @@
 #include "items/COItemStationWithShowPoint.h"
 #include "items/CONpc.h"
 #include "platform/KZMusic.h"
+#include "platform/PLImage.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -74,6 +75,9 @@ void COPlayStage::restart() {
 
     d->restarting = true;
     d->departmentClosed = false;
+    // What the summary or the pause pad decoded for another screen is not wanted now.
+    d->summaryAhead = false;
+    PLImage::forgetDecodedAhead();
     d->awaitingComboEnd = false;
     d->closingAnnounced = false;
     d->satisfactionCount = 0;

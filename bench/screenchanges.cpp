@@ -1,0 +1,294 @@
+// The screen changes a click makes, each from the click (its button's handler called or its
+// click raised directly) to the end of the frame that first draws the new screen, the new
+// screen's entities made inside that time, through the game's own frame and the software drawing
+// on SDL's offscreen driver: the day's pause pad to the map, a minigame's result to the map, the
+// map's minigame pad to a minigame, the upgrade screen's exit to the day, the summary's "Next" to
+// the map. Before each click the player has looked at the screen for half a second while what
+// the click opens decodes on other cores; with argument 0 that is dropped before the click, for
+// comparison. Wall time and the process's CPU time (worker threads included). Target: 50 ms.
+#include "GameBench.h"
+
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
+#include "files/PLProfileSystem.h"
+#include "map/COMap.h"
+#include "map/COMapPrivate.h"
+#include "map/COSummary.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+#include "minigames/COMinigames.h"
+#include "platform/KZMusic.h"
+#include "platform/PLImage.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+#include "ui/CO2DButton.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+using namespace frontend;
+
+bool g_ready = false;
+double g_gameSeconds = 0.0;
+
+void prepare() {
+    game().setClock([] { return g_gameSeconds; });
+    game().setSleep([](double) {});
+    if (!startWithProfile("Bench")) {
+        return;
+    }
+    writeSecondDaySave();
+    MRK3Save::setMinigameUnlocked("minigamesMatch", true);
+    MRK3Save::setMinigamePlayed("minigamesMatch", true);
+    g_ready = true;
+}
+
+KZEntity* root() {
+    return KZEntitySystem::instance()->getRoot();
+}
+
+void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        g_gameSeconds += 1.0 / 60.0;
+        game().update();
+    }
+}
+
+// The player looks at the screen: frames for half a second of real time, so that the decodes
+// on other cores finish as they would while a player reaches the button.
+void lookAt() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        frames(1);
+    }
+}
+
+KZEntity* rootChild(const std::string& type) {
+    for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
+        if (root()->getChildAt(i)->entityTypeName() == type) {
+            return root()->getChildAt(i);
+        }
+    }
+    return nullptr;
+}
+
+void clearRoot() {
+    while (root()->getNumChildren() > 0) {
+        root()->removeChildAt(0);
+    }
+    root()->update(0.0f);
+    KZMusic::instance()->popAll();
+    PLImage::forgetDecodedAhead();
+}
+
+bool raiseClick(KZEntity* entity) {
+    CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
+    if (!button) {
+        return false;
+    }
+    button->eventClick.raise(entity);
+    return true;
+}
+
+bool raiseClick(KZEntity* pad, const std::string& path) {
+    return raiseClick(pad ? pad->getByKey(path) : nullptr);
+}
+
+double seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One screen change per iteration: setUp shows the screen (untimed), click makes the change
+// and opened says, after each frame, whether the new screen has drawn its first frame.
+struct Change {
+    std::function<bool()> setUp;
+    std::function<bool()> click;
+    std::function<bool()> opened;
+};
+
+void measure(benchmark::State& state, const Change& change) {
+    if (!g_ready) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    double wallTotal = 0, cpuTotal = 0, wallMax = 0;
+    int clicks = 0, framesTaken = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearRoot();
+        writeSecondDaySave();
+        if (!change.setUp()) {
+            state.SkipWithError("the screen before the click did not open");
+            break;
+        }
+        lookAt();
+        if (state.range(0) == 0) {
+            PLImage::forgetDecodedAhead();
+        }
+        state.ResumeTiming();
+        const double wallStart = seconds(CLOCK_MONOTONIC);
+        const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        if (!change.click()) {
+            state.PauseTiming();
+            state.SkipWithError("no button to click");
+            break;
+        }
+        int count = 0;
+        do {
+            frames(1);
+            ++count;
+        } while (count < 30 && !change.opened());
+        const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
+        const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        state.PauseTiming();
+        if (!change.opened()) {
+            state.SkipWithError("the click opened nothing");
+            break;
+        }
+        wallTotal += wall;
+        cpuTotal += cpu;
+        wallMax = std::max(wallMax, wall);
+        framesTaken = count;
+        ++clicks;
+        state.ResumeTiming();
+    }
+    clearRoot();
+    const double n = clicks > 0 ? double(clicks) : 1.0;
+    state.counters["meanMs"] = 1000.0 * wallTotal / n;
+    state.counters["maxMs"] = 1000.0 * wallMax;
+    state.counters["meanCpuMs"] = 1000.0 * cpuTotal / n;
+    state.counters["frames"] = framesTaken;
+    state.counters["RSS_MB"] = residentMegabytes();
+}
+
+COPlayStage* builtDay(const std::string& type) {
+    KZEntity* entity = rootChild(type);
+    COPlayStage* stage = entity ? entity->getComponent<COPlayStage>() : nullptr;
+    return stage && stage->priv()->dayBuilt ? stage : nullptr;
+}
+
+// The fruit floor's second day, built and under way, its pause pad's map confirmation shown.
+void BM_PausePadToMap(benchmark::State& state) {
+    COPlayStage* stage = nullptr;
+    measure(state, {[&stage] {
+                        root()->appendNewChild("Rio_Fruit");
+                        for (int i = 0; i < 30 && !builtDay("Rio_Fruit"); ++i) {
+                            frames(1);
+                        }
+                        stage = builtDay("Rio_Fruit");
+                        if (!stage) {
+                            return false;
+                        }
+                        stage->confirmMap(nullptr);
+                        return true;
+                    },
+                    [&stage] { return raiseClick(stage->priv()->confirmPad.get(), "pad.ok"); },
+                    [] { return rootChild("Rio_Map") && !rootChild("Rio_Fruit"); }});
+}
+BENCHMARK(BM_PausePadToMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The match game opened from the map, won: its result pad's "OK".
+void BM_MinigameToMap(benchmark::State& state) {
+    KZEntity* pad = nullptr;
+    measure(state, {[&pad] {
+                        KZEntity* stage = root()->appendNewChild("minigamesMatch");
+                        COMinigames* minigame = stage->getComponent<COMinigames>();
+                        if (!minigame) {
+                            return false;
+                        }
+                        screenChanges().startMinigame(stage, "Rio_Fruit", false);
+                        frames(2);
+                        minigame->startPlay(nullptr);
+                        minigame->endGame("completed");
+                        frames(4 * 60); // the announcement slides through
+                        pad = nullptr;
+                        for (int i = 0; i < stage->getNumChildren(); ++i) {
+                            if (stage->getChildAt(i)->entityTypeName() == "minigameSummary2") {
+                                pad = stage->getChildAt(i);
+                            }
+                        }
+                        return pad != nullptr;
+                    },
+                    [&pad] { return raiseClick(pad, "pad.ok"); },
+                    [] { return rootChild("Rio_Map") && !rootChild("minigamesMatch"); }});
+}
+BENCHMARK(BM_MinigameToMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The map's minigame pad with the match game chosen: its "Play".
+void BM_MapToMinigame(benchmark::State& state) {
+    KZEntity* pad = nullptr;
+    measure(state, {[&pad] {
+                        KZEntity* map = root()->appendNewChild("Rio_Map");
+                        frames(3 * 60); // the map's opening animations over
+                        COMap* component = map->getComponent<COMap>();
+                        if (!component) {
+                            return false;
+                        }
+                        component->openMinigamePad(nullptr);
+                        pad = component->getPrivate()->minigamePad;
+                        KZEntity* choice = pad ? pad->getByKey("pad.minigamesMatch") : nullptr;
+                        CO2DButton* button = choice ? choice->getComponent<CO2DButton>() : nullptr;
+                        if (!button) {
+                            return false;
+                        }
+                        button->latched = true; // a toggle held down by its click
+                        button->eventClick.raise(choice);
+                        return component->getPrivate()->selectedMinigameButton == choice;
+                    },
+                    [&pad] { return raiseClick(pad, "pad.play"); },
+                    [] { return rootChild("minigamesMatch") && !rootChild("Rio_Map"); }});
+}
+BENCHMARK(BM_MapToMinigame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The upgrade screen the map opens before the fruit floor's day: its exit, to the day built
+// behind its intro pad.
+void BM_UpgradeScreenToDay(benchmark::State& state) {
+    COUpgradeStage* screen = nullptr;
+    measure(state, {[&screen] {
+                        KZEntity* stage = root()->appendNewChild("upgradeStage");
+                        screen = stage->getComponent<COUpgradeStage>();
+                        if (!screen) {
+                            return false;
+                        }
+                        screen->setNextStage("Rio_Fruit");
+                        frames(2);
+                        return true;
+                    },
+                    [&screen] { return raiseClick(screen->priv()->exitButton); },
+                    [] { return builtDay("Rio_Fruit") && !rootChild("upgradeStage"); }});
+}
+BENCHMARK(BM_UpgradeScreenToDay)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The summary of a passed second day, its pad shown: "Next", to the map.
+void BM_SummaryNextToMap(benchmark::State& state) {
+    COSummary* summary = nullptr;
+    measure(state, {[&summary] {
+                        KZEntity* screen = root()->appendNewChild("summaryScreenNoItem");
+                        summary = screen->getComponent<COSummary>();
+                        if (!summary) {
+                            return false;
+                        }
+                        summary->setResults(500, "Rio_Fruit", 1, 0.5f, 400, 3);
+                        frames(3 * 60); // the pad fades in
+                        return true;
+                    },
+                    [&summary] {
+                        summary->onNext(nullptr);
+                        return true;
+                    },
+                    [] { return rootChild("Rio_Map") && !rootChild("summaryScreenNoItem"); }});
+}
+BENCHMARK(BM_SummaryNextToMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runGameBenchmarks(argc, argv, &prepare);
+}

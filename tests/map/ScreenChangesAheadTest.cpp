@@ -1,0 +1,260 @@
+// The pictures a click can open decode while the screen before it shows: the map's under the
+// day's map confirmation, after a minigame and behind the summary's "Next"; a minigame's from
+// the map's choice and the summary; the summary's once the day closes; the day's behind the
+// upgrade screen. Each is waiting before the click, and what the change leaves behind goes:
+// nothing piles up over repeated changes.
+#include "MapTestSupport.h"
+
+#include "base/ScreenChanges.h"
+#include "files/KZFileSystem.h"
+#include "map/COSummary.h"
+#include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
+#include "minigames/COMinigames.h"
+#include "platform/PLImage.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class ScreenChangesAheadTest : public MapTest {
+protected:
+    void TearDown() override {
+        if (started) {
+            PLImage::forgetDecodedAhead();
+        }
+        MapTest::TearDown();
+    }
+
+    static std::set<std::string> waiting() {
+        const std::vector<std::string> paths = PLImage::picturesDecodedAhead();
+        return std::set<std::string>(paths.begin(), paths.end());
+    }
+    static std::set<std::string> normalised(const std::vector<std::string>& files) {
+        std::set<std::string> out;
+        for (const std::string& file : files) {
+            out.insert(KZFileSystem::instance()->normalisePath(file));
+        }
+        return out;
+    }
+    // Every file of `files` is waiting.
+    static bool allWaiting(const std::vector<std::string>& files) {
+        const std::set<std::string> now = waiting();
+        const std::set<std::string> wanted = normalised(files);
+        return !wanted.empty() &&
+               std::includes(now.begin(), now.end(), wanted.begin(), wanted.end());
+    }
+    // No file of `files` is waiting.
+    static bool noneWaiting(const std::vector<std::string>& files) {
+        const std::set<std::string> now = waiting();
+        for (const std::string& file : normalised(files)) {
+            if (now.count(file)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    COPlayStage* openDay(const std::string& department) {
+        root()->appendNewChild(department);
+        for (int i = 0; i < 10; ++i) {
+            frame(1.0 / 60.0);
+            KZEntity* day = childOfType(root(), department);
+            COPlayStage* stage = day ? day->getComponent<COPlayStage>() : nullptr;
+            if (stage && stage->priv()->dayBuilt) {
+                return stage;
+            }
+        }
+        ADD_FAILURE() << department << " was not built";
+        return nullptr;
+    }
+
+    void raiseClick(KZEntity* pad, const std::string& path) {
+        KZEntity* entity = pad ? pad->getByKey(path) : nullptr;
+        ASSERT_NE(buttonOf(entity), nullptr) << path;
+        buttonOf(entity)->eventClick.raise(entity);
+    }
+};
+
+// Under the day's map confirmation the map's pictures wait; its cancel drops them, its OK opens
+// the map, which takes them; the map's day then drops what the map decoded for it. Three
+// rounds leave as much waiting as one.
+TEST_F(ScreenChangesAheadTest, TheDaysMapConfirmationDecodesTheMap) {
+    startWithPlayer(2, 0);
+    const std::vector<std::string> map = worldMapPictures();
+    ASSERT_FALSE(map.empty());
+    COPlayStage* stage = openDay("Rio_Fruit");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(waiting().empty()) << "the built day holds nothing ahead";
+
+    stage->confirmMap(nullptr);
+    EXPECT_TRUE(allWaiting(map));
+    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
+    EXPECT_TRUE(waiting().empty());
+
+    std::vector<size_t> afterMap;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        stage->confirmMap(nullptr);
+        EXPECT_TRUE(allWaiting(map));
+        raiseClick(stage->priv()->confirmPad.get(), "pad.ok");
+        frame(1.0 / 60.0); // the map's build
+        frame(1.0 / 60.0); // its own decodes ahead
+        KZEntity* mapStage = childOfType(root(), "Rio_Map");
+        ASSERT_NE(mapStage, nullptr);
+        EXPECT_EQ(childOfType(root(), "Rio_Fruit"), nullptr);
+        EXPECT_TRUE(noneWaiting(map)) << "taken by the map or dropped";
+        // What waits now is the map's next click: the day of its bought floor.
+        const std::set<std::string> floor = normalised(COPlayStage::picturesOf("Rio_Fruit"));
+        for (const std::string& path : waiting()) {
+            EXPECT_TRUE(floor.count(path)) << path;
+        }
+        afterMap.push_back(waiting().size());
+        mapStage->getComponent<COMap>()->playDepartment(mapStage->getByKey("Rio_Fruit"));
+        frame(1.0 / 60.0);
+        KZEntity* day = childOfType(root(), "Rio_Fruit");
+        stage = day ? day->getComponent<COPlayStage>() : nullptr;
+        ASSERT_TRUE(stage && stage->priv()->dayBuilt);
+        EXPECT_TRUE(waiting().empty());
+    }
+    EXPECT_EQ(afterMap.front(), afterMap.back());
+}
+
+// Once the day's clock runs out, the summaries it may end on wait: the failed one too while
+// the takings are below the goal. The summary takes them and, while its results show, what its
+// "Next" opens waits instead: the map, or the minigame whose turn it is.
+TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNextScreen) {
+    startWithPlayer(2, 0);
+    COPlayStage* stage = openDay("Rio_Fruit");
+    ASSERT_NE(stage, nullptr);
+    const std::vector<std::string> passed = pictureFilesOfTypes({"summaryScreenNoItem"});
+    const std::vector<std::string> failed = pictureFilesOfTypes({"summaryScreenFail"});
+    stage->onDayTimeUp(nullptr);
+    EXPECT_TRUE(allWaiting(passed));
+    EXPECT_TRUE(allWaiting(failed)) << "no takings yet";
+    stage->onCloseShopClicked(nullptr);
+    KZEntity* summary = childOfType(root(), "summaryScreenFail");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(noneWaiting(failed));
+    EXPECT_TRUE(noneWaiting(passed)) << "the summary not shown is dropped";
+    EXPECT_TRUE(waiting().empty()) << "a failed first day's summary leads to no map";
+    clearRoot();
+
+    // "Next" after a passed day: the map, or on the fourth day of the first mall a minigame.
+    const struct {
+        int numPlay;
+        int lastMinigame;
+        const char* opens;
+    } cases[] = {{2, 0, "Rio_Map"}, {3, 0, "minigamesMatch"}, {3, 1, "minigamesJigsaw"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens);
+        MRK3Save::setNumPlay(c.numPlay);
+        MRK3Save::setLastMinigame(c.lastMinigame);
+        ASSERT_EQ(COSummary::minigameAfter(1, c.numPlay),
+                  std::string(c.opens) == "Rio_Map" ? "" : c.opens);
+        const bool toMap = std::string(c.opens) == "Rio_Map";
+        const std::vector<std::string> next =
+            toMap ? worldMapPictures() : COMinigames::picturesOf(c.opens, true);
+        ASSERT_FALSE(next.empty());
+        KZEntity* screen = root()->appendNewChild("summaryScreen");
+        COSummary* results = screen->getComponent<COSummary>();
+        ASSERT_NE(results, nullptr);
+        results->setResults(900, "Rio_Fruit", 1, 0.5f, 400, 2);
+        EXPECT_TRUE(allWaiting(next));
+        results->onNext(nullptr);
+        frame(1.0 / 60.0);
+        ASSERT_NE(childOfType(root(), c.opens), nullptr);
+        if (toMap) {
+            frame(1.0 / 60.0); // the map's own decodes ahead
+            EXPECT_TRUE(noneWaiting(next));
+        } else {
+            // A minigame's intro pad can skip to the map: only the map's pictures wait.
+            EXPECT_EQ(waiting(), normalised(worldMapPictures()));
+        }
+        clearRoot();
+        EXPECT_TRUE(waiting().empty()) << "nothing left once the screens went";
+    }
+}
+
+// The map's minigame choice decodes the chosen minigame; "Play" opens it, which drops the
+// map's floors and decodes the map behind its intro pad's "skip"; playing drops them, the result
+// pad decodes them again and its "OK" opens the map, which takes them. Twice round, the same.
+TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
+    startWithPlayer(7, 0);
+    MRK3Save::setMinigameUnlocked("minigamesMatch", true);
+    MRK3Save::setMinigamePlayed("minigamesMatch", true);
+    const std::vector<std::string> map = worldMapPictures();
+    const std::vector<std::string> match = COMinigames::picturesOf("minigamesMatch", false);
+    ASSERT_FALSE(match.empty());
+    EXPECT_TRUE(COMinigames::picturesOf("noSuchMinigame", false).empty());
+    std::vector<size_t> onMap;
+    COMap* component = openMap();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(component, nullptr);
+        if (round == 0) {
+            frame(1.0 / 60.0); // the map's own decodes ahead
+        }
+        onMap.push_back(waiting().size());
+        component->openMinigamePad(nullptr);
+        KZEntity* pad = state(component)->minigamePad;
+        ASSERT_NE(pad, nullptr);
+        EXPECT_FALSE(allWaiting(match));
+        clickOn(pad, "pad.minigamesMatch");
+        EXPECT_TRUE(allWaiting(match));
+        clickOn(pad, "pad.play");
+        frame(1.0 / 60.0);
+        KZEntity* stage = childOfType(root(), "minigamesMatch");
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(waiting(), normalised(map));
+
+        COMinigames* minigame = stage->getComponent<COMinigames>();
+        minigame->startPlay(nullptr);
+        EXPECT_TRUE(waiting().empty());
+        minigame->endGame("map"); // the console's map button asks first
+        EXPECT_EQ(waiting(), normalised(map));
+        raiseClick(childOfType(stage, "minigameExitConfirm"), "pad.cancel");
+        EXPECT_TRUE(waiting().empty());
+        minigame->endGame("completed");
+        run(4.0); // the announcement slides through to the result pad
+        KZEntity* result = childOfType(stage, "minigameSummary2");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(waiting(), normalised(map));
+        raiseClick(result, "pad.ok");
+        frame(1.0 / 60.0); // the map's build
+        frame(1.0 / 60.0); // its own decodes ahead
+        KZEntity* mapStage = childOfType(root(), "Rio_Map");
+        ASSERT_NE(mapStage, nullptr);
+        EXPECT_TRUE(noneWaiting(map));
+        component = mapStage->getComponent<COMap>();
+    }
+    EXPECT_EQ(onMap.front(), onMap.back());
+}
+
+// The upgrade screen the map opens before a day decodes that day while it shows; its exit
+// opens the day, which takes them and drops the rest.
+TEST_F(ScreenChangesAheadTest, TheUpgradeScreenDecodesTheDayItOpens) {
+    startWithPlayer(6, 0);
+    const std::vector<std::string> day = COPlayStage::picturesOf("Rio_Fruit");
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    map->playDepartment(stageOf(map)->getByKey("Rio_Fruit"));
+    KZEntity* upgrade = childOfType(root(), "upgradeStage");
+    ASSERT_NE(upgrade, nullptr);
+    frame(1.0 / 60.0);
+    EXPECT_TRUE(allWaiting(day));
+    COUpgradeStage* screen = upgrade->getComponent<COUpgradeStage>();
+    KZEntity* exit = screen->priv()->exitButton;
+    ASSERT_NE(buttonOf(exit), nullptr);
+    buttonOf(exit)->eventClick.raise(exit);
+    KZEntity* opened = childOfType(root(), "Rio_Fruit");
+    ASSERT_NE(opened, nullptr);
+    frame(1.0 / 60.0);
+    ASSERT_TRUE(opened->getComponent<COPlayStage>()->priv()->dayBuilt);
+    EXPECT_TRUE(waiting().empty());
+}
+
+} // namespace
