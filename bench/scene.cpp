@@ -1,11 +1,13 @@
 // Cost of one frame's render pass over a tree of renderables six levels deep, on the recording
-// device (the engine's own work) and on SDL's software renderer (with the pixels), and of
-// picking the entity under the pointer in such a tree.
+// device (the engine's own work) and on SDL's software renderer (with the pixels), of picking
+// the entity under the pointer in such a tree, and of the input system's once-a-frame look at
+// what lies under a still pointer.
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "os/RenderDevice.h"
 #include "os/test/RecordingRenderDevice.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLInputSystem.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/KZCO2DRenderSystem.h"
@@ -132,9 +134,52 @@ void BM_Pick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 
+void movePointer(int x, int y) {
+    INEVENTPtr record(new INEVENT());
+    record->device = INEVENT::DEVICE_MOUSE;
+    record->action = INEVENT::ACTION_MOVE;
+    record->x = x;
+    record->y = y;
+    PLInputSystem::instance()->pushEvent(record);
+    KZCOInputSystem::instance()->update();
+}
+
+// One input update with an empty queue over the tree and a mouse-sensitive box beside it.
+// Second argument: 0 nothing changes; 1 the box slides back and forth away from the pointer;
+// 2 it slides under the pointer; 3 the pointer lies over the tree and the box slides away.
+void BM_PointerRefresh(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    SceneFixture scene(count, true);
+    KZEntity* box = scene.top->appendNewChild("");
+    CO2DNode* node = box->addComponent<CO2DNode>();
+    node->setPos(800, 500);
+    node->setWidth(100);
+    node->setHeight(100);
+    box->addComponent<COMouse>();
+    if (mode == 3) {
+        movePointer(40, 30);
+    } else {
+        movePointer(mode == 2 ? 850 : 300, 550);
+    }
+    float x = 800;
+    for (auto _ : state) {
+        if (mode != 0) {
+            node->setPosX(x = x == 800 ? 801 : 800);
+        }
+        input->update();
+    }
+    movePointer(-5000, -5000);
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_RenderPassRecording)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameUpdateAndDraw)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderPassSoftware)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pick)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pick)->Arg(500)->Arg(2000)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerRefresh)
+    ->ArgsProduct({{500, 4096}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);

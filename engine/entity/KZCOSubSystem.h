@@ -80,6 +80,7 @@ public:
 
     void componentAdded(KZEntity* entity, KZComponent* component) override {
         T* typed = static_cast<T*>(component);
+        treeChanged(entity);
         auto found = wrappers.find(entity->id());
         if (found != wrappers.end()) {
             found->second->component = typed;
@@ -97,6 +98,7 @@ public:
     }
 
     void componentRemoved(KZEntity* parent, KZEntity* entity) override {
+        treeChanged(entity);
         Wrapper* wrapper = find(entity);
         if (!wrapper) {
             KZLOG_ERROR("component removed on entity not in KZCOSubSystem!");
@@ -126,6 +128,9 @@ public:
     std::map<int, WrapperPtr> wrappers;
 
 protected:
+    // The entity joined, left or moved in the registry's tree, or changed its component.
+    virtual void treeChanged(KZEntity*) {}
+
     Wrapper* find(const KZEntity* entity) const {
         auto found = wrappers.find(entity->id());
         return found == wrappers.end() ? nullptr : found->second.get();
@@ -150,6 +155,7 @@ private:
             parentWrapper = find(parent);
         }
         parentWrapper->children.insert(childWrapper);
+        treeChanged(child);
     }
 
     void onRemovedFromParent(KZEntity* child, KZEntity* parent) {
@@ -164,6 +170,7 @@ private:
             return;
         }
         parentWrapper->children.remove(childWrapper);
+        treeChanged(child);
     }
 
     // A placeholder has no component whose removal would drop it; without this it would outlive
@@ -171,6 +178,7 @@ private:
     void onEntityDestroyed(KZEntity* entity) {
         Wrapper* wrapper = find(entity);
         if (wrapper && !wrapper->component && wrapper != rootWrapper) {
+            treeChanged(entity);
             drop(wrapper);
         }
     }

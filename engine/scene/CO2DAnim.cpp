@@ -53,6 +53,7 @@ void CO2DAnim::setResourceName(const std::string& name) {
         return;
     }
     releaseData();
+    COMouse::noteChange(owner());
     m_resourceName = name;
     if (!name.empty()) {
         m_data = KZAnimDataMgr::instance()->acquire(name, false);
@@ -73,6 +74,7 @@ void CO2DAnim::reset() {
     m_frameTime = 0.0f;
     m_loopsDone = 0;
     m_currentFrame = 0;
+    COMouse::noteChange(owner());
     m_playing = true;
     box->setWidth(static_cast<float>(m_data->getFrameWidth()));
     box->setHeight(static_cast<float>(m_data->getFrameHeight()));
@@ -84,6 +86,7 @@ void CO2DAnim::reset() {
 
 void CO2DAnim::play() {
     m_currentFrame = 0;
+    COMouse::noteChange(owner());
     m_frameTime = 0.0f;
     m_playing = true;
 }
@@ -107,6 +110,7 @@ void CO2DAnim::setFrame(int frame) {
     }
     m_currentFrame = frame;
     m_frameTime = 0.0f;
+    COMouse::noteChange(owner());
 }
 
 void CO2DAnim::onUpdate(KZEntity*, float step) {
@@ -122,6 +126,7 @@ void CO2DAnim::onUpdate(KZEntity*, float step) {
     if (m_frameTime <= m_data->getFrameDelay(m_currentFrame) / 1000.0) {
         return;
     }
+    COMouse::noteChange(owner());
     if (m_currentFrame < count - 1) {
         ++m_currentFrame;
         m_frameTime = 0.0f;

@@ -97,7 +97,14 @@ void CO2DNode::registerClass() {
         .addEvent("eventPosYChanged", &CO2DNode::eventPosYChanged);
 }
 
-CO2DNode::CO2DNode(KZEntity* owner) : KZComponent(owner) {}
+CO2DNode::CO2DNode(KZEntity* owner) : KZComponent(owner) {
+    COMouse::noteChange(owner);
+}
+
+void CO2DNode::markTransformsDirty() {
+    localDirty = inverseDirty = true;
+    COMouse::noteChange(owner());
+}
 
 // ---- setters --------------------------------------------------------------------------------
 

@@ -96,7 +96,8 @@ class CO2DNode : public KZComponent {
     bool pivotDirty = true;
 
 private:
-    void markTransformsDirty() { localDirty = inverseDirty = true; }
+    // Also tells picking that the entity's place or box changed.
+    void markTransformsDirty();
     void updateInverseLocalTransform();
     // Rebuilds and returns inverseTransform.
     const PLTransform2D& updateInverseTransform();

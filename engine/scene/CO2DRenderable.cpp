@@ -1,6 +1,7 @@
 #include "scene/CO2DRenderable.h"
 
 #include "core/KZEnum.h"
+#include "scene/COMouse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,7 @@ void CO2DRenderable::registerClass() {
 
 CO2DRenderable::CO2DRenderable(KZEntity* owner) : KZComponent(owner) {
     node.setEntity(owner);
+    COMouse::noteChange(owner);
 }
 
 void CO2DRenderable::draw(PLGraphics&) {}
@@ -52,8 +54,27 @@ bool CO2DRenderable::getVisible() const {
     return true;
 }
 
+void CO2DRenderable::setVisible(bool visible) {
+    if (visible != m_visible) {
+        m_visible = visible;
+        COMouse::noteChange(owner());
+    }
+}
+
+void CO2DRenderable::setClipContents(bool clip) {
+    if (clip != drawState.clipEnabled) {
+        drawState.clipEnabled = clip;
+        COMouse::noteChange(owner());
+    }
+}
+
 void CO2DRenderable::setOpacity(float opacity) {
-    drawState.opacity = clampUnit(opacity);
+    const float clamped = clampUnit(opacity);
+    // Hit tests of their own may ignore the transparent.
+    if (clamped != drawState.opacity) {
+        drawState.opacity = clamped;
+        COMouse::noteChange(owner());
+    }
 }
 
 KZColor3f CO2DRenderable::getColorize() const {

@@ -22,7 +22,7 @@ class CO2DRenderable : public KZComponent {
     bool getVisible() const;
     // The own flag only: the render pass skips the subtree when it is off.
     bool getOwnVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setVisible(bool visible);
 
     float getOpacity() const { return drawState.opacity; }
     void setOpacity(float opacity);
@@ -33,7 +33,7 @@ class CO2DRenderable : public KZComponent {
     const KZColor3f& getBgColor() const { return m_bgColor; }
     void setBgColor(const KZColor3f& color) { m_bgColor = color; }
     bool getClipContents() const { return drawState.clipEnabled; }
-    void setClipContents(bool clip) { drawState.clipEnabled = clip; }
+    void setClipContents(bool clip);
     KZPixelSnap getPixelSnap() const { return drawState.pixelSnap; }
     void setPixelSnap(KZPixelSnap mode) { drawState.pixelSnap = mode; }
 

@@ -4,11 +4,31 @@ namespace {
 
 COMouse::SpriteHitTest gSpriteHitTest = nullptr;
 
+// A bound on the ids kept between two looks, for scenes nobody looks under.
+constexpr size_t kMaxNotedChanges = 256;
+
+struct NotedChanges {
+    bool on = false;
+    bool overflowed = false;
+    std::vector<int> ids;
+};
+
+NotedChanges gChanges;
+
 } // namespace
 
-COMouseTargets::COMouseTargets(KZEntity* owner) {
+COMouseTargets::COMouseTargets(KZEntity* owner) : m_owner(owner) {
     node.setEntity(owner);
     renderable.setEntity(owner);
+    // The hit test changes with them.
+    node.notifier.connect(this, &COMouseTargets::onChanged);
+    node.eventLost.connect(this, &COMouseTargets::onChanged);
+    renderable.notifier.connect(this, &COMouseTargets::onChanged);
+    renderable.eventLost.connect(this, &COMouseTargets::onChanged);
+}
+
+void COMouseTargets::onChanged() {
+    COMouse::noteChange(m_owner);
 }
 
 void COMouse::registerClass() {
@@ -33,9 +53,54 @@ void COMouse::setSpriteHitTest(SpriteHitTest test) {
     gSpriteHitTest = test;
 }
 
+void COMouse::setPickEnabled(bool enabled) {
+    if (enabled != m_pickEnabled) {
+        m_pickEnabled = enabled;
+        noteChange(owner());
+    }
+}
+
+void COMouse::noteChange(const KZEntity* entity) {
+    NotedChanges& changes = gChanges;
+    if (!changes.on || changes.overflowed || !entity) {
+        return;
+    }
+    // A moving entity often changes several times in a row.
+    const int id = entity->id();
+    if (!changes.ids.empty() && changes.ids.back() == id) {
+        return;
+    }
+    if (changes.ids.size() == kMaxNotedChanges) {
+        changes.overflowed = true;
+        return;
+    }
+    changes.ids.push_back(id);
+}
+
+bool COMouse::takeChanges(std::vector<int>& ids) {
+    ids.clear();
+    ids.swap(gChanges.ids);
+    const bool complete = !gChanges.overflowed;
+    gChanges.overflowed = false;
+    return complete;
+}
+
+void COMouse::setNotingChanges(bool on) {
+    gChanges.on = on;
+    gChanges.overflowed = false;
+    gChanges.ids.clear();
+}
+
 bool COMouse::hitTest(float x, float y) {
     if (hitTestDelegate) {
         return hitTestDelegate(owner(), x, y);
+    }
+    // Each test below needs the point in the node's box (a sprite's after truncation, hence
+    // the pixel of slack); most points miss it, and are spared the lookups that follow.
+    CO2DNode* box = targets->node.get();
+    if (box &&
+        !(x > -1.0f && y > -1.0f && x < box->getWidth() + 1.0f && y < box->getHeight() + 1.0f)) {
+        return false;
     }
     if (CO2DRenderable* renderable = targets->renderable.get()) {
         bool hit = false;
@@ -46,8 +111,5 @@ bool COMouse::hitTest(float x, float y) {
         // last because it walks every ancestor while the box rejects most points at once.
         return hit && renderable->getVisible();
     }
-    if (CO2DNode* node = targets->node.get()) {
-        return node->containsLocalPoint(x, y);
-    }
-    return false;
+    return box && box->containsLocalPoint(x, y);
 }

@@ -9,12 +9,17 @@
 #include "scene/CO2DRenderable.h"
 
 #include <memory>
+#include <vector>
 
 // The owner's components the hit test looks at, each following the owner's current one.
-struct COMouseTargets {
+struct COMouseTargets : public KZEventListener {
     explicit COMouseTargets(KZEntity* owner);
     KZCOAutoPtr<CO2DNode> node;
     KZCOAutoPtr<CO2DRenderable> renderable;
+
+private:
+    void onChanged();
+    KZEntity* m_owner;
 };
 
 class COMouse : public KZComponent {
@@ -33,13 +38,29 @@ class COMouse : public KZComponent {
     using SpriteHitTest = bool (*)(KZEntity* owner, int x, int y, bool& hit);
     static void setSpriteHitTest(SpriteHitTest test);
 
+    bool getPickEnabled() const { return m_pickEnabled; }
+    // Cleared, the entity and its whole subtree are left out of picking.
+    void setPickEnabled(bool enabled);
+
+    // The input system looks under a still pointer again only when something there changed:
+    // the scene notes here each entity whose place, box, look or mouse changed. Past a bound
+    // the list stops and everything counts as changed.
+    static void noteChange(const KZEntity* entity);
+    // Hands the noted ids over and starts a new list; false when the bound was passed.
+    static bool takeChanges(std::vector<int>& ids);
+    // Noting is on while an input system exists.
+    static void setNotingChanges(bool on);
+
     std::unique_ptr<COMouseTargets> targets;
     FastDelegate<bool(KZEntity*, float, float)> hitTestDelegate;
     // Written only by the input system's mouse-over bookkeeping.
     bool mouseOver = false;
-    // Cleared, the entity and its whole subtree are left out of picking.
-    bool pickEnabled = true;
 
+private:
+    // Beside the members picking reads first, in the same cache line.
+    bool m_pickEnabled = true;
+
+public:
     KZEvent<void(KZEntity*)> eventMouseOut;
     KZEvent<void(KZEntity*)> eventMouseIn;
     KZEvent<void(KZEntity*, int, int)> eventLeftMouseDown;

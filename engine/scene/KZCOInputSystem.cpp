@@ -61,10 +61,19 @@ void updateContainsFocusOf(const std::vector<int>& ids) {
     }
 }
 
+// Beyond this many changed entities a whole new look is as cheap as checking each.
+constexpr size_t kMaxCheckedChanges = 32;
+
+// The mouse registry, telling picking about changes of its tree.
+class MouseRegistry : public KZCOSubSystem<COMouse> {
+protected:
+    void treeChanged(KZEntity* entity) override { COMouse::noteChange(entity); }
+};
+
 } // namespace
 
 struct KZCOInputSystem::Private {
-    KZCOSubSystem<COMouse> mice;
+    MouseRegistry mice;
     KZCOSubSystem<COKeyboard> keyboards;
     int focusId = 0;
     int previousX = 0, previousY = 0;
@@ -74,6 +83,13 @@ struct KZCOInputSystem::Private {
     int leftPressed = 0;
     int rightPressed = 0;
     bool modifiers[4] = {false, false, false, false};
+    // The last look under the pointer: where, and the picked entity with its ancestors. A
+    // delegate on that chain may answer differently with nothing noted: looked at each frame.
+    bool lookValid = false;
+    bool lookVolatile = false;
+    KZ2DVec lookPoint;
+    std::vector<int> lookPath;
+    std::vector<int> changes;
 };
 
 void KZCOInputSystem::registerClass() {
@@ -117,9 +133,11 @@ KZCOInputSystem::KZCOInputSystem() : m_private(new Private()) {
         root->addComponent<COKeyboard>();
     }
     entities->eventRootReleased.connect(this, &KZCOInputSystem::onEntitySystemDestroyed);
+    COMouse::setNotingChanges(true);
 }
 
 KZCOInputSystem::~KZCOInputSystem() {
+    COMouse::setNotingChanges(false);
     if (KZEntitySystem* entities = KZEntitySystem::existingInstance()) {
         if (entities->getSubSystem(COMouse::classId()) == &m_private->mice) {
             entities->unregisterSubSystem(COMouse::classId());
@@ -137,11 +155,7 @@ void KZCOInputSystem::onEntitySystemDestroyed() {
 // ---- routing --------------------------------------------------------------------------------
 
 void KZCOInputSystem::update() {
-    // Entities that moved, appeared or went under a still pointer get their in and out events.
-    const MouseNode* picked =
-        pick({static_cast<float>(m_private->mouseX), static_cast<float>(m_private->mouseY)},
-             mouseRoot());
-    updateMouseOver(picked ? picked->component : nullptr);
+    refreshMouseOver();
 
     PLInputSystem* queue = PLInputSystem::instance();
     while (INEVENTPtr record = queue->popEvent()) {
@@ -151,6 +165,95 @@ void KZCOInputSystem::update() {
             routeMouse(*record);
         }
     }
+}
+
+// Entities that moved, appeared or went under a still pointer get their in and out events. The
+// look is taken again only when the pointer moved or a change may have reached it.
+void KZCOInputSystem::refreshMouseOver() {
+    Private& p = *m_private;
+    const KZ2DVec point{static_cast<float>(p.mouseX), static_cast<float>(p.mouseY)};
+    const bool complete = COMouse::takeChanges(p.changes);
+    if (p.lookValid && complete && !p.lookVolatile && point.x == p.lookPoint.x &&
+        point.y == p.lookPoint.y && !changesReach(point)) {
+        return;
+    }
+    const MouseNode* picked = pick(point, mouseRoot());
+    rememberLook(true, point, picked);
+    updateMouseOver(picked ? picked->component : nullptr);
+}
+
+void KZCOInputSystem::rememberLook(bool valid, const KZ2DVec& point, const MouseNode* picked) {
+    Private& p = *m_private;
+    p.lookValid = valid;
+    p.lookVolatile = false;
+    p.lookPoint = point;
+    p.lookPath.clear();
+    for (KZEntity* e = picked ? picked->entity : nullptr; e; e = e->getParent()) {
+        p.lookPath.push_back(e->id());
+        COMouse* mouse = e->getComponent<COMouse>();
+        p.lookVolatile = p.lookVolatile || (mouse && mouse->hitTestDelegate);
+    }
+}
+
+// A change matters when it is on the picked entity or its ancestors, or when the subtree it
+// can alter is hit at the point now. Hit tests read their entity, its ancestors and, through
+// delegates, its descendants: the subtree of the outermost delegate above counts too.
+bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
+    Private& p = *m_private;
+    std::vector<int>& ids = p.changes;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.size() > kMaxCheckedChanges) {
+        return true;
+    }
+    for (int id : ids) {
+        if (std::find(p.lookPath.begin(), p.lookPath.end(), id) != p.lookPath.end()) {
+            return true;
+        }
+        KZEntity* entity = entityById(id);
+        if (!entity) {
+            continue;
+        }
+        KZEntity* reach = p.mice.wrappers.count(id) ? entity : nullptr;
+        bool attached = false;
+        for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
+            COMouse* mouse = e->getComponent<COMouse>();
+            if (mouse && mouse->hitTestDelegate) {
+                reach = e;
+            }
+            attached = KZEntitySystem::isRootEntity(e);
+        }
+        if (reach && (attached || KZEntitySystem::isRootEntity(entity)) &&
+            subtreeHit(reach, point)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether picking from the entity's registry node hits the point, given in the root's space.
+bool KZCOInputSystem::subtreeHit(KZEntity* entity, const KZ2DVec& point) {
+    auto node = m_private->mice.wrappers.find(entity->id());
+    if (node == m_private->mice.wrappers.end()) {
+        return false;
+    }
+    std::vector<KZEntity*> above;
+    for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
+        above.push_back(e);
+    }
+    // Down from the root as picking goes: the root's own transform was applied already.
+    KZ2DVec local = point;
+    for (auto e = above.rbegin(); e != above.rend(); ++e) {
+        COMouse* mouse = (*e)->getComponent<COMouse>();
+        if (mouse && !mouse->getPickEnabled()) {
+            return false;
+        }
+        CO2DNode* place = (*e)->getComponent<CO2DNode>();
+        if (place && e != above.rbegin()) {
+            local = place->parentToLocal(local);
+        }
+    }
+    return pick(local, node->second.get()) != nullptr;
 }
 
 void KZCOInputSystem::routeKey(const INEVENT& record) {
@@ -221,6 +324,9 @@ void KZCOInputSystem::routeMouse(const INEVENT& record) {
         p.previousY = p.mouseY;
         p.mouseX = x;
         p.mouseY = y;
+        // This look serves the next frame's when it was taken at the stored position.
+        rememberLook(point.x == static_cast<float>(x) && point.y == static_cast<float>(y), point,
+                     node);
     }
     KZCOAutoPtr<COMouse> mouse;
     mouse.set(node ? node->component : nullptr);
@@ -268,15 +374,23 @@ const KZCOInputSystem::MouseNode* KZCOInputSystem::mouseRoot() const {
 const KZCOInputSystem::MouseNode* KZCOInputSystem::pick(const KZ2DVec& point,
                                                         const MouseNode* node) {
     COMouse* mouse = node->component;
+    // Checked before the point is placed: a hidden subtree costs nothing more.
+    if (mouse && !mouse->getPickEnabled()) {
+        return nullptr;
+    }
     CO2DNode* place = mouse ? mouse->targets->node.get() : node->entity->getComponent<CO2DNode>();
     // The root's own transform was applied when the record entered the root's space.
     const KZ2DVec local = place && node != mouseRoot() ? place->parentToLocal(point) : point;
-    if (mouse && !mouse->pickEnabled) {
-        return nullptr;
-    }
     // Topmost first: children at z-order 0 or more, the entity itself, then those below it.
-    int index = static_cast<int>(node->children.size()) - 1;
-    for (; index >= 0 && node->children[index]->entity->zOrder() >= 0; --index) {
+    // The children are in z-order, so a binary search finds where the first part starts
+    // without reading every child's entity.
+    const auto& children = node->children.elements();
+    const int split = static_cast<int>(
+        std::partition_point(children.begin(), children.end(),
+                             [](const MouseNode* child) { return child->entity->zOrder() < 0; }) -
+        children.begin());
+    const int count = static_cast<int>(node->children.size());
+    for (int index = count - 1; index >= split; --index) {
         if (const MouseNode* hit = pick(local, node->children[index])) {
             return hit;
         }
@@ -284,8 +398,8 @@ const KZCOInputSystem::MouseNode* KZCOInputSystem::pick(const KZ2DVec& point,
     if (place && mouse && mouse->hitTest(local.x, local.y)) {
         return node;
     }
-    index = std::min(index, static_cast<int>(node->children.size()) - 1);
-    for (; index >= 0; --index) {
+    for (int index = std::min(split, static_cast<int>(node->children.size())) - 1; index >= 0;
+         --index) {
         if (const MouseNode* hit = pick(local, node->children[index])) {
             return hit;
         }

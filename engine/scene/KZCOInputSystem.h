@@ -72,6 +72,10 @@ private:
     struct Private;
     enum class Visit { None, Accepted, Entered };
 
+    void refreshMouseOver();
+    bool changesReach(const KZ2DVec& point);
+    bool subtreeHit(KZEntity* entity, const KZ2DVec& point);
+    void rememberLook(bool valid, const KZ2DVec& point, const MouseNode* picked);
     void routeKey(const INEVENT& record);
     void routeMouse(const INEVENT& record);
     void raiseKey(int action, KZEntity* focus, COKeyboard* keyboard, int code);

@@ -53,7 +53,7 @@ inline void showPicture(KZEntity* entity, const std::string& picture) {
 // Whether a click can pick the entity.
 inline void setPickable(KZEntity* entity, bool on) {
     if (COMouse* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
+        mouse->setPickEnabled(on);
     }
 }
 

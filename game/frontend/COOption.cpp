@@ -142,7 +142,7 @@ void COOption::wireFullScreenCheck(KZEntity* child, const std::string& path) {
     box->eventToggled.connect(this, &COOption::onFullScreenToggled);
     if (!PLWindow::instance()->canGoWindowed()) {
         if (COMouse* mouse = requireComponent<COMouse>(child, path, kWho)) {
-            mouse->pickEnabled = false;
+            mouse->setPickEnabled(false);
         }
     }
 }

@@ -218,7 +218,7 @@ void COMinigamesOddOneOut::newDeal() {
             const bool used = !d->dealItems.empty();
             d->slotUsed[r][c] = used;
             if (auto* mouse = d->pads[r][c]->getComponent<COMouse>()) {
-                mouse->pickEnabled = used;
+                mouse->setPickEnabled(used);
             }
             setVisible(d->pads[r][c], used);
             if (!used) {

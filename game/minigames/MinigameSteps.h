@@ -20,7 +20,7 @@ using entityhelp::randomIndex;
 
 inline void setMouse(KZEntity* entity, bool on) {
     if (auto* mouse = entity ? entity->getComponent<COMouse>() : nullptr) {
-        mouse->pickEnabled = on;
+        mouse->setPickEnabled(on);
     }
 }
 

@@ -241,7 +241,8 @@ TEST_F(OptionTest, WithoutAWindowedModeTheBoxIsCheckedUnclickableAndTheNoteShows
         open(false);
         ASSERT_FALSE(PLWindow::instance()->canGoWindowed());
         EXPECT_TRUE(checked("fullScreenCheck"));
-        EXPECT_FALSE(pad->getByKey("pad.fullScreenCheck")->getComponent<COMouse>()->pickEnabled);
+        EXPECT_FALSE(
+            pad->getByKey("pad.fullScreenCheck")->getComponent<COMouse>()->getPickEnabled());
         EXPECT_TRUE(isVisible(pad->getByKey("pad.fullscreenableText")));
         click(110, 260);
         EXPECT_TRUE(checked("fullScreenCheck"));

@@ -126,7 +126,7 @@ TEST_F(RepairStationTest, TheBrokenSpotIsClickedAndTheTimerRepairsTheItem) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], std::make_pair(station->owner(), item));
     EXPECT_FALSE(visible(item));
-    EXPECT_FALSE(item->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(item->getComponent<COMouse>()->getPickEnabled());
     // Home on the slot: centred on it, standing on its bottom edge, just above it.
     EXPECT_EQ(item->getComponent<COItem>()->getX(), 420 + 15 - 10);
     EXPECT_EQ(item->getComponent<COItem>()->getY(), 200 + 30 - 20);
@@ -157,7 +157,7 @@ TEST_F(RepairStationTest, TheBrokenSpotIsClickedAndTheTimerRepairsTheItem) {
 
     // On it the mark fades in over 0.4 s; the pad closes at 0.6 s.
     click(static_cast<int>(at.x) + 65, static_cast<int>(at.y) + 35);
-    EXPECT_FALSE(target->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(target->getComponent<COMouse>()->getPickEnabled());
     steps(30);
     EXPECT_FLOAT_EQ(opacityOf(mark), 1.0f) << "the pad's own title did not take the fade";
     EXPECT_EQ(pad(station), shownPad);
@@ -168,14 +168,14 @@ TEST_F(RepairStationTest, TheBrokenSpotIsClickedAndTheTimerRepairsTheItem) {
     EXPECT_EQ(shownPad->getParent(), nullptr);
     EXPECT_EQ(repairsStarted, 1);
     EXPECT_TRUE(visible(item));
-    EXPECT_FALSE(item->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(item->getComponent<COMouse>()->getPickEnabled());
     COTimer* timer = timerOf(station, 0);
     EXPECT_EQ(timer->state, TIMER_RUNNING);
     EXPECT_TRUE(finished.empty());
 
     seconds(2.1f);
     EXPECT_TRUE(goodsOf(item)->priv()->repaired);
-    EXPECT_TRUE(item->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(item->getComponent<COMouse>()->getPickEnabled());
     EXPECT_EQ(shown(item->getByKey("iconRepair")), "repairIconDone");
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0], std::make_pair(station->owner(), item));
@@ -270,7 +270,7 @@ TEST_F(RepairStationTest, TakingTheItemBackEndsTheRepairAtAnyStage) {
         EXPECT_EQ(heldBy(slotOf(station, 0)), nullptr);
         EXPECT_EQ(timerOf(station, 0)->state, TIMER_FINISHED);
         EXPECT_FALSE(visible(station->priv()->timers[0]));
-        EXPECT_TRUE(item->getComponent<COMouse>()->pickEnabled);
+        EXPECT_TRUE(item->getComponent<COMouse>()->getPickEnabled());
         EXPECT_EQ(d->currentRepairItem, nullptr);
         seconds(3.0f);
         EXPECT_TRUE(finished.empty());

@@ -238,12 +238,12 @@ TEST_F(Station3x3Test, TheLeverMakesTheChosenGoodsAndIsFreedWhenTheyAreTaken) {
     EXPECT_EQ(item->getX(), 140 + 10);
     EXPECT_EQ(item->getY(), 145 + 20 - 16);
     EXPECT_FLOAT_EQ(product->getComponent<CO2DRenderable>()->getOpacity(), 0.7f);
-    EXPECT_FALSE(product->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(product->getComponent<COMouse>()->getPickEnabled());
     EXPECT_FALSE(visible(text));
     CO2DButton* lever = r->lever->getComponent<CO2DButton>();
     EXPECT_FALSE(lever->getEnabled());
     EXPECT_EQ(lever->state, CO2DButton::STATE_DISABLED);
-    EXPECT_FALSE(r->lever->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(r->lever->getComponent<COMouse>()->getPickEnabled());
 
     // A second pull while the slot holds goods makes nothing.
     station->on3x3LeverClick(r->lever);
@@ -252,14 +252,14 @@ TEST_F(Station3x3Test, TheLeverMakesTheChosenGoodsAndIsFreedWhenTheyAreTaken) {
 
     seconds(1.1f);
     EXPECT_FLOAT_EQ(product->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
-    EXPECT_TRUE(product->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(product->getComponent<COMouse>()->getPickEnabled());
 
     clickOn(product);
     EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{product});
     EXPECT_EQ(heldBy(slot(station)), nullptr);
     EXPECT_TRUE(visible(text));
     EXPECT_TRUE(lever->getEnabled());
-    EXPECT_TRUE(r->lever->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(r->lever->getComponent<COMouse>()->getPickEnabled());
 
     // Made in play: once served (consumed as the serve does), it is gone from the floor.
     EXPECT_EQ(d->spawnedItems, std::vector<KZEntity*>{product});

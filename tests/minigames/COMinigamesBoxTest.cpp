@@ -199,7 +199,7 @@ TEST_F(BoxTest, AFilledCellRefusesAndTheBoxStaysInTheHand) {
     EXPECT_FALSE(game->tryPlace(COMinigamesBox::cellOf(bigBox, 10), 10)) << "cell 6 is filled";
     EXPECT_EQ(game->getHeldBox(), box);
     EXPECT_EQ(box->zOrder(), 1000);
-    EXPECT_FALSE(box->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(box->getComponent<COMouse>()->getPickEnabled());
     EXPECT_EQ(filled(bigBox), (std::set<int>{1, 2, 5, 6}));
     EXPECT_TRUE(game->tryPlace(COMinigamesBox::cellOf(bigBox, 11), 11));
 }
@@ -221,7 +221,7 @@ TEST_F(BoxTest, RightClicksTurnTheHeldBoxAnywhereAndFourTurnsComeBack) {
     press(COMinigamesBox::cellOf(bigBox, 6));
     EXPECT_EQ(filled(bigBox), (std::set<int>{2, 6, 10}));
     EXPECT_EQ(game->getHeldBox(), nullptr);
-    EXPECT_TRUE(box->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(box->getComponent<COMouse>()->getPickEnabled());
     EXPECT_EQ(box->zOrder(), 1) << "back at its own z-order";
 }
 
@@ -271,7 +271,7 @@ TEST_F(BoxTest, TheTwelfthCellClosesTheBigBoxForTwoPointEightSeconds) {
     EXPECT_EQ(packed.size(), 9u);
     std::set<int> packedIds;
     for (KZEntity* box : packed) {
-        EXPECT_FALSE(box->getComponent<COMouse>()->pickEnabled);
+        EXPECT_FALSE(box->getComponent<COMouse>()->getPickEnabled());
         packedIds.insert(box->id());
     }
     KZEntity* overlay = game->getOverlayLayer();

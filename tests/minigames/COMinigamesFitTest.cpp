@@ -72,7 +72,7 @@ public:
         return entity->getComponent<CO2DRenderable>()->getOpacity();
     }
     static bool clickable(KZEntity* entity) {
-        return entity->getComponent<COMouse>()->pickEnabled;
+        return entity->getComponent<COMouse>()->getPickEnabled();
     }
     static std::string pictureOf(KZEntity* square) {
         return square->getComponent<CO2DAnim>()->getResourceName();

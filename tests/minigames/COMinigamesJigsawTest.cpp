@@ -196,7 +196,7 @@ TEST_F(JigsawTest, TakingAndPuttingBackPieces) {
     jigsaw->onPieceClick(a);
     EXPECT_EQ(jigsaw->getHeldPiece(), a);
     EXPECT_EQ(a->zOrder(), 1000);
-    EXPECT_FALSE(a->getComponent<COMouse>()->pickEnabled);
+    EXPECT_FALSE(a->getComponent<COMouse>()->getPickEnabled());
     // The held piece follows the pointer.
     hover(200, 150);
     steps(1);
@@ -207,7 +207,7 @@ TEST_F(JigsawTest, TakingAndPuttingBackPieces) {
     EXPECT_EQ(posOf(a).x, homeA.x);
     EXPECT_EQ(posOf(a).y, homeA.y);
     EXPECT_EQ(a->zOrder(), zA);
-    EXPECT_TRUE(a->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(a->getComponent<COMouse>()->getPickEnabled());
     // A click on the background puts the held one back too.
     jigsaw->returnHeldPiece(nullptr);
     EXPECT_FALSE(jigsaw->getHeldPiece());

@@ -103,7 +103,7 @@ public:
         CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr;
         return anim ? anim->getResourceName() : "<none>";
     }
-    static bool clickable(KZEntity* pad) { return pad->getComponent<COMouse>()->pickEnabled; }
+    static bool clickable(KZEntity* pad) { return pad->getComponent<COMouse>()->getPickEnabled(); }
     static KZEntity* thumbnail(KZEntity* pad) { return pad->getChildAt(0); }
     void pair(COMinigamesMatch* match, KZEntity* a, KZEntity* b) {
         match->onPadClicked(a);

@@ -313,7 +313,7 @@ TEST_F(OddOneOutTest, FourItemsUseSevenSlots) {
             if (!odd->isSlotUsed(r, c)) {
                 EXPECT_FALSE(isVisible(odd->getItem(r, c)));
                 EXPECT_FALSE(isVisible(odd->getPad(r, c)));
-                EXPECT_FALSE(odd->getPad(r, c)->getComponent<COMouse>()->pickEnabled);
+                EXPECT_FALSE(odd->getPad(r, c)->getComponent<COMouse>()->getPickEnabled());
             }
         }
     }

@@ -76,7 +76,9 @@ public:
         return swap->getCurrentTiles().at(target) == swap->getHomeTiles().at(target);
     }
     static KZ2DVec posOf(KZEntity* entity) { return entity->getComponent<CO2DNode>()->getPos(); }
-    static bool clickable(KZEntity* tile) { return tile->getComponent<COMouse>()->pickEnabled; }
+    static bool clickable(KZEntity* tile) {
+        return tile->getComponent<COMouse>()->getPickEnabled();
+    }
 
     // Exchanges until every tile is home; returns the exchanges made.
     static int solve(COMinigamesSwap* swap) {

@@ -66,7 +66,7 @@ TEST_F(HandTest, TheHandFollowsThePointerInRowsOfThree) {
     EXPECT_EQ(stage->getLastAction(), "addToStack");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(items[i]->zOrder(), 1000 + i);
-        EXPECT_FALSE(items[i]->getComponent<COMouse>()->pickEnabled);
+        EXPECT_FALSE(items[i]->getComponent<COMouse>()->getPickEnabled());
         EXPECT_EQ(items[i]->getComponent<CO2DAnim>()->getResourceName(),
                   "mall1_dept1_goods_red_apple_tmb");
     }
@@ -118,14 +118,14 @@ TEST_F(HandTest, PuttingDownReturnsTheItemHome) {
     EXPECT_FLOAT_EQ(apple->getComponent<CO2DNode>()->getPos().x, 40.0f);
     EXPECT_FLOAT_EQ(apple->getComponent<CO2DNode>()->getPos().y, 50.0f);
     EXPECT_EQ(apple->getComponent<CO2DAnim>()->getResourceName(), "mall1_dept1_goods_red_apple");
-    EXPECT_TRUE(apple->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(apple->getComponent<COMouse>()->getPickEnabled());
     EXPECT_TRUE(d->handChanged);
 
     // An item in neither list is only made pickable again and reported.
     KZEntity* loose = floorItem("mall1_dept1_goods_red_apple");
-    loose->getComponent<COMouse>()->pickEnabled = false;
+    loose->getComponent<COMouse>()->setPickEnabled(false);
     stage->putDownItem(loose, false);
-    EXPECT_TRUE(loose->getComponent<COMouse>()->pickEnabled);
+    EXPECT_TRUE(loose->getComponent<COMouse>()->getPickEnabled());
     EXPECT_EQ(putDown, (std::vector<KZEntity*>{apple, loose}));
 }
 

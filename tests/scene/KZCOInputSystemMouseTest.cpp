@@ -2,6 +2,8 @@
 
 #include "scene/CO2DRenderable.h"
 
+#include <functional>
+
 using namespace scenetest;
 using V = std::vector<std::string>;
 
@@ -42,7 +44,7 @@ TEST_F(MouseRoutingTest, PickingFollowsTheDrawingOrder) {
         EXPECT_EQ(pickedAt(c.x, c.y), c.picked) << c.x << "," << c.y;
     }
     // A cleared pick flag hides the whole subtree, mouse-bearing descendants too.
-    p->getComponent<COMouse>()->pickEnabled = false;
+    p->getComponent<COMouse>()->setPickEnabled(false);
     for (const Case& c : cases) {
         EXPECT_EQ(pickedAt(c.x, c.y), "none");
     }
@@ -164,6 +166,196 @@ TEST_F(MouseRoutingTest, GlobalEventsFollowTheLocalOnesInTheRootSpace) {
     EXPECT_EQ(input->getMouseX(), 28);
     EXPECT_EQ(input->getMouseY(), 10);
     root->removeComponent(rootNode->getClassTypeId());
+}
+
+// Counts how often picking asks it, and is hit nowhere: laid over everything, it is asked
+// first by every whole look under the pointer.
+void setPickable(KZEntity* entity, bool on) {
+    entity->getComponent<COMouse>()->setPickEnabled(on);
+}
+
+struct CountingHitTest {
+    int asked = 0;
+    bool test(KZEntity*, float, float) {
+        ++asked;
+        return false;
+    }
+    FastDelegate<bool(KZEntity*, float, float)> delegate() {
+        return FastDelegate<bool(KZEntity*, float, float)>(this, &CountingHitTest::test);
+    }
+};
+
+TEST_F(MouseRoutingTest, AStillPointerIsLookedUnderAgainOnlyWhenSomethingThereChanges) {
+    CountingHitTest counter;
+    KZEntity* cover = mouseEntity(holder, "cover", {}, 1);
+    cover->getComponent<COMouse>()->hitTestDelegate = counter.delegate();
+    KZEntity* p = mouseEntity(holder, "P", {0, 0, 100, 100});
+    KZEntity* c = mouseEntity(p, "C", {10, 10, 20, 20});
+    KZEntity* far = mouseEntity(holder, "far", {500, 500, 50, 50});
+    move(15, 15);
+    EXPECT_EQ(route(), (V{"in P", "in C"}));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int looks;
+        V heard;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}, 0, {}},
+        {"nothing again", [] {}, 0, {}},
+        {"a box away from the pointer moves",
+         [&] { far->getComponent<CO2DNode>()->setPos(520, 500); },
+         0,
+         {}},
+        {"one appears away from it",
+         [&] {
+             mouseEntity(holder, "new", {300, 300, 10, 10});
+         },
+         0,
+         {}},
+        {"one away from it is hidden", [&] { setPickable(far, false); }, 0, {}},
+        {"the hovered box moves", [&] { c->getComponent<CO2DNode>()->setPos(11, 10); }, 1, {}},
+        {"then nothing", [] {}, 0, {}},
+        {"its parent moves it off",
+         [&] { p->getComponent<CO2DNode>()->setPos(10, 0); },
+         1,
+         {"out C"}},
+        {"the pointer moves", [&] { move(16, 15); }, 1, {}},
+        {"and stays", [] {}, 0, {}},
+        {"one appears under it",
+         [&] {
+             mouseEntity(holder, "D", {0, 0, 30, 30});
+         },
+         1,
+         {"out P", "in D"}},
+    };
+    for (const Step& step : steps) {
+        counter.asked = 0;
+        step.change();
+        EXPECT_EQ(route(), step.heard) << step.what;
+        EXPECT_EQ(counter.asked, step.looks) << step.what;
+    }
+}
+
+// What enters and leaves under a still pointer, one change a case, each on a fresh tree:
+// P holds C and both lie under the pointer; the sprite-less renderables can be hidden.
+TEST_F(MouseRoutingTest, OverAndOutUnderAStillPointerFollowEveryChangeThere) {
+    struct Tree {
+        KZEntity* p;
+        KZEntity* c;
+        KZEntity* away;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MouseRoutingTest&, Tree&)> change;
+        V heard;
+        // C starts with its pick flag cleared.
+        bool cHidden = false;
+    };
+    auto node = [](KZEntity* e) { return e->getComponent<CO2DNode>(); };
+    const std::vector<Case> cases = {
+        {"C slides off", [&](MouseRoutingTest&, Tree& t) { node(t.c)->setPos(60, 60); }, {"out C"}},
+        {"P slides off",
+         [&](MouseRoutingTest&, Tree& t) { node(t.p)->setPos(500, 0); },
+         {"out P", "out C"}},
+        {"C shrinks", [&](MouseRoutingTest&, Tree& t) { node(t.c)->setWidth(4); }, {"out C"}},
+        {"C is scaled down",
+         [&](MouseRoutingTest&, Tree& t) { node(t.c)->setScaling(0.2f); },
+         {"out C"}},
+        {"C turns away",
+         [&](MouseRoutingTest&, Tree& t) { node(t.c)->setRotation(180); },
+         {"out C"}},
+        {"C is hidden",
+         [&](MouseRoutingTest&, Tree& t) {
+             t.c->getComponent<CO2DRenderable>()->setVisible(false);
+         },
+         {"out C"}},
+        {"P is hidden, and C with it",
+         [&](MouseRoutingTest&, Tree& t) {
+             t.p->getComponent<CO2DRenderable>()->setVisible(false);
+         },
+         {"out P", "out C"}},
+        {"C's pick flag is cleared",
+         [&](MouseRoutingTest&, Tree& t) { setPickable(t.c, false); },
+         {"out C"}},
+        {"P's pick flag is cleared",
+         [&](MouseRoutingTest&, Tree& t) { setPickable(t.p, false); },
+         {"out P", "out C"}},
+        {"C loses its mouse",
+         [&](MouseRoutingTest&, Tree& t) { t.c->removeComponent(COMouse::classId()); },
+         {}},
+        {"C loses its node",
+         [&](MouseRoutingTest&, Tree& t) { t.c->removeComponent(CO2DNode::classId()); },
+         {"out C"}},
+        {"C is taken out", [&](MouseRoutingTest&, Tree& t) { t.c->removeFromParent(); }, {}},
+        {"C goes under P",
+         [&](MouseRoutingTest&, Tree& t) { t.c->changeZOrder(-1, false); },
+         {"out C"}},
+        {"another child of P comes over C",
+         [&](MouseRoutingTest& test, Tree& t) {
+             test.mouseEntity(t.p, "D", {0, 0, 50, 50}, 1);
+         },
+         {"out C", "in D"}},
+        {"a box away slides under the pointer",
+         [&](MouseRoutingTest&, Tree& t) { node(t.away)->setPos(0, 0); },
+         {"out P", "out C", "in away"}},
+        {"a box away slides under the pointer with its pick flag cleared",
+         [&](MouseRoutingTest&, Tree& t) {
+             setPickable(t.away, false);
+             node(t.away)->setPos(0, 0);
+         },
+         {}},
+        {"a box under the pointer gets its pick flag back",
+         [&](MouseRoutingTest&, Tree& t) { setPickable(t.c, true); },
+         {"in C"},
+         true},
+        {"P is moved under another parent",
+         [&](MouseRoutingTest&, Tree& t) { t.away->appendChild(t.p->removeFromParent()); },
+         {"out P", "out C"}},
+    };
+    for (const Case& c : cases) {
+        KZEntity* top = holder->appendNewChild("");
+        Tree tree;
+        tree.p = mouseEntity(top, "P", {0, 0, 100, 100});
+        tree.p->addComponent<CO2DRenderable>();
+        tree.c = mouseEntity(tree.p, "C", {10, 10, 20, 20});
+        tree.c->addComponent<CO2DRenderable>();
+        tree.away = mouseEntity(top, "away", {600, 0, 100, 100}, 1);
+        setPickable(tree.c, !c.cHidden);
+        move(15, 15);
+        EXPECT_EQ(route(), (c.cHidden ? V{"in P"} : V{"in P", "in C"})) << c.what;
+        c.change(*this, tree);
+        EXPECT_EQ(route(), c.heard) << c.what;
+        EXPECT_EQ(route(), V{}) << c.what;
+        top->removeFromParent();
+        holder->update(0);
+        move(-5000, -5000);
+        route();
+    }
+}
+
+// A delegate may read what lies below its entity: a part without a mouse of its own that moves
+// under a still pointer brings its owner in, and takes it out again.
+TEST_F(MouseRoutingTest, ADelegateFollowsThePartsItReads) {
+    struct PartHitTest {
+        KZEntity* part = nullptr;
+        bool test(KZEntity*, float x, float y) {
+            CO2DNode* node = part->getComponent<CO2DNode>();
+            const KZ2DVec local = node->parentToLocal({x, y});
+            return node->containsLocalPoint(local.x, local.y);
+        }
+    } parts;
+    KZEntity* owner = mouseEntity(holder, "owner", {0, 0, 10, 10});
+    parts.part = entity(owner, "part", {200, 0, 20, 20});
+    owner->getComponent<COMouse>()->hitTestDelegate =
+        FastDelegate<bool(KZEntity*, float, float)>(&parts, &PartHitTest::test);
+    move(50, 5);
+    EXPECT_EQ(route(), V{});
+    EXPECT_EQ(route(), V{});
+    parts.part->getComponent<CO2DNode>()->setPos(45, 0);
+    EXPECT_EQ(route(), V{"in owner"});
+    parts.part->getComponent<CO2DNode>()->setPos(200, 0);
+    EXPECT_EQ(route(), V{"out owner"});
 }
 
 class RemovingListener : public KZEventListener {

@@ -53,7 +53,7 @@ inline void collectTargets(KZEntity* entity, std::vector<Target>& out) {
         }
     }
     auto* mouse = entity->getComponent<COMouse>();
-    if (mouse && !mouse->pickEnabled) {
+    if (mouse && !mouse->getPickEnabled()) {
         return;
     }
     CO2DNode* node = entity->getComponent<CO2DNode>();
