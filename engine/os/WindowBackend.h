@@ -77,6 +77,9 @@ public:
     virtual GfxStatus present() = 0;
     // True when present waits for the display's next refresh, which then paces the frames.
     virtual bool presentWaitsForDisplay() const = 0;
+    // False when the last present left the window's pixels as they were: the frame drew what
+    // the one before it had. Devices that cannot tell answer true.
+    virtual bool lastPresentChangedPixels() const { return true; }
     // Puts a picture straight on the window, outside the frame.
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
     // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
