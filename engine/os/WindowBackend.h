@@ -141,8 +141,9 @@ std::unique_ptr<WindowBackend> createSdlWindowBackend();
 
 // Starts finding out, in a child process, whether the display has a GL driver on real
 // hardware. Called before any other thread of the process exists; the SDL back end's window
-// draws in software until the answer is in.
-void startRendererProbe();
+// draws in software until the answer is in. The answer is kept in `verdictFile` (empty: not
+// kept), and a later start on the same display reads it there instead of asking again.
+void startRendererProbe(const std::string& verdictFile = {});
 
 // Whether the SDL back end draws with SDL's software renderer: on the headless video drivers,
 // and where the GL driver (named by its renderer string, null when unknown) is a software

@@ -388,6 +388,7 @@ private:
                 return renderer;
             }
             m_note = "The accelerated renderer failed: drawing in software";
+            m_probe.forgetKeptVerdict();
             break;
         case RendererChoice::SoftwareForNow:
             m_awaitingProbe = true;
