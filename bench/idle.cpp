@@ -1,8 +1,8 @@
 // Screens where nothing happens, on the game's own clock and pacing: the main menu, the world map,
 // a shop day paused behind its intro pad, and the main menu with its window hidden. For each, the
 // share of a core the whole process uses (audio and worker threads included), frames a second,
-// and resident memory now and at its peak. Targets: under 5% of a core on a visible screen,
-// under 1% hidden, under 100 MB resident. On SDL's offscreen driver by default; with
+// and resident memory now and at its peak. Targets: under 2% of a core on a visible screen,
+// under 0.2% hidden, under 100 MB resident. On SDL's offscreen driver by default; with
 // MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb in a real window, the renderer chosen as the game
 // chooses it (SDL_RENDER_DRIVER is not forced there).
 //

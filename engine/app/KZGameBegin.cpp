@@ -66,8 +66,14 @@ int KZGameMain(int argc, char** argv) {
     if (KZGameApp* app = KZGameApp::getApplication(); app != nullptr && anotherInstanceRuns(*app)) {
         return 0;
     }
-    // Forked before any thread exists: a child must not inherit a lock a worker held.
-    os::startRendererProbe();
+    // Forked before any thread exists: a child must not inherit a lock a worker held. The
+    // verdict is kept in the per-user folder, so that later starts on this display need no
+    // child; without a base for that folder nothing is kept (finding the fallback would log).
+    std::string verdictFile;
+    if (KZGameApp::getApplication() && !os::userDataBase().empty()) {
+        verdictFile = PLFileSystem::instance()->getUserDataPath() + "renderer.txt";
+    }
+    os::startRendererProbe(verdictFile);
     os::catchTerminationRequests();
     ParseCommandLine(JoinCommandLine(argc, argv), *KZCommandLine::instance());
 

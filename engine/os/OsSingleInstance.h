@@ -45,7 +45,8 @@ public:
     // Sleeps up to `seconds`, returning early when a later start knocks, so that a loop that
     // sleeps long still answers it at once, or when `windowFd` (the window system's connection,
     // -1 for none) has something to read. Sleeps the whole time when neither can wake it.
-    void waitForRequest(double seconds, int windowFd = -1);
+    // False when `windowFd` was watched all along and had nothing to read.
+    bool waitForRequest(double seconds, int windowFd = -1);
     void setActivateHandler(std::function<void()> handler) { m_onActivate = std::move(handler); }
 
     bool isFirst() const { return m_listenFd >= 0; }

@@ -77,6 +77,9 @@ public:
     virtual GfxStatus present() = 0;
     // True when present waits for the display's next refresh, which then paces the frames.
     virtual bool presentWaitsForDisplay() const = 0;
+    // False when the last present left the window's pixels as they were: the frame drew what
+    // the one before it had. Devices that cannot tell answer true.
+    virtual bool lastPresentChangedPixels() const { return true; }
     // Puts a picture straight on the window, outside the frame.
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
     // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.
@@ -138,8 +141,9 @@ std::unique_ptr<WindowBackend> createSdlWindowBackend();
 
 // Starts finding out, in a child process, whether the display has a GL driver on real
 // hardware. Called before any other thread of the process exists; the SDL back end's window
-// draws in software until the answer is in.
-void startRendererProbe();
+// draws in software until the answer is in. The answer is kept in `verdictFile` (empty: not
+// kept), and a later start on the same display reads it there instead of asking again.
+void startRendererProbe(const std::string& verdictFile = {});
 
 // Whether the SDL back end draws with SDL's software renderer: on the headless video drivers,
 // and where the GL driver (named by its renderer string, null when unknown) is a software

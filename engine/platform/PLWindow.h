@@ -53,6 +53,10 @@ public:
     void present();
     // True when present waits for the display's refresh; otherwise the frame loop paces itself.
     bool presentWaitsForDisplay() const { return m_device && m_device->presentWaitsForDisplay(); }
+    // False when the last present showed nothing new: the screen stands still.
+    bool lastPresentChangedPixels() const {
+        return !m_device || m_device->lastPresentChangedPixels();
+    }
     // False while the window is hidden or minimised, or there is none.
     bool isVisible() const;
 
@@ -107,6 +111,8 @@ private:
     os::PresentParams m_params;
     bool m_wasForeground = false;
     bool m_volumeRefreshPending = false;
+    // The frame loop slept since the last pump: the processor was yielded already.
+    bool m_yielded = false;
     bool m_lostPictureShown = false;
     os::GfxStatus m_lastDeviceResult = os::GfxStatus::Ok;
 };

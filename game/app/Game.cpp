@@ -54,6 +54,12 @@ constexpr double kFramePeriod = 1.0 / 60.0;
 // wake-ups a second. The window's messages (shown again, restored) and a later start's knock
 // on the instance socket wake it at once.
 constexpr int64_t kUnseenFrameTicks = 15;
+// A screen that has stood still for a tenth of a second (between a caret's blinks, a slow
+// sprite's pictures) is looked at every third tick: a change shows two ticks late at most, and
+// from then on every tick again, so anything that moves keeps every tick. Input wakes the loop
+// at once.
+constexpr int kStillFramesBeforeSlowing = 6;
+constexpr int64_t kStillFrameTicks = 3;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
@@ -239,7 +245,14 @@ bool Game::update() {
         presented = true;
     }
     if (!presented || !window->presentWaitsForDisplay()) {
-        waitForNextFrame(window->isVisible() ? 1 : kUnseenFrameTicks);
+        m_stillFrames = presented && !window->lastPresentChangedPixels() ? m_stillFrames + 1 : 0;
+        int64_t ticks = 1;
+        if (!window->isVisible()) {
+            ticks = kUnseenFrameTicks;
+        } else if (m_stillFrames >= kStillFramesBeforeSlowing) {
+            ticks = kStillFrameTicks;
+        }
+        waitForNextFrame(ticks);
     }
     return true;
 }

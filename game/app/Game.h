@@ -51,6 +51,8 @@ private:
     // Frames without a display to wait for keep to a 1/60 s grid laid at start-up.
     double m_frameGridOrigin = 0.0;
     int64_t m_lastFrameTick = 0;
+    // Frames in a row whose present changed nothing on the screen.
+    int m_stillFrames = 0;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.

@@ -166,6 +166,53 @@ TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
     EXPECT_TRUE(sleeps.empty());
 }
 
+// Where present does not wait for the display, a screen whose presents have changed nothing
+// for six frames is looked at every third tick, with the world stepped over the whole sleep;
+// the first frame that changes something goes back to every tick.
+TEST_F(GameStartUpTest, AScreenStandingStillIsLookedAtEveryThirdTick) {
+    std::vector<double> sleeps;
+    game.setSleep([&](double seconds) {
+        sleeps.push_back(seconds);
+        now += seconds;
+    });
+    window.presentWaitsForDisplay = false;
+    start();
+    const double tick = 1.0 / 60.0;
+    window.presentChangesPixels = false;
+    int stepped = 0;
+    const double from = now;
+    for (int still = 1; still <= 9; ++still) {
+        sleeps.clear();
+        stepped += frame(0.001);
+        ASSERT_EQ(sleeps.size(), 1u) << "still frame " << still;
+        EXPECT_NEAR(sleeps[0], (still < 6 ? 1 : 3) * tick - 0.001, 1e-9) << "still frame " << still;
+    }
+    // The next frame steps over the last long sleep; its own sleep is the next frame's.
+    const double until = now;
+    stepped += frame(0.0);
+    EXPECT_NEAR(stepped, (until - from) * 60, 1);
+
+    window.presentChangesPixels = true;
+    sleeps.clear();
+    frame(0.001);
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_NEAR(sleeps[0], tick - 0.001, 1e-9) << "a change: every tick again";
+    window.presentChangesPixels = false;
+    for (int still = 1; still <= 5; ++still) {
+        sleeps.clear();
+        frame(0.001);
+        EXPECT_NEAR(sleeps.at(0), tick - 0.001, 1e-9) << "still again, frame " << still;
+    }
+
+    // A present that paces the frames is left to do so.
+    window.presentWaitsForDisplay = true;
+    sleeps.clear();
+    for (int i = 0; i < 10; ++i) {
+        frame(0.001);
+    }
+    EXPECT_TRUE(sleeps.empty());
+}
+
 // A clock put in place of another counts from its own reading: frames keep to a grid laid on
 // it rather than to ticks of the old one, which would make each frame wait a whole period.
 TEST_F(GameStartUpTest, ANewClockLaysANewFrameGrid) {

@@ -133,6 +133,27 @@ TEST(OsSingleInstanceTest, AKnockEndsTheWaitForARequest) {
     EXPECT_GE(seconds(start), 0.05) << "without a socket it sleeps";
 }
 
+// The wait tells whether the window system's connection had something to read: a quiet one
+// spares the frame another look at it.
+TEST(OsSingleInstanceTest, TheWaitSaysWhetherTheWindowConnectionSpoke) {
+    const std::string runtime = testenv::makeTempDir("runtime");
+    RuntimeDir env(runtime.c_str());
+    os::SingleInstance first;
+    ASSERT_EQ(first.claim("Shop", ""), Claim::First);
+    int connection[2];
+    ASSERT_EQ(pipe(connection), 0);
+    EXPECT_FALSE(first.waitForRequest(0.01, connection[0])) << "quiet all along";
+    ASSERT_EQ(write(connection[1], "x", 1), 1);
+    EXPECT_TRUE(first.waitForRequest(60.0, connection[0])) << "something to read";
+    EXPECT_TRUE(first.waitForRequest(0.0, connection[0])) << "no wait, nothing watched";
+    EXPECT_TRUE(first.waitForRequest(0.01)) << "no connection to watch";
+    close(connection[1]);
+    char drained;
+    ASSERT_EQ(read(connection[0], &drained, 1), 1);
+    EXPECT_TRUE(first.waitForRequest(0.01, connection[0])) << "hung up";
+    close(connection[0]);
+}
+
 // An idle frame makes no system call for the socket: a knock is taken on the frame after a
 // wait saw it, and a loop that never waits looks itself every kFramesBetweenLooks frames.
 TEST(OsSingleInstanceTest, FramesTakeTheKnocksAWaitSawAndLookThemselvesOnlyNowAndThen) {

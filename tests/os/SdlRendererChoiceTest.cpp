@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestEnv.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -203,6 +207,113 @@ TEST(SdlRendererChoice, TheWindowDrawsInSoftwareUntilTheProbeFindsHardwareGl) {
     }
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+bool childLeft() {
+    return !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+}
+
+// A verdict the child gave is kept; a later start on the same display and driver reads it and
+// forks no child. A kept file that is damaged, or kept for another display, is asked again and
+// written anew; an answer the child could not give is never kept.
+TEST(SdlRendererChoice, AVerdictIsKeptForLaterStartsOnTheSameDisplay) {
+    const std::string folder = testenv::makeTempDir("verdict");
+    const std::string kept = folder + "/renderer.txt";
+    ScopedEnvironment displayName("DISPLAY", ":7");
+    VideoDriver driver("nosuchdriver,offscreen"); // the child finds offscreen: software
+    {
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        EXPECT_FALSE(probe.answeredFromKeptVerdict());
+        EXPECT_EQ(probe.verdict(30000), os::RendererVerdict::Software);
+    }
+    const std::string good = fileText(kept);
+    ASSERT_FALSE(good.empty());
+    {
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        EXPECT_TRUE(probe.answeredFromKeptVerdict());
+        EXPECT_TRUE(probe.answered());
+        EXPECT_FALSE(childLeft()) << "no child for a kept verdict";
+        EXPECT_EQ(probe.verdict(0), os::RendererVerdict::Software);
+    }
+
+    const std::string accelerated = good.substr(0, good.size() - 2) + "A\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool fromKept;
+    } rows[] = {
+        {"kept accelerated", accelerated, true},
+        {"empty", "", false},
+        {"not ours", "hello\n", false},
+        {"header only", good.substr(0, good.find('\n') + 1), false},
+        {"no verdict", good.substr(0, good.size() - 2), false},
+        {"cut off", good.substr(0, good.size() - 1), false},
+        {"an unknown verdict", good.substr(0, good.size() - 2) + "?\n", false},
+        {"another verdict letter", good.substr(0, good.size() - 2) + "X\n", false},
+        {"trailing bytes", good + "S\n", false},
+        {"a long file", good + std::string(4000, 'S'), false},
+        {"another key", "renderer verdict 1\ndriver=x11 display=:7 wayland=\nS\n", false},
+    };
+    for (const auto& row : rows) {
+        writeFile(kept, row.text);
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        EXPECT_EQ(probe.answeredFromKeptVerdict(), row.fromKept) << row.what;
+        const os::RendererVerdict verdict = probe.verdict(30000);
+        if (row.fromKept) {
+            EXPECT_EQ(verdict, os::RendererVerdict::Accelerated) << row.what;
+            EXPECT_EQ(fileText(kept), row.text) << row.what << ": left as it was";
+        } else {
+            EXPECT_EQ(verdict, os::RendererVerdict::Software) << row.what;
+            EXPECT_EQ(fileText(kept), good) << row.what << ": written anew";
+        }
+    }
+
+    {
+        ScopedEnvironment otherDisplay("DISPLAY", ":8");
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        EXPECT_FALSE(probe.answeredFromKeptVerdict()) << "kept for another display";
+        probe.verdict(30000);
+    }
+
+    // A kept verdict whose renderer failed is dropped; the next start asks again.
+    writeFile(kept, good);
+    {
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        ASSERT_TRUE(probe.answeredFromKeptVerdict());
+        probe.forgetKeptVerdict();
+    }
+    EXPECT_TRUE(fileText(kept).empty());
+
+    {
+        VideoDriver noVideo("nosuchdriver"); // the child cannot tell
+        os::RendererProbe probe;
+        probe.keepVerdictIn(kept);
+        probe.start();
+        EXPECT_EQ(probe.verdict(30000), os::RendererVerdict::Unknown);
+    }
+    EXPECT_TRUE(fileText(kept).empty()) << "an unknown answer is not kept";
+    EXPECT_FALSE(childLeft());
 }
 
 // A probe never read still ends its child.

@@ -196,7 +196,7 @@ int SingleInstance::answerKnocks() {
     return pollActivate();
 }
 
-void SingleInstance::waitForRequest(double seconds, int windowFd) {
+bool SingleInstance::waitForRequest(double seconds, int windowFd) {
     pollfd watched[2];
     nfds_t count = 0;
     // A request accepted but not yet read finishes without another knock.
@@ -208,17 +208,18 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
     }
     if (count == 0) {
         sleepFor(seconds);
-        return;
+        return true;
     }
     if (!(seconds > 0.0)) {
-        return;
+        return true;
     }
+    bool windowWoke = windowFd < 0;
     const int64_t deadline =
         clockTicks() + static_cast<int64_t>(std::min(seconds, 3600.0) * double(clockFrequency()));
     for (;;) {
         const int64_t left = deadline - clockTicks();
         if (left <= 0) {
-            return;
+            return windowWoke;
         }
         const timespec wait{static_cast<time_t>(left / clockFrequency()),
                             static_cast<long>(left % clockFrequency() * 1000000000 /
@@ -227,7 +228,7 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
         const int ready = ppoll(watched, count, &wait, nullptr);
         if (ready < 0) {
             if (errno != EINTR) {
-                return;
+                return true;
             }
             continue;
         }
@@ -235,6 +236,8 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
             if (watched[i].fd == m_listenFd) {
                 m_framesUnwatched = 0;
                 m_knocked = m_knocked || (watched[i].revents & POLLIN);
+            } else if (watched[i].revents) {
+                windowWoke = true;
             }
         }
         if (ready == 0) {
@@ -242,7 +245,7 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (watched[i].revents & POLLIN) {
-                return;
+                return windowWoke;
             }
         }
         // A connection that hung up without data wakes every poll: it is no longer watched,
@@ -254,12 +257,12 @@ void SingleInstance::waitForRequest(double seconds, int windowFd) {
             }
         }
         if (kept == count) {
-            return;
+            return windowWoke;
         }
         count = kept;
         if (count == 0) {
             sleepFor(double(deadline - clockTicks()) / double(clockFrequency()));
-            return;
+            return windowWoke;
         }
     }
 }

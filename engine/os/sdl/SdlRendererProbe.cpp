@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,9 @@ void RendererProbe::start() {
         m_answered = true; // SDL finds no display either; nothing to ask
         return;
     }
+    if (readKeptVerdict()) {
+        return;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         m_answered = true;
@@ -159,8 +164,87 @@ RendererProbe& rendererProbe() {
     return probe;
 }
 
-void startRendererProbe() {
+void startRendererProbe(const std::string& verdictFile) {
+    rendererProbe().keepVerdictIn(verdictFile);
     rendererProbe().start();
+}
+
+namespace {
+
+constexpr char kKeptHeader[] = "renderer verdict 1";
+
+} // namespace
+
+std::string rendererVerdictKey() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string key = std::string("driver=") + (driver ? driver : "") +
+                      " display=" + (display ? display : "") +
+                      " wayland=" + (wayland ? wayland : "");
+    struct stat libraries {};
+    if (stat("/etc/ld.so.cache", &libraries) == 0) {
+        key += " libraries=" + std::to_string(int64_t(libraries.st_mtime)) + "." +
+               std::to_string(int64_t(libraries.st_mtim.tv_nsec)) + "/" +
+               std::to_string(int64_t(libraries.st_size));
+    }
+    // One line in the file: nothing in it may end the line early.
+    std::replace(key.begin(), key.end(), '\n', ' ');
+    return key;
+}
+
+// A file that is missing, unreadable, damaged or kept for another display or driver set is
+// no verdict: the child is asked as if there were none.
+bool RendererProbe::readKeptVerdict() {
+    if (m_keptPath.empty()) {
+        return false;
+    }
+    FILE* file = std::fopen(m_keptPath.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    char text[1024];
+    const size_t length = std::fread(text, 1, sizeof text, file);
+    std::fclose(file);
+    const std::string expected = std::string(kKeptHeader) + "\n" + rendererVerdictKey() + "\n";
+    if (length == sizeof text || length != expected.size() + 2 ||
+        std::string(text, expected.size()) != expected || text[length - 1] != '\n') {
+        return false;
+    }
+    const char answer = text[length - 2];
+    if (answer != kAccelerated && answer != kSoftware) {
+        return false;
+    }
+    m_verdict = answer == kAccelerated ? RendererVerdict::Accelerated : RendererVerdict::Software;
+    m_answered = true;
+    m_fromKept = true;
+    return true;
+}
+
+// Written beside and renamed over, so that a run that dies half-way leaves the old file or
+// none. An answer the child could not give is not kept: the next start asks again.
+void RendererProbe::keepVerdict() const {
+    if (m_keptPath.empty() || m_fromKept || m_verdict == RendererVerdict::Unknown) {
+        return;
+    }
+    const std::string text =
+        std::string(kKeptHeader) + "\n" + rendererVerdictKey() + "\n" +
+        (m_verdict == RendererVerdict::Accelerated ? kAccelerated : kSoftware) + "\n";
+    const std::string partial = m_keptPath + ".new";
+    const int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (close(fd) != 0 || !written || std::rename(partial.c_str(), m_keptPath.c_str()) != 0) {
+        unlink(partial.c_str());
+    }
+}
+
+void RendererProbe::forgetKeptVerdict() {
+    if (m_fromKept && !m_keptPath.empty()) {
+        unlink(m_keptPath.c_str());
+    }
 }
 
 RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {
@@ -200,6 +284,7 @@ RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {
     m_verdict = answer == kAccelerated ? RendererVerdict::Accelerated
                 : answer == kSoftware  ? RendererVerdict::Software
                                        : RendererVerdict::Unknown;
+    keepVerdict();
     return m_verdict;
 }
 

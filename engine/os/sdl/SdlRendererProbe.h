@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 namespace os {
@@ -31,6 +32,9 @@ public:
     RendererProbe(const RendererProbe&) = delete;
     RendererProbe& operator=(const RendererProbe&) = delete;
 
+    // Where the verdict is kept between runs, for this display and video driver; set before
+    // start. A verdict kept there answers at once, without a child. Empty keeps nothing.
+    void keepVerdictIn(std::string path) { m_keptPath = std::move(path); }
     // Forks the child; without a display or on a headless driver the answer is known at once.
     void start();
     // The child's answer, waiting at most the given time for it; Unknown when the child failed,
@@ -42,15 +46,23 @@ public:
     bool answered();
     // Milliseconds since start forked the child; 0 once answered or when there was none.
     int64_t millisecondsWaiting() const;
+    // Whether the answer is the one an earlier run kept.
+    bool answeredFromKeptVerdict() const { return m_fromKept; }
+    // The kept verdict proved wrong here (its renderer failed): the next run asks a child again.
+    void forgetKeptVerdict();
 
 private:
     void finish();
+    bool readKeptVerdict();
+    void keepVerdict() const;
 
     pid_t m_child = -1;
     int m_pipe = -1;
     bool m_answered = false;
     RendererVerdict m_verdict = RendererVerdict::Unknown;
     int64_t m_startedAt = 0; // steady clock, milliseconds
+    std::string m_keptPath;
+    bool m_fromKept = false;
 };
 
 // What the window draws with, from its video driver (null when unknown) and what the probe says
@@ -62,6 +74,10 @@ enum class RendererChoice {
     SoftwareForNow, // the probe has not answered yet: look again later
 };
 RendererChoice chooseRenderer(const char* videoDriver, RendererProbe& probe);
+
+// What a kept verdict is valid for: the video driver asked for, the display, and the installed
+// libraries (the loader's cache changes when a GL driver is installed or removed).
+std::string rendererVerdictKey();
 
 // The probe of this process, started by the entry point before any other thread exists; the
 // window's device reads it.

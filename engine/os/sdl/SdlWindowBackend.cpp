@@ -143,13 +143,16 @@ public:
         }
         if (m_frame) {
             finishFrame();
+            m_presentChangedPixels = !m_changes.empty() || m_windowStale;
             presentChanges();
         } else {
             SDL_RenderPresent(m_draw.renderer());
+            m_presentChangedPixels = true;
         }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
     bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
+    bool lastPresentChangedPixels() const override { return m_presentChangedPixels; }
 
     void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) override {
         SDL_Renderer* renderer = m_draw.renderer();
@@ -385,6 +388,7 @@ private:
                 return renderer;
             }
             m_note = "The accelerated renderer failed: drawing in software";
+            m_probe.forgetKeptVerdict();
             break;
         case RendererChoice::SoftwareForNow:
             m_awaitingProbe = true;
@@ -453,6 +457,7 @@ private:
     std::vector<uint8_t> m_sourcePixels;
     bool m_recording = false;
     bool m_waitsForDisplay = false;
+    bool m_presentChangedPixels = true;
     // Drawing in software until the probe answers.
     bool m_awaitingProbe = false;
     std::string m_note;
@@ -615,8 +620,14 @@ public:
                 message = {Msg::Quit, 0, 0};
                 return true;
             }
+            // Right after a wait that pumped and then heard nothing from the display, the queue
+            // is read as it is: pumping again would only ask the connection once more.
             SDL_Event event;
-            if (!SDL_PollEvent(&event)) {
+            const bool got = m_eventsPumped ? SDL_PeepEvents(&event, 1, SDL_GETEVENT,
+                                                             SDL_FIRSTEVENT, SDL_LASTEVENT) > 0
+                                            : SDL_PollEvent(&event) != 0;
+            if (!got) {
+                m_eventsPumped = false;
                 return false;
             }
             if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
@@ -643,11 +654,12 @@ public:
             // Events already read off the connection (a reply's wait reads them too) would
             // not wake the poll: the pump takes them in and sends what is queued to the server.
             SDL_PumpEvents();
+            m_eventsPumped = true;
             if (m_quitPosted || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
                 return;
             }
         }
-        processInstance().waitForRequest(seconds, m_windowSystemFd);
+        m_eventsPumped = !processInstance().waitForRequest(seconds, m_windowSystemFd) && m_window;
     }
 
     std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
@@ -675,6 +687,8 @@ private:
     bool m_quitPosted = false;
     bool m_resetPending = false;
     bool m_redrawPending = false;
+    // The last wait pumped the events and the display sent nothing after.
+    bool m_eventsPumped = false;
     std::deque<WindowMessage> m_pending;
 };
 

@@ -60,6 +60,7 @@ public:
         return status;
     }
     bool presentWaitsForDisplay() const override { return m_state.presentWaitsForDisplay; }
+    bool lastPresentChangedPixels() const override { return m_state.presentChangesPixels; }
     void showPicture(const std::vector<uint8_t>&, int32_t, int32_t) override {
         ++m_state.picturesShown;
     }

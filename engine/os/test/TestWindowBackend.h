@@ -47,6 +47,7 @@ struct TestWindowState {
     int clears = 0;
     int presents = 0;
     bool presentWaitsForDisplay = true;
+    bool presentChangesPixels = true;
     int picturesShown = 0;
     PresentParams params;
     RecordingRenderDevice* device = nullptr; // the live device, owned by the window

@@ -1,0 +1,174 @@
+// A session over every screen on the game's own clock and pacing: the main menu, the world map,
+// its world view, a shop day, its summary, the map again from the summary's "Next", the
+// upgrade screen, each minigame, and the main menu again. Each screen runs a few seconds; its
+// resident memory is printed as it is left, then the peak and the end. Target: resident under
+// 100 MB all along. On SDL's offscreen driver by default; with MERCANTO_BENCH_VIDEODRIVER=x11
+// under Xvfb in a real window, the renderer chosen as the game chooses it.
+//
+//   bench_session [seconds per screen (default 3)]
+#include "FrontEnd.h"
+
+#include "base/ScreenChanges.h"
+#include "map/COMap.h"
+#include "map/COSummary.h"
+#include "minigames/COMinigames.h"
+#include "platform/KZMusic.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+using namespace frontend;
+
+double seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void runFor(double wallSeconds) {
+    const double start = seconds();
+    while (seconds() - start < wallSeconds) {
+        game().update();
+    }
+}
+
+void report(const char* screen) {
+    std::printf("%-26s resident %6.1f MB  peak %6.1f MB\n", screen, residentMegabytes(),
+                peakResidentMegabytes());
+    std::fflush(stdout);
+}
+
+void clearRoot() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    KZMusic::instance()->popAll();
+}
+
+KZEntity* rootChild(const char* type) {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (int i = 0; i < root->getNumChildren(); ++i) {
+        if (root->getChildAt(i)->entityTypeName() == type) {
+            return root->getChildAt(i);
+        }
+    }
+    return nullptr;
+}
+
+bool fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    return false;
+}
+
+bool session(double perScreen) {
+    if (startUpToMainMenu() < 0) {
+        return fail("the main menu was not reached");
+    }
+    runFor(perScreen);
+    report("main menu");
+
+    clearRoot();
+    if (!PLProfileSystem::instance()->addUser("Bench") ||
+        !PLProfileSystem::instance()->switchUser("Bench")) {
+        return fail("no player");
+    }
+    writeSecondDaySave();
+    for (const char* kind : {"girl", "grandma", "housewife"}) {
+        MRK3Save::setCustomerUnlocked(kind);
+    }
+    KZEntity* map = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
+    runFor(perScreen);
+    report("world map");
+    COMap* mapComponent = map->getComponent<COMap>();
+    if (!mapComponent) {
+        return fail("the map has no map component");
+    }
+    mapComponent->openWorldView(nullptr);
+    runFor(perScreen);
+    report("world view");
+
+    clearRoot();
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    runFor(0.5);
+    click(640, 612); // the intro pad's start
+    runFor(perScreen);
+    report("shop day");
+    COPlayStage* play = stage->getComponent<COPlayStage>();
+    if (!play) {
+        return fail("the day has no play stage");
+    }
+    play->addTakings(play->priv()->goal);
+    runFor(0.1);
+    play->onCloseShopClicked(nullptr);
+    runFor(perScreen);
+    KZEntity* summary = play->priv()->summary;
+    COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
+    if (!summaryComponent) {
+        return fail("the day's end showed no summary");
+    }
+    report("summary");
+    summaryComponent->onNext(nullptr);
+    runFor(perScreen);
+    if (!rootChild("Rio_Map")) {
+        return fail("the summary's next did not open the map");
+    }
+    report("world map from summary");
+
+    clearRoot();
+    KZEntitySystem::instance()->getRoot()->appendNewChild("upgradeStage");
+    runFor(perScreen);
+    report("upgrade screen");
+
+    for (const char* type : {"minigamesMatch", "minigamesOddOneOut", "minigamesFit",
+                             "minigamesJigsaw", "minigamesSwap", "minigamesBox"}) {
+        clearRoot();
+        KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
+        if (!screenChanges().isMinigame(minigame)) {
+            return fail("a minigame type is no minigame");
+        }
+        screenChanges().startMinigame(minigame, "Rio_Fruit", false);
+        runFor(0.5);
+        if (COMinigames* board = minigame->getComponent<COMinigames>()) {
+            board->startPlay(nullptr); // the intro pad's play
+        }
+        runFor(perScreen);
+        report(type);
+    }
+
+    clearRoot();
+    KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+    runFor(perScreen);
+    report("main menu again");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double perScreen = argc > 1 ? std::atof(argv[1]) : 3.0;
+    if (!(perScreen > 0.0)) {
+        std::fprintf(stderr, "usage: %s [seconds per screen]\n", argv[0]);
+        return 2;
+    }
+    prepareHeadlessRun();
+    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
+    if (driver && *driver) {
+        // The game's own choice of renderer, as a player gets it.
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    }
+    const bool done = session(perScreen);
+    std::printf("peak resident %.1f MB, at the end %.1f MB (target under 100 MB)\n",
+                peakResidentMegabytes(), residentMegabytes());
+    game().shutDown();
+    removeBenchDataFolder();
+    return done ? 0 : 1;
+}
