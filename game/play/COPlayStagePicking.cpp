@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -187,8 +188,13 @@ std::vector<KZEntity*> COPlayStage::specialCustomerItems(const std::string& spec
 }
 
 bool COPlayStage::hasGoodsFor(const std::string& speciality) {
-    for (const auto& byName : d->goodsItems) {
-        for (const auto& byColor : byName.second) {
+    // Only goods the floor's weights can draw count.
+    std::set<int> seen;
+    for (const int v : d->requestWeights) {
+        if (v < 0 || v >= static_cast<int>(d->goodsItems.size()) || !seen.insert(v).second) {
+            continue;
+        }
+        for (const auto& byColor : std::next(d->goodsItems.begin(), v)->second) {
             if (!specialCustomerItems(speciality, byColor.second).empty()) {
                 return true;
             }

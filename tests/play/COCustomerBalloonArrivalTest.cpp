@@ -276,6 +276,15 @@ TEST_F(ArrivalTest, CustomersOfTheirOwnTasteAskOnlyForGoodsThatSuitThem) {
          {"red apple"},
          {},
          {}},
+        {"plain apples the floor's weights never draw",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("green", "pear", ITEM_GOODS_ASSEMBLED);
+             d->requestWeights = {1, 1};
+         },
+         {},
+         {},
+         {}},
         {"only add-on goods",
          [&] {
              addGoods("red", "apple", ITEM_GOODS_ADDON);
