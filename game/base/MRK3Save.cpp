@@ -417,8 +417,9 @@ bool isOnlySpecialCanDrop() {
 }
 
 bool isRioFeatureAvailable(const std::string& department, const std::string& flag) {
-    const int plays = getNumPlayOf(department);
-    if ((department == "Rio_Fruit" && plays < 3) || (department == "Rio_Sport" && plays < 1)) {
+    // A floor's first day teaches its basics; from its second on, its customers ask for what
+    // the feature makes, and that day introduces it.
+    if ((department == "Rio_Fruit" || department == "Rio_Sport") && getNumPlayOf(department) < 1) {
         return false;
     }
     return getMallFlag(flag, getMall());

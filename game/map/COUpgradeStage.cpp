@@ -181,6 +181,7 @@ void COUpgradeStage::construct() {
     d->pad = owner()->appendNewChild("upgradePad");
     d->upgradeButton = owner()->appendNewChild("upgradeButton");
     connectClick(d->upgradeButton, "the buy button", this, &COUpgradeStage::openConfirmPad);
+    keepTutorialOnTop();
     if (COMouse* mouse = d->upgradeButton->getComponent<COMouse>()) {
         mouse->eventMouseIn.connect(this, &COUpgradeStage::onButtonMouseIn);
         mouse->eventMouseOut.connect(this, &COUpgradeStage::onButtonMouseOut);
@@ -356,6 +357,16 @@ void COUpgradeStage::addItem(KZEntity* entity, const UpgradeItem& item) {
         }
     }
     d->items[entity] = item;
+}
+
+void COUpgradeStage::keepTutorialOnTop() {
+    if (!d->tutorial || d->tutorial->getParent() != owner()) {
+        return;
+    }
+    KZEntity* last = owner()->getChildAt(owner()->getNumChildren() - 1);
+    if (last != d->tutorial) {
+        d->tutorial->changeZOrder(last->zOrder() + 1, false);
+    }
 }
 
 void COUpgradeStage::onTutorialFinished(KZEntity* tutorial) {
@@ -654,6 +665,7 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
     }
     KZLOG_DEBUG("%s", "");
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
+    keepTutorialOnTop();
     connectClick(d->confirmPad->getByKey("pad.cancel"), "\"pad.cancel\"", this,
                  &COUpgradeStage::closeConfirmPad);
     connectClick(d->confirmPad->getByKey("pad.ok"), "\"pad.ok\"", this,

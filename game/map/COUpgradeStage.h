@@ -60,6 +60,9 @@ private:
     void addItem(KZEntity* entity, const UpgradeItem& item);
     void showBalloon(const UpgradeItem& item, const std::string& info);
     void showBuyButton(const UpgradeItem& item);
+    // The tutorial draws over what opened after it (the price balloon, Buy, the confirmation):
+    // a step's text and OK stay in sight while the player does what it asks.
+    void keepTutorialOnTop();
     // The title names the floor whose day follows; without one it stays general.
     void showTitle();
     // The saved level of a station's kind; a missing staff level reads as 1.

@@ -206,20 +206,23 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
 
         const int goodsPrice = stage ? stage->getGoodsPrice(request.goodsName, request.color) : 0;
         int price = goodsPrice;
+        // Tied on down the pad's left edge from its top-left corner, over the goods they are
+        // asked for, each below the one before.
+        float pieceTop = padPos.y - padHeight / 2.0f + kPieceInset;
         for (const std::string& piece : request.pieces) {
             price += static_cast<int>(AdditionList::instance()->getPrice(piece));
             KZEntity* pieceIcon = balloon->appendNewChild(piece);
-            // Tied on in the pad's top-left corner, over the goods it asks the add-on for.
-            placeAt(pieceIcon, padPos.x - padWidth / 2.0f + kPieceInset,
-                    padPos.y - padHeight / 2.0f + kPieceInset);
+            placeAt(pieceIcon, padPos.x - padWidth / 2.0f + kPieceInset, pieceTop);
+            pieceTop += heightOf(pieceIcon);
             pieceIcon->removeComponent(COMouse::classId());
             d->pieceIcons.push_back(pieceIcon);
         }
         if (request.onSale) {
             price += static_cast<int>(static_cast<float>(goodsPrice) * -0.2f);
             d->saleIcon = balloon->appendNewChild("iconSale");
+            // On the pad's top-right corner, beside the add-ons, not on the wall above it.
             placeAt(d->saleIcon, padPos.x + padWidth / 2.0f + 9.0f - widthOf(d->saleIcon),
-                    padPos.y - padHeight / 2.0f - 20.0f);
+                    padPos.y - padHeight / 2.0f + kPieceInset);
         }
         if (CO2DPLText* text = priceText ? priceText->getComponent<CO2DPLText>() : nullptr) {
             text->setText(formatString("%s%d", currency.c_str(), price));

@@ -286,6 +286,11 @@ TEST_F(SaveKeysTest, SpecialDepartmentFeaturesNeedPlaysTheFlagAndForChinaMallTwo
     MRK3Save::setMallFlag("juice", true);
     EXPECT_FALSE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "juice"));
     EXPECT_TRUE(MRK3Save::isRioFeatureAvailable("Rio_FruitStand", "juice"));
+    // From the floor's second day, the first on which its customers ask for what it makes.
+    for (const char* department : {"Rio_Fruit", "Rio_Sport"}) {
+        MRK3Save::setNumPlayOf(department, 1);
+        EXPECT_TRUE(MRK3Save::isRioFeatureAvailable(department, "juice")) << department;
+    }
     MRK3Save::setNumPlayOf("Rio_Fruit", 3);
     EXPECT_TRUE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "juice"));
     EXPECT_FALSE(MRK3Save::isRioFeatureAvailable("Rio_Fruit", "other"));

@@ -275,8 +275,9 @@ TEST_F(SportFloorTest, SpecialCustomersRequestsShowTheGoodsShapeAndInvertedColou
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
-// A request for a ribboned ball: the bow is tied on the request's pad, inside the balloon, not
-// above its corner on the wall.
+// Requests for ribboned balls: each bow is tied on its request's pad, inside the balloon, not
+// above its corner on the wall, and two bows on one pad lie one under the other; a ball on sale
+// wears its tag on its pad.
 TEST_F(SportFloorTest, ARibbonedRequestShowsItsBowOnItsPad) {
     LogCapture log;
     COPlayStage* stage = openSportDay("Bow");
@@ -296,9 +297,14 @@ TEST_F(SportFloorTest, ARibbonedRequestShowsItsBowOnItsPad) {
     balloon->priv()->requests.emplace_back("ball", "blue", "mall1_dept2_goods_blue_ball_tmb", 1,
                                            false);
     balloon->priv()->requests.back().pieces = {"ribbon_red"};
+    // A ball on sale with two ribbons: its bows one under the other, its sale tag on its pad.
+    balloon->priv()->requests.emplace_back("ball", "red", "mall1_dept2_goods_red_ball_tmb", 1,
+                                           true);
+    balloon->priv()->requests.back().pieces = {"ribbon_red", "ribbon_blue"};
     balloon->showRequests(3, entity, 10.0f, "");
-    ASSERT_EQ(balloon->priv()->pieceIcons.size(), 1u);
-    ASSERT_EQ(balloon->priv()->pads.size(), 1u);
+    ASSERT_EQ(balloon->priv()->pieceIcons.size(), 3u);
+    ASSERT_EQ(balloon->priv()->pads.size(), 2u);
+    ASSERT_NE(balloon->priv()->saleIcon, nullptr);
     drawTree(1);
     EXPECT_TRUE(testimg::saveTestPicture("floor-sport-ribbon-request.png", kLayoutWidth,
                                          kLayoutHeight, pixels));
@@ -320,6 +326,42 @@ TEST_F(SportFloorTest, ARibbonedRequestShowsItsBowOnItsPad) {
     EXPECT_NEAR(knot.r, 0xe6, 24);
     EXPECT_NEAR(knot.g, 0x39, 24);
     EXPECT_NEAR(knot.b, 0x46, 24);
+
+    // The second pad: each bow on the pad in its own place, drawn in its own colour, and the
+    // sale tag on the pad's top edge, not above it on the wall.
+    screenBox(balloon->priv()->pads[1], padTl, padBr);
+    const struct {
+        Rgb colour;
+        const char* what;
+    } bows[] = {{{0xe6, 0x39, 0x46}, "the red bow"}, {{0x1d, 0x4e, 0xd8}, "the blue bow"}};
+    KZ2DVec above;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(bows[i].what);
+        screenBox(balloon->priv()->pieceIcons[1 + i], bowTl, bowBr);
+        EXPECT_GE(bowTl.x, padTl.x);
+        EXPECT_GE(bowTl.y, padTl.y);
+        EXPECT_LE(bowBr.x, padBr.x);
+        EXPECT_LE(bowBr.y, padBr.y);
+        if (i > 0) {
+            EXPECT_GE(bowTl.y, above.y) << "the bows lie on one spot";
+        }
+        above = bowBr;
+        const Rgb got = at(static_cast<int>(bowTl.x) + 15, static_cast<int>(bowTl.y) + 10);
+        EXPECT_NEAR(got.r, bows[i].colour.r, 24);
+        EXPECT_NEAR(got.g, bows[i].colour.g, 24);
+        EXPECT_NEAR(got.b, bows[i].colour.b, 24);
+    }
+    KZ2DVec tagTl, tagBr;
+    screenBox(balloon->priv()->saleIcon, tagTl, tagBr);
+    EXPECT_GE(tagTl.y, padTl.y) << "the sale tag stands above its pad";
+    EXPECT_LE(tagBr.y, padBr.y);
+    EXPECT_LT(tagTl.x, padBr.x);
+    EXPECT_GE(tagTl.x, bowBr.x) << "the sale tag covers a bow";
+    // Above its white letters.
+    const Rgb tag = at(static_cast<int>(tagTl.x) + 17, static_cast<int>(tagTl.y) + 2);
+    EXPECT_NEAR(tag.r, 0xe6, 24) << "the sale tag's red";
+    EXPECT_NEAR(tag.g, 0x39, 24) << "the sale tag's red";
+    EXPECT_NEAR(tag.b, 0x46, 24) << "the sale tag's red";
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 

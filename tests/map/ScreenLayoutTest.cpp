@@ -10,6 +10,7 @@
 #include "frontend/COHelp.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "map/COUpgradeStage.h"
+#include "map/COUpgradeStagePrivate.h"
 #include "map/MapUi.h"
 #include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
@@ -21,9 +22,11 @@
 #include "scene/COMouse.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DPLText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -786,96 +789,6 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         MRK3Save::setMallFlag("magicalBox", false);
         clearRoot();
     }
-    {
-        // The screen's tutorial balloons, each where its step places it and drawn, as the running
-        // tutorial is, under the price balloon and Buy. Where the step sends the pointer (its OK,
-        // its light), the station under it shows its price balloon and Buy: they stay clear of the
-        // step's text and OK.
-        MRK3Save::setMapTutorialDone(5);
-        KZEntity* screen = root()->appendNewChild("upgradeStage");
-        run(1.0);
-        auto* upgrade = screen->getComponent<COUpgradeStage>();
-        ASSERT_NE(upgrade, nullptr);
-        KZEntity* view = childOfType(screen, "Rio_Upgrade");
-        ASSERT_NE(view, nullptr);
-        KZPropertySet steps;
-        ASSERT_TRUE(steps.load("/assets/entityTypes/tutorial/mapTutorial5.kzc"));
-        int hovered = 0;
-        for (int n = 1; steps.has(formatString("step.%d.type", n)); ++n) {
-            SCOPED_TRACE("upgrade tutorial step " + std::to_string(n));
-            KZEntity* balloon = screen->appendNewChild(
-                steps.getString(formatString("step.%d.size", n)) + "TutorialBalloon");
-            balloon->getComponent<CO2DNode>()->setPos(
-                std::stof(steps.getString(formatString("step.%d.x", n))),
-                std::stof(steps.getString(formatString("step.%d.y", n))));
-            const bool button = steps.getStringOr(formatString("step.%d.button", n), "") == "1";
-            for (int i = 0; i < balloon->getNumChildren(); ++i) {
-                KZEntity* child = balloon->getChildAt(i);
-                const std::string& key = child->getKey();
-                child->getComponent<CO2DRenderable>()->setVisible(key == "text" ||
-                                                                  (key == "ok" && button));
-            }
-            balloon->getByKey("text")->getComponent<CO2DPLText>()->setTextST(
-                steps.getString(formatString("step.%d.text", n)));
-            run(0.1);
-            expectMargin(balloon, "upgrade tutorial step " + std::to_string(n));
-            for (const char* type : {"upgradePad", "upgradeButton"}) {
-                KZEntityPtr held = childOfType(screen, type)->removeFromParent();
-                screen->appendChild(held);
-            }
-            std::vector<KZ2DVec> points;
-            float l, t, r, b;
-            if (button) {
-                ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), l, t, r, b));
-                points.emplace_back((l + r) / 2, (t + b) / 2);
-            }
-            for (const auto& [key, half] : {std::pair<const char*, float>{"lightBig", 120.0f},
-                                            {"lightSmall", 45.0f},
-                                            {"light", 70.0f}}) {
-                const std::string at =
-                    steps.getStringOr(formatString("step.%d.%s", n, key), "");
-                if (const size_t dot = at.find('.'); dot != std::string::npos) {
-                    points.emplace_back(std::stof(at.substr(0, dot)) + half,
-                                        std::stof(at.substr(dot + 1)) + half);
-                }
-            }
-            for (const KZ2DVec& point : points) {
-                for (int i = 0; i < view->getNumChildren(); ++i) {
-                    KZEntity* zone = view->getChildAt(i);
-                    if (zone->getKey().find("_area") == std::string::npos ||
-                        !boxOf(zone->getComponent<CO2DNode>(), l, t, r, b) || point.x < l ||
-                        point.x > r || point.y < t || point.y > b) {
-                        continue;
-                    }
-                    ++hovered;
-                    upgrade->onAreaMouseIn(zone);
-                    run(0.1);
-                    expectInside("upgrade tutorial step " + std::to_string(n) + " over " +
-                                 zone->getKey());
-                    if (button) {
-                        float ol, ot, orr, ob;
-                        ASSERT_TRUE(boxOf(balloon->getByKey("ok")->getComponent<CO2DNode>(), ol,
-                                          ot, orr, ob));
-                        for (const char* type : {"upgradePad", "upgradeButton"}) {
-                            KZEntity* shown = childOfType(screen, type);
-                            if (!shown->getComponent<CO2DRenderable>()->getOwnVisible() ||
-                                !boxOf(shown->getComponent<CO2DNode>(), l, t, r, b)) {
-                                continue;
-                            }
-                            EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
-                                << type << " over the OK, from " << zone->getKey();
-                        }
-                    }
-                    shootAndFind("upgrade-tutorial-" + std::to_string(n), nullptr, 0, 0, 0);
-                    upgrade->onAreaMouseOut(zone);
-                    run(0.1);
-                }
-            }
-            balloon->removeFromParent();
-        }
-        EXPECT_GT(hovered, 0);
-        clearRoot();
-    }
     // The shop days with their intro pads (the first with its tutorial), and the pads of a day.
     for (const char* day :
          {"Rio_Fruit", "Rio_Sport", "Rio_Fashion", "China_Souvenir", "China_Decor"}) {
@@ -1165,6 +1078,140 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
     }
     MRK3Save::setMall(1);
     MRK3Save::setReachedMall(1);
+}
+
+// The upgrade screen's first-visit tutorial, step by step as a player meets it. Where a step
+// sends the pointer (its OK, its lights) the station under it opens its price balloon and Buy,
+// and Buy its confirmation: the step's balloon stays clear of the price balloon, Buy and the
+// confirmation's answers, and is drawn over all of them, its OK and its text in sight.
+TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
+    startPlayer();
+    // The first visit comes after the days that opened the gift station.
+    for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
+        MRK3Save::setStationUpgrade(station, "Slot", 1);
+        MRK3Save::setStationUpgrade(station, "Speed", 1);
+    }
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    MRK3Save::setMallFlag("giftStation", true);
+    MRK3Save::setUpgradeHeart(40);
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    // A light is a see-through ring round the station it marks, over the station's label.
+    allowed = [](KZEntity*, KZEntity* over) {
+        return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
+    };
+    KZEntity* screen = root()->appendNewChild("upgradeStage");
+    run(1.0);
+    auto* upgrade = screen->getComponent<COUpgradeStage>();
+    ASSERT_NE(upgrade, nullptr);
+    COUpgradeStagePrivate* u = upgrade->priv();
+    ASSERT_NE(u->tutorial, nullptr);
+    const auto meets = [](float l, float t, float r, float b, float ol, float ot, float orr,
+                          float ob) { return l < orr && ol < r && t < ob && ot < b; };
+    const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+    const auto pixel = [&](float x, float y) {
+        const int width = PLWindow::instance()->getGameWidth();
+        const uint8_t* p = &lastPicture[(size_t(y) * width + size_t(int(x) - hidden)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    int steps = 0, hovered = 0, confirmed = 0;
+    for (; u->tutorial && steps < 8; ++steps) {
+        COTutorial* tutorial = u->tutorial->getComponent<COTutorial>();
+        ASSERT_NE(tutorial, nullptr);
+        const std::string step = "upgrade tutorial step " + std::to_string(tutorial->stepNumber());
+        SCOPED_TRACE(step);
+        KZEntity* balloon = tutorial->balloon();
+        ASSERT_NE(balloon, nullptr);
+        expectMargin(balloon, step);
+        float bl, bt, br, bb;
+        ASSERT_TRUE(boxOf(balloon->getComponent<CO2DNode>(), bl, bt, br, bb));
+        KZEntity* ok = balloon->getByKey("ok");
+        const bool button = ok && ok->getComponent<CO2DRenderable>()->getOwnVisible();
+        float ol = 0, ot = 0, orr = 0, ob = 0;
+        std::vector<KZ2DVec> points;
+        if (button) {
+            ASSERT_TRUE(boxOf(ok->getComponent<CO2DNode>(), ol, ot, orr, ob));
+            points.emplace_back((ol + orr) / 2, (ot + ob) / 2);
+        }
+        for (const TutorialLight& light : tutorial->step().lights) {
+            float l, t, r, b;
+            if (light.entity) {
+                ASSERT_TRUE(boxOf(light.entity->getComponent<CO2DNode>(), l, t, r, b));
+                points.emplace_back((l + r) / 2, (t + b) / 2);
+            }
+        }
+        float tl, tt, tr, tb;
+        ASSERT_TRUE(boxOf(balloon->getByKey("text")->getComponent<CO2DNode>(), tl, tt, tr, tb));
+        // The step's OK shows its own orange and its text its dark ink, nothing over them.
+        const auto expectStepInSight = [&](const std::string& what) {
+            if (button) {
+                const auto colour = pixel((ol + orr) / 2, ot + 8);
+                EXPECT_GT(colour[0], 200) << what << ": the OK is covered";
+                EXPECT_GT(colour[0], colour[2] + 80) << what << ": the OK is covered";
+            }
+            EXPECT_GT(inkAt(int(tl), int(tt), int(tr), int(tb), 38, 70, 83), 150)
+                << what << ": the step's text is covered";
+        };
+        KZEntity* view = u->view;
+        ASSERT_NE(view, nullptr);
+        for (const KZ2DVec& point : points) {
+            for (int i = 0; i < view->getNumChildren(); ++i) {
+                KZEntity* zone = view->getChildAt(i);
+                float l, t, r, b;
+                if (zone->getKey().find("_area") == std::string::npos ||
+                    !zone->getComponent<COMouse>() ||
+                    !boxOf(zone->getComponent<CO2DNode>(), l, t, r, b) || point.x < l ||
+                    point.x > r || point.y < t || point.y > b) {
+                    continue;
+                }
+                const std::string where = step + " over " + zone->getKey();
+                ++hovered;
+                upgrade->onAreaMouseIn(zone);
+                run(0.1);
+                expectInside(where);
+                for (KZEntity* shown : {u->pad, u->upgradeButton}) {
+                    if (shown->getComponent<CO2DRenderable>()->getOwnVisible() &&
+                        boxOf(shown->getComponent<CO2DNode>(), l, t, r, b)) {
+                        EXPECT_FALSE(meets(l, t, r, b, bl, bt, br, bb))
+                            << where << ": " << nameOf(shown) << " under the step's balloon";
+                    }
+                }
+                shootAndFind("upgrade-tutorial-" + std::to_string(tutorial->stepNumber()), nullptr,
+                             0, 0, 0);
+                expectStepInSight(where);
+                if (u->upgradeButton->getComponent<CO2DRenderable>()->getOwnVisible()) {
+                    ++confirmed;
+                    upgrade->openConfirmPad(u->upgradeButton);
+                    run(0.3);
+                    ASSERT_NE(u->confirmPad, nullptr);
+                    expectInside(where + ", confirming");
+                    for (const char* answer : {"pad.ok", "pad.cancel"}) {
+                        ASSERT_TRUE(boxOf(u->confirmPad->getByKey(answer)->getComponent<CO2DNode>(),
+                                          l, t, r, b));
+                        EXPECT_FALSE(meets(l, t, r, b, bl, bt, br, bb))
+                            << where << ": the confirmation's " << answer
+                            << " under the step's balloon";
+                    }
+                    shootAndFind("upgrade-tutorial-" + std::to_string(tutorial->stepNumber()) +
+                                     "-confirm",
+                                 nullptr, 0, 0, 0);
+                    expectStepInSight(where + ", confirming");
+                    upgrade->closeConfirmPad();
+                    run(0.1);
+                }
+                upgrade->onAreaMouseOut(zone);
+                run(0.1);
+            }
+        }
+        // The player answers the step.
+        tutorial->onMouseUp(nullptr, 0, 0);
+        run(0.3);
+    }
+    EXPECT_EQ(u->tutorial, nullptr) << "the tutorial did not end";
+    EXPECT_EQ(steps, 3);
+    EXPECT_GT(hovered, 0);
+    EXPECT_GT(confirmed, 0);
+    allowed = nullptr;
+    clearRoot();
 }
 
 // Each cinematic, its captions included, walked a second into each of its scenes.

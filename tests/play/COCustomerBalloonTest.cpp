@@ -122,17 +122,20 @@ TEST_F(BalloonTest, PricesCountAddOnsAndSales) {
         EXPECT_EQ(priceOf(b->productIcons[0]), c.price);
         ASSERT_EQ(b->pieceIcons.size(), c.pieceIcons);
         const KZ2DVec pad = posOf(b->pads[0]);
+        float top = pad.y - 10.0f + 2.0f;
         for (size_t i = 0; i < c.pieceIcons; ++i) {
             EXPECT_EQ(b->pieceIcons[i]->entityTypeName(), c.request.pieces[i]);
             EXPECT_EQ(b->pieceIcons[i]->getComponent<COMouse>(), nullptr);
-            // In the pad's top-left corner, on the pad.
+            // Down the pad's left edge from its top-left corner, each below the one before.
             EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).x, pad.x - 15.0f + 2.0f);
-            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).y, pad.y - 10.0f + 2.0f);
+            EXPECT_FLOAT_EQ(posOf(b->pieceIcons[i]).y, top);
+            top += b->pieceIcons[i]->getComponent<CO2DNode>()->getHeight();
         }
         EXPECT_EQ(b->saleIcon != nullptr, c.saleIcon);
         if (b->saleIcon) {
+            // On the pad's top edge, at its right corner.
             EXPECT_FLOAT_EQ(posOf(b->saleIcon).x, pad.x + 15.0f + 9.0f - 12.0f);
-            EXPECT_FLOAT_EQ(posOf(b->saleIcon).y, pad.y - 10.0f - 20.0f);
+            EXPECT_FLOAT_EQ(posOf(b->saleIcon).y, pad.y - 10.0f + 2.0f);
         }
         EXPECT_EQ(b->pads[0]->getComponent<COMouse>() != nullptr, c.padMouse);
     }

@@ -462,7 +462,12 @@ TEST_F(DayTest, AnAssemblyStationIntroducesItselfOnceTheFeatureIsOpen) {
         int plays;
         bool shownBefore;
         const char* intro;
-    } cases[] = {{2, false, ""}, {3, false, "cakeStand"}, {3, true, ""}};
+    } cases[] = {// The floor's first day teaches the basics; from its second its customers ask
+                 // for what the station makes.
+                 {0, false, ""},
+                 {1, false, "cakeStand"},
+                 {3, false, "cakeStand"},
+                 {3, true, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plays);
         MRK3Save::setNumPlayOf("Rio_Fruit", c.plays);

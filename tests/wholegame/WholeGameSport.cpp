@@ -88,9 +88,19 @@ KZEntity* WholeGameTest::openFloorBehindIntro(const std::string& department) {
     clickOn(d->introPad, "pad.ok");
     untilUnpaused();
     run(0.5);
-    // A station's introduction waits for a click.
+    // A station's introduction waits for the player's answer: its OK where it has one.
     for (int i = 0; i < 10 && d->tutorial; ++i) {
-        click(640, 720);
+        KZEntity* balloon = findType(d->tutorial, "smallTutorialBalloon");
+        balloon = balloon ? balloon : findType(d->tutorial, "bigTutorialBalloon");
+        KZEntity* ok = balloon ? balloon->getByKey("ok") : nullptr;
+        if (ok && shownNow(ok)) {
+            if (screensSeen.insert("station-intro").second) {
+                checkScreen("station-intro", {department, "tutorial"});
+            }
+            clickOn(ok);
+        } else {
+            click(640, 720);
+        }
         run(0.3);
     }
     return floor;
@@ -376,6 +386,10 @@ void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     KZEntity* floor = openDayFromMap(map, "Rio_Fruit");
     ASSERT_NE(floor, nullptr);
     COPlayStagePrivate* d = shop(floor);
+    // The floor's second day, the first whose customers ask for baskets, introduces them.
+    EXPECT_EQ(d->assemblyIntroName, "assemblyStation");
+    EXPECT_TRUE(d->assemblyIntroShown) << "no basket introduction";
+    EXPECT_EQ(d->tutorial, nullptr) << "the basket introduction is still open";
     ASSERT_TRUE(MRK3Save::getMallFlag("treat")) << "the mall's third day unlocks the treats";
     KZEntity* treatStation = stationNamed(d, "treat");
     ASSERT_NE(treatStation, nullptr);
@@ -386,13 +400,15 @@ void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     checkScreen("fruit-treats", {"Rio_Fruit", "treatTimer"});
     expectNear(420 + 20, 450 + 26, {0xf6, 0xbd, 0x60}, 16, "a ready treat");
 
-    // A treat for the first waiting customer: her hearts fill up.
+    // A treat for the first waiting customer who has lost some patience (one just come takes
+    // none): her hearts fill up.
     KZEntity* waiting = nullptr;
     for (int i = 0; i < 80 && !waiting; ++i) {
         for (const auto& slot : d->customerBalloons) {
             COCustomerBalloon* balloon =
                 slot.second ? slot.second->getComponent<COCustomerBalloon>() : nullptr;
-            if (balloon && balloon->hasCustomer() && balloon->priv()->state == 0) {
+            if (balloon && balloon->hasCustomer() && balloon->priv()->state == 0 &&
+                balloon->canTakeHeartFiller(slot.second)) {
                 waiting = slot.second;
                 break;
             }
