@@ -352,11 +352,7 @@ bool PLWindow::processMessages() {
         }
         m_volumeRefreshPending = false;
     }
-    // A frame that slept to its tick has yielded already; one more sleep costs a wake-up.
-    if (!m_yielded) {
-        m_backend->delay(1);
-    }
-    m_yielded = false;
+    m_backend->delay(1);
     // A later start asked this instance to come to the front.
     os::processInstance().answerKnocks();
 
@@ -379,7 +375,6 @@ bool PLWindow::processMessages() {
 
 void PLWindow::waitForMessages(double seconds) {
     m_backend->waitForMessages(seconds);
-    m_yielded = m_yielded || seconds > 0.0;
 }
 
 void PLWindow::releaseHeldButton() {

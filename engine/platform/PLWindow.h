@@ -111,8 +111,6 @@ private:
     os::PresentParams m_params;
     bool m_wasForeground = false;
     bool m_volumeRefreshPending = false;
-    // The frame loop slept since the last pump: the processor was yielded already.
-    bool m_yielded = false;
     bool m_lostPictureShown = false;
     os::GfxStatus m_lastDeviceResult = os::GfxStatus::Ok;
 };

@@ -322,30 +322,6 @@ TEST_F(WindowTest, ClosingEndsThePump) {
     EXPECT_EQ(state.delays.back(), 1u);
 }
 
-// The pump yields the processor for a millisecond, unless the frame loop slept since the last
-// pump: that sleep has yielded it already.
-TEST_F(WindowTest, ThePumpSleepsOnlyWhenTheFrameDidNot) {
-    PLWindow* window = openWindowed();
-    const struct {
-        const char* what;
-        double waited; // < 0: no wait before the pump
-        size_t delays;
-    } rows[] = {
-        {"no wait", -1.0, 1},
-        {"a wait of a millisecond", 0.001, 0},
-        {"a wait of nothing", 0.0, 1},
-        {"no wait after a wait's pump", -1.0, 1},
-    };
-    for (const auto& row : rows) {
-        state.delays.clear();
-        if (row.waited >= 0.0) {
-            window->waitForMessages(row.waited);
-        }
-        EXPECT_TRUE(window->processMessages()) << row.what;
-        EXPECT_EQ(state.delays.size(), row.delays) << row.what;
-    }
-}
-
 using WindowDeathTest = WindowTest;
 
 TEST_F(WindowDeathTest, ThreeFailedDeviceCreationsEndTheProgram) {
