@@ -230,13 +230,19 @@ void COItemGoods::onComponentRemoved(KZEntity*, KZComponent* component) {
 bool COItemGoods::hitTest(KZEntity* entity, float x, float y) {
     const bool own = entity == owner();
     CO2DAnim* sprite = own ? m_sprite : entity ? entity->getComponent<CO2DAnim>() : nullptr;
-    if (!sprite || !sprite->getVisible()) {
+    if (!sprite) {
         return false;
     }
+    // Visibility walks every ancestor: asked last, of the few goods whose pixels are hit.
+    return hitsPicture(entity, sprite, x, y) && sprite->getVisible();
+}
+
+bool COItemGoods::hitsPicture(KZEntity* entity, CO2DAnim* sprite, float x, float y) {
     if (sprite->hitTest(truncateToInt(x), truncateToInt(y))) {
         return true;
     }
-    COItemAddition* additions = own ? m_additions : entity->getComponent<COItemAddition>();
+    COItemAddition* additions =
+        entity == owner() ? m_additions : entity->getComponent<COItemAddition>();
     if (!additions) {
         return false;
     }

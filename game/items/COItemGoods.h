@@ -58,6 +58,7 @@ class COItemGoods : public KZComponent {
     void onMouseOut(KZEntity* item);
     // Opaque pixels of the goods or of any add-on drawn over them.
     bool hitTest(KZEntity* entity, float x, float y);
+    bool hitsPicture(KZEntity* entity, CO2DAnim* sprite, float x, float y);
 
     // After a drop: the first carried item goes back to its show point.
     void settleFirstCarried();
