@@ -159,11 +159,15 @@ bool COPlayStage::asksForGoods(const std::string& speciality) {
 
 bool COPlayStage::suitsSpecialCustomer(const std::string& speciality, KZEntity* item) {
     const COItem* goods = item ? item->getComponent<COItem>() : nullptr;
-    if (!goods || goods->getKind() != ITEM_GOODS) {
+    return goods &&
+           suitsSpecialCustomer(speciality, goods->getKind(), goods->getName(), goods->getColor());
+}
+
+bool COPlayStage::suitsSpecialCustomer(const std::string& speciality, int kind,
+                                       const std::string& name, const std::string& color) {
+    if (kind != ITEM_GOODS || name.empty()) {
         return false;
     }
-    const std::string& name = goods->getName();
-    const std::string& color = goods->getColor();
     if (!canSupply(name, color) || maxRequestsForGoods(ITEM_GOODS, name, color) >= 2) {
         return false;
     }
@@ -204,8 +208,21 @@ bool COPlayStage::hasGoodsFor(const std::string& speciality) {
 }
 
 CustomerRequest COPlayStage::pickRequestFor(const std::string& speciality) {
-    // The floor's weights and featured colour as pickRequest draws them, over the goods that
-    // suit this customer only: a draw can never land on goods he would refuse.
+    if (!hasGoodsFor(speciality)) {
+        return CustomerRequest();
+    }
+    // The floor's own draw, repeated while it lands on goods he refuses.
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        CustomerRequest request = pickRequest(true, false, false);
+        if (request.goodsName.empty()) {
+            break;
+        }
+        if (suitsSpecialCustomer(speciality, request.kind, request.goodsName, request.color)) {
+            return request;
+        }
+    }
+    // Goods that suit him are seldom drawn here: drawn among those only, by the floor's
+    // weights and featured colour as pickRequest weighs them.
     std::vector<int> positions;
     std::map<int, bool> suitedPosition;
     for (const int v : d->requestWeights) {

@@ -339,9 +339,9 @@ TEST_F(ArrivalTest, CustomersOfTheirOwnTasteAskOnlyForGoodsThatSuitThem) {
                 }
             }
             EXPECT_EQ(asked, suits);
-            // No pick is refused and retried: the generator's give-up is not his.
+            // Where the floor's draw seldom finds his goods, he is drawn among them instead of
+            // giving up.
             EXPECT_EQ(log.count("Error : 0x0239192f"), 0);
-            EXPECT_EQ(log.count("no goods fit a request"), 0);
             EXPECT_EQ(log.count("no goods on the floor suit"), suits.empty() ? 30 : 0);
         }
     }

@@ -362,8 +362,9 @@ TEST_F(PickingTest, ACustomerOfHisOwnTasteComesOnlyWhileGoodsSuitHim) {
     EXPECT_EQ(comers(), (std::set<std::string>{"girl", "richMan", "detective"}));
 }
 
-// The draw for such a customer keeps the floor's weights and its featured colour over the
-// goods that suit him: two entries to one, and the featured colour 2c - 1 to 1.
+// The draw for such a customer keeps the floor's weights and its featured colour, refusing
+// what does not suit him: two entries of apples to one of bananas, an apple's colour drawn
+// 1 : 5 : 1 with the featured red, the yellow apples banned and the assembled pears refused.
 TEST_F(PickingTest, ACustomerOfHisOwnTasteDrawsByTheFloorsWeights) {
     addGoods("green", "apple");
     addGoods("red", "apple");
@@ -381,11 +382,12 @@ TEST_F(PickingTest, ACustomerOfHisOwnTasteDrawsByTheFloorsWeights) {
         const CustomerRequest request = stage->pickRequestFor("detective");
         ++asked[request.color + " " + request.goodsName];
     }
-    // Apples two thirds: red (weight 5 of 6 among green and red), green; bananas a third.
+    // Of what suits him: red apples 2/6 x 5/7, green apples 2/6 x 1/7, bananas 1/6, that is
+    // 10 : 2 : 7.
     EXPECT_EQ(asked.size(), 3u);
-    EXPECT_NEAR(asked["red apple"], 3000 * 2 / 3 * 5 / 6, 120);
-    EXPECT_NEAR(asked["green apple"], 3000 * 2 / 3 / 6, 80);
-    EXPECT_NEAR(asked["yellow banana"], 1000, 120);
+    EXPECT_NEAR(asked["red apple"], 3000 * 10 / 19, 110);
+    EXPECT_NEAR(asked["green apple"], 3000 * 2 / 19, 70);
+    EXPECT_NEAR(asked["yellow banana"], 3000 * 7 / 19, 110);
 }
 
 TEST_F(PickingTest, TheGoodsPointAllowanceGrowsWithTheDay) {
