@@ -8,6 +8,7 @@
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
+#include "platform/KZMusic.h"
 #include "platform/PLInputSystem.h"
 
 #include <cstdio>
@@ -59,6 +60,37 @@ inline void prepareHeadlessRun() {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     game();
     registerEngineClasses(&registerGameClasses);
+}
+
+// The root's last child of an entity type, or null.
+inline KZEntity* rootChild(const std::string& type) {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (int i = root->getNumChildren() - 1; i >= 0; --i) {
+        if (root->getChildAt(i)->entityTypeName() == type) {
+            return root->getChildAt(i);
+        }
+    }
+    return nullptr;
+}
+
+// Every screen taken down and the music stopped, as between two runs.
+inline void clearRoot() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    KZMusic::instance()->popAll();
+}
+
+// In a real window (MERCANTO_BENCH_VIDEODRIVER set) the game chooses its renderer as a player's
+// start does.
+inline void useTheGamesOwnRendererInARealWindow() {
+    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
+    if (driver && *driver) {
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    }
 }
 
 inline bool mainMenuShown() {

@@ -44,25 +44,6 @@ void frames(int count) {
     }
 }
 
-KZEntity* rootChild(const std::string& type) {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    for (int i = root->getNumChildren() - 1; i >= 0; --i) {
-        if (root->getChildAt(i)->entityTypeName() == type) {
-            return root->getChildAt(i);
-        }
-    }
-    return nullptr;
-}
-
-void clearRoot() {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    KZMusic::instance()->popAll();
-}
-
 double seconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);

@@ -155,27 +155,12 @@ void clickAt(int x, int y) {
     click(x, y);
 }
 
-KZEntity* rootChild(const std::string& type) {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    for (int i = root->getNumChildren() - 1; i >= 0; --i) {
-        if (root->getChildAt(i)->entityTypeName() == type) {
-            return root->getChildAt(i);
-        }
-    }
-    return nullptr;
-}
-
 struct BusyShop;
 void forgetBusyShop();
 
 void clearRoot() {
     forgetBusyShop();
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    KZMusic::instance()->popAll();
+    frontend::clearRoot();
 }
 
 KZEntity* addShopObject(KZEntity* stage, const std::string& picName, float x = 0.0f,

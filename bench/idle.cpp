@@ -75,15 +75,6 @@ void measure(const char* screen, double wallSeconds) {
     std::fflush(stdout);
 }
 
-void clearRoot() {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    KZMusic::instance()->popAll();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,12 +84,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     prepareHeadlessRun();
-    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
-    if (driver && *driver) {
-        // The game's own choice of renderer, as a player gets it.
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-    }
+    useTheGamesOwnRendererInARealWindow();
     if (startUpToMainMenu() < 0) {
         std::fprintf(stderr, "the main menu was not reached\n");
         return 1;

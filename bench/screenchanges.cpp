@@ -68,21 +68,9 @@ void lookAt() {
     }
 }
 
-KZEntity* rootChild(const std::string& type) {
-    for (int i = root()->getNumChildren() - 1; i >= 0; --i) {
-        if (root()->getChildAt(i)->entityTypeName() == type) {
-            return root()->getChildAt(i);
-        }
-    }
-    return nullptr;
-}
-
-void clearRoot() {
-    while (root()->getNumChildren() > 0) {
-        root()->removeChildAt(0);
-    }
-    root()->update(0.0f);
-    KZMusic::instance()->popAll();
+// The pictures decoded ahead go too: each run decodes its own.
+void clearScreens() {
+    frontend::clearRoot();
     PLImage::forgetDecodedAhead();
 }
 
@@ -122,7 +110,7 @@ void measure(benchmark::State& state, const Change& change) {
     int clicks = 0, framesTaken = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        clearRoot();
+        clearScreens();
         writeSecondDaySave();
         if (!change.setUp()) {
             state.SkipWithError("the screen before the click did not open");
@@ -159,7 +147,7 @@ void measure(benchmark::State& state, const Change& change) {
         ++clicks;
         state.ResumeTiming();
     }
-    clearRoot();
+    clearScreens();
     const double n = clicks > 0 ? double(clicks) : 1.0;
     state.counters["meanMs"] = 1000.0 * wallTotal / n;
     state.counters["maxMs"] = 1000.0 * wallMax;

@@ -44,25 +44,6 @@ void report(const char* screen) {
     std::fflush(stdout);
 }
 
-void clearRoot() {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    while (root->getNumChildren() > 0) {
-        root->removeChildAt(0);
-    }
-    root->update(0.0f);
-    KZMusic::instance()->popAll();
-}
-
-KZEntity* rootChild(const char* type) {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    for (int i = 0; i < root->getNumChildren(); ++i) {
-        if (root->getChildAt(i)->entityTypeName() == type) {
-            return root->getChildAt(i);
-        }
-    }
-    return nullptr;
-}
-
 bool fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     return false;
@@ -159,12 +140,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     prepareHeadlessRun();
-    const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
-    if (driver && *driver) {
-        // The game's own choice of renderer, as a player gets it.
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-    }
+    useTheGamesOwnRendererInARealWindow();
     const bool done = session(perScreen);
     std::printf("peak resident %.1f MB, at the end %.1f MB (target under 100 MB)\n",
                 peakResidentMegabytes(), residentMegabytes());
