@@ -174,9 +174,13 @@ class COCustomerBalloon : public KZComponent, public ShopBalloon {
     // An ordinary customer's requests within a budget of goods points; returns the points
     // spent, which may pass the budget by the last request's cost.
     int generateRequests(std::vector<CustomerRequest>& out, int count, int budget);
+    // The customers of their own taste ask only for goods that suit them (the stage draws
+    // among those); the stage sends none of them while no goods do.
     void makeRichManRequests(std::vector<CustomerRequest>& out);
     void makeDetectiveRequests(std::vector<CustomerRequest>& out);
     void makeNegativeRequests(std::vector<CustomerRequest>& out);
+    // Two or three requests, the detective's or the negative customer's.
+    void makeTastedRequests(const std::string& speciality, std::vector<CustomerRequest>& out);
     void makeRepairRequest(std::vector<CustomerRequest>& out);
     void showCustomer(const CustomerData& row, const std::vector<CustomerRequest>& list);
     void setRequests(const std::vector<CustomerRequest>& list);

@@ -28,19 +28,6 @@ bool isEmpty(const CustomerRequest& request) {
     return request.goodsName.empty();
 }
 
-// A special customer's pick, repeated until it is accepted; an empty request when none is.
-template <class Accept>
-CustomerRequest pickUntil(COPlayStage* stage, Accept accept) {
-    for (int refused = 0; refused < kMaxRefused; ++refused) {
-        CustomerRequest request = stage->pickRequest(true, false, false);
-        if (!isEmpty(request) && accept(request)) {
-            return request;
-        }
-    }
-    logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
-    return CustomerRequest();
-}
-
 } // namespace
 
 void COCustomerBalloon::callNextCustomer() {
@@ -170,48 +157,38 @@ void COCustomerBalloon::makeRichManRequests(std::vector<CustomerRequest>& out) {
     if (!stage) {
         return;
     }
-    const CustomerRequest request = pickUntil(stage, [stage](const CustomerRequest& r) {
-        return stage->maxRequestsForGoods(r.kind, r.goodsName, r.color) < 2;
-    });
-    // Nothing to ask for: the rich man asks for nothing rather than for nameless goods.
+    const CustomerRequest request = stage->pickRequestFor("richMan");
     if (isEmpty(request)) {
+        KZLOG_ERROR("COCustomerBalloon: no goods on the floor suit the rich man");
         return;
     }
     out.insert(out.end(), 3, request);
 }
 
 void COCustomerBalloon::makeDetectiveRequests(std::vector<CustomerRequest>& out) {
-    COPlayStage* stage = playStageOf(owner());
-    if (!stage) {
-        return;
-    }
-    const int n = 2 + std::abs(static_cast<std::int32_t>(gRandomGenerator.next()) % 2);
-    for (int i = 0; i < n; ++i) {
-        const CustomerRequest request = pickUntil(stage, [stage](const CustomerRequest& r) {
-            return stage->maxRequestsForGoods(r.kind, r.goodsName, r.color) < 2 &&
-                   !stage->isBannedOnDetective(r.goodsName, r.color);
-        });
-        if (!isEmpty(request) && !stage->isBannedOnDetective(request.goodsName, request.color)) {
-            out.push_back(request);
-        }
-    }
+    makeTastedRequests("detective", out);
 }
 
 void COCustomerBalloon::makeNegativeRequests(std::vector<CustomerRequest>& out) {
+    makeTastedRequests("negative", out);
+}
+
+void COCustomerBalloon::makeTastedRequests(const std::string& speciality,
+                                           std::vector<CustomerRequest>& out) {
     COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         return;
     }
     const int n = 2 + std::abs(static_cast<std::int32_t>(gRandomGenerator.next()) % 2);
     for (int i = 0; i < n; ++i) {
-        CustomerRequest request = pickUntil(stage, [stage](const CustomerRequest& r) {
-            return stage->maxRequestsForGoods(r.kind, r.goodsName, r.color) < 2 &&
-                   !stage->isBannedOnNegative(r.goodsName, r.color);
-        });
-        if (!isEmpty(request) && !stage->isBannedOnNegative(request.goodsName, request.color)) {
-            request.negative = true;
-            out.push_back(request);
+        CustomerRequest request = stage->pickRequestFor(speciality);
+        if (isEmpty(request)) {
+            KZLOG_ERROR("COCustomerBalloon: no goods on the floor suit the %s customer",
+                        speciality.c_str());
+            return;
         }
+        request.negative = speciality == "negative";
+        out.push_back(request);
     }
 }
 

@@ -170,6 +170,15 @@ class COPlayStage : public KZComponent, public ShopFloor {
     // Picking the next customer and what it asks for; every draw takes the shared generator.
     // An empty request or row means the floor allows none (logged).
     CustomerRequest pickRequest(bool plainOnly, bool specialOnly, bool saleAllowed);
+    // The customers who ask for goods of their own taste: the rich man, the detective and the
+    // negative customer. Whether any goods on the floor suit such a customer now (plain goods
+    // it can supply, not banned for him, not asked for twice already), and one of them drawn
+    // as pickRequest draws, redrawn while refused, then among the suiting goods alone; an empty
+    // request when none suits.
+    static bool asksForGoods(const std::string& speciality);
+    bool hasGoodsFor(const std::string& speciality);
+    CustomerRequest pickRequestFor(const std::string& speciality);
+    // A customer who asks for goods comes only while some suit him.
     CustomerData pickCustomer();
     int getGoodsPointAllowance() const;
     std::string pickAddOn();
@@ -285,6 +294,13 @@ private:
     const std::vector<KZEntity*>* findGoods(const std::string& name,
                                             const std::string& color) const;
     void callAttention(KZEntity* goods);
+    // Whether the goods item could be what a customer of that speciality asks for now; the
+    // items of a list that could.
+    bool suitsSpecialCustomer(const std::string& speciality, KZEntity* item);
+    bool suitsSpecialCustomer(const std::string& speciality, int kind, const std::string& name,
+                              const std::string& color);
+    std::vector<KZEntity*> specialCustomerItems(const std::string& speciality,
+                                                const std::vector<KZEntity*>& items);
     // The restock station: the lowest registered level under "restock"; null when none.
     KZEntity* restockStation();
     void removeFinished(KZEntity* entity);

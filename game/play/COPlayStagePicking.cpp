@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -152,21 +153,157 @@ CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool 
     return request;
 }
 
+bool COPlayStage::asksForGoods(const std::string& speciality) {
+    return speciality == "richMan" || speciality == "detective" || speciality == "negative";
+}
+
+bool COPlayStage::suitsSpecialCustomer(const std::string& speciality, KZEntity* item) {
+    const COItem* goods = item ? item->getComponent<COItem>() : nullptr;
+    return goods &&
+           suitsSpecialCustomer(speciality, goods->getKind(), goods->getName(), goods->getColor());
+}
+
+bool COPlayStage::suitsSpecialCustomer(const std::string& speciality, int kind,
+                                       const std::string& name, const std::string& color) {
+    if (kind != ITEM_GOODS || name.empty()) {
+        return false;
+    }
+    if (!canSupply(name, color) || maxRequestsForGoods(ITEM_GOODS, name, color) >= 2) {
+        return false;
+    }
+    if (speciality == "detective") {
+        return !isBannedOnDetective(name, color);
+    }
+    if (speciality == "negative") {
+        return !isBannedOnNegative(name, color);
+    }
+    return true;
+}
+
+std::vector<KZEntity*> COPlayStage::specialCustomerItems(const std::string& speciality,
+                                                         const std::vector<KZEntity*>& items) {
+    std::vector<KZEntity*> suited;
+    for (KZEntity* item : items) {
+        if (suitsSpecialCustomer(speciality, item)) {
+            suited.push_back(item);
+        }
+    }
+    return suited;
+}
+
+bool COPlayStage::hasGoodsFor(const std::string& speciality) {
+    // Only goods the floor's weights can draw count.
+    std::set<int> seen;
+    for (const int v : d->requestWeights) {
+        if (v < 0 || v >= static_cast<int>(d->goodsItems.size()) || !seen.insert(v).second) {
+            continue;
+        }
+        for (const auto& byColor : std::next(d->goodsItems.begin(), v)->second) {
+            if (!specialCustomerItems(speciality, byColor.second).empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+CustomerRequest COPlayStage::pickRequestFor(const std::string& speciality) {
+    if (!hasGoodsFor(speciality)) {
+        return CustomerRequest();
+    }
+    // The floor's own draw, repeated while it lands on goods he refuses.
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        CustomerRequest request = pickRequest(true, false, false);
+        if (request.goodsName.empty()) {
+            break;
+        }
+        if (suitsSpecialCustomer(speciality, request.kind, request.goodsName, request.color)) {
+            return request;
+        }
+    }
+    // Goods that suit him are seldom drawn here: drawn among those only, by the floor's
+    // weights and featured colour as pickRequest weighs them.
+    std::vector<int> positions;
+    std::map<int, bool> suitedPosition;
+    for (const int v : d->requestWeights) {
+        if (v < 0 || v >= static_cast<int>(d->goodsItems.size())) {
+            continue;
+        }
+        auto known = suitedPosition.find(v);
+        if (known == suitedPosition.end()) {
+            bool any = false;
+            for (const auto& byColor : std::next(d->goodsItems.begin(), v)->second) {
+                any = any || !specialCustomerItems(speciality, byColor.second).empty();
+            }
+            known = suitedPosition.emplace(v, any).first;
+        }
+        if (known->second) {
+            positions.push_back(v);
+        }
+    }
+    if (positions.empty()) {
+        return CustomerRequest();
+    }
+    const auto byName =
+        std::next(d->goodsItems.begin(), positions[pickAmong(static_cast<int>(positions.size()))]);
+    const int colours = static_cast<int>(byName->second.size());
+    std::vector<std::pair<int, std::vector<KZEntity*>>> choices;
+    int total = 0;
+    for (const auto& byColor : byName->second) {
+        std::vector<KZEntity*> suited = specialCustomerItems(speciality, byColor.second);
+        if (suited.empty()) {
+            continue;
+        }
+        // The featured colour weighs as pickRequest's favour makes it: 2c - 1 against 1.
+        const bool featured =
+            byName->first == d->featuredGoodsName && byColor.first == d->featuredGoodsColor;
+        const int weight = featured ? 2 * colours - 1 : 1;
+        total += weight;
+        choices.emplace_back(weight, std::move(suited));
+    }
+    int x = pickAmong(total);
+    const std::vector<KZEntity*>* items = &choices.back().second;
+    for (const auto& choice : choices) {
+        if (x < choice.first) {
+            items = &choice.second;
+            break;
+        }
+        x -= choice.first;
+    }
+    KZEntity* picked = (*items)[pickAmong(static_cast<int>(items->size()))];
+    COItem* shopItem = picked->getComponent<COItem>();
+    CustomerRequest request(shopItem->getName(), shopItem->getColor(),
+                            shopItem->getPicName() + "_tmb", shopItem->getKind(),
+                            goodsOnSale(picked));
+    if (request.onSale) {
+        COItemAddition* additions = picked->getComponent<COItemAddition>();
+        request.pieces = additions ? additions->getAdditions() : std::vector<std::string>();
+    }
+    return request;
+}
+
 CustomerData COPlayStage::pickCustomer() {
     static const std::map<std::string, CustomerData> kNoRows;
     const auto& rows = g_playStageStatic ? g_playStageStatic->customerData : kNoRows;
     // The repairing customer needs a repair item to bring: none while hers is out, and none on
     // a floor without a repair station (she may be unlocked on any department's day).
     const bool repairBusy = d->currentRepairItem || d->repairItems.empty();
+    // A customer who asks for goods comes only while some goods on the floor suit him: he
+    // would otherwise stand there asking for nothing.
+    const auto hasNothingFor = [this](const CustomerData& row) {
+        return asksForGoods(row.speciality) && !hasGoodsFor(row.speciality);
+    };
     if (d->firstCustomerPending && !d->unlockedCustomer.empty() &&
         !(d->unlockedCustomer == "repairGirl" && repairBusy)) {
-        d->firstCustomerPending = false;
         const auto row = rows.find(d->unlockedCustomer);
-        if (row != rows.end()) {
+        if (row == rows.end()) {
+            d->firstCustomerPending = false;
+            KZLOG_ERROR("COPlayStage: the unlocked customer \"%s\" has no row",
+                        d->unlockedCustomer.c_str());
+        } else if (!hasNothingFor(row->second)) {
+            d->firstCustomerPending = false;
             return row->second;
         }
-        KZLOG_ERROR("COPlayStage: the unlocked customer \"%s\" has no row",
-                    d->unlockedCustomer.c_str());
     }
     const std::map<std::string, int>* weights = nullptr;
     if (g_playStageStatic) {
@@ -196,7 +333,7 @@ CustomerData COPlayStage::pickCustomer() {
         }
         const auto row = rows.find(name);
         if (row == rows.end() || !row->second.available || !MRK3Save::isCustomerUnlocked(name) ||
-            (name == "repairGirl" && repairBusy)) {
+            (name == "repairGirl" && repairBusy) || hasNothingFor(row->second)) {
             continue;
         }
         bool waiting = false;

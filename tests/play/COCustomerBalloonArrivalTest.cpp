@@ -11,6 +11,8 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,9 +181,8 @@ TEST_F(ArrivalTest, AnEmptyPickIsARefusedTry) {
     EXPECT_EQ(log.count("Error : 0x0239192f"), 1);
 }
 
-// Every loop of a new customer's requests stops after a hundred refused picks; accepted picks
-// do not count. Only add-on goods lie on the floor: a pick of plain goods finds nothing and
-// logs it once.
+// The generator's loop stops after a hundred refused picks; accepted picks do not count. Only
+// add-on goods lie on the floor: a pick of plain goods finds nothing and logs it once.
 TEST_F(ArrivalTest, EveryRequestLoopStopsAfterAHundredRefusedPicks) {
     addGoods("red", "apple", ITEM_GOODS_ADDON);
     d->requestWeights = {0};
@@ -194,26 +195,6 @@ TEST_F(ArrivalTest, EveryRequestLoopStopsAfterAHundredRefusedPicks) {
         EXPECT_EQ(list.size(), 1u);
         EXPECT_EQ(log.count(refusal), 100);
         EXPECT_EQ(log.count("Error : 0x0239192f"), 1);
-    }
-    for (const char* special : {"richMan", "detective", "negative"}) {
-        SCOPED_TRACE(special);
-        // The log keeps only the first 500 errors of a run.
-        restartLog();
-        LogCapture log;
-        std::vector<CustomerRequest> list;
-        if (std::string(special) == "richMan") {
-            balloon->makeRichManRequests(list);
-        } else if (std::string(special) == "detective") {
-            balloon->makeDetectiveRequests(list);
-        } else {
-            balloon->makeNegativeRequests(list);
-        }
-        EXPECT_TRUE(list.empty());
-        // One error line per request given up on (two or three for the detective and the
-        // negative customer), each after a hundred picks.
-        const int given = log.count("Error : 0x0239192f");
-        EXPECT_GE(given, 1);
-        EXPECT_EQ(log.count(refusal), 100 * given);
     }
 }
 
@@ -253,16 +234,117 @@ TEST_F(ArrivalTest, SpecialCustomersListsFollowTheirKind) {
     }
 }
 
-// Every goods banned: the loop ends at its limit and the banned pick is not kept.
-TEST_F(ArrivalTest, ABannedFloorGivesTheDetectiveNothing) {
-    addGoods("red", "apple");
-    d->requestWeights = {0};
-    d->itemInfo["apple"]["red"].banOnDetective = true;
-    LogCapture log;
-    std::vector<CustomerRequest> list;
-    balloon->makeDetectiveRequests(list);
-    EXPECT_TRUE(list.empty());
-    EXPECT_GE(log.count("Error : 0x0239192f"), 2);
+// The rich man, the detective and the negative customer ask only for goods that suit them,
+// however seldom the floor's weights draw those; where none do, each asks for nothing and the
+// log says so (the stage sends none of them then).
+TEST_F(ArrivalTest, CustomersOfTheirOwnTasteAskOnlyForGoodsThatSuitThem) {
+    struct Case {
+        const char* floor;
+        std::function<void()> build;
+        std::set<std::string> rich, detective, negative;
+    };
+    const Case cases[] = {
+        {"plain apples drawn once in a hundred",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("green", "pear", ITEM_GOODS_ASSEMBLED);
+             d->requestWeights.assign(100, 1);
+             d->requestWeights[0] = 0;
+         },
+         {"red apple"},
+         {"red apple"},
+         {"red apple"}},
+        {"apples banned for the detective, bananas for the negative customer",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("yellow", "banana");
+             d->requestWeights = {0, 1};
+             d->itemInfo["apple"]["red"].banOnDetective = true;
+             d->itemInfo["banana"]["yellow"].banOnNegative = true;
+         },
+         {"red apple", "yellow banana"},
+         {"yellow banana"},
+         {"red apple"}},
+        {"every plain goods banned for both",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("green", "pear", ITEM_GOODS_ASSEMBLED);
+             d->requestWeights = {0, 1};
+             d->itemInfo["apple"]["red"].banOnDetective = true;
+             d->itemInfo["apple"]["red"].banOnNegative = true;
+         },
+         {"red apple"},
+         {},
+         {}},
+        {"plain apples the floor's weights never draw",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("green", "pear", ITEM_GOODS_ASSEMBLED);
+             d->requestWeights = {1, 1};
+         },
+         {},
+         {},
+         {}},
+        {"only add-on goods",
+         [&] {
+             addGoods("red", "apple", ITEM_GOODS_ADDON);
+             d->requestWeights = {0};
+         },
+         {},
+         {},
+         {}},
+        {"every plain goods asked for twice by the waiting customers",
+         [&] {
+             addGoods("red", "apple");
+             addGoods("yellow", "banana");
+             d->requestWeights = {0, 1};
+             waiting(2, {wish("apple", "red"), wish("banana", "yellow")});
+             waiting(3, {wish("apple", "red"), wish("banana", "yellow")});
+         },
+         {},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.floor);
+        d->goodsItems.clear();
+        d->itemInfo.clear();
+        d->customerBalloons.erase(2);
+        d->customerBalloons.erase(3);
+        c.build();
+        for (const char* speciality : {"richMan", "detective", "negative"}) {
+            SCOPED_TRACE(speciality);
+            const std::string kind = speciality;
+            const std::set<std::string>& suits = kind == "richMan"     ? c.rich
+                                                 : kind == "detective" ? c.detective
+                                                                       : c.negative;
+            EXPECT_EQ(stage->hasGoodsFor(kind), !suits.empty());
+            restartLog();
+            LogCapture log;
+            std::set<std::string> asked;
+            for (int round = 0; round < 30; ++round) {
+                std::vector<CustomerRequest> list;
+                if (kind == "richMan") {
+                    balloon->makeRichManRequests(list);
+                } else if (kind == "detective") {
+                    balloon->makeDetectiveRequests(list);
+                } else {
+                    balloon->makeNegativeRequests(list);
+                }
+                ASSERT_EQ(list.empty(), suits.empty()) << "round " << round;
+                for (const CustomerRequest& request : list) {
+                    asked.insert(request.color + " " + request.goodsName);
+                    EXPECT_EQ(request.kind, ITEM_GOODS);
+                    EXPECT_EQ(request.negative, kind == "negative");
+                }
+            }
+            EXPECT_EQ(asked, suits);
+            // Where the floor's draw seldom finds his goods, he is drawn among them instead of
+            // giving up.
+            EXPECT_EQ(log.count("Error : 0x0239192f"), 0);
+            EXPECT_EQ(log.count("no goods on the floor suit"), suits.empty() ? 30 : 0);
+        }
+    }
 }
 
 // An ordinary customer takes its share of goods points from the pool; the figure stands at

@@ -9,6 +9,10 @@
 #include "items/COItemStationWithShowPoint.h"
 #include "scene/CO2DRenderable.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 using play::ShopFloorTest;
 
 namespace {
@@ -315,6 +319,75 @@ TEST_F(PickingTest, RefusedCustomersAndTheFirstCustomerOfTheDay) {
     g_playStageStatic->customerAvailability.erase("Rio_Fruit");
     EXPECT_TRUE(stage->pickCustomer().name.empty());
     EXPECT_EQ(log.count("has no customers"), 1);
+}
+
+// The rich man, the detective and the negative customer come only while some goods on the
+// floor suit them, the day's newly unlocked one included: none stands there asking for nothing.
+TEST_F(PickingTest, ACustomerOfHisOwnTasteComesOnlyWhileGoodsSuitHim) {
+    auto& rows = g_playStageStatic->customerData;
+    rows["girl"] = CustomerData{"girl", "normal", 4, 10, 3, 0, 0, 0, 0, true};
+    rows["richMan"] = CustomerData{"richMan", "richMan", 4, 10, 3, 0, 0, 0, 0, true};
+    rows["detective"] = CustomerData{"detective", "detective", 4, 10, 3, 0, 0, 0, 0, true};
+    for (const char* name : {"girl", "richMan", "detective"}) {
+        MRK3Save::setCustomerUnlocked(name);
+    }
+    g_playStageStatic->customerAvailability["Rio_Fruit"] = {
+        {"detective", 5}, {"girl", 1}, {"richMan", 5}};
+    d->availabilityTotal = 11;
+    d->unlockedCustomer.clear();
+    addGoods("red", "apple");
+    d->requestWeights = {0};
+    d->itemInfo.clear();
+    d->itemInfo["apple"]["red"].banOnDetective = true;
+    const auto comers = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < 60; ++i) {
+            names.insert(stage->pickCustomer().name);
+        }
+        return names;
+    };
+    EXPECT_EQ(comers(), (std::set<std::string>{"girl", "richMan"})) << "apples only, banned";
+    // The apples asked for twice already: only the ordinary customer comes.
+    addBalloon(2, {wish("apple", "red"), wish("apple", "red")}, "grandma");
+    EXPECT_EQ(comers(), std::set<std::string>{"girl"});
+    // Newly unlocked, the detective waits for goods to his taste.
+    d->unlockedCustomer = "detective";
+    d->firstCustomerPending = true;
+    EXPECT_EQ(comers(), std::set<std::string>{"girl"});
+    EXPECT_TRUE(d->firstCustomerPending);
+    addGoods("yellow", "banana");
+    d->requestWeights = {0, 1};
+    EXPECT_EQ(stage->pickCustomer().name, "detective");
+    EXPECT_FALSE(d->firstCustomerPending);
+    EXPECT_EQ(comers(), (std::set<std::string>{"girl", "richMan", "detective"}));
+}
+
+// The draw for such a customer keeps the floor's weights and its featured colour, refusing
+// what does not suit him: two entries of apples to one of bananas, an apple's colour drawn
+// 1 : 5 : 1 with the featured red, the yellow apples banned and the assembled pears refused.
+TEST_F(PickingTest, ACustomerOfHisOwnTasteDrawsByTheFloorsWeights) {
+    addGoods("green", "apple");
+    addGoods("red", "apple");
+    addGoods("yellow", "apple");
+    addGoods("yellow", "banana");
+    addGoods("brown", "pear", ITEM_GOODS_ASSEMBLED);
+    d->requestWeights = {0, 0, 1, 2, 2, 2};
+    d->featuredGoodsName = "apple";
+    d->featuredGoodsColor = "red";
+    // The floor's own table bans nothing here but the yellow apples.
+    d->itemInfo.clear();
+    d->itemInfo["apple"]["yellow"].banOnDetective = true;
+    std::map<std::string, int> asked;
+    for (int i = 0; i < 3000; ++i) {
+        const CustomerRequest request = stage->pickRequestFor("detective");
+        ++asked[request.color + " " + request.goodsName];
+    }
+    // Of what suits him: red apples 2/6 x 5/7, green apples 2/6 x 1/7, bananas 1/6, that is
+    // 10 : 2 : 7.
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_NEAR(asked["red apple"], 3000 * 10 / 19, 110);
+    EXPECT_NEAR(asked["green apple"], 3000 * 2 / 19, 70);
+    EXPECT_NEAR(asked["yellow banana"], 3000 * 7 / 19, 110);
 }
 
 TEST_F(PickingTest, TheGoodsPointAllowanceGrowsWithTheDay) {

@@ -56,16 +56,7 @@ void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::
     }
     const std::string& text = log->text();
     const std::string fresh = text.substr(std::min(logChecked, text.size()));
-    // A special customer who finds no goods to his taste on a small floor walks in with none
-    // and says so in the log; that is play, not damage, so it is the one error line let through.
-    std::istringstream lines(fresh);
-    std::string damage;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("Error : 0x0239192f") == std::string::npos) {
-            damage += line + '\n';
-        }
-    }
-    EXPECT_EQ(unexpectedErrorLines(damage), 0) << fresh;
+    EXPECT_EQ(unexpectedErrorLines(fresh), 0) << fresh;
     logChecked = text.size();
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d", ++shots);
