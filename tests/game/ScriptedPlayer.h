@@ -105,8 +105,9 @@ protected:
         return nullptr;
     }
 
-    // A point in screen pixels that the item's own picture covers (goods are not square);
-    // other items' middle.
+    // A point in screen pixels that the item's own picture covers (goods are not square): the
+    // covered point nearest the middle, so that a thin edge (a hanging string) is never the
+    // one clicked; other items' middle.
     static bool pointOn(KZEntity* item, int& x, int& y) {
         CO2DNode* node = item ? item->getComponent<CO2DNode>() : nullptr;
         if (!node) {
@@ -119,17 +120,22 @@ protected:
             y = static_cast<int>(centre.y);
             return true;
         }
-        for (int ly = 0; ly < static_cast<int>(node->getHeight()); ly += 2) {
-            for (int lx = 0; lx < static_cast<int>(node->getWidth()); lx += 2) {
-                if (component->hitTest(item, lx, ly)) {
-                    const KZ2DVec screen = node->localToScreen(KZ2DVec(lx + 1.0f, ly + 1.0f));
+        const int width = static_cast<int>(node->getWidth());
+        const int height = static_cast<int>(node->getHeight());
+        int best = -1;
+        for (int ly = 0; ly < height; ++ly) {
+            for (int lx = 0; lx < width; ++lx) {
+                const int dx = 2 * lx - width, dy = 2 * ly - height;
+                const int distance = dx * dx + dy * dy;
+                if ((best < 0 || distance < best) && component->hitTest(item, lx, ly)) {
+                    const KZ2DVec screen = node->localToScreen(KZ2DVec(lx + 0.5f, ly + 0.5f));
                     x = static_cast<int>(screen.x);
                     y = static_cast<int>(screen.y);
-                    return true;
+                    best = distance;
                 }
             }
         }
-        return false;
+        return best >= 0;
     }
     void clickItem(KZEntity* item) {
         int x = 0, y = 0;
