@@ -185,7 +185,8 @@ TEST_F(SportFloorTest, TheDyeCounterStandsGreyUntilItOpensInTheVisibleColumns) {
 // With goods on both dye slots both colour popups stand open at once: each in the columns a 4:3
 // screen shows, clear of the other, of both slots and their goods, of the 3x3 station and of the
 // customers' balloons and of the ribbon clerk, its colour buttons drawn whole; a colour pointed at
-// shows its example clear of both popups. Kept as test-pictures/floor-sport-dye-both.png.
+// shows its example clear of both popups. Kept as test-pictures/floor-sport-dye-both.png and,
+// a colour pointed at, floor-sport-dye-example-*.png.
 TEST_F(SportFloorTest, BothDyePopupsOpenClearOfEachOtherAndOfTheFloor) {
     LogCapture log;
     // The ribbon table bought too: its clerk stands below the dye counter.
@@ -290,6 +291,9 @@ TEST_F(SportFloorTest, BothDyePopupsOpenClearOfEachOtherAndOfTheFloor) {
             EXPECT_FALSE(meet(shown, open)) << text(shown) << " over " << text(open);
         }
         drawTree(1);
+        EXPECT_TRUE(
+            testimg::saveTestPicture("floor-sport-dye-example-" + std::to_string(i) + ".png",
+                                     kLayoutWidth, kLayoutHeight, pixels));
         const KZ2DVec middle = centreOf(example);
         expectNear(int(middle.x), int(middle.y), {0xd6, 0x28, 0x28}, 60, "the red cap shown");
     }
