@@ -23,31 +23,10 @@ namespace {
 using namespace frontend;
 
 bool g_ready = false;
-double g_gameSeconds = 0.0;
-
+// The fruit floor is not the one just played: a restocking department's button is disabled,
+// and the click must be one a player can make.
 void prepare() {
-    game().setClock([] { return g_gameSeconds; });
-    game().setSleep([](double) {});
-    if (!startWithProfile("Bench")) {
-        return;
-    }
-    // The fruit floor is not the one just played: a restocking department's button is
-    // disabled, and the click must be one a player can make.
-    writeSecondDaySave();
-    g_ready = true;
-}
-
-void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-        g_gameSeconds += 1.0 / 60.0;
-        game().update();
-    }
-}
-
-double seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    g_ready = startOnSecondDay();
 }
 
 void BM_ShopDayClickToFirstFrame(benchmark::State& state) {
@@ -62,7 +41,7 @@ void BM_ShopDayClickToFirstFrame(benchmark::State& state) {
         clearRoot();
         MRK3Save::setNumPlay(2);
         KZEntity* map = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
-        frames(3 * 60); // the map's opening animations over
+        stepFrames(3 * 60); // the map's opening animations over
         KZEntity* button = map->getByKey("Rio_Fruit");
         COMap* component = map->getComponent<COMap>();
         if (!button || !component) {
@@ -71,19 +50,19 @@ void BM_ShopDayClickToFirstFrame(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        const double wallStart = seconds(CLOCK_MONOTONIC);
-        const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double wallStart = clockSeconds(CLOCK_MONOTONIC);
+        const double cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         component->playDepartment(button);
         COPlayStage* stage = nullptr;
         int count = 0;
         while (count < 30 && !(stage && stage->priv()->dayBuilt)) {
-            frames(1);
+            stepFrames(1);
             ++count;
             KZEntity* entity = rootChild("Rio_Fruit");
             stage = entity ? entity->getComponent<COPlayStage>() : nullptr;
         }
-        const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
-        const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double wall = clockSeconds(CLOCK_MONOTONIC) - wallStart;
+        const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
 
         state.PauseTiming();
         if (!(stage && stage->priv()->dayBuilt)) {

@@ -1,7 +1,7 @@
 // The world map's first frame on the generated assets: the tables read, the department buttons
 // dressed, the next-mall button and the zoomed-out view set up. Once on the first mall's map
-// (three departments) and once on a map with 30 departments, whose table is mounted over the
-// assets as a ninth mall; each cold (every picture decoded again, as on a first visit) and warm
+// (three departments) and once on it with 27 more, 30 in all, from a table mounted over the
+// assets; each cold (every picture decoded again, as on a first visit) and warm
 // (the map's pictures already held, as after one). Making the stage's entities and its first
 // update are timed; removing it is not. Target: under 16 ms.
 #include "GameBench.h"
@@ -10,6 +10,7 @@
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "platform/KZMusic.h"
@@ -19,7 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -27,11 +30,13 @@ namespace {
 using namespace frontend;
 
 constexpr int kManyDepartments = 30;
+// The first mall's own departments, each with its button on the map, and the stars each asks.
+const char* const kOwnDepartments[][2] = {
+    {"Rio_Fruit", "0"}, {"Rio_Sport", "3"}, {"Rio_Fashion", "6"}};
+constexpr int kAddedDepartments = kManyDepartments - static_cast<int>(std::size(kOwnDepartments));
 
 bool g_ready = false;
 std::string g_tableFolder;
-
-void mountManyDepartments();
 
 void prepare() {
     if (!startWithProfile("Bench")) {
@@ -47,29 +52,13 @@ void prepare() {
     for (int n = 1; n <= 9; ++n) {
         MRK3Save::setMapTutorialDone(n);
     }
-    // The ninth mall: every other department bought, some with medals.
-    MRK3Save::setMall(9);
-    MRK3Save::setNumPlay(8);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(12);
-    MRK3Save::setMall(1);
-    for (int i = 0; i < kManyDepartments; ++i) {
+    // The added departments: every other one bought, some with medals.
+    for (int i = 0; i < kAddedDepartments; ++i) {
         const std::string name = formatString("Bench_%02d", i);
         MRK3Save::setDepartmentOpen(name, i % 2 == 0);
         MRK3Save::setRank(name, i % 4);
         MRK3Save::setScore(name, i * 100);
     }
-    mountManyDepartments();
-    if (g_tableFolder.empty()) {
-        return;
-    }
-    KZFileSystem::instance()->mountLocal("/assets/", g_tableFolder, false);
-    g_ready = true;
-}
-
-// Tables mounted over the assets: the world table with a ninth mall in the first mall's world,
-// and the department table with the first mall's three departments and 30 of the ninth.
-void mountManyDepartments() {
     char folderTemplate[] = "/tmp/mercanto-bench-map-XXXXXX";
     const char* folder = mkdtemp(folderTemplate);
     if (!folder) {
@@ -77,36 +66,63 @@ void mountManyDepartments() {
     }
     g_tableFolder = std::string(folder) + "/";
     mkdir((g_tableFolder + "floor").c_str(), 0700);
+    // The added departments' names under their buttons: the assets' texts with theirs added,
+    // read afresh once mounted.
+    std::string texts;
+    if (!KZFileSystem::instance()->readFile("/assets/strings.xml", texts)) {
+        return;
+    }
+    const size_t tableEnd = texts.rfind("</Table>");
+    if (tableEnd == std::string::npos) {
+        return;
+    }
+    std::string names;
+    for (int i = 0; i < kAddedDepartments; ++i) {
+        names += formatString("<Row><Cell><Data>mapBench_%02d</Data></Cell><Cell><Data>Bench "
+                              "%02d</Data></Cell></Row>",
+                              i, i);
+    }
+    texts.insert(tableEnd, names);
+    if (!static_cast<bool>(std::ofstream(g_tableFolder + "strings.xml") << texts)) {
+        return;
+    }
+    KZFileSystem::instance()->mountLocal("/assets/", g_tableFolder, false);
+    PLStringTable::destroy();
+    g_ready = true;
+}
+
+// The department table the map reads: with many departments, one mounted over the assets that
+// gives the first mall its own three and the added ones; otherwise the assets' own.
+bool useDepartmentTable(bool manyDepartments) {
+    const std::string path = g_tableFolder + "floor/stageDB.xml";
+    if (!manyDepartments) {
+        std::remove(path.c_str());
+        return true;
+    }
     auto row = [](std::ostream& out, const std::string& a, const std::string& b,
                   const std::string& c) {
         out << "<Row><Cell><Data>" << a << "</Data></Cell><Cell><Data>" << b
             << "</Data></Cell><Cell><Data>" << c << "</Data></Cell></Row>";
     };
-    const char* const head = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>";
-    const char* const tail = "</Table></Worksheet></Workbook>";
-    std::ofstream world(g_tableFolder + "floor/world.xml");
-    world << head;
-    row(world, "mall", "world", "cost");
-    row(world, "1", "Rio", "10");
-    row(world, "9", "Rio", "10");
-    world << tail;
-    std::ofstream table(g_tableFolder + "floor/stageDB.xml");
-    table << head;
+    std::ofstream table(path);
+    table << "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>";
     row(table, "department", "mall", "upgradeStarRequire");
-    row(table, "Rio_Fruit", "1", "0");
-    row(table, "Rio_Sport", "1", "3");
-    row(table, "Rio_Fashion", "1", "6");
-    for (int i = 0; i < kManyDepartments; ++i) {
-        row(table, formatString("Bench_%02d", i), "9", std::to_string(i));
+    for (const auto& own : kOwnDepartments) {
+        row(table, own[0], "1", own[1]);
     }
-    table << tail;
+    for (int i = 0; i < kAddedDepartments; ++i) {
+        row(table, formatString("Bench_%02d", i), "1", std::to_string(i));
+    }
+    table << "</Table></Worksheet></Workbook>";
+    return static_cast<bool>(table.flush());
 }
 
-// The first mall's map, with 30 more department buttons and pictures keyed on it when asked.
+// The first mall's map, with the added departments' buttons and pictures keyed on it when
+// asked.
 KZEntity* makeMap(bool manyDepartments) {
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Map");
     if (manyDepartments) {
-        for (int i = 0; i < kManyDepartments; ++i) {
+        for (int i = 0; i < kAddedDepartments; ++i) {
             const std::string name = formatString("Bench_%02d", i);
             KZEntity* image = stage->appendNewChild("");
             image->addComponent<CO2DNode>()->setPos(40.0f + 40 * i, 600.0f);
@@ -125,8 +141,10 @@ void firstFrame(benchmark::State& state, bool manyDepartments) {
         state.SkipWithError("the game did not start");
         return;
     }
-    MRK3Save::setMall(manyDepartments ? 9 : 1);
-    MRK3Save::setReachedMall(manyDepartments ? 9 : 1);
+    if (!useDepartmentTable(manyDepartments)) {
+        state.SkipWithError("the department table could not be written");
+        return;
+    }
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     size_t departments = 0;
     for (auto _ : state) {
@@ -143,6 +161,9 @@ void firstFrame(benchmark::State& state, bool manyDepartments) {
         state.ResumeTiming();
     }
     state.counters["departments"] = static_cast<double>(departments);
+    if (manyDepartments && departments != static_cast<size_t>(kManyDepartments)) {
+        state.SkipWithError("the map did not list the mounted table's departments");
+    }
 }
 
 // Cold runs first: the warm ones hold the pictures for the rest of the run.

@@ -34,15 +34,10 @@ namespace {
 using namespace frontend;
 
 bool g_ready = false;
-double g_gameSeconds = 0.0;
-
 void prepare() {
-    game().setClock([] { return g_gameSeconds; });
-    game().setSleep([](double) {});
-    if (!startWithProfile("Bench")) {
+    if (!startOnSecondDay()) {
         return;
     }
-    writeSecondDaySave();
     MRK3Save::setMinigameUnlocked("minigamesMatch", true);
     MRK3Save::setMinigamePlayed("minigamesMatch", true);
     g_ready = true;
@@ -52,19 +47,12 @@ KZEntity* root() {
     return KZEntitySystem::instance()->getRoot();
 }
 
-void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-        g_gameSeconds += 1.0 / 60.0;
-        game().update();
-    }
-}
-
 // The player looks at the screen: frames for half a second of real time, so that the decodes
 // on other cores finish as they would while a player reaches the button.
 void lookAt() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < until) {
-        frames(1);
+        stepFrames(1);
     }
 }
 
@@ -85,12 +73,6 @@ bool raiseClick(KZEntity* entity) {
 
 bool raiseClick(KZEntity* pad, const std::string& path) {
     return raiseClick(pad ? pad->getByKey(path) : nullptr);
-}
-
-double seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // One screen change per iteration: setUp shows the screen (untimed), click makes the change
@@ -121,8 +103,8 @@ void measure(benchmark::State& state, const Change& change) {
             PLImage::forgetDecodedAhead();
         }
         state.ResumeTiming();
-        const double wallStart = seconds(CLOCK_MONOTONIC);
-        const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double wallStart = clockSeconds(CLOCK_MONOTONIC);
+        const double cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (!change.click()) {
             state.PauseTiming();
             state.SkipWithError("no button to click");
@@ -130,11 +112,11 @@ void measure(benchmark::State& state, const Change& change) {
         }
         int count = 0;
         do {
-            frames(1);
+            stepFrames(1);
             ++count;
         } while (count < 30 && !change.opened());
-        const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
-        const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double wall = clockSeconds(CLOCK_MONOTONIC) - wallStart;
+        const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         state.PauseTiming();
         if (!change.opened()) {
             state.SkipWithError("the click opened nothing");
@@ -168,7 +150,7 @@ void BM_PausePadToMap(benchmark::State& state) {
     measure(state, {[&stage] {
                         root()->appendNewChild("Rio_Fruit");
                         for (int i = 0; i < 30 && !builtDay("Rio_Fruit"); ++i) {
-                            frames(1);
+                            stepFrames(1);
                         }
                         stage = builtDay("Rio_Fruit");
                         if (!stage) {
@@ -192,10 +174,10 @@ void BM_MinigameToMap(benchmark::State& state) {
                             return false;
                         }
                         screenChanges().startMinigame(stage, "Rio_Fruit", false);
-                        frames(2);
+                        stepFrames(2);
                         minigame->startPlay(nullptr);
                         minigame->endGame("completed");
-                        frames(4 * 60); // the announcement slides through
+                        stepFrames(4 * 60); // the announcement slides through
                         pad = nullptr;
                         for (int i = 0; i < stage->getNumChildren(); ++i) {
                             if (stage->getChildAt(i)->entityTypeName() == "minigameSummary2") {
@@ -214,7 +196,7 @@ void BM_MapToMinigame(benchmark::State& state) {
     KZEntity* pad = nullptr;
     measure(state, {[&pad] {
                         KZEntity* map = root()->appendNewChild("Rio_Map");
-                        frames(3 * 60); // the map's opening animations over
+                        stepFrames(3 * 60); // the map's opening animations over
                         COMap* component = map->getComponent<COMap>();
                         if (!component) {
                             return false;
@@ -246,7 +228,7 @@ void BM_UpgradeScreenToDay(benchmark::State& state) {
                             return false;
                         }
                         screen->setNextStage("Rio_Fruit");
-                        frames(2);
+                        stepFrames(2);
                         return true;
                     },
                     [&screen] { return raiseClick(screen->priv()->exitButton); },
@@ -264,7 +246,7 @@ void BM_SummaryNextToMap(benchmark::State& state) {
                             return false;
                         }
                         summary->setResults(500, "Rio_Fruit", 1, 0.5f, 400, 3);
-                        frames(3 * 60); // the pad fades in
+                        stepFrames(3 * 60); // the pad fades in
                         return true;
                     },
                     [&summary] {

@@ -134,11 +134,7 @@ TEST_F(GameStartUpTest, AnAccumulatorOfExactlyOneStepWaitsForTheNextFrame) {
 // counted from start-up, as a display's refresh would hold it; where it does, frames never
 // sleep. The recorder moves the clock on by what was slept.
 TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
-    std::vector<double> sleeps;
-    game.setSleep([&](double seconds) {
-        sleeps.push_back(seconds);
-        now += seconds;
-    });
+    recordSleeps();
     window.presentWaitsForDisplay = false;
     start();
     const double tick = 1.0 / 60.0;
@@ -170,11 +166,7 @@ TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
 // for six frames is looked at every third tick, with the world stepped over the whole sleep;
 // the first frame that changes something goes back to every tick.
 TEST_F(GameStartUpTest, AScreenStandingStillIsLookedAtEveryThirdTick) {
-    std::vector<double> sleeps;
-    game.setSleep([&](double seconds) {
-        sleeps.push_back(seconds);
-        now += seconds;
-    });
+    recordSleeps();
     window.presentWaitsForDisplay = false;
     start();
     const double tick = 1.0 / 60.0;
@@ -216,13 +208,8 @@ TEST_F(GameStartUpTest, AScreenStandingStillIsLookedAtEveryThirdTick) {
 // A clock put in place of another counts from its own reading: frames keep to a grid laid on
 // it rather than to ticks of the old one, which would make each frame wait a whole period.
 TEST_F(GameStartUpTest, ANewClockLaysANewFrameGrid) {
-    std::vector<double> sleeps;
     double other = 0;
-    game.setSleep([&](double seconds) {
-        sleeps.push_back(seconds);
-        now += seconds;
-        other += seconds;
-    });
+    recordSleeps(&other);
     window.presentWaitsForDisplay = false;
     start();
     for (int i = 0; i < 600; ++i) {
@@ -275,11 +262,7 @@ TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {
 // frame still sleeps to a tick of its grid, even where a present would have paced it: the
 // fifteenth tick on, so that the loop wakes four times a second rather than sixty.
 TEST_F(GameStartUpTest, AHiddenOrMinimisedWindowDrawsNothingButKeepsItsPace) {
-    std::vector<double> sleeps;
-    game.setSleep([&](double seconds) {
-        sleeps.push_back(seconds);
-        now += seconds;
-    });
+    recordSleeps();
     window.presentWaitsForDisplay = true;
     start();
     frame(0.1);

@@ -120,6 +120,18 @@ protected:
         return steps;
     }
 
+    // The game's sleeps kept in `sleeps` rather than slept, each moving the test's clock (and
+    // `alsoMoved`, when given) on by what it would have slept.
+    void recordSleeps(double* alsoMoved = nullptr) {
+        game.setSleep([this, alsoMoved](double seconds) {
+            sleeps.push_back(seconds);
+            now += seconds;
+            if (alsoMoved) {
+                *alsoMoved += seconds;
+            }
+        });
+    }
+
     void onStep(KZEntity*, float step) {
         EXPECT_FLOAT_EQ(step, 1.0f / 60.0f);
         ++steps;
@@ -130,6 +142,7 @@ protected:
     os::TestWindowState window;
     Game game;
     double now = 0.0;
+    std::vector<double> sleeps;
     int steps = 0;
     bool started = false;
 };

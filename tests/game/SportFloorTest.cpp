@@ -2,8 +2,8 @@
 // test-pictures/floor-sport.png, its restock station bringing the last red balls back, its
 // repair and 3x3 stations at work, and for a player who has bought them, the ribbon group tying
 // a ribbon to a ball and the sale table showing a cap on sale
-// (test-pictures/floor-sport-stations.png); the dye counter closed and open
-// (test-pictures/floor-sport-dye-*.png).
+// (test-pictures/floor-sport-stations.png); the dye counter closed and open, and with both its
+// colour popups open (test-pictures/floor-sport-dye-*.png).
 #include "GameTestSupport.h"
 
 #include "base/MRK3Save.h"
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -178,6 +179,126 @@ TEST_F(SportFloorTest, TheDyeCounterStandsGreyUntilItOpensInTheVisibleColumns) {
             EXPECT_TRUE(place.left >= 128 && place.right <= 1152) << "a slot";
         }
     }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// With goods on both dye slots both colour popups stand open at once: each in the columns a 4:3
+// screen shows, clear of the other, of both slots and their goods, of the 3x3 station and of the
+// customers' balloons and of the ribbon clerk, its colour buttons drawn whole; a colour pointed at
+// shows its example clear of both popups. Kept as test-pictures/floor-sport-dye-both.png and,
+// a colour pointed at, floor-sport-dye-example-*.png.
+TEST_F(SportFloorTest, BothDyePopupsOpenClearOfEachOtherAndOfTheFloor) {
+    LogCapture log;
+    // The ribbon table bought too: its clerk stands below the dye counter.
+    ASSERT_NE(openSportDay("Dyes", true), nullptr);
+    MRK3Save::setStationUpgrade("dyeStation", "Slot", 1);
+    MRK3Save::setStationUpgrade("dyeStation", "Speed", 1);
+    MRK3Save::setMallFlag("dyeStation", true);
+    COPlayStage* stage = openFloor();
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+    COItemStationWithShowPoint* dye = stationOf(stage->findDyeStation());
+    ASSERT_NE(dye, nullptr);
+    ASSERT_EQ(dye->getShowPoints().size(), 2u);
+    // A green cap from the shelf for each slot (one taken to the counter leaves the shelf).
+    for (KZEntity* slot : dye->getShowPoints()) {
+        const std::vector<KZEntity*> caps = stage->getGoodsItems("cap", "green");
+        const auto shown = std::find_if(caps.begin(), caps.end(), [](KZEntity* cap) {
+            return cap->getComponent<CO2DRenderable>()->getVisible();
+        });
+        ASSERT_NE(shown, caps.end());
+        clickOnPicture(*shown);
+        clickOn(dye->owner());
+        ASSERT_NE(slot->getComponent<COItemShowPoint>()->getGoods(), nullptr);
+    }
+    run(0.5);
+
+    struct Box {
+        float left, top, right, bottom;
+        std::string what;
+    };
+    auto boxOf = [](KZEntity* e, const std::string& what) {
+        CO2DNode* node = e->getComponent<CO2DNode>();
+        const KZ2DVec tl = node->localToScreen(KZ2DVec(0.0f, 0.0f));
+        const KZ2DVec br = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+        return Box{tl.x, tl.y, br.x, br.y, what};
+    };
+    auto text = [](const Box& b) {
+        std::ostringstream out;
+        out << b.what << " (" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom
+            << ")";
+        return out.str();
+    };
+    auto meet = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Box> popups;
+    ASSERT_EQ(d->npcs.count("ribbon"), 1u);
+    std::vector<Box> floor = {boxOf(d->station3x3, "the 3x3 station"),
+                              boxOf(d->npcs["ribbon"], "the ribbon clerk")};
+    for (size_t i = 0; i < 2; ++i) {
+        KZEntity* slot = dye->getShowPoints()[i];
+        KZEntity* popup = dye->priv()->dyeRecord->popups.at(slot);
+        ASSERT_TRUE(popup->getComponent<CO2DRenderable>()->getVisible()) << "popup " << i;
+        popups.push_back(boxOf(popup, "popup " + std::to_string(i)));
+        floor.push_back(boxOf(slot, "slot " + std::to_string(i)));
+        floor.push_back(
+            boxOf(slot->getComponent<COItemShowPoint>()->getGoods(), "goods " + std::to_string(i)));
+    }
+    for (const auto& slot : d->customerBalloons) {
+        if (slot.second && slot.second->getComponent<CO2DRenderable>()->getVisible()) {
+            floor.push_back(boxOf(slot.second, "a customer's balloon"));
+        }
+    }
+    drawTree(1);
+    EXPECT_TRUE(
+        testimg::saveTestPicture("floor-sport-dye-both.png", kLayoutWidth, kLayoutHeight, pixels));
+    EXPECT_FALSE(meet(popups[0], popups[1])) << text(popups[0]) << " over " << text(popups[1]);
+    for (const Box& popup : popups) {
+        SCOPED_TRACE(popup.what);
+        EXPECT_GE(popup.left, 128.0f);
+        EXPECT_LE(popup.right, 1152.0f);
+        for (const Box& other : floor) {
+            EXPECT_FALSE(meet(popup, other)) << text(popup) << " over " << text(other);
+        }
+    }
+    // Blue comes before red; each button's dot drawn in its colour, nothing over it.
+    const struct {
+        const char* key;
+        Rgb colour;
+    } buttons[] = {{"1", {0x3a, 0x86, 0xff}}, {"2", {0xd6, 0x28, 0x28}}};
+    for (KZEntity* slot : dye->getShowPoints()) {
+        KZEntity* popup = dye->priv()->dyeRecord->popups.at(slot);
+        for (const auto& button : buttons) {
+            const KZ2DVec middle = centreOf(popup->getByKey(button.key));
+            expectNear(int(middle.x), int(middle.y), button.colour, 16,
+                       std::string("dye button ") + button.key);
+        }
+    }
+
+    // A colour pointed at: its popup's example shows the dyed goods, clear of both popups.
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("popup " + std::to_string(i));
+        KZEntity* popup = dye->priv()->dyeRecord->popups.at(dye->getShowPoints()[i]);
+        const KZ2DVec over = centreOf(popup->getByKey("2"));
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, int(over.x), int(over.y), 0);
+        run(0.1);
+        KZEntity* example = popup->getByKey("example");
+        ASSERT_TRUE(example->getComponent<CO2DRenderable>()->getVisible());
+        const Box shown = boxOf(example, "the example");
+        EXPECT_GE(shown.left, 128.0f);
+        for (const Box& open : popups) {
+            EXPECT_FALSE(meet(shown, open)) << text(shown) << " over " << text(open);
+        }
+        drawTree(1);
+        EXPECT_TRUE(
+            testimg::saveTestPicture("floor-sport-dye-example-" + std::to_string(i) + ".png",
+                                     kLayoutWidth, kLayoutHeight, pixels));
+        const KZ2DVec middle = centreOf(example);
+        expectNear(int(middle.x), int(middle.y), {0xd6, 0x28, 0x28}, 60, "the red cap shown");
+    }
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 700, 0);
+    run(0.1);
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 

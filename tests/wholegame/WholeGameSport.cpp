@@ -718,8 +718,11 @@ void WholeGameTest::sportDepartment() {
     checkScreen("sport-day", {"Rio_Sport", "iconNeedRepair"});
     expectNear(958 + 20, 250 + 20, {0xa8, 0xda, 0xdc}, 16, "the restock station");
     expectNear(366 + 22, 548 + 12, {0xd6, 0x28, 0x28}, 12, "a red ball");
-    // The bare wall beside the stations' row: no sign half hidden under a station.
-    expectNear(200, 300, {0xe1, 0xef, 0xf4}, 10, "the wall left of the 3x3 station");
+    // The bare wall beside the stations' row: no sign half hidden under a station. Left of the
+    // 3x3 station the dye counter stands over most of it, open or not; the strip between the
+    // two shows whether a sign was left there.
+    expectNear(307, 285, {0xe1, 0xef, 0xf4}, 10,
+               "the wall between the dye counter and the 3x3 station");
     expectNear(955, 300, {0xe2, 0xef, 0xf4}, 10,
                "the wall between the repair and restock stations");
     EXPECT_TRUE(repairFor(floor, her)) << "her repair was not handed back";
