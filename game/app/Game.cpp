@@ -13,8 +13,8 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
 #include "frontend/COCinematic.h"
-#include "frontend/COMainMenu.h"
 #include "frontend/CODebugger.h"
+#include "frontend/COMainMenu.h"
 #include "frontend/COSaveNotice.h"
 #include "frontend/COSplash.h"
 #include "frontend/FrontEndRegistration.h"
@@ -23,6 +23,7 @@
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "os/OsProcess.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
@@ -243,6 +244,12 @@ bool Game::update() {
         delete graphics;
         window->present();
         presented = true;
+        if (!m_firstFramePresented) {
+            m_firstFramePresented = true;
+            // The start-up's length as a player sees it, for comparing machines and builds.
+            KZLOG_DEBUG("first frame presented %.3f s after the process started",
+                        os::secondsSinceProcessStart());
+        }
     }
     if (!presented || !window->presentWaitsForDisplay()) {
         m_stillFrames = presented && !window->lastPresentChangedPixels() ? m_stillFrames + 1 : 0;

@@ -53,6 +53,7 @@ private:
     int64_t m_lastFrameTick = 0;
     // Frames in a row whose present changed nothing on the screen.
     int m_stillFrames = 0;
+    bool m_firstFramePresented = false;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.
