@@ -157,6 +157,9 @@ inline bool startWithProfile(const char* user) {
     if (!game().startUp()) {
         return false;
     }
+    // The first frame finishes the start-up (the sound, the common resources): no benchmark's
+    // first timed frame is to carry it.
+    game().update();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     while (root->getNumChildren() > 0) {
         root->removeChildAt(0);
