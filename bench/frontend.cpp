@@ -40,8 +40,9 @@ long minorFaults() {
 // From the game's start-up to its first presented frame and to the first frame that drew the
 // main menu, and from the process's start (registration and the renderer probe included) to
 // that first frame, as the game's own log line counts it. A frame is presented when the frame
-// loop goes to wait for the next one. Run with MERCANTO_BENCH_DATA_HOME twice for a start that
-// finds the renderer's verdict kept.
+// loop goes to wait for the next one, or, where the present waits for the display, when the
+// frame returns. Run twice on one display with MERCANTO_BENCH_DATA_HOME for a start that finds
+// the renderer's verdict kept.
 void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         if (g_started) {
@@ -54,18 +55,28 @@ void BM_StartUp(benchmark::State& state) {
         std::optional<Clock::time_point> menuPresent;
         Clock::time_point lastPresent;
         double processToFirstFrame = -1.0;
-        game().setSleep([&](double seconds) {
+        const auto presented = [&] {
             lastPresent = Clock::now();
             if (!firstPresent) {
                 firstPresent = lastPresent;
                 processToFirstFrame = os::secondsSinceProcessStart();
             }
+        };
+        bool waited = false;
+        game().setSleep([&](double seconds) {
+            waited = true;
+            presented();
             PLWindow::instance()->waitForMessages(seconds);
         });
+        int framesRun = 0;
         const long faultsBefore = minorFaults();
         const Clock::time_point begin = Clock::now();
-        // Before each frame: the last one ended with the menu in the tree, so it drew it.
+        // Before each frame: when the last one ended with the menu in the tree, it drew it.
         const int frames = startUpToMainMenu([&] {
+            if (framesRun++ > 0 && !waited) {
+                presented();
+            }
+            waited = false;
             if (!menuPresent && mainMenuShown()) {
                 menuPresent = lastPresent;
             }
