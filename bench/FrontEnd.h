@@ -45,13 +45,18 @@ inline void removeBenchDataFolder() {
 // window's surface kept in memory rather than shown through GL, draws each frame before present
 // returns, so a frame's time includes its drawing; software GL would only queue the work.
 // MERCANTO_BENCH_VIDEODRIVER names another video driver (x11, for a real window under Xvfb).
+// MERCANTO_BENCH_DATA_HOME names a per-user folder to use and keep instead, so that a second
+// run finds what the first one left there (the renderer's verdict, the settings).
 inline void prepareHeadlessRun() {
+    const char* kept = std::getenv("MERCANTO_BENCH_DATA_HOME");
     char dataTemplate[] = "/tmp/mercanto-bench-XXXXXX";
-    const char* data = mkdtemp(dataTemplate);
+    const char* data = kept && *kept ? kept : mkdtemp(dataTemplate);
     if (data) {
         setenv("XDG_DATA_HOME", data, 1);
         setenv("XDG_RUNTIME_DIR", data, 1);
-        benchDataFolder() = data;
+        if (data != kept) {
+            benchDataFolder() = data;
+        }
     }
     const char* driver = std::getenv("MERCANTO_BENCH_VIDEODRIVER");
     setenv("SDL_VIDEODRIVER", driver && *driver ? driver : "offscreen", 1);
@@ -152,6 +157,9 @@ inline bool startWithProfile(const char* user) {
     if (!game().startUp()) {
         return false;
     }
+    // The first frame finishes the start-up (the sound, the common resources): no benchmark's
+    // first timed frame is to carry it.
+    game().update();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     while (root->getNumChildren() > 0) {
         root->removeChildAt(0);

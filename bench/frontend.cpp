@@ -1,14 +1,20 @@
 // The front end on the generated assets, in-process on SDL's offscreen driver with its software
-// renderer: the time from start-up to the first drawn main-menu frame (splash and opening
-// cinematic clicked through), the steady main-menu frame with its drawing, the same frame's
-// own code without a device, the menu's "Play" to the map's first frame, and resident memory.
-// Targets: start-up under 0.3 s, our own code under 1 ms a frame, the map within 50 ms.
+// renderer (or in a real window, see FrontEnd.h): the time from start-up to the first presented
+// frame and to the first drawn main-menu frame (splash and opening cinematic clicked through),
+// the steady main-menu frame with its drawing, the same frame's own code without a device, the
+// menu's "Play" to the map's first frame, and resident memory.
+// Targets: the first frame within 0.2 s offscreen and 0.5 s in a real window, our own code
+// under 1 ms a frame, the map within 50 ms.
 #include "FrontEnd.h"
 
+#include "files/PLFileSystem.h"
+#include "os/OsProcess.h"
 #include "os/RenderDevice.h"
+#include "os/WindowBackend.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
+#include "platform/PLWindow.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DButton.h"
@@ -16,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -30,23 +37,61 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-void BM_StartUpToMainMenu(benchmark::State& state) {
+// From the game's start-up to its first presented frame and to the first frame that drew the
+// main menu, and from the process's start (registration and the renderer probe included) to
+// that first frame, as the game's own log line counts it. A frame is presented when the frame
+// loop goes to wait for the next one, or, where the present waits for the display, when the
+// frame returns. Run twice on one display with MERCANTO_BENCH_DATA_HOME for a start that finds
+// the renderer's verdict kept.
+void BM_StartUp(benchmark::State& state) {
     for (auto _ : state) {
         if (g_started) {
             state.SkipWithError("the game starts once per process");
             break;
         }
         g_started = true;
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> firstPresent;
+        std::optional<Clock::time_point> menuPresent;
+        Clock::time_point lastPresent;
+        double processToFirstFrame = -1.0;
+        const auto presented = [&] {
+            lastPresent = Clock::now();
+            if (!firstPresent) {
+                firstPresent = lastPresent;
+                processToFirstFrame = os::secondsSinceProcessStart();
+            }
+        };
+        bool waited = false;
+        game().setSleep([&](double seconds) {
+            waited = true;
+            presented();
+            PLWindow::instance()->waitForMessages(seconds);
+        });
+        int framesRun = 0;
         const long faultsBefore = minorFaults();
-        const auto begin = std::chrono::steady_clock::now();
-        const int frames = startUpToMainMenu();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        if (frames < 0) {
+        const Clock::time_point begin = Clock::now();
+        // Before each frame: when the last one ended with the menu in the tree, it drew it.
+        const int frames = startUpToMainMenu([&] {
+            if (framesRun++ > 0 && !waited) {
+                presented();
+            }
+            waited = false;
+            if (!menuPresent && mainMenuShown()) {
+                menuPresent = lastPresent;
+            }
+        });
+        game().setSleep({});
+        if (frames < 0 || !firstPresent || !menuPresent) {
             state.SkipWithError("the main menu was not reached");
             break;
         }
-        state.counters["startUpSeconds"] = seconds;
+        const auto since = [begin](Clock::time_point at) {
+            return std::chrono::duration<double>(at - begin).count();
+        };
+        state.counters["firstFrameSeconds"] = since(*firstPresent);
+        state.counters["menuFirstFrameSeconds"] = since(*menuPresent);
+        state.counters["processToFirstFrameSeconds"] = processToFirstFrame;
         // Each first touch of a fresh page is a fault; in a virtual machine they are a large
         // share of the start-up's time.
         state.counters["pageFaults"] = double(minorFaults() - faultsBefore);
@@ -54,7 +99,7 @@ void BM_StartUpToMainMenu(benchmark::State& state) {
     }
     state.counters["RSS_MB"] = residentMegabytes();
 }
-BENCHMARK(BM_StartUpToMainMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One whole frame of the main menu (its name pad open: no player exists in the fresh folder),
 // drawn by the software renderer before present returns. Real time includes the message
@@ -169,6 +214,9 @@ BENCHMARK(BM_PlayToMapFirstFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     prepareHeadlessRun();
+    useTheGamesOwnRendererInARealWindow();
+    // As the game's own start does, before any thread exists.
+    os::startRendererProbe(PLFileSystem::instance()->getUserDataPath() + "renderer.txt");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_started) {

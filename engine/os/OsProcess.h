@@ -15,6 +15,10 @@ bool takeTerminationRequest();
 // names a display server. Without either SDL falls back to a driver nobody can see.
 bool displayAvailable();
 
+// Seconds since this process started, as the system counts it (to its clock tick, a hundredth
+// of a second as a rule); negative when the system does not say.
+double secondsSinceProcessStart();
+
 // Writes the text and a line break to the debugger output (standard error).
 void writeDebugOutput(const std::string& text);
 

@@ -13,8 +13,8 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLWatchThread.h"
 #include "frontend/COCinematic.h"
-#include "frontend/COMainMenu.h"
 #include "frontend/CODebugger.h"
+#include "frontend/COMainMenu.h"
 #include "frontend/COSaveNotice.h"
 #include "frontend/COSplash.h"
 #include "frontend/FrontEndRegistration.h"
@@ -23,6 +23,7 @@
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "os/OsProcess.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
@@ -117,7 +118,12 @@ void Game::mountAssets() {
 
 void Game::openWindow() {
     PLWindow* window = PLWindow::instance();
-    window->setFocusHook([](bool hasFocus) { KZSoundMgr::instance()->onFocusChanged(hasFocus); });
+    // The window's first focus comes before the sound starts, and the sound starts focused.
+    window->setFocusHook([](bool hasFocus) {
+        if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
+            sounds->onFocusChanged(hasFocus);
+        }
+    });
     window->initSettings(PLWindowSettings());
     KZPropertySet* global = PLProfileSystem::instance()->getGlobalSet();
     // The setting keeps the player's choice even where this screen cannot show a window, so
@@ -141,13 +147,13 @@ void Game::preloadCommonResources() {
     }
 }
 
-// The common pictures, then those of the splash, the opening cinematic and the main menu,
-// decode on several cores while the window opens; the opening cinematic drops what it left
-// when it opens the menu.
+// The splash's pictures, then the common ones and those of the opening cinematic and the main
+// menu, decode on several cores while the window opens: the first frame waits only for the
+// splash's. The opening cinematic drops what it left when it opens the menu.
 void Game::decodeFirstPicturesAhead() {
     std::vector<std::string> pictures;
     for (const char* folder :
-         {"/assets/common/", "/assets/splash/", "/assets/Cinematics/", "/assets/mainMenu/"}) {
+         {"/assets/splash/", "/assets/common/", "/assets/Cinematics/", "/assets/mainMenu/"}) {
         for (const char* extension : {"png", "jpg", "jpeg"}) {
             KZFileSystem::instance()->listRecursive(pictures, folder, extension);
         }
@@ -185,13 +191,6 @@ bool Game::startUp() {
     CO2DPLWordWrappedText::classType();
 
     openWindow();
-    preloadCommonResources();
-    // The menu's music starts with the splash: the logos, the opening cinematic and the name
-    // pad would otherwise pass in silence. The menu finds it playing and keeps it; without the
-    // track the menu's own push reports it.
-    if (KZSoundMgr::instance()->hasResource(COMainMenu::kMusicTrack)) {
-        KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
-    }
     setUpRoot();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();
@@ -211,7 +210,26 @@ bool Game::startUp() {
     m_stepAccumulator = 0.0f;
     m_frameGridOrigin = m_lastFrameTime;
     m_lastFrameTick = 0;
+    m_startUpFinished = false;
     return true;
+}
+
+// What the splash does not show waits until its first frame is on screen: opening the sound
+// device alone can take a tenth of a second. Done before the second frame, so the splash's
+// first click, and every screen after it, finds it all in place.
+void Game::finishStartUp() {
+    m_startUpFinished = true;
+    KZSoundMgr* sounds = KZSoundMgr::instance();
+    sounds->setWindowSeen(PLWindow::instance()->isVisible());
+    preloadCommonResources();
+    // The menu's music starts with the splash: the logos, the opening cinematic and the name
+    // pad would otherwise pass in silence. The menu finds it playing and keeps it; without the
+    // track the menu's own push reports it.
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    if (tracks.empty() && sounds->hasResource(COMainMenu::kMusicTrack)) {
+        KZMusic::instance()->pushTrack(COMainMenu::kMusicTrack, 1.0f, true);
+    }
 }
 
 bool Game::update() {
@@ -226,12 +244,17 @@ bool Game::update() {
     const double now = readClock();
     const double elapsed = std::max(0.0, now - m_lastFrameTime);
     m_stepAccumulator = std::min(m_stepAccumulator + static_cast<float>(elapsed), kMaxHeldSeconds);
-    KZSoundMgr::instance()->setWindowSeen(window->isVisible());
+    // The sound manager exists from the end of the first frame on.
+    if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
+        sounds->setWindowSeen(window->isVisible());
+    }
     while (getFixedTimeStep() < m_stepAccumulator) {
         const float step = getFixedTimeStep();
         m_stepAccumulator -= step;
         KZEntitySystem::instance()->getRoot()->update(step);
-        KZSoundMgr::instance()->update(step);
+        if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
+            sounds->update(step);
+        }
     }
     m_lastFrameTime = now;
 
@@ -243,6 +266,15 @@ bool Game::update() {
         delete graphics;
         window->present();
         presented = true;
+        if (!m_firstFramePresented) {
+            m_firstFramePresented = true;
+            // The start-up's length as a player sees it, for comparing machines and builds.
+            KZLOG_DEBUG("first frame presented %.3f s after the process started",
+                        os::secondsSinceProcessStart());
+        }
+    }
+    if (!m_startUpFinished) {
+        finishStartUp();
     }
     if (!presented || !window->presentWaitsForDisplay()) {
         m_stillFrames = presented && !window->lastPresentChangedPixels() ? m_stillFrames + 1 : 0;

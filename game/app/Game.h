@@ -40,6 +40,7 @@ private:
     void decodeFirstPicturesAhead();
     void preloadCommonResources();
     void setUpRoot();
+    void finishStartUp();
     void waitForNextFrame(int64_t ticks);
 
     double m_lastFrameTime = 0.0;
@@ -53,6 +54,9 @@ private:
     int64_t m_lastFrameTick = 0;
     // Frames in a row whose present changed nothing on the screen.
     int m_stillFrames = 0;
+    bool m_firstFramePresented = false;
+    // The sound and the common resources come after the first frame.
+    bool m_startUpFinished = true;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.

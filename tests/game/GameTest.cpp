@@ -3,8 +3,8 @@
 #include "files/KZPackWriter.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
-#include "os/OsSingleInstance.h"
 #include "frontend/COMainMenu.h"
+#include "os/OsSingleInstance.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
@@ -37,13 +37,9 @@ TEST_F(GameStartUpTest, ServicesComeUpInOrderAndTheSplashIsTheFirstScreen) {
     LogCapture log;
     start();
     const std::string& text = log.text();
-    const char* order[] = {"KZAnimDataMgr::KZAnimDataMgr",
-                           "PLFontMgr::PLFontMgr",
-                           "KZEntityTypeMgr::KZEntityTypeMgr",
-                           "PLWindow::initSettings",
-                           "KZSoundMgr::KZSoundMgr",
-                           "run from: ",
-                           "build time : "};
+    const char* order[] = {
+        "KZAnimDataMgr::KZAnimDataMgr", "PLFontMgr::PLFontMgr", "KZEntityTypeMgr::KZEntityTypeMgr",
+        "PLWindow::initSettings",       "run from: ",           "build time : "};
     size_t last = 0;
     for (const char* line : order) {
         const size_t at = text.find(line);
@@ -65,11 +61,72 @@ TEST_F(GameStartUpTest, ServicesComeUpInOrderAndTheSplashIsTheFirstScreen) {
     EXPECT_EQ(window.title, "Mercanto Promenadia");
 }
 
+// The splash's first frame waits for no sound: the sound device, the common sounds and
+// pictures and the menu's music come right after it, before the second frame.
+TEST_F(GameStartUpTest, TheFirstFrameIsPresentedBeforeTheSoundStarts) {
+    writeAsset("common/audio/click.ogg", shortOgg());
+    writeAsset("common/button.png", smallPng());
+    writeAsset("music/bgm_5_1.ogg", shortOgg());
+    LogCapture log;
+    start();
+    EXPECT_EQ(KZSoundMgr::existingInstance(), nullptr);
+    const auto* picture = KZAnimDataMgr::instance()->getEntry("button");
+    EXPECT_TRUE(picture == nullptr || !picture->permanent);
+
+    frame(1.0 / 60.0);
+    EXPECT_EQ(window.presents, 1);
+    const std::string& text = log.text();
+    const size_t presented = text.find("first frame presented");
+    const size_t sound = text.find("KZSoundMgr::KZSoundMgr");
+    ASSERT_NE(presented, std::string::npos);
+    ASSERT_NE(sound, std::string::npos);
+    EXPECT_LT(presented, sound);
+    ASSERT_NE(KZSoundMgr::existingInstance(), nullptr);
+    EXPECT_NE(KZSoundMgr::instance()->getEntry("click"), nullptr);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    EXPECT_EQ(tracks, std::vector<std::string>{COMainMenu::kMusicTrack});
+    // The splash is still the screen, and later frames start nothing twice.
+    EXPECT_NE(KZEntitySystem::instance()->getRoot()->getChildAt(0)->getCO("COSplash"), nullptr);
+    frame(1.0 / 60.0);
+    EXPECT_EQ(countOf(log.text(), "KZSoundMgr::KZSoundMgr"), 1);
+    EXPECT_EQ(countOf(log.text(), "first frame presented"), 1);
+    std::vector<std::string> tracksLater;
+    KZMusic::instance()->getTracks(tracksLater);
+    EXPECT_EQ(tracksLater, std::vector<std::string>{COMainMenu::kMusicTrack});
+}
+
+// A window that cannot be drawn to at start does not hold the sound back.
+TEST_F(GameStartUpTest, TheSoundStartsAfterTheFirstFrameEvenWithNothingDrawn) {
+    writeAsset("music/bgm_5_1.ogg", shortOgg());
+    start();
+    window.minimised = true;
+    frame(1.0 / 60.0);
+    EXPECT_EQ(window.presents, 0);
+    ASSERT_NE(KZSoundMgr::existingInstance(), nullptr);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    EXPECT_EQ(tracks, std::vector<std::string>{COMainMenu::kMusicTrack});
+}
+
+// A screen that started its own music before the first frame keeps it alone.
+TEST_F(GameStartUpTest, MusicStartedBeforeTheFirstFrameIsNotStackedOver) {
+    writeAsset("music/bgm_5_1.ogg", shortOgg());
+    writeAsset("music/other.ogg", shortOgg());
+    start();
+    KZMusic::instance()->pushTrack("other", 1.0f, true);
+    frame(1.0 / 60.0);
+    std::vector<std::string> tracks;
+    KZMusic::instance()->getTracks(tracks);
+    EXPECT_EQ(tracks, std::vector<std::string>{"other"});
+}
+
 TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
     writeAsset("common/audio/click.ogg", shortOgg());
     writeAsset("common/button.png", smallPng());
     writeAsset("other/elsewhere.png", smallPng());
     start();
+    frame(1.0 / 60.0);
     const auto* sound = KZSoundMgr::instance()->getEntry("click");
     ASSERT_NE(sound, nullptr);
     EXPECT_TRUE(sound->permanent);
@@ -86,6 +143,7 @@ TEST_F(GameStartUpTest, CommonSoundsAndPicturesArePreloadedForGood) {
 TEST_F(GameStartUpTest, TheMenusMusicPlaysFromTheSplashOn) {
     writeAsset("music/bgm_5_1.ogg", shortOgg());
     start();
+    frame(1.0 / 60.0);
     const auto* track = KZSoundMgr::instance()->getEntry(COMainMenu::kMusicTrack);
     ASSERT_NE(track, nullptr);
     EXPECT_NE(track->resource, nullptr);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -44,6 +46,32 @@ bool displayAvailable() {
         }
     }
     return false;
+}
+
+double secondsSinceProcessStart() {
+    FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file) {
+        return -1.0;
+    }
+    char line[1024];
+    const bool read = std::fgets(line, sizeof(line), file) != nullptr;
+    std::fclose(file);
+    // The name in parentheses may hold spaces and parentheses itself: fields are counted from
+    // the last ')'. The start time is the 22nd field, in clock ticks since boot.
+    const char* field = read ? std::strrchr(line, ')') : nullptr;
+    if (!field) {
+        return -1.0;
+    }
+    for (int n = 2; n < 22 && field; ++n) {
+        field = std::strchr(field + 1, ' ');
+    }
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!field || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return -1.0;
+    }
+    const double started = double(std::strtoull(field + 1, nullptr, 10)) / double(ticksPerSecond);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started;
 }
 
 void writeDebugOutput(const std::string& text) {
