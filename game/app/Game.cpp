@@ -24,6 +24,7 @@
 #include "minigames/MinigamesRegistration.h"
 #include "os/OsCrashHandler.h"
 #include "os/OsPaths.h"
+#include "os/OsProcess.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
@@ -169,6 +170,8 @@ void Game::setUpRoot() {
 }
 
 bool Game::startUp() {
+    // Before the first pictures decode on other threads.
+    os::allocateFromOnePool();
     mountAssets();
     decodeFirstPicturesAhead();
     installCrashDumpHandler(crashReportPath());
