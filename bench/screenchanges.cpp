@@ -2,8 +2,8 @@
 // click raised directly) to the end of the frame that first draws the new screen, the new
 // screen's entities made inside that time, through the game's own frame and the software drawing
 // on SDL's offscreen driver: the day's pause pad to the map, a minigame's result to the map, the
-// map's minigame pad to a minigame, the upgrade screen's exit to the day, the summary's "Next" to
-// the map. Before each click the player has looked at the screen for half a second while what
+// map's minigame pad to each minigame, the upgrade screen's exit to the day, the summary's "Next"
+// to the map. Before each click the player has looked at the screen for half a second while what
 // the click opens decodes on other cores; with argument 0 that is dropped before the click, for
 // comparison. Wall time and the process's CPU time (worker threads included). Target: 50 ms.
 #include "GameBench.h"
@@ -34,12 +34,23 @@ namespace {
 using namespace frontend;
 
 bool g_ready = false;
+
+const char* const kMinigames[] = {"minigamesMatch", "minigamesOddOneOut", "minigamesJigsaw",
+                                  "minigamesSwap",  "minigamesFit",       "minigamesBox"};
+
+// Every minigame unlocked and played once.
+void unlockMinigames() {
+    for (const char* type : kMinigames) {
+        MRK3Save::setMinigameUnlocked(type, true);
+        MRK3Save::setMinigamePlayed(type, true);
+    }
+}
+
 void prepare() {
     if (!startOnSecondDay()) {
         return;
     }
-    MRK3Save::setMinigameUnlocked("minigamesMatch", true);
-    MRK3Save::setMinigamePlayed("minigamesMatch", true);
+    unlockMinigames();
     g_ready = true;
 }
 
@@ -93,7 +104,7 @@ void measure(benchmark::State& state, const Change& change) {
     for (auto _ : state) {
         state.PauseTiming();
         clearScreens();
-        writeSecondDaySave();
+        writeSave();
         if (!change.setUp()) {
             state.SkipWithError("the screen before the click did not open");
             break;
@@ -191,10 +202,10 @@ void BM_MinigameToMap(benchmark::State& state) {
 }
 BENCHMARK(BM_MinigameToMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The map's minigame pad with the match game chosen: its "Play".
-void BM_MapToMinigame(benchmark::State& state) {
+// The map's minigame pad with a minigame chosen: its "Play".
+void BM_MapToMinigame(benchmark::State& state, const std::string& type) {
     KZEntity* pad = nullptr;
-    measure(state, {[&pad] {
+    measure(state, {[&pad, type] {
                         KZEntity* map = root()->appendNewChild("Rio_Map");
                         stepFrames(3 * 60); // the map's opening animations over
                         COMap* component = map->getComponent<COMap>();
@@ -203,7 +214,7 @@ void BM_MapToMinigame(benchmark::State& state) {
                         }
                         component->openMinigamePad(nullptr);
                         pad = component->getPrivate()->minigamePad;
-                        KZEntity* choice = pad ? pad->getByKey("pad.minigamesMatch") : nullptr;
+                        KZEntity* choice = pad ? pad->getByKey("pad." + type) : nullptr;
                         CO2DButton* button = choice ? choice->getComponent<CO2DButton>() : nullptr;
                         if (!button) {
                             return false;
@@ -213,9 +224,38 @@ void BM_MapToMinigame(benchmark::State& state) {
                         return component->getPrivate()->selectedMinigameButton == choice;
                     },
                     [&pad] { return raiseClick(pad, "pad.play"); },
-                    [] { return rootChild("minigamesMatch") && !rootChild("Rio_Map"); }});
+                    [type] { return rootChild(type) && !rootChild("Rio_Map"); }});
 }
-BENCHMARK(BM_MapToMinigame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, match, std::string("minigamesMatch"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, oddOneOut, std::string("minigamesOddOneOut"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, jigsaw, std::string("minigamesJigsaw"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, swap, std::string("minigamesSwap"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, fit, std::string("minigamesFit"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MapToMinigame, box, std::string("minigamesBox"))
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The upgrade screen the map opens before the fruit floor's day: its exit, to the day built
 // behind its intro pad.

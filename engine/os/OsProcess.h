@@ -19,6 +19,11 @@ bool displayAvailable();
 // of a second as a rule); negative when the system does not say.
 double secondsSinceProcessStart();
 
+// Every thread allocates from one pool of the allocator, so that the memory of pictures decoded
+// on worker threads serves the next screen's pictures once freed, rather than staying resident
+// in pools of their own. Called before other threads start.
+void allocateFromOnePool();
+
 // Writes the text and a line break to the debugger output (standard error).
 void writeDebugOutput(const std::string& text);
 

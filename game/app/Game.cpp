@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/GameScreenChanges.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/PLMisc.h"
@@ -174,6 +175,8 @@ void Game::setUpRoot() {
 }
 
 bool Game::startUp() {
+    // Before the first pictures decode on other threads.
+    os::allocateFromOnePool();
     mountAssets();
     decodeFirstPicturesAhead();
     installCrashDumpHandler(crashReportPath());
@@ -318,5 +321,7 @@ void Game::shutDown() {
     PLWatchThread::stopAssetsMonitor();
     PLImage::stopDecodingAhead();
     KZEntitySystem::destroy();
+    // Before the font manager goes with the rest of the start-up's singletons.
+    releaseFontsHeldAhead();
     PLWindow::destroy();
 }

@@ -44,7 +44,7 @@ public:
         screen->addComponent<COCinematic>()->play(name);
     }
 
-    std::vector<std::string> worldMapPictures() override { return ::worldMapPictures(); }
+    void decodeWorldMapAhead() override { ::decodeWorldMapAhead(); }
 
     std::vector<std::string> minigamePictures(const std::string& type, bool fromSummary) override {
         return COMinigames::picturesOf(type, fromSummary);

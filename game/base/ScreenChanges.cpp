@@ -5,6 +5,7 @@
 #include "entity/KZEntityType.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "scene/KZAnimDataMgr.h"
+#include "ui/PLFontMgr.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ public:
     void playCinematic(KZEntity*, const std::string& name) override {
         KZLOG_ERROR("no screen changes: cinematic %s cannot play", name.c_str());
     }
-    std::vector<std::string> worldMapPictures() override { return {}; }
+    void decodeWorldMapAhead() override {}
     std::vector<std::string> minigamePictures(const std::string&, bool) override { return {}; }
 };
 
@@ -112,4 +113,48 @@ std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typ
         }
     }
     return files;
+}
+
+std::vector<std::string> fontsOfTypes(const std::vector<std::string>& typeNames) {
+    const ResourceProperty used[] = {{"CO2DPLText", "font"}, {"CO2DButton", "font"}};
+    std::vector<std::string> names;
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    for (const std::string& typeName : typeNames) {
+        if (types->hasResource(typeName)) {
+            resourceNamesOfType(types->acquire(typeName, true), used, names);
+        }
+    }
+    return names;
+}
+
+namespace {
+std::vector<std::string>& heldAhead() {
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace
+
+void holdFontsAhead(const std::vector<std::string>& names) {
+    PLFontMgr* fonts = PLFontMgr::instance();
+    std::vector<std::string>& held = heldAhead();
+    for (const std::string& name : names) {
+        if (fonts->hasResource(name) && std::find(held.begin(), held.end(), name) == held.end()) {
+            fonts->acquire(name, false);
+            held.push_back(name);
+        }
+    }
+}
+
+void releaseFontsHeldAhead() {
+    PLFontMgr* fonts = PLFontMgr::existingInstance();
+    for (const std::string& name : heldAhead()) {
+        if (fonts) {
+            fonts->release(name);
+        }
+    }
+    heldAhead().clear();
+}
+
+std::vector<std::string> fontsHeldAhead() {
+    return heldAhead();
 }

@@ -26,8 +26,9 @@ public:
                                bool fromSummary) = 0;
     // Plays the named cinematic on screen, a full-size node of its own.
     virtual void playCinematic(KZEntity* screen, const std::string& name) = 0;
-    // The picture files the current mall's map shows as it opens; empty when it has none.
-    virtual std::vector<std::string> worldMapPictures() = 0;
+    // Starts decoding the current mall's map's pictures on other cores and holds its fonts
+    // (holdFontsAhead), so that a click onto the map finds them ready.
+    virtual void decodeWorldMapAhead() = 0;
     // The picture files a minigame's stage shows as it opens, before its board is dealt: its
     // type's, its intro pad's and its consoles'. Empty when type is no minigame.
     virtual std::vector<std::string> minigamePictures(const std::string& type,
@@ -73,3 +74,15 @@ std::string pictureFileOf(const std::string& name);
 // that do not exist are skipped.
 std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typeNames,
                                              const std::vector<std::string>& pictureNames = {});
+
+// The fonts named by the texts and buttons of the types, each once; types that do not exist
+// are skipped.
+std::vector<std::string> fontsOfTypes(const std::vector<std::string>& typeNames);
+
+// Holds the fonts loaded for a screen that a click may open, as its pictures decode ahead: at
+// most one hold per font, however often asked. Names without a font are skipped.
+void holdFontsAhead(const std::vector<std::string>& names);
+// Lets the held fonts go once a screen opened: the screen's own texts hold what it uses.
+void releaseFontsHeldAhead();
+// The fonts held ahead, in the order first held.
+std::vector<std::string> fontsHeldAhead();

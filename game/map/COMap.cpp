@@ -2,6 +2,7 @@
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -237,6 +238,8 @@ void COMap::build() {
         d->tutorialEntity->changeZOrder(1000, false);
     }
     d->built = true;
+    // Its texts hold the fonts held for its opening now.
+    releaseFontsHeldAhead();
     globalPause = false;
     eventGlobalPauseChanged.raise();
     if (MRK3Save::getReachedMall() == 6 && !MRK3Save::isEndGameAnimShown()) {

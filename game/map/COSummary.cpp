@@ -501,14 +501,17 @@ void COSummary::decodeNextAhead() {
     PLImage::forgetDecodedAhead();
     if (d->rating == 0) {
         if (MRK3Save::getLastStage() != "NONE") {
-            PLImage::decodeAhead(worldMapPictures());
+            decodeWorldMapAhead();
         }
         return;
     }
     const std::string minigame =
         minigameAfter(MRK3Save::getMall(), std::max(MRK3Save::getNumPlay(0), 0));
-    PLImage::decodeAhead(minigame.empty() ? worldMapPictures()
-                                          : screenChanges().minigamePictures(minigame, true));
+    if (minigame.empty()) {
+        decodeWorldMapAhead();
+    } else {
+        PLImage::decodeAhead(screenChanges().minigamePictures(minigame, true));
+    }
 }
 
 void COSummary::nextAfterPassedDay() {

@@ -71,6 +71,26 @@ bool enterWorldMap() {
     return true;
 }
 
+namespace {
+// The map stage's type, the department buttons' dressing, which the map adds and sets as it
+// builds, the world view it keeps ready and its quest list.
+std::vector<std::string> typesOpenedWith(const std::string& mapType) {
+    const std::string quests = MRK3Save::getReachedMall() > MRK3Save::getMall()
+                                   ? "mapCompletedQuestList"
+                                   : MRK3Save::getWorld() + "_mapQuestList";
+    return {mapType,
+            "textOnMapButton",
+            "textUnderMapButton",
+            "starOnMapButton",
+            "mapPadMedal",
+            "mapPadNew",
+            "textOnMapBigButton",
+            "textUnderMapBigButton",
+            "mapZoomOut",
+            quests};
+}
+} // namespace
+
 std::vector<std::string> worldMapPictures() {
     const int mall = MRK3Save::getMall();
     const std::string type = worldMapType(mall);
@@ -101,16 +121,15 @@ std::vector<std::string> worldMapPictures() {
             names.push_back(name + "Disabled");
         }
     }
-    // The department buttons' dressing, which the map adds and sets as it builds, the world
-    // view it keeps ready and its quest list.
-    const std::string quests =
-        MRK3Save::getReachedMall() > mall ? "mapCompletedQuestList" : world + "_mapQuestList";
-    return pictureFilesOfTypes({type, "textOnMapButton", "textUnderMapButton", "starOnMapButton",
-                                "mapPadMedal", "mapPadNew", "textOnMapBigButton",
-                                "textUnderMapBigButton", "mapZoomOut", quests},
-                               names);
+    return pictureFilesOfTypes(typesOpenedWith(type), names);
+}
+
+std::vector<std::string> worldMapFonts() {
+    const std::string type = worldMapType(MRK3Save::getMall());
+    return type.empty() ? std::vector<std::string>() : fontsOfTypes(typesOpenedWith(type));
 }
 
 void decodeWorldMapAhead() {
     PLImage::decodeAhead(worldMapPictures());
+    holdFontsAhead(worldMapFonts());
 }

@@ -17,5 +17,8 @@ std::string worldMapType(int mall);
 // The picture files the current mall's map shows as it opens: its type's, its background's and
 // its department buttons' dressing. Empty when the mall has no map.
 std::vector<std::string> worldMapPictures();
-// Starts decoding those pictures on other cores, so that a click onto the map finds them ready.
+// The fonts the current mall's map's texts use as it opens. Empty when the mall has no map.
+std::vector<std::string> worldMapFonts();
+// Starts decoding those pictures on other cores and holds those fonts until a screen opens, so
+// that a click onto the map finds them ready.
 void decodeWorldMapAhead();

@@ -14,6 +14,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "map/WorldMap.h"
+#include "minigames/DepartmentPicture.h"
 #include "minigames/MinigameSteps.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
@@ -137,6 +138,7 @@ COMinigames::COMinigames(KZEntity* owner) : KZComponent(owner), d(new COMinigame
 COMinigames::~COMinigames() {
     if (d->mapAhead && !d->leftToMap) {
         PLImage::forgetDecodedAhead();
+        releaseFontsHeldAhead();
     }
     if (d->introPad && d->introPad->getParent()) {
         d->introPad->removeFromParent();
@@ -164,7 +166,9 @@ std::vector<std::string> COMinigames::picturesOf(const std::string& type, bool f
     if (!KZEntityTypeMgr::instance()->hasResource(type)) {
         return {};
     }
-    std::vector<std::string> extra = {formatString("minigamesIconIntro_%s", type.c_str())};
+    // The console's goal marks, the last one big.
+    std::vector<std::string> extra = {formatString("minigamesIconIntro_%s", type.c_str()),
+                                      "minigamesMarkTrueBigPad", "minigamesMarkTrueBig"};
     if (fromSummary) {
         extra.push_back("miniGamesSummaryPadStar");
         extra.push_back(formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str()));
@@ -172,11 +176,27 @@ std::vector<std::string> COMinigames::picturesOf(const std::string& type, bool f
         extra.push_back("miniGamesSummaryPadBox");
         extra.push_back("minigamesIconRewardBox");
     }
-    return pictureFilesOfTypes(
-        {type, "minigameConfirm",
-         MRK3Save::isTimedMode() ? "minigamesConsoleTimed" : "minigamesConsoleUntimed",
-         "minigamesTopConsole", "fadeBlackDeactive"},
-        extra);
+    std::vector<std::string> types = {type,
+                                      "minigameConfirm",
+                                      MRK3Save::isTimedMode() ? "minigamesConsoleTimed"
+                                                              : "minigamesConsoleUntimed",
+                                      "minigamesTopConsole",
+                                      "fadeBlackDeactive",
+                                      "minigameCheckMark"};
+    const std::vector<std::string> board =
+        pictureGameBoardTypes(KZEntityTypeMgr::instance()->acquire(type, true));
+    types.insert(types.end(), board.begin(), board.end());
+    std::vector<std::string> files = pictureFilesOfTypes(types, extra);
+    // A picture game's first board shows the department drawn here.
+    if (!board.empty()) {
+        const std::string department = drawDepartmentAhead(type);
+        for (std::string& path : departmentPictureFiles(department)) {
+            if (std::find(files.begin(), files.end(), path) == files.end()) {
+                files.push_back(std::move(path));
+            }
+        }
+    }
+    return files;
 }
 
 void COMinigames::onFirstUpdate(KZEntity*, float) {
@@ -187,19 +207,22 @@ void COMinigames::onFirstUpdate(KZEntity*, float) {
     // Whatever the opener decoded for this screen and it did not show goes; the intro pad's
     // "skip" can open the map.
     PLImage::forgetDecodedAhead();
+    forgetDepartmentsDrawnAhead();
+    releaseFontsHeldAhead();
     if (d->introPad && d->introPad->getParent()) {
         decodeMapAhead();
     }
 }
 
 void COMinigames::decodeMapAhead() {
-    PLImage::decodeAhead(worldMapPictures());
+    decodeWorldMapAhead();
     d->mapAhead = true;
 }
 
 void COMinigames::dropMapAhead() {
     if (d->mapAhead) {
         PLImage::forgetDecodedAhead();
+        releaseFontsHeldAhead();
         d->mapAhead = false;
     }
 }

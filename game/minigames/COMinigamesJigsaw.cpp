@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -97,11 +98,17 @@ struct COMinigamesJigsawPrivate {
     std::vector<std::pair<float, float>> cuts;
     int heldZOrder = 0;
     std::string lastDepartment;
+    // The first board's department, drawn as the pictures decoded ahead of the opening.
+    std::string drawnAhead;
     KZEntity* heldPiece = nullptr;
     KZEntity* hoveredPiece = nullptr;
     KZ2DVec heldHome;
     bool rightConnected = false;
 };
+
+std::vector<std::string> COMinigamesJigsaw::boardTypes() {
+    return {kMark, kJigsawSlot, kGlow};
+}
 
 void COMinigamesJigsaw::registerClass() {
     declareComponentClass<COMinigamesJigsaw, COMinigames>("COMinigamesJigsaw");
@@ -179,6 +186,7 @@ void COMinigamesJigsaw::setStage(std::string stageName) {
     KZLOG_DEBUG("jigsaw");
     m->openerDepartment = stageName;
     m->departments = MRK3Save::getOpenDepartments();
+    m->drawnAhead = takeDepartmentDrawnAhead(owner()->entityTypeName(), m->departments);
     loadBoard();
     KZLOG_DEBUG("after jigsaw");
     buildConsole();
@@ -207,8 +215,13 @@ void COMinigamesJigsaw::loadBoard() {
         KZLOG_ERROR("%s: the minigame has no board area under \"pad\"; no board", kWho);
         return;
     }
-    const std::string department =
-        chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
+    std::string department;
+    if (m->drawnAhead.empty()) {
+        department = chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
+    } else {
+        department = std::exchange(m->drawnAhead, std::string());
+        m->lastDepartment = department;
+    }
     KZLOG_DEBUG("pre load jigsaw");
 
     const float w = areaNode->getWidth();

@@ -17,6 +17,8 @@ class COMinigamesJigsaw : public COMinigames {
 
     // The tag of this class's log lines.
     static constexpr const char* kWho = "COMinigamesJigsaw";
+    // The entity types its board adds as it is dealt.
+    static std::vector<std::string> boardTypes();
 
     explicit COMinigamesJigsaw(KZEntity* owner);
     ~COMinigamesJigsaw() override;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -71,11 +72,17 @@ struct COMinigamesSwapPrivate {
     std::vector<KZEntity*> targets;
     std::vector<KZEntity*> tiles;
     std::string lastDepartment;
+    // The first board's department, drawn as the pictures decoded ahead of the opening.
+    std::string drawnAhead;
     KZEntity* liftedTile = nullptr;
     KZEntity* pin = nullptr;
     KZ2DVec liftedPos;
     int liftedZOrder = 0;
 };
+
+std::vector<std::string> COMinigamesSwap::boardTypes() {
+    return {kTarget, kSwapSlot, kPin};
+}
 
 void COMinigamesSwap::registerClass() {
     declareComponentClass<COMinigamesSwap, COMinigames>("COMinigamesSwap");
@@ -128,6 +135,7 @@ void COMinigamesSwap::setStage(std::string stageName) {
     COMinigames::setStage(stageName);
     m->openerDepartment = stageName;
     m->departments = MRK3Save::getOpenDepartments();
+    m->drawnAhead = takeDepartmentDrawnAhead(owner()->entityTypeName(), m->departments);
     buildBoard();
     buildConsole();
     setGoal(1);
@@ -154,8 +162,13 @@ void COMinigamesSwap::buildBoard() {
     const float cellH = probeNode->getHeight();
     probe.reset();
 
-    const std::string department =
-        chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
+    std::string department;
+    if (m->drawnAhead.empty()) {
+        department = chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
+    } else {
+        department = std::exchange(m->drawnAhead, std::string());
+        m->lastDepartment = department;
+    }
     NodeRect window;
     window.left = truncateToInt(-kOffsetX);
     window.top = truncateToInt(-kOffsetY);

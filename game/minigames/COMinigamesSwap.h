@@ -28,6 +28,8 @@ class COMinigamesSwap : public COMinigames {
 
     // The tag of this class's log lines.
     static constexpr const char* kWho = "COMinigamesSwap";
+    // The entity types its board adds as it is dealt.
+    static std::vector<std::string> boardTypes();
 
     explicit COMinigamesSwap(KZEntity* owner);
     ~COMinigamesSwap() override;

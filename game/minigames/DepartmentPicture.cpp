@@ -1,10 +1,15 @@
 #include "minigames/DepartmentPicture.h"
 
+#include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "entity/KZEntityType.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "minigames/COMinigamesJigsaw.h"
+#include "minigames/COMinigamesSwap.h"
 #include "minigames/MinigameSteps.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -12,8 +17,10 @@
 #include "scene/CO2DRenderable.h"
 #include "ui/COTimer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -61,6 +68,18 @@ private:
     KZEntity* m_stage;
     bool m_pause;
 };
+
+// A draw made as a picture game's pictures began decoding, with the departments it was drawn
+// from.
+struct DrawnAhead {
+    std::string department;
+    std::vector<std::string> open;
+};
+
+std::map<std::string, DrawnAhead>& drawsAhead() {
+    static std::map<std::string, DrawnAhead> draws;
+    return draws;
+}
 
 } // namespace
 
@@ -146,4 +165,69 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
         out.scenery.push_back(object);
     }
     return true;
+}
+
+std::vector<std::string> departmentPictureFiles(const std::string& department) {
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    if (!types->hasResource(department)) {
+        return {};
+    }
+    // Shop objects name their picture through the item; the 3x3 station shows its mock-up.
+    const ResourceProperty shown[] = {kShownPictures[0], kShownPictures[1], {"COItem", "picName"}};
+    std::vector<std::string> names = {k3x3Mock};
+    resourceNamesOfType(types->acquire(department, true), shown, names);
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        std::string path = pictureFileOf(name);
+        if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) {
+            files.push_back(std::move(path));
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> pictureGameBoardTypes(const KZEntityType* type) {
+    if (!type) {
+        return {};
+    }
+    for (int id : type->getComponentOrder()) {
+        if (id == COMinigamesJigsaw::classId()) {
+            return COMinigamesJigsaw::boardTypes();
+        }
+        if (id == COMinigamesSwap::classId()) {
+            return COMinigamesSwap::boardTypes();
+        }
+    }
+    return {};
+}
+
+std::string drawDepartmentAhead(const std::string& type) {
+    std::vector<std::string> open = MRK3Save::getOpenDepartments();
+    if (open.empty()) {
+        return std::string();
+    }
+    auto found = drawsAhead().find(type);
+    if (found != drawsAhead().end() && found->second.open == open) {
+        return found->second.department;
+    }
+    // As the first board draws: no department before it.
+    std::string none;
+    DrawnAhead draw{chooseDepartment(open, none, std::string()), std::move(open)};
+    drawsAhead()[type] = draw;
+    return draw.department;
+}
+
+std::string takeDepartmentDrawnAhead(const std::string& type,
+                                     const std::vector<std::string>& open) {
+    auto found = drawsAhead().find(type);
+    if (found == drawsAhead().end()) {
+        return std::string();
+    }
+    DrawnAhead draw = std::move(found->second);
+    drawsAhead().erase(found);
+    return draw.open == open ? draw.department : std::string();
+}
+
+void forgetDepartmentsDrawnAhead() {
+    drawsAhead().clear();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class KZEntityType;
+
 struct DepartmentPicture {
     std::string department;
     // The picture of the department's own background; empty when it has none.
@@ -37,3 +39,21 @@ bool rectsOverlap(const NodeRect& a, const NodeRect& b);
 // and the global pause are as before afterwards; the department itself is released.
 bool buildDepartmentPicture(const std::string& department, const NodeRect& window,
                             DepartmentPicture& out);
+
+// The picture files a department's picture shows: its background's and its objects'.
+std::vector<std::string> departmentPictureFiles(const std::string& department);
+
+// The entity types the board of a game that cuts a department picture (the jigsaw and the swap
+// game) adds as it is dealt; empty for any other type.
+std::vector<std::string> pictureGameBoardTypes(const KZEntityType* type);
+
+// The department the first board of a picture game of `type` will show, drawn now so that the
+// pictures decoded ahead of its opening are the ones it shows: the draw stays until that board
+// takes it, and a second call while it waits gives the same one. Empty, with no draw, when
+// nothing is open.
+std::string drawDepartmentAhead(const std::string& type);
+// The draw waiting for `type`, taken once; empty without one, or when the open departments are
+// no longer those it was drawn from (the board then draws its own).
+std::string takeDepartmentDrawnAhead(const std::string& type, const std::vector<std::string>& open);
+// Drops every draw still waiting: a screen opened and its own pictures are dropped.
+void forgetDepartmentsDrawnAhead();

@@ -4,6 +4,7 @@
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -127,6 +128,7 @@ void COPlayStage::buildDay() {
     // fonts it held are the furniture's own now.
     PLImage::forgetDecodedAhead();
     releaseFurnitureFonts();
+    releaseFontsHeldAhead();
 }
 
 void COPlayStage::applyTodaysUnlockAndTargets() {

@@ -90,11 +90,12 @@ void COPlayStage::confirmMap(KZEntity*) {
     wireButton(pad, "pad.cancel", &COPlayStage::cancelMap);
     d->optionPadShown = true;
     // Its "OK" opens the map in one frame when the map's pictures are decoded by then.
-    PLImage::decodeAhead(screenChanges().worldMapPictures());
+    screenChanges().decodeWorldMapAhead();
 }
 
 void COPlayStage::cancelMap(KZEntity* button) {
     PLImage::forgetDecodedAhead();
+    releaseFontsHeldAhead();
     closePad(button);
 }
 
@@ -136,6 +137,7 @@ void COPlayStage::goToMap(KZEntity* button) {
     if (!screenChanges().enterWorldMap()) {
         // No map to go to: the day stays, under its pause pad.
         PLImage::forgetDecodedAhead();
+        releaseFontsHeldAhead();
         closeConfirmPad(button);
         return;
     }

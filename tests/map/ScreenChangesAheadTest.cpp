@@ -11,11 +11,16 @@
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "minigames/COMinigames.h"
+#include "minigames/COMinigamesJigsaw.h"
+#include "minigames/COMinigamesSwap.h"
+#include "minigames/DepartmentPicture.h"
 #include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "ui/PLFontMgr.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -70,6 +75,30 @@ protected:
         }
         ADD_FAILURE() << department << " was not built";
         return nullptr;
+    }
+
+    // The picture files the entity and everything under it show, normalised.
+    static void addShownFiles(KZEntity* entity, std::set<std::string>& out) {
+        auto* anim = entity->getComponent<CO2DAnim>();
+        const std::string file = anim ? pictureFileOf(anim->getResourceName()) : std::string();
+        if (!file.empty()) {
+            out.insert(KZFileSystem::instance()->normalisePath(file));
+        }
+        for (int i = 0; i < entity->getNumChildren(); ++i) {
+            addShownFiles(entity->getChildAt(i), out);
+        }
+    }
+    // The files of `shown` that were not waiting in `before`.
+    static std::vector<std::string> notAhead(const std::set<std::string>& shown,
+                                             const std::set<std::string>& before) {
+        std::vector<std::string> missing;
+        std::set_difference(shown.begin(), shown.end(), before.begin(), before.end(),
+                            std::back_inserter(missing));
+        return missing;
+    }
+    static bool loaded(const std::string& font) {
+        const auto* entry = PLFontMgr::instance()->getEntry(font);
+        return entry && entry->resource;
     }
 
     void raiseClick(KZEntity* pad, const std::string& path) {
@@ -232,6 +261,109 @@ TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
         component = mapStage->getComponent<COMap>();
     }
     EXPECT_EQ(onMap.front(), onMap.back());
+}
+
+// The jigsaw and the swap game cut a picture of a department drawn as the map's choice decodes
+// them: the board shows that department, and every picture the opened game shows was waiting
+// before "Play". With three departments open, each round may draw another.
+TEST_F(ScreenChangesAheadTest, PictureGamesShowTheDepartmentDecodedForThem) {
+    startWithPlayer(7, 0);
+    for (const char* department : {"Rio_Sport", "Rio_Fashion"}) {
+        MRK3Save::setDepartmentOpen(department, true);
+    }
+    const struct {
+        const char* type;
+        std::string (*department)(KZEntity*);
+    } games[] = {
+        {"minigamesJigsaw",
+         [](KZEntity* stage) {
+             return stage->getComponent<COMinigamesJigsaw>()->getLastDepartment();
+         }},
+        {"minigamesSwap",
+         [](KZEntity* stage) {
+             return stage->getComponent<COMinigamesSwap>()->getLastDepartment();
+         }},
+    };
+    for (const auto& game : games) {
+        MRK3Save::setMinigameUnlocked(game.type, true);
+        MRK3Save::setMinigamePlayed(game.type, true);
+    }
+    for (const auto& game : games) {
+        std::set<std::string> departments;
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(game.type) + " round " + std::to_string(round));
+            COMap* map = openMap();
+            ASSERT_NE(map, nullptr);
+            frame(1.0 / 60.0); // the map's own decodes ahead
+            map->openMinigamePad(nullptr);
+            KZEntity* pad = state(map)->minigamePad;
+            ASSERT_NE(pad, nullptr);
+            clickOn(pad, std::string("pad.") + game.type);
+            const std::string drawn = drawDepartmentAhead(game.type); // the waiting draw
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_TRUE(allWaiting(departmentPictureFiles(drawn)));
+            const std::set<std::string> before = waiting();
+            clickOn(pad, "pad.play");
+            KZEntity* stage = childOfType(root(), game.type);
+            ASSERT_NE(stage, nullptr);
+            EXPECT_EQ(game.department(stage), drawn);
+            std::set<std::string> shown;
+            addShownFiles(stage, shown);
+            std::vector<std::string> missing = notAhead(shown, before);
+            // The pictures a station or a staff member chooses by its state as it is made.
+            missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                         [](const std::string& path) {
+                                             return path.rfind("/assets/Upgrade/", 0) == 0 ||
+                                                    path.rfind("/assets/play/dyeStation", 0) == 0;
+                                         }),
+                          missing.end());
+            EXPECT_EQ(missing, std::vector<std::string>());
+            departments.insert(drawn);
+            clearRoot();
+        }
+        EXPECT_GT(departments.size(), 1u) << "the draw varies";
+    }
+}
+
+// The map's fonts are loaded while the day's map confirmation shows, held once however often
+// it opens; its cancel lets them go, and the map, once built, holds them through its texts.
+TEST_F(ScreenChangesAheadTest, TheMapsFontsAreLoadedAheadAndHeldUntilItOpens) {
+    startWithPlayer(2, 0);
+    std::vector<std::string> fonts = worldMapFonts();
+    ASSERT_FALSE(fonts.empty());
+    COPlayStage* stage = openDay("Rio_Fruit");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(fontsHeldAhead().empty());
+    std::vector<std::string> mapOnly;
+    for (const std::string& font : fonts) {
+        if (!loaded(font)) {
+            mapOnly.push_back(font);
+        }
+    }
+    EXPECT_FALSE(mapOnly.empty()) << "the day shows none of the map's own fonts";
+
+    stage->confirmMap(nullptr);
+    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
+    stage->confirmMap(nullptr); // twice: one hold
+    EXPECT_EQ(fontsHeldAhead(), fonts);
+    for (const std::string& font : fonts) {
+        EXPECT_TRUE(loaded(font)) << font;
+        EXPECT_EQ(PLFontMgr::instance()->getEntry(font)->refCount >= 1, true) << font;
+    }
+    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
+    EXPECT_TRUE(fontsHeldAhead().empty());
+    for (const std::string& font : mapOnly) {
+        EXPECT_FALSE(loaded(font)) << font << " stays after the cancel";
+    }
+
+    stage->confirmMap(nullptr);
+    raiseClick(stage->priv()->confirmPad.get(), "pad.ok");
+    frame(1.0 / 60.0); // the map's build
+    ASSERT_NE(childOfType(root(), "Rio_Map"), nullptr);
+    EXPECT_TRUE(fontsHeldAhead().empty());
+    for (const std::string& font : mapOnly) {
+        EXPECT_TRUE(loaded(font)) << font << " held by the map's texts";
+    }
 }
 
 // The upgrade screen the map opens before a day decodes that day while it shows; its exit

@@ -3,6 +3,8 @@
 // choice of the department.
 #include "PictureGamesSupport.h"
 
+#include "base/MRK3Save.h"
+#include "core/KZStringUtil.h"
 #include "minigames/DepartmentPicture.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -137,6 +139,55 @@ TEST_F(DepartmentPictureTest, ChoosingTheDepartment) {
     LogCapture log;
     EXPECT_EQ(chooseDepartment({}, last, "Rio_Opened"), "Rio_Opened");
     EXPECT_EQ(log.count("no open department"), 1);
+}
+
+// The department a picture game's first board shows is drawn as its pictures begin decoding:
+// asked again it stays the same, another game has its own, the board takes it once, and only
+// while the same departments are open; a screen that opened drops what waits.
+TEST_F(DepartmentPictureTest, TheDepartmentDrawnAheadIsTheFirstBoardsOnce) {
+    openDepartments({"Rio_Fruit", "Rio_Sport"});
+    const std::vector<std::string> open = MRK3Save::getOpenDepartments();
+    ASSERT_EQ(open.size(), 2u);
+    std::set<std::string> seen;
+    for (int seed = 0; seed < 8; ++seed) {
+        gRandomGenerator.seed(seed);
+        const std::string drawn = drawDepartmentAhead("jigsawGame");
+        seen.insert(drawn);
+        for (int again = 0; again < 4; ++again) {
+            EXPECT_EQ(drawDepartmentAhead("jigsawGame"), drawn);
+        }
+        EXPECT_EQ(takeDepartmentDrawnAhead("swapGame", open), "") << "another game's draw";
+        EXPECT_EQ(takeDepartmentDrawnAhead("jigsawGame", open), drawn);
+        EXPECT_EQ(takeDepartmentDrawnAhead("jigsawGame", open), "") << "taken once";
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"Rio_Fruit", "Rio_Sport"})) << "a draw among the open";
+
+    drawDepartmentAhead("jigsawGame");
+    EXPECT_EQ(takeDepartmentDrawnAhead("jigsawGame", {"Rio_Fruit"}), "") << "the open ones changed";
+    drawDepartmentAhead("jigsawGame");
+    forgetDepartmentsDrawnAhead();
+    EXPECT_EQ(takeDepartmentDrawnAhead("jigsawGame", open), "");
+
+    // A department closed since the draw: asked again, the draw is among those open now.
+    drawDepartmentAhead("jigsawGame");
+    MRK3Save::setDepartmentOpen("Rio_Sport", false);
+    EXPECT_EQ(drawDepartmentAhead("jigsawGame"), "Rio_Fruit");
+    MRK3Save::setDepartmentOpen("Rio_Fruit", false);
+    EXPECT_EQ(drawDepartmentAhead("jigsawGame"), "") << "nothing open, no draw";
+    EXPECT_EQ(takeDepartmentDrawnAhead("jigsawGame", {}), "");
+}
+
+// What a department's picture shows: the background and the objects' pictures, each once.
+TEST_F(DepartmentPictureTest, PictureFilesOfADepartment) {
+    std::set<std::string> files;
+    for (const std::string& path : departmentPictureFiles("Rio_Fruit")) {
+        EXPECT_TRUE(files.insert(getFileBaseName(path)).second) << path << " twice";
+    }
+    for (const char* name :
+         {"deptGrid", "shelfA", "mall1_upgrade_1_rack", "counter", "counterPoint"}) {
+        EXPECT_TRUE(files.count(name)) << name;
+    }
+    EXPECT_TRUE(departmentPictureFiles("Rio_Nowhere").empty());
 }
 
 } // namespace

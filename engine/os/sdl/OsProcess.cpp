@@ -1,6 +1,7 @@
 #include "os/OsProcess.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,14 @@ void onTerminationSignal(int) {
 }
 
 } // namespace
+
+void allocateFromOnePool() {
+#if defined(__GLIBC__)
+    // glibc otherwise gives threads arenas of their own, whose freed pictures stay resident
+    // until the same arena allocates again.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 void catchTerminationRequests() {
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
