@@ -53,6 +53,8 @@ private:
     int64_t m_lastFrameTick = 0;
     // Frames in a row whose present changed nothing on the screen.
     int m_stillFrames = 0;
+    // Frames in a row that changed nothing or only moved pictures by a pixel a tick at most.
+    int m_creepingFrames = 0;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.
