@@ -189,6 +189,7 @@ const std::vector<ClipRect>& RetainedFrame::finish() {
         m_whole = true;
     }
     gatherChanges();
+    m_move = m_whole ? -1 : measureMove();
     if (!m_whole && !m_changed.empty()) {
         mergeRectangles();
         growOverInexactDraws();
@@ -226,15 +227,19 @@ void RetainedFrame::gatherChanges() {
         byHash.emplace_back(m_previous[i].hash, uint32_t(i));
     }
     std::sort(byHash.begin(), byHash.end());
-    std::vector<bool> kept(m_previous.size(), false);
+    std::vector<bool>& kept = m_previousKept;
+    kept.assign(m_previous.size(), false);
+    m_currentKept.assign(m_current.size(), false);
     int64_t last = -1;
-    for (const Draw& draw : m_current) {
+    for (size_t index = 0; index < m_current.size(); ++index) {
+        const Draw& draw = m_current[index];
         auto at = std::lower_bound(byHash.begin(), byHash.end(),
                                    std::make_pair(draw.hash, uint32_t(last + 1)));
         bool matched = false;
         for (; at != byHash.end() && at->first == draw.hash; ++at) {
             if (m_previous[at->second].sameAs(draw)) {
                 kept[at->second] = true;
+                m_currentKept[index] = true;
                 last = at->second;
                 matched = true;
                 break;
@@ -249,6 +254,53 @@ void RetainedFrame::gatherChanges() {
             m_changed.push_back(m_previous[i].bounds);
         }
     }
+}
+
+int32_t RetainedFrame::measureMove() const {
+    // The draws left unmatched in each frame, paired in order.
+    size_t p = 0;
+    int32_t most = 0;
+    for (size_t c = 0; c < m_current.size(); ++c) {
+        if (m_currentKept[c]) {
+            continue;
+        }
+        while (p < m_previous.size() && m_previousKept[p]) {
+            ++p;
+        }
+        if (p == m_previous.size()) {
+            return -1; // a draw appeared
+        }
+        const Draw& now = m_current[c];
+        const Draw& before = m_previous[p++];
+        // A line's ends are placed by the renderer's own rounding: not measured.
+        if (now.line || before.line || now.textured != before.textured ||
+            now.blend != before.blend || !(now.clip == before.clip) ||
+            (now.textured && !(now.texture.id == before.texture.id &&
+                               (now.texture.id != 0 || now.texture.rgba == before.texture.rgba) &&
+                               now.texture.width == before.texture.width &&
+                               now.texture.height == before.texture.height))) {
+            return -1;
+        }
+        const float dx = now.placed[0].x - before.placed[0].x;
+        const float dy = now.placed[0].y - before.placed[0].y;
+        if (!(std::fabs(dx) <= 65536.0f && std::fabs(dy) <= 65536.0f) || dx != std::trunc(dx) ||
+            dy != std::trunc(dy) || (dx == 0 && dy == 0)) {
+            return -1; // off whole pixels, or the same draw in another order
+        }
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& a = now.placed[i];
+            const Vertex& b = before.placed[i];
+            if (a.x - b.x != dx || a.y - b.y != dy || a.u != b.u || a.v != b.v || a.r != b.r ||
+                a.g != b.g || a.b != b.b || a.a != b.a) {
+                return -1;
+            }
+        }
+        most = std::max({most, int32_t(std::fabs(dx)), int32_t(std::fabs(dy))});
+    }
+    while (p < m_previous.size() && m_previousKept[p]) {
+        ++p;
+    }
+    return p == m_previous.size() ? most : -1; // else a draw went
 }
 
 void RetainedFrame::mergeRectangles() {

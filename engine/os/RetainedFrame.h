@@ -27,6 +27,10 @@ public:
 
     // Area of the rectangles drawn by the last finish(), in pixels.
     int64_t lastDrawnArea() const { return m_drawnArea; }
+    // How far the last finish()'s changes moved, in whole pixels along either axis, when each
+    // was a draw of the frame before moved and nothing else (the same picture, colours, clip
+    // and size, in the same order); 0 when nothing changed, -1 for any other change.
+    int32_t lastMove() const { return m_move; }
 
     int32_t outputWidth() const override { return m_target.outputWidth(); }
     int32_t outputHeight() const override { return m_target.outputHeight(); }
@@ -55,6 +59,7 @@ private:
 
     void record(Draw& draw);
     void gatherChanges();
+    int32_t measureMove() const;
     void mergeRectangles();
     void growOverInexactDraws();
     void drawRectangle(const ClipRect& rect);
@@ -64,9 +69,12 @@ private:
     std::vector<Draw> m_current;
     std::vector<Draw> m_previous;
     std::vector<ClipRect> m_changed;
+    // Per draw of either frame: matched by an equal draw of the other.
+    std::vector<bool> m_currentKept, m_previousKept;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;
+    int32_t m_move = -1;
 };
 
 } // namespace os

@@ -80,6 +80,10 @@ public:
     // False when the last present left the window's pixels as they were: the frame drew what
     // the one before it had. Devices that cannot tell answer true.
     virtual bool lastPresentChangedPixels() const { return true; }
+    // How far the last present's changes moved, in whole frame pixels, when all they did was
+    // move pictures of the frame before; 0 when nothing changed, -1 for any other change and
+    // on devices that cannot tell.
+    virtual int32_t lastPresentMove() const { return -1; }
     // Puts a picture straight on the window, outside the frame.
     virtual void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) = 0;
     // The back buffer as RGBA bytes, rows top to bottom; false when it cannot be read.

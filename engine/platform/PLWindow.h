@@ -57,6 +57,9 @@ public:
     bool lastPresentChangedPixels() const {
         return !m_device || m_device->lastPresentChangedPixels();
     }
+    // How far the last present's changes moved pictures, when that was all they did: 0 for
+    // none, -1 for any other change.
+    int32_t lastPresentMove() const { return m_device ? m_device->lastPresentMove() : -1; }
     // False while the window is hidden or minimised, or there is none.
     bool isVisible() const;
 

@@ -62,6 +62,10 @@ constexpr int64_t kUnseenFrameTicks = 15;
 // at once.
 constexpr int kStillFramesBeforeSlowing = 6;
 constexpr int64_t kStillFrameTicks = 3;
+// A screen whose only changes have been pictures creeping by a pixel a tick at most (drifting
+// clouds) for as long is looked at every other tick: they step two pixels at most, at their
+// own speed. Anything else that changes goes back to every tick.
+constexpr int64_t kCreepingFrameTicks = 2;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
@@ -251,9 +255,11 @@ bool Game::update() {
     if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
         sounds->setWindowSeen(window->isVisible());
     }
+    int steps = 0;
     while (getFixedTimeStep() < m_stepAccumulator) {
         const float step = getFixedTimeStep();
         m_stepAccumulator -= step;
+        ++steps;
         KZEntitySystem::instance()->getRoot()->update(step);
         if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
             sounds->update(step);
@@ -280,12 +286,17 @@ bool Game::update() {
         finishStartUp();
     }
     if (!presented || !window->presentWaitsForDisplay()) {
-        m_stillFrames = presented && !window->lastPresentChangedPixels() ? m_stillFrames + 1 : 0;
+        const bool still = presented && !window->lastPresentChangedPixels();
+        const int32_t move = presented && !still ? window->lastPresentMove() : -1;
+        m_stillFrames = still ? m_stillFrames + 1 : 0;
+        m_creepingFrames = still || (move > 0 && move <= steps) ? m_creepingFrames + 1 : 0;
         int64_t ticks = 1;
         if (!window->isVisible()) {
             ticks = kUnseenFrameTicks;
         } else if (m_stillFrames >= kStillFramesBeforeSlowing) {
             ticks = kStillFrameTicks;
+        } else if (m_creepingFrames >= kStillFramesBeforeSlowing) {
+            ticks = kCreepingFrameTicks;
         }
         waitForNextFrame(ticks);
     }

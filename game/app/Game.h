@@ -57,6 +57,8 @@ private:
     bool m_firstFramePresented = false;
     // The sound and the common resources come after the first frame.
     bool m_startUpFinished = true;
+    // Frames in a row that changed nothing or only moved pictures by a pixel a tick at most.
+    int m_creepingFrames = 0;
 };
 
 // Writes a short report to path when the process dies of a fatal signal.

@@ -263,6 +263,62 @@ TEST_F(GameStartUpTest, AScreenStandingStillIsLookedAtEveryThirdTick) {
     EXPECT_TRUE(sleeps.empty());
 }
 
+// A screen whose only changes for six frames have been pictures moving by a pixel a tick at most
+// is looked at every other tick; anything else that changes, or a faster move, goes back to
+// every tick. Still frames among the moves keep the pace.
+TEST_F(GameStartUpTest, PicturesCreepingAPixelATickAreLookedAtEveryOtherTick) {
+    std::vector<double> sleeps;
+    game.setSleep([&](double seconds) {
+        sleeps.push_back(seconds);
+        now += seconds;
+    });
+    window.presentWaitsForDisplay = false;
+    start();
+    frame(0.001); // the first frame steps nothing
+    const double tick = 1.0 / 60.0;
+    // Each frame's present reports a move of `move` pixels (0: changed nothing, -1: another
+    // change) and sleeps `ticks` ticks after it.
+    const struct {
+        int32_t move;
+        int ticks;
+        const char* what;
+    } rows[] = {
+        {1, 1, "creeping 1"},
+        {1, 1, "creeping 2"},
+        {0, 1, "still among the moves 3"},
+        {1, 1, "creeping 4"},
+        {1, 1, "creeping 5"},
+        {1, 2, "creeping 6: every other tick"},
+        {2, 2, "two pixels over the two ticks stepped"},
+        {0, 2, "still"},
+        {3, 1, "three pixels over two ticks: faster than a pixel a tick"},
+        {1, 1, "creeping again 1"},
+        {1, 1, "creeping again 2"},
+        {1, 1, "creeping again 3"},
+        {1, 1, "creeping again 4"},
+        {1, 1, "creeping again 5"},
+        {1, 2, "creeping again 6"},
+        {-1, 1, "another change"},
+    };
+    for (const auto& row : rows) {
+        window.presentChangesPixels = row.move != 0;
+        window.presentMove = row.move;
+        sleeps.clear();
+        frame(0.001);
+        ASSERT_EQ(sleeps.size(), 1u) << row.what;
+        EXPECT_NEAR(sleeps[0], row.ticks * tick - 0.001, 1e-9) << row.what;
+    }
+
+    // Six still frames in a row still wait three ticks.
+    window.presentChangesPixels = false;
+    window.presentMove = 0;
+    for (int still = 1; still <= 6; ++still) {
+        sleeps.clear();
+        frame(0.001);
+        EXPECT_NEAR(sleeps.at(0), (still < 6 ? 1 : 3) * tick - 0.001, 1e-9) << "still " << still;
+    }
+}
+
 // A clock put in place of another counts from its own reading: frames keep to a grid laid on
 // it rather than to ticks of the old one, which would make each frame wait a whole period.
 TEST_F(GameStartUpTest, ANewClockLaysANewFrameGrid) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,9 +275,12 @@ TEST_F(RetainedFrameTest, SlowSubPixelDriftMatchesTheWholeFrameDrawing) {
         uint8_t alpha;
     };
     const Drift drifts[] = {
-        {1, -20.3f, 10.1f, 1.0f, 0, 0.31f, 0.0f, 255},  {0, 40.6f, 30.2f, 1.0f, 0, 0.27f, 0.13f, 255},
-        {0, 70.1f, 50.7f, 1.0f, 0, -0.23f, 0.0f, 200}, {1, 130.2f, 80.4f, 1.7f, 0, 0.19f, -0.37f, 255},
-        {1, 20.4f, 70.9f, 1.0f, 20, 0.21f, 0.0f, 255},  {1, 90.7f, 100.3f, 1.013f, 0, 0.33f, 0.11f, 180},
+        {1, -20.3f, 10.1f, 1.0f, 0, 0.31f, 0.0f, 255},
+        {0, 40.6f, 30.2f, 1.0f, 0, 0.27f, 0.13f, 255},
+        {0, 70.1f, 50.7f, 1.0f, 0, -0.23f, 0.0f, 200},
+        {1, 130.2f, 80.4f, 1.7f, 0, 0.19f, -0.37f, 255},
+        {1, 20.4f, 70.9f, 1.0f, 20, 0.21f, 0.0f, 255},
+        {1, 90.7f, 100.3f, 1.013f, 0, 0.33f, 0.11f, 180},
     };
     for (const Drift& d : drifts) {
         Sprite s;
@@ -351,6 +355,86 @@ TEST_F(RetainedFrameTest, DrawsOnlyWhatChanged) {
     // A new surface under the pass: drawn whole again.
     frame->invalidate();
     EXPECT_EQ(areaOf(drawBoth("invalidated")), kWidth * kHeight);
+}
+
+// How far the changes moved, when moving pictures of the frame before was all they did.
+TEST_F(RetainedFrameTest, TellsHowFarItsChangesOnlyMoved) {
+    scene.pictures.push_back(makePicture(kWidth, 1, true, scene.nextId++));
+    scene.pictures.push_back(makePicture(16, 2, false, scene.nextId++));
+    scene.pictures.push_back(makePicture(16, 3, false, scene.nextId++));
+    scene.sprites.push_back(Sprite{});
+    for (int i = 0; i < 3; ++i) {
+        Sprite cloud;
+        cloud.picture = 1;
+        cloud.x = 10.0f + 40.0f * float(i);
+        cloud.y = 20.0f + 30.0f * float(i);
+        scene.sprites.push_back(cloud);
+    }
+    Sprite line;
+    line.line = true;
+    line.x = 20;
+    line.y = 90;
+    scene.sprites.push_back(line);
+    Sprite extra;
+    extra.picture = 2;
+    extra.x = 120;
+    extra.y = 10;
+    extra.shown = false;
+    scene.sprites.push_back(extra);
+    drawBoth("first");
+    EXPECT_EQ(frame->lastMove(), -1) << "drawn whole";
+
+    const struct {
+        const char* name;
+        std::function<void(Scene&)> change;
+        int32_t move;
+    } rows[] = {
+        {"nothing changed", [](Scene&) {}, 0},
+        {"a quarter pixel, on the same pixel", [](Scene& s) { s.sprites[1].x += 0.25f; }, 0},
+        {"onto the next pixel", [](Scene& s) { s.sprites[1].x += 0.75f; }, 1},
+        {"up one, left two",
+         [](Scene& s) {
+             s.sprites[2].y -= 1;
+             s.sprites[2].x -= 2;
+         },
+         2},
+        {"three at once, the farthest three",
+         [](Scene& s) {
+             s.sprites[1].y += 1;
+             s.sprites[2].x += 1;
+             s.sprites[3].x += 3;
+         },
+         3},
+        {"partly off the frame", [](Scene& s) { s.sprites[3].x += 60; }, 60},
+        {"a move and a fade",
+         [](Scene& s) {
+             s.sprites[1].x += 1;
+             s.sprites[2].alpha = 200;
+         },
+         -1},
+        {"another picture in its place", [](Scene& s) { s.sprites[1].picture = 2; }, -1},
+        {"moved and scaled",
+         [](Scene& s) {
+             s.sprites[1].x += 1;
+             s.sprites[1].scale = 2;
+         },
+         -1},
+        {"clipped",
+         [](Scene& s) {
+             s.sprites[2].clip = {0, 0, 100, 100};
+         },
+         -1},
+        {"appeared", [](Scene& s) { s.sprites[5].shown = true; }, -1},
+        {"went", [](Scene& s) { s.sprites[5].shown = false; }, -1},
+        {"two change places", [](Scene& s) { std::swap(s.sprites[1], s.sprites[2]); }, -1},
+        {"the line moved", [](Scene& s) { s.sprites[4].x += 1; }, -1},
+        {"turned", [](Scene& s) { s.sprites[2].angle = 10; }, -1},
+    };
+    for (const auto& row : rows) {
+        row.change(scene);
+        drawBoth(row.name);
+        EXPECT_EQ(frame->lastMove(), row.move) << row.name;
+    }
 }
 
 } // namespace

@@ -117,6 +117,7 @@ TEST_F(SdlGfxDeviceFrameTest, OnlyWhatChangedReachesTheWindow) {
     frame(10);
     EXPECT_EQ(shown(15, 15), (Rgb{0, 255, 0}));
     EXPECT_EQ(shown(150, 100), (Rgb{40, 40, 40}));
+    EXPECT_EQ(device->lastPresentMove(), -1) << "the first frame";
 
     // Unchanged: nothing is sent to the window, not even over the marks.
     mark(150, 100);
@@ -124,12 +125,17 @@ TEST_F(SdlGfxDeviceFrameTest, OnlyWhatChangedReachesTheWindow) {
     frame(10);
     EXPECT_EQ(shown(150, 100), (Rgb{255, 0, 255}));
     EXPECT_EQ(shown(12, 12), (Rgb{255, 0, 255}));
+    EXPECT_FALSE(device->lastPresentChangedPixels());
+    EXPECT_EQ(device->lastPresentMove(), 0);
 
     // The green square moves: its old and new place are sent, the far mark stays.
     frame(14);
     EXPECT_EQ(shown(12, 12), (Rgb{40, 40, 40}));
     EXPECT_EQ(shown(30, 15), (Rgb{0, 255, 0}));
     EXPECT_EQ(shown(150, 100), (Rgb{255, 0, 255}));
+    EXPECT_EQ(device->lastPresentMove(), 4) << "only the square moved";
+    frame(14);
+    EXPECT_EQ(device->lastPresentMove(), 0);
 
     // A window uncovered shows the whole frame again.
     SDL_Event exposed{};
@@ -140,8 +146,9 @@ TEST_F(SdlGfxDeviceFrameTest, OnlyWhatChangedReachesTheWindow) {
     os::WindowMessage message;
     while (backend->pollMessage(message)) {
     }
-    frame(14);
+    frame(15);
     EXPECT_EQ(shown(150, 100), (Rgb{40, 40, 40}));
+    EXPECT_EQ(device->lastPresentMove(), -1) << "the whole window drawn again";
 }
 
 // A window of the frame's size is drawn on directly, with no picture of the frame beside the

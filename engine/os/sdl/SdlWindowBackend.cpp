@@ -144,15 +144,18 @@ public:
         if (m_frame) {
             finishFrame();
             m_presentChangedPixels = !m_changes.empty() || m_windowStale;
+            m_presentMove = !m_presentChangedPixels ? 0 : m_windowStale ? -1 : m_frame->lastMove();
             presentChanges();
         } else {
             SDL_RenderPresent(m_draw.renderer());
             m_presentChangedPixels = true;
+            m_presentMove = -1;
         }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
     bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
     bool lastPresentChangedPixels() const override { return m_presentChangedPixels; }
+    int32_t lastPresentMove() const override { return m_presentMove; }
 
     void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) override {
         SDL_Renderer* renderer = m_draw.renderer();
@@ -458,6 +461,7 @@ private:
     bool m_recording = false;
     bool m_waitsForDisplay = false;
     bool m_presentChangedPixels = true;
+    int32_t m_presentMove = -1;
     // Drawing in software until the probe answers.
     bool m_awaitingProbe = false;
     std::string m_note;

@@ -61,6 +61,7 @@ public:
     }
     bool presentWaitsForDisplay() const override { return m_state.presentWaitsForDisplay; }
     bool lastPresentChangedPixels() const override { return m_state.presentChangesPixels; }
+    int32_t lastPresentMove() const override { return m_state.presentMove; }
     void showPicture(const std::vector<uint8_t>&, int32_t, int32_t) override {
         ++m_state.picturesShown;
     }

@@ -48,6 +48,7 @@ struct TestWindowState {
     int presents = 0;
     bool presentWaitsForDisplay = true;
     bool presentChangesPixels = true;
+    int32_t presentMove = -1;
     int picturesShown = 0;
     PresentParams params;
     RecordingRenderDevice* device = nullptr; // the live device, owned by the window
