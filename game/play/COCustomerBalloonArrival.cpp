@@ -101,7 +101,11 @@ int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int c
     while (count > 0 && remaining > 0 && made < count) {
         KZLOG_DEBUG("%s", "");
         if (refused >= kMaxRefused) {
-            logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
+            // A customer who asks for something already asks for less when the floor's goods
+            // are all asked for twice; one who would ask for nothing is a fault.
+            if (made == 0) {
+                logError("COCustomerBalloon", __LINE__, "Error : 0x0239192f");
+            }
             break;
         }
         CustomerRequest request = stage->pickRequest(remaining < 2, false, !saleTaken);

@@ -149,8 +149,9 @@ TEST_F(ArrivalTest, TheListComesHeaviestFirst) {
     }
 }
 
-// Goods already asked twice by waiting customers are refused; when every goods is, the
-// generator gives up after its hundredth refused try with one error line.
+// Goods already asked twice by waiting customers are refused: a customer asks for fewer, with
+// no error line; when every goods is, the generator gives up after its hundredth refused try
+// with one error line.
 TEST_F(ArrivalTest, GoodsAskedTwiceStopTheGenerator) {
     addGoods("red", "apple");
     addGoods("yellow", "banana");
@@ -158,8 +159,12 @@ TEST_F(ArrivalTest, GoodsAskedTwiceStopTheGenerator) {
     waiting(2, {wish("apple", "red"), wish("banana", "yellow")});
     waiting(3, {wish("apple", "red")});
     std::vector<CustomerRequest> list;
-    balloon->generateRequests(list, 3, 9);
-    ASSERT_FALSE(list.empty());
+    {
+        LogCapture log;
+        balloon->generateRequests(list, 3, 9);
+        EXPECT_FALSE(list.empty());
+        EXPECT_EQ(log.count("Error : 0x0239192f"), 0) << log.text();
+    }
     for (const CustomerRequest& request : list) {
         EXPECT_EQ(request.goodsName, "banana") << "apples are asked twice already";
     }
@@ -182,7 +187,8 @@ TEST_F(ArrivalTest, AnEmptyPickIsARefusedTry) {
 }
 
 // The generator's loop stops after a hundred refused picks; accepted picks do not count. Only
-// add-on goods lie on the floor: a pick of plain goods finds nothing and logs it once.
+// add-on goods lie on the floor: a pick of plain goods finds nothing, and the customer asks for
+// the add-on goods alone.
 TEST_F(ArrivalTest, EveryRequestLoopStopsAfterAHundredRefusedPicks) {
     addGoods("red", "apple", ITEM_GOODS_ADDON);
     d->requestWeights = {0};
@@ -194,7 +200,7 @@ TEST_F(ArrivalTest, EveryRequestLoopStopsAfterAHundredRefusedPicks) {
         EXPECT_EQ(balloon->generateRequests(list, 2, 3), 2);
         EXPECT_EQ(list.size(), 1u);
         EXPECT_EQ(log.count(refusal), 100);
-        EXPECT_EQ(log.count("Error : 0x0239192f"), 1);
+        EXPECT_EQ(log.count("Error : 0x0239192f"), 0);
     }
 }
 
