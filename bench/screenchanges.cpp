@@ -104,7 +104,8 @@ void measure(benchmark::State& state, const Change& change) {
     for (auto _ : state) {
         state.PauseTiming();
         clearScreens();
-        writeSave();
+        writeSecondDaySave();
+        unlockMinigames();
         if (!change.setUp()) {
             state.SkipWithError("the screen before the click did not open");
             break;
