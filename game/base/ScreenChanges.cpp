@@ -105,6 +105,10 @@ std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typ
             resourceNamesOfType(types->acquire(typeName, true), kShownPictures, names);
         }
     }
+    return pictureFilesOf(names);
+}
+
+std::vector<std::string> pictureFilesOf(const std::vector<std::string>& names) {
     std::vector<std::string> files;
     for (const std::string& name : names) {
         std::string path = pictureFileOf(name);

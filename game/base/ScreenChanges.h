@@ -70,6 +70,9 @@ void resourceNamesOfType(const KZEntityType* type, const ResourceProperty (&prop
 // otherwise.
 std::string pictureFileOf(const std::string& name);
 
+// The picture files of the names that are picture files, each once.
+std::vector<std::string> pictureFilesOf(const std::vector<std::string>& names);
+
 // The picture files the types show, and those of the extra picture names, each once; types
 // that do not exist are skipped.
 std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typeNames,

@@ -215,13 +215,8 @@ void COMinigamesJigsaw::loadBoard() {
         KZLOG_ERROR("%s: the minigame has no board area under \"pad\"; no board", kWho);
         return;
     }
-    std::string department;
-    if (m->drawnAhead.empty()) {
-        department = chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
-    } else {
-        department = std::exchange(m->drawnAhead, std::string());
-        m->lastDepartment = department;
-    }
+    const std::string department =
+        takeDepartment(m->drawnAhead, m->departments, m->lastDepartment, m->openerDepartment);
     KZLOG_DEBUG("pre load jigsaw");
 
     const float w = areaNode->getWidth();

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -162,13 +161,8 @@ void COMinigamesSwap::buildBoard() {
     const float cellH = probeNode->getHeight();
     probe.reset();
 
-    std::string department;
-    if (m->drawnAhead.empty()) {
-        department = chooseDepartment(m->departments, m->lastDepartment, m->openerDepartment);
-    } else {
-        department = std::exchange(m->drawnAhead, std::string());
-        m->lastDepartment = department;
-    }
+    const std::string department =
+        takeDepartment(m->drawnAhead, m->departments, m->lastDepartment, m->openerDepartment);
     NodeRect window;
     window.left = truncateToInt(-kOffsetX);
     window.top = truncateToInt(-kOffsetY);

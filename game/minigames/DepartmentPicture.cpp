@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -82,6 +83,15 @@ std::map<std::string, DrawnAhead>& drawsAhead() {
 }
 
 } // namespace
+
+std::string takeDepartment(std::string& drawnAhead, const std::vector<std::string>& open,
+                           std::string& last, const std::string& fallback) {
+    if (drawnAhead.empty()) {
+        return chooseDepartment(open, last, fallback);
+    }
+    last = std::exchange(drawnAhead, std::string());
+    return last;
+}
 
 std::string chooseDepartment(const std::vector<std::string>& open, std::string& last,
                              const std::string& fallback) {
@@ -176,14 +186,7 @@ std::vector<std::string> departmentPictureFiles(const std::string& department) {
     const ResourceProperty shown[] = {kShownPictures[0], kShownPictures[1], {"COItem", "picName"}};
     std::vector<std::string> names = {k3x3Mock};
     resourceNamesOfType(types->acquire(department, true), shown, names);
-    std::vector<std::string> files;
-    for (const std::string& name : names) {
-        std::string path = pictureFileOf(name);
-        if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) {
-            files.push_back(std::move(path));
-        }
-    }
-    return files;
+    return pictureFilesOf(names);
 }
 
 std::vector<std::string> pictureGameBoardTypes(const KZEntityType* type) {

@@ -27,6 +27,11 @@ struct DepartmentPicture {
 std::string chooseDepartment(const std::vector<std::string>& open, std::string& last,
                              const std::string& fallback);
 
+// The department drawn ahead for a board (then cleared and recorded in `last`), else a new
+// draw by chooseDepartment.
+std::string takeDepartment(std::string& drawnAhead, const std::vector<std::string>& open,
+                           std::string& last, const std::string& fallback);
+
 // Whether a shop object's picture belongs in a department picture: not upgraded beyond level
 // "1", not a temporary or running-out picture.
 bool isPictureScenery(const std::string& picture);
