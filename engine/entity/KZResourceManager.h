@@ -128,10 +128,30 @@ public:
     }
 
     void releaseAll() override {
+        m_heldNames.clear();
         for (auto& item : m_entries) {
             freeResource(item.second->resource);
         }
         m_entries.clear();
+    }
+
+    // While a hold is open, a resource whose last user lets go stays loaded until the last
+    // hold closes: a screen built from parts made and dropped in one go loads each file once.
+    void openHold() { ++m_holds; }
+    void closeHold() {
+        if (m_holds == 0 || --m_holds > 0) {
+            return;
+        }
+        std::vector<std::string> names;
+        names.swap(m_heldNames);
+        for (const std::string& name : names) {
+            Entry* entry = findEntry(name);
+            if (entry && entry->refCount == 0 && !entry->permanent) {
+                T* resource = entry->resource;
+                entry->resource = nullptr;
+                freeResource(resource);
+            }
+        }
     }
 
     void scanAssets() {
@@ -164,6 +184,7 @@ public:
     // The manager's teardown: unused resources first, repeatedly, since freeing one may
     // release others; then whatever is still held, reported.
     void destroyResources() {
+        m_heldNames.clear();
         bool freedSome = true;
         while (freedSome) {
             freedSome = false;
@@ -242,7 +263,9 @@ private:
             return;
         }
         --entry.refCount;
-        if (entry.refCount == 0 && !entry.permanent) {
+        if (entry.refCount == 0 && !entry.permanent && m_holds > 0) {
+            m_heldNames.push_back(entry.name);
+        } else if (entry.refCount == 0 && !entry.permanent) {
             T* resource = entry.resource;
             entry.resource = nullptr;
             freeResource(resource);
@@ -279,4 +302,6 @@ private:
     std::map<std::string, std::unique_ptr<Entry>> m_entries;
     std::vector<std::string> m_extensions;
     std::map<std::string, int32_t> m_extensionPriority;
+    int32_t m_holds = 0;
+    std::vector<std::string> m_heldNames;
 };

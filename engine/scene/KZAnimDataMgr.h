@@ -32,3 +32,16 @@ private:
 
     std::vector<std::string> m_loading;
 };
+
+// Holds the sprite sheets let go of while it lives until it ends (see openHold).
+class KZAnimDataHold {
+public:
+    KZAnimDataHold() { KZAnimDataMgr::instance()->openHold(); }
+    ~KZAnimDataHold() {
+        if (KZAnimDataMgr* manager = KZAnimDataMgr::existingInstance()) {
+            manager->closeHold();
+        }
+    }
+    KZAnimDataHold(const KZAnimDataHold&) = delete;
+    KZAnimDataHold& operator=(const KZAnimDataHold&) = delete;
+};

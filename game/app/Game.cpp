@@ -180,7 +180,7 @@ void Game::setUpRoot() {
 
 bool Game::startUp() {
     // Before the first pictures decode on other threads.
-    os::allocateFromOnePool();
+    os::tuneAllocator();
     mountAssets();
     decodeFirstPicturesAhead();
     installCrashDumpHandler(crashReportPath());

@@ -15,6 +15,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/KZAnimDataMgr.h"
 #include "ui/COTimer.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ bool buildDepartmentPicture(const std::string& department, const NodeRect& windo
                     department.c_str());
         return false;
     }
+    out.hold = std::make_shared<KZAnimDataHold>();
     StageGlobalsGuard guard;
     KZEntityPtr floor = KZEntitySystem::instance()->createEntity(department);
     if (auto* anim = floor->getComponent<CO2DAnim>()) {

@@ -8,9 +8,11 @@
 #include "items/COItem.h"
 #include "minigames/COMinigames.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class KZAnimDataHold;
 class KZEntityType;
 
 struct DepartmentPicture {
@@ -20,6 +22,9 @@ struct DepartmentPicture {
     // Accepted objects in the department's order, taken off the department; their positions
     // are still in the department's space.
     std::vector<KZEntityPtr> scenery;
+    // Keeps every picture the department loaded, shown or not, until the board that cuts it
+    // is dealt: the board shows the same ones again, and each decodes once.
+    std::shared_ptr<KZAnimDataHold> hold;
 };
 
 // The department of a new board: up to 100 draws for one that differs from `last`, which then

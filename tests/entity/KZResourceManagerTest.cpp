@@ -77,6 +77,39 @@ TEST_F(ResourceManagerTest, CountsLoadOnceAndFreeAtTheLastRelease) {
     mgr->release("a");
 }
 
+TEST_F(ResourceManagerTest, AHoldKeepsWhatIsLetGoUntilTheLastHoldCloses) {
+    writeAsset("a.png", "");
+    writeAsset("b.png", "");
+    writeAsset("c.png", "");
+    auto mgr = makeManager();
+    mgr->acquire("a", false);
+    mgr->openHold();
+    mgr->openHold();
+    mgr->acquire("b", false);
+    mgr->release("a");
+    mgr->release("b");
+    // Let go of and taken again while held: no second load.
+    mgr->acquire("b", false);
+    mgr->acquire("c", false);
+    mgr->release("c");
+    EXPECT_EQ(mgr->loads, (std::vector<std::string>{"a", "b", "c"}));
+    mgr->closeHold();
+    EXPECT_TRUE(mgr->frees.empty());
+
+    // The last close frees what nobody took again, once each.
+    mgr->closeHold();
+    EXPECT_EQ(mgr->frees, (std::vector<std::string>{"/assets/a.png", "/assets/c.png"}));
+    EXPECT_NE(mgr->getEntry("b")->resource, nullptr);
+    mgr->release("b");
+    EXPECT_EQ(mgr->frees.size(), 3u);
+
+    // A close without an open changes nothing.
+    mgr->closeHold();
+    mgr->acquire("a", false);
+    mgr->release("a");
+    EXPECT_EQ(mgr->frees.size(), 4u);
+}
+
 TEST_F(ResourceManagerTest, PermanentAcquireAddsNoCountAndIsNeverFreedByRelease) {
     writeAsset("a.png", "");
     writeAsset("b.png", "");

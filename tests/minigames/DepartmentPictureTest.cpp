@@ -9,6 +9,7 @@
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
 #include "scene/COMouse.h"
+#include "scene/KZAnimDataMgr.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,33 @@ TEST_F(DepartmentPictureTest, NothingOfTheBuildReachesAStageAfterwards) {
     input->update();
     steps(2);
     EXPECT_FALSE(currentPlayStage());
+}
+
+// The board that cuts the picture shows the background and the scenery's pictures again after
+// the department is gone: they must not be freed and decoded a second time in between.
+TEST_F(DepartmentPictureTest, ThePicturesTheDepartmentLoadedStayUntilThePictureGoes) {
+    KZAnimDataMgr* pictures = KZAnimDataMgr::instance();
+    auto loaded = [pictures](const char* name) {
+        const auto* entry = pictures->getEntry(name);
+        return entry && entry->resource != nullptr;
+    };
+    {
+        DepartmentPicture picture;
+        ASSERT_TRUE(buildDepartmentPicture("Rio_Sport", kWindow, picture));
+        const KZAnimData* background = pictures->getEntry("deptGrid")->resource;
+        picture.scenery.clear();
+        // Nobody shows them now, yet they stay: the background, the dropped scenery's pictures
+        // and the left-out objects'.
+        for (const char* name : {"deptGrid", "shelfA", "farShelf", "shelf_tmp"}) {
+            EXPECT_TRUE(loaded(name)) << name;
+        }
+        KZEntityPtr tile = KZEntitySystem::instance()->createEntity("");
+        tile->addComponent<CO2DAnim>()->setResourceName("deptGrid");
+        EXPECT_EQ(pictures->getEntry("deptGrid")->resource, background);
+    }
+    for (const char* name : {"deptGrid", "shelfA", "farShelf", "shelf_tmp"}) {
+        EXPECT_FALSE(loaded(name)) << name;
+    }
 }
 
 TEST_F(DepartmentPictureTest, MissingTypeIsAnErrorAndNoPicture) {
