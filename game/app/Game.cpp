@@ -63,9 +63,10 @@ constexpr int64_t kUnseenFrameTicks = 15;
 constexpr int kStillFramesBeforeSlowing = 6;
 constexpr int64_t kStillFrameTicks = 3;
 // A screen whose only changes have been pictures creeping by a pixel a tick at most (drifting
-// clouds) for as long is looked at every other tick: they step two pixels at most, at their
-// own speed. Anything else that changes goes back to every tick.
-constexpr int64_t kCreepingFrameTicks = 2;
+// clouds) for as long is looked at every third tick: they step three pixels at most, at their
+// own speed, and an idle map costs two thirds as much. Anything else that changes goes back to
+// every tick.
+constexpr int64_t kCreepingFrameTicks = 3;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {
