@@ -126,18 +126,25 @@ void CO2DAnim::onUpdate(KZEntity*, float step) {
     if (m_frameTime <= m_data->getFrameDelay(m_currentFrame) / 1000.0) {
         return;
     }
-    COMouse::noteChange(owner());
     if (m_currentFrame < count - 1) {
+        COMouse::noteChange(owner());
         ++m_currentFrame;
         m_frameTime = 0.0f;
         return;
     }
     m_loopsDone = m_loopCount == 0 ? 1 : m_loopsDone + 1;
     if (m_loopCount != 0 && m_loopsDone == m_loopCount) {
+        COMouse::noteChange(owner());
         finish();
         return;
     }
-    m_currentFrame = m_data->getLoopBeginFrame();
+    // A still picture loops onto its own frame every update: nothing under the pointer
+    // changed, and saying so would make the pointer look under itself again each frame.
+    const int loopBegin = m_data->getLoopBeginFrame();
+    if (loopBegin != m_currentFrame) {
+        COMouse::noteChange(owner());
+    }
+    m_currentFrame = loopBegin;
     m_frameTime = 0.0f;
 }
 

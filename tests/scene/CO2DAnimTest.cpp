@@ -109,6 +109,35 @@ TEST_F(SpriteTest, AFrameAdvancesOnlyOnceItsDelayIsExceeded) {
     EXPECT_EQ(endless->getLoopsDone(), 1);
 }
 
+// What a still pointer must look under again: a frame that changes, never a still picture
+// looping onto its own frame with each update.
+TEST_F(SpriteTest, OnlyAChangedFrameIsNotedForThePointer) {
+    writeStrip();
+    writeOpaque("still.png", 10, 10);
+    COMouse::setNotingChanges(true);
+    std::vector<int> ids;
+    auto notedAfterUpdates = [&](CO2DAnim* sprite, int n) {
+        COMouse::takeChanges(ids);
+        int noted = 0;
+        for (int i = 0; i < n; ++i) {
+            entity->update(0.01f);
+            EXPECT_TRUE(COMouse::takeChanges(ids));
+            noted += ids.empty() ? 0 : 1;
+        }
+        return std::make_pair(noted, sprite->getCurrentFrame());
+    };
+    // A still picture, endless, and a strip whose loop holds one frame.
+    EXPECT_EQ(notedAfterUpdates(makeSprite("still"), 10), std::make_pair(0, 0));
+    CO2DAnim* strip = makeSprite("strip");
+    EXPECT_EQ(notedAfterUpdates(strip, 3), std::make_pair(3, 3)) << "0 to 1, 2, 3";
+    EXPECT_EQ(notedAfterUpdates(strip, 2), std::make_pair(2, 3)) << "back to 2, on to 3";
+    // A counted still picture's end is noted once.
+    CO2DAnim* counted = makeSprite("still");
+    counted->setLoopCount(1);
+    EXPECT_EQ(notedAfterUpdates(counted, 3), std::make_pair(1, 0));
+    COMouse::setNotingChanges(false);
+}
+
 TEST_F(SpriteTest, AFinishedCountedSpriteNeedsANewCountToRunAgain) {
     writeStrip();
     CO2DAnim* sprite = makeSprite("strip");
