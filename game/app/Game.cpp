@@ -63,10 +63,10 @@ constexpr int64_t kUnseenFrameTicks = 15;
 constexpr int kStillFramesBeforeSlowing = 6;
 constexpr int64_t kStillFrameTicks = 3;
 // A screen whose only changes have been pictures creeping by a pixel a tick at most (drifting
-// clouds) for as long is looked at every third tick: they step three pixels at most, at their
-// own speed, and an idle map costs two thirds as much. Anything else that changes goes back to
-// every tick.
-constexpr int64_t kCreepingFrameTicks = 3;
+// clouds) for as long is looked at every fourth tick: they step four pixels at most, at their
+// own speed, and an idle map costs less than half as much. Input, or anything else that
+// changes, goes back to every tick.
+constexpr int64_t kCreepingFrameTicks = 4;
 } // namespace
 
 void installCrashDumpHandler(const std::string& path) {

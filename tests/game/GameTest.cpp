@@ -264,9 +264,9 @@ TEST_F(GameStartUpTest, AScreenStandingStillIsLookedAtEveryThirdTick) {
 }
 
 // A screen whose only changes for six frames have been pictures moving by a pixel a tick at most
-// is looked at every third tick; anything else that changes, or a faster move, goes back to
+// is looked at every fourth tick; anything else that changes, or a faster move, goes back to
 // every tick. Still frames among the moves keep the pace.
-TEST_F(GameStartUpTest, PicturesCreepingAPixelATickAreLookedAtEveryThirdTick) {
+TEST_F(GameStartUpTest, PicturesCreepingAPixelATickAreLookedAtEveryFourthTick) {
     std::vector<double> sleeps;
     game.setSleep([&](double seconds) {
         sleeps.push_back(seconds);
@@ -288,16 +288,16 @@ TEST_F(GameStartUpTest, PicturesCreepingAPixelATickAreLookedAtEveryThirdTick) {
         {0, 1, "still among the moves 3"},
         {1, 1, "creeping 4"},
         {1, 1, "creeping 5"},
-        {1, 3, "creeping 6: every third tick"},
-        {3, 3, "three pixels over the three ticks stepped"},
-        {0, 3, "still"},
-        {4, 1, "four pixels over three ticks: faster than a pixel a tick"},
+        {1, 4, "creeping 6: every fourth tick"},
+        {4, 4, "four pixels over the four ticks stepped"},
+        {0, 4, "still"},
+        {5, 1, "five pixels over four ticks: faster than a pixel a tick"},
         {1, 1, "creeping again 1"},
         {1, 1, "creeping again 2"},
         {1, 1, "creeping again 3"},
         {1, 1, "creeping again 4"},
         {1, 1, "creeping again 5"},
-        {1, 3, "creeping again 6"},
+        {1, 4, "creeping again 6"},
         {-1, 1, "another change"},
     };
     for (const auto& row : rows) {
