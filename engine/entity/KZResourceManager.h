@@ -145,11 +145,8 @@ public:
         std::vector<std::string> names;
         names.swap(m_heldNames);
         for (const std::string& name : names) {
-            Entry* entry = findEntry(name);
-            if (entry && entry->refCount == 0 && !entry->permanent) {
-                T* resource = entry->resource;
-                entry->resource = nullptr;
-                freeResource(resource);
+            if (Entry* entry = findEntry(name)) {
+                freeIfUnused(*entry);
             }
         }
     }
@@ -263,9 +260,15 @@ private:
             return;
         }
         --entry.refCount;
-        if (entry.refCount == 0 && !entry.permanent && m_holds > 0) {
+        if (m_holds > 0 && entry.refCount == 0) {
             m_heldNames.push_back(entry.name);
-        } else if (entry.refCount == 0 && !entry.permanent) {
+        } else {
+            freeIfUnused(entry);
+        }
+    }
+
+    void freeIfUnused(Entry& entry) {
+        if (entry.refCount == 0 && !entry.permanent) {
             T* resource = entry.resource;
             entry.resource = nullptr;
             freeResource(resource);
