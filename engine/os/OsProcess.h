@@ -22,7 +22,8 @@ double secondsSinceProcessStart();
 // Every thread allocates from one pool of the allocator, so that the memory of pictures decoded
 // on worker threads serves the next screen's pictures once freed, rather than staying resident
 // in pools of their own; and large blocks stay in that pool for reuse rather than going back to
-// the system with each screen. Called before other threads start.
+// the system with each screen. SDL's picture-sized blocks are mapped on their own, in huge pages
+// where the system grants them (see SdlLargeBlocks.h). Called before other threads start.
 void tuneAllocator();
 
 // Writes the text and a line break to the debugger output (standard error).

@@ -1,5 +1,7 @@
 #include "os/OsProcess.h"
 
+#include "os/sdl/SdlLargeBlocks.h"
+
 #include <SDL.h>
 #include <malloc.h>
 #include <signal.h>
@@ -34,6 +36,7 @@ void tuneAllocator() {
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 #endif
+    mapLargeSdlBlocks();
 }
 
 void catchTerminationRequests() {

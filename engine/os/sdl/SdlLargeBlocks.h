@@ -1,0 +1,22 @@
+// SDL's picture-sized blocks (the software renderer's textures) in mappings of their own, in
+// huge pages where the system grants them. A screen's first frame makes its textures: taken from
+// fresh heap memory, faulting their pages in a few kilobytes at a time cost more than drawing the
+// frame. Smaller blocks, and blocks SDL had before, stay with the allocator in place before.
+#pragma once
+
+#include <cstddef>
+
+namespace os {
+
+// Blocks of at least this size are mapped on their own.
+constexpr size_t kSdlLargeBlock = size_t(2) << 20;
+
+// Puts SDL's allocations through the functions above, keeping the ones in place as the
+// fallback; once per process, later calls do nothing.
+void mapLargeSdlBlocks();
+
+// Whether memory is a block mapped on its own, and how many are alive.
+bool isMappedSdlBlock(const void* memory);
+size_t mappedSdlBlockCount();
+
+} // namespace os

@@ -1,0 +1,103 @@
+// SDL's picture-sized blocks are mapped on their own, everything else stays with the allocator
+// in place before, and each block goes back to whoever made it.
+#include "os/RenderDevice.h"
+#include "os/sdl/SdlLargeBlocks.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPicture = size_t(1280) * 768 * 4;
+
+bool startsOnHugePage(const void* memory) {
+    return reinterpret_cast<uintptr_t>(memory) % (size_t(2) << 20) == 0;
+}
+
+TEST(SdlLargeBlocks, PictureSizedBlocksAreMappedAndEachGoesBackToItsMaker) {
+    // Made before the functions change hands: freed afterwards through the ones that made it.
+    void* before = SDL_malloc(kPicture);
+    ASSERT_NE(before, nullptr);
+    std::memset(before, 1, kPicture);
+    os::mapLargeSdlBlocks();
+    os::mapLargeSdlBlocks(); // a second call keeps the first's fallback
+    const size_t start = os::mappedSdlBlockCount();
+    SDL_free(before);
+
+    void* small = SDL_malloc(os::kSdlLargeBlock - 1);
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(os::isMappedSdlBlock(small));
+
+    auto* big = static_cast<uint8_t*>(SDL_malloc(kPicture));
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(os::isMappedSdlBlock(big));
+    EXPECT_TRUE(startsOnHugePage(big));
+    EXPECT_EQ(os::mappedSdlBlockCount(), start + 1);
+    for (size_t i = 0; i < kPicture; i += 4096) {
+        big[i] = uint8_t(i / 4096);
+    }
+
+    auto* zeros = static_cast<uint8_t*>(SDL_calloc(768, 1280 * 4));
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_TRUE(os::isMappedSdlBlock(zeros));
+    EXPECT_EQ(zeros[0], 0);
+    EXPECT_EQ(zeros[kPicture - 1], 0);
+    EXPECT_EQ(SDL_calloc(SIZE_MAX / 2, 4), nullptr) << "a count times size that overflows";
+
+    // Grown, it keeps its bytes; shrunk below the size, it moves back to the heap with them.
+    auto* grown = static_cast<uint8_t*>(SDL_realloc(big, 2 * kPicture));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(os::isMappedSdlBlock(grown));
+    for (size_t i = 0; i < kPicture; i += 4096) {
+        ASSERT_EQ(grown[i], uint8_t(i / 4096)) << i;
+    }
+    auto* shrunk = static_cast<uint8_t*>(SDL_realloc(grown, 8192));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_FALSE(os::isMappedSdlBlock(shrunk));
+    EXPECT_EQ(shrunk[4096], 1);
+
+    // A heap block grown past the size stays with the heap's realloc.
+    auto* fromHeap = static_cast<uint8_t*>(SDL_realloc(small, kPicture));
+    ASSERT_NE(fromHeap, nullptr);
+    fromHeap[kPicture - 1] = 7;
+
+    EXPECT_EQ(SDL_realloc(zeros, 0), nullptr);
+    EXPECT_EQ(os::mappedSdlBlockCount(), start);
+    SDL_free(shrunk);
+    SDL_free(fromHeap);
+    SDL_free(nullptr);
+}
+
+TEST(SdlLargeBlocks, ASoftwareTextureOfAScreenPictureIsOneAndGoesWithIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    os::mapLargeSdlBlocks();
+    auto canvas = os::createOffscreenCanvas(64, 64);
+    ASSERT_TRUE(canvas);
+    const size_t start = os::mappedSdlBlockCount();
+    std::vector<uint8_t> rgba(kPicture, 255);
+    {
+        std::shared_ptr<os::DeviceTexture> cache;
+        os::Vertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            quad[i] = os::Vertex{};
+            quad[i].x = float(i % 2) * 64;
+            quad[i].y = float(i / 2) * 64;
+            quad[i].u = float(i % 2);
+            quad[i].v = float(i / 2);
+            quad[i].r = quad[i].g = quad[i].b = quad[i].a = 255;
+        }
+        const os::TextureSource source{rgba.data(), 1280, 768, &cache};
+        canvas->drawQuad(quad, &source, os::Blend::Alpha);
+        EXPECT_EQ(os::mappedSdlBlockCount(), start + 1);
+    }
+    canvas.reset();
+    EXPECT_EQ(os::mappedSdlBlockCount(), start);
+}
+
+} // namespace
