@@ -36,9 +36,10 @@ thread_local int t_nestingDepth = 0;
 std::string timeText() {
     const std::time_t now = std::time(nullptr);
     char text[16] = {};
-    // Called under the log's lock, so the shared result of localtime is safe here.
-    if (const std::tm* local = std::localtime(&now)) {
-        std::strftime(text, sizeof text, "%H:%M:%S", local);
+    // localtime_r: localtime would look at the time zone's file again for every line.
+    std::tm local{};
+    if (localtime_r(&now, &local)) {
+        std::strftime(text, sizeof text, "%H:%M:%S", &local);
     }
     return text;
 }

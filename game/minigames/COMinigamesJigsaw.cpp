@@ -265,7 +265,6 @@ void COMinigamesJigsaw::loadBoard() {
         for (int refusals = 0;; ++refusals) {
             const int y = randomUpTo(ry);
             const int x = randomUpTo(rx);
-            KZLOG_DEBUG("load jigsaw %d", i);
             cx = x + m->cropX;
             cy = y + m->cropY;
             bool refused = false;
@@ -292,6 +291,7 @@ void COMinigamesJigsaw::loadBoard() {
                 break;
             }
         }
+        KZLOG_DEBUG("load jigsaw %d", i);
         KZEntity* mark = nullptr;
         if (i < kHoles) {
             mark = picture->appendNewChild(kMark);
