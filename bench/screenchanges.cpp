@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 
 namespace {
@@ -73,6 +74,14 @@ void clearScreens() {
     PLImage::forgetDecodedAhead();
 }
 
+// Pages the process touched for the first time: each is a trap into the system, which on some
+// virtual machines costs over ten microseconds.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 bool raiseClick(KZEntity* entity) {
     CO2DButton* button = entity ? entity->getComponent<CO2DButton>() : nullptr;
     if (!button) {
@@ -99,7 +108,7 @@ void measure(benchmark::State& state, const Change& change) {
         state.SkipWithError("the game did not start");
         return;
     }
-    double wallTotal = 0, cpuTotal = 0, wallMax = 0;
+    double wallTotal = 0, cpuTotal = 0, wallMax = 0, faultsTotal = 0, wallFirst = 0;
     int clicks = 0, framesTaken = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,6 +124,7 @@ void measure(benchmark::State& state, const Change& change) {
             PLImage::forgetDecodedAhead();
         }
         state.ResumeTiming();
+        const long faultsStart = minorFaults();
         const double wallStart = clockSeconds(CLOCK_MONOTONIC);
         const double cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (!change.click()) {
@@ -129,6 +139,7 @@ void measure(benchmark::State& state, const Change& change) {
         } while (count < 30 && !change.opened());
         const double wall = clockSeconds(CLOCK_MONOTONIC) - wallStart;
         const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const long faults = minorFaults() - faultsStart;
         state.PauseTiming();
         if (!change.opened()) {
             state.SkipWithError("the click opened nothing");
@@ -136,7 +147,10 @@ void measure(benchmark::State& state, const Change& change) {
         }
         wallTotal += wall;
         cpuTotal += cpu;
+        faultsTotal += double(faults);
         wallMax = std::max(wallMax, wall);
+        // Run alone, the first click is a player's first visit, with memory still to be grown.
+        wallFirst = clicks == 0 ? wall : wallFirst;
         framesTaken = count;
         ++clicks;
         state.ResumeTiming();
@@ -145,7 +159,9 @@ void measure(benchmark::State& state, const Change& change) {
     const double n = clicks > 0 ? double(clicks) : 1.0;
     state.counters["meanMs"] = 1000.0 * wallTotal / n;
     state.counters["maxMs"] = 1000.0 * wallMax;
+    state.counters["firstMs"] = 1000.0 * wallFirst;
     state.counters["meanCpuMs"] = 1000.0 * cpuTotal / n;
+    state.counters["meanFaults"] = faultsTotal / n;
     state.counters["frames"] = framesTaken;
     state.counters["RSS_MB"] = residentMegabytes();
 }
