@@ -74,13 +74,57 @@ TEST(SdlLargeBlocks, PictureSizedBlocksAreMappedAndEachGoesBackToItsMaker) {
     SDL_free(nullptr);
 }
 
+// A freed block serves the next of its length, zeroed again for calloc; no more than the bound is
+// kept, the oldest given back first, and a block larger than the bound is never kept.
+TEST(SdlLargeBlocks, FreedBlocksAreKeptForTheNextOfTheirLengthUpToABound) {
+    os::mapLargeSdlBlocks();
+    // Three megabytes map as they are: rounded up to huge pages they would waste a third.
+    constexpr size_t kBlock = size_t(3) << 20;
+    constexpr size_t kFit = os::kKeptSdlBlocks / kBlock;
+    // One more than the bound holds: the ones kept before, and the first of these, go.
+    std::vector<void*> blocks;
+    for (size_t i = 0; i <= kFit; ++i) {
+        blocks.push_back(SDL_malloc(kBlock));
+        ASSERT_TRUE(os::isMappedSdlBlock(blocks.back()));
+        std::memset(blocks.back(), 0xAB, kBlock);
+    }
+    for (void* block : blocks) {
+        SDL_free(block);
+    }
+    EXPECT_EQ(os::keptSdlBlockLength(), kFit * kBlock);
+
+    // The oldest kept one serves first; calloc clears it.
+    auto* again = static_cast<uint8_t*>(SDL_calloc(1, kBlock));
+    EXPECT_EQ(again, blocks[1]);
+    EXPECT_EQ(again[0], 0);
+    EXPECT_EQ(again[kBlock - 1], 0);
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 1) * kBlock);
+    void* another = SDL_malloc(kBlock);
+    EXPECT_EQ(another, blocks[2]);
+
+    // Another length finds none of them.
+    void* other = SDL_malloc(kBlock + (size_t(1) << 20));
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 2) * kBlock);
+    void* huge = SDL_malloc(os::kKeptSdlBlocks + 4096);
+    ASSERT_TRUE(os::isMappedSdlBlock(huge));
+    SDL_free(huge);
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 2) * kBlock) << "over the bound, never kept";
+    for (void* block : {static_cast<void*>(again), another, other}) {
+        SDL_free(block);
+    }
+}
+
 TEST(SdlLargeBlocks, ASoftwareTextureOfAScreenPictureIsOneAndGoesWithIt) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     os::mapLargeSdlBlocks();
     auto canvas = os::createOffscreenCanvas(64, 64);
     ASSERT_TRUE(canvas);
     const size_t start = os::mappedSdlBlockCount();
+    // Not of one colour: that needs no texture.
     std::vector<uint8_t> rgba(kPicture, 255);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = uint8_t(i / 4);
+    }
     {
         std::shared_ptr<os::DeviceTexture> cache;
         os::Vertex quad[4];

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace os {
 
@@ -18,8 +21,11 @@ constexpr size_t kPage = 4096;
 
 struct Blocks {
     std::mutex lock;
-    // Start of each mapped block -> its mapped length.
+    // Start of each block in use -> its mapped length.
     std::unordered_map<const void*, size_t> lengths;
+    // Freed blocks kept for the next screen's textures, oldest first, and their total length.
+    std::deque<std::pair<void*, size_t>> kept;
+    size_t keptLength = 0;
     SDL_malloc_func fallbackMalloc = nullptr;
     SDL_calloc_func fallbackCalloc = nullptr;
     SDL_realloc_func fallbackRealloc = nullptr;
@@ -43,9 +49,20 @@ size_t mappedLength(size_t size) {
     return huge - size <= size / 8 ? huge : roundUp(size, kPage);
 }
 
-// Null when the system refuses: the caller falls back to the heap.
-void* mapBlock(size_t size) {
-    const size_t length = mappedLength(size);
+// A kept block of that length, taken out of the kept ones; null when none. Under the lock.
+void* takeKept(Blocks& all, size_t length) {
+    for (auto it = all.kept.begin(); it != all.kept.end(); ++it) {
+        if (it->second == length) {
+            void* block = it->first;
+            all.keptLength -= length;
+            all.kept.erase(it);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+void* mapFresh(size_t length) {
     // Mapped one huge page longer, then trimmed, so that the block starts on a huge page.
     const size_t reserved = length + kHugePage;
     void* area = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -64,30 +81,75 @@ void* mapBlock(size_t size) {
     void* block = reinterpret_cast<void*>(aligned);
     // Advice only: without huge pages the block still serves.
     madvise(block, length, MADV_HUGEPAGE);
-    Blocks& all = blocks();
-    std::lock_guard<std::mutex> guard(all.lock);
-    all.lengths[block] = length;
     return block;
 }
 
-// The block's mapped length, or 0 when memory is not one; forgets it when asked.
-size_t lengthOf(const void* memory, bool forget) {
+// Null when the system refuses: the caller falls back to the heap. A kept block is reused as
+// it is; zeroed says whether the block reads as zeros.
+void* mapBlock(size_t size, bool& zeroed) {
+    const size_t length = mappedLength(size);
+    Blocks& all = blocks();
+    {
+        std::lock_guard<std::mutex> guard(all.lock);
+        if (void* block = takeKept(all, length)) {
+            all.lengths[block] = length;
+            zeroed = false;
+            return block;
+        }
+    }
+    void* block = mapFresh(length);
+    if (!block) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(all.lock);
+    all.lengths[block] = length;
+    zeroed = true;
+    return block;
+}
+
+// The block's mapped length, or 0 when memory is not one in use.
+size_t lengthOf(const void* memory) {
     Blocks& all = blocks();
     std::lock_guard<std::mutex> guard(all.lock);
     const auto found = all.lengths.find(memory);
-    if (found == all.lengths.end()) {
-        return 0;
-    }
-    const size_t length = found->second;
-    if (forget) {
+    return found == all.lengths.end() ? 0 : found->second;
+}
+
+// Keeps a block no longer in use, or gives it back to the system, the oldest kept ones first
+// while there would be more than kKeptSdlBlocks. False when memory is not one in use.
+bool releaseBlock(void* memory) {
+    Blocks& all = blocks();
+    std::vector<std::pair<void*, size_t>> unmapped;
+    {
+        std::lock_guard<std::mutex> guard(all.lock);
+        const auto found = all.lengths.find(memory);
+        if (found == all.lengths.end()) {
+            return false;
+        }
+        const size_t length = found->second;
         all.lengths.erase(found);
+        if (length > kKeptSdlBlocks) {
+            unmapped.emplace_back(memory, length);
+        } else {
+            while (all.keptLength + length > kKeptSdlBlocks) {
+                unmapped.push_back(all.kept.front());
+                all.keptLength -= all.kept.front().second;
+                all.kept.pop_front();
+            }
+            all.kept.emplace_back(memory, length);
+            all.keptLength += length;
+        }
     }
-    return length;
+    for (const auto& block : unmapped) {
+        munmap(block.first, block.second);
+    }
+    return true;
 }
 
 void* largeMalloc(size_t size) {
     if (size >= kSdlLargeBlock) {
-        if (void* block = mapBlock(size)) {
+        bool zeroed = false;
+        if (void* block = mapBlock(size, zeroed)) {
             return block;
         }
     }
@@ -98,9 +160,13 @@ void* largeCalloc(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) {
         return nullptr;
     }
-    // Fresh mappings read as zeros.
-    if (count * size >= kSdlLargeBlock) {
-        if (void* block = mapBlock(count * size)) {
+    const size_t total = count * size;
+    if (total >= kSdlLargeBlock) {
+        bool zeroed = false;
+        if (void* block = mapBlock(total, zeroed)) {
+            if (!zeroed) {
+                std::memset(block, 0, total);
+            }
             return block;
         }
     }
@@ -108,18 +174,13 @@ void* largeCalloc(size_t count, size_t size) {
 }
 
 void largeFree(void* memory) {
-    if (!memory) {
-        return;
+    if (memory && !releaseBlock(memory)) {
+        blocks().fallbackFree(memory);
     }
-    if (const size_t length = lengthOf(memory, true)) {
-        munmap(memory, length);
-        return;
-    }
-    blocks().fallbackFree(memory);
 }
 
 void* largeRealloc(void* memory, size_t size) {
-    const size_t length = memory ? lengthOf(memory, false) : 0;
+    const size_t length = memory ? lengthOf(memory) : 0;
     if (length == 0) {
         // The fallback's own block, or none: it stays with the fallback.
         return blocks().fallbackRealloc(memory, size);
@@ -151,13 +212,19 @@ void mapLargeSdlBlocks() {
 }
 
 bool isMappedSdlBlock(const void* memory) {
-    return memory && lengthOf(memory, false) != 0;
+    return memory && lengthOf(memory) != 0;
 }
 
 size_t mappedSdlBlockCount() {
     Blocks& all = blocks();
     std::lock_guard<std::mutex> guard(all.lock);
     return all.lengths.size();
+}
+
+size_t keptSdlBlockLength() {
+    Blocks& all = blocks();
+    std::lock_guard<std::mutex> guard(all.lock);
+    return all.keptLength;
 }
 
 } // namespace os

@@ -1,7 +1,9 @@
 // SDL's picture-sized blocks (the software renderer's textures) in mappings of their own, in
 // huge pages where the system grants them. A screen's first frame makes its textures: taken from
 // fresh heap memory, faulting their pages in a few kilobytes at a time cost more than drawing the
-// frame. Smaller blocks, and blocks SDL had before, stay with the allocator in place before.
+// frame. Freed blocks are kept, up to a bound, for the next screen's textures, which would
+// otherwise wait for the system to clear fresh pages. Smaller blocks, and blocks SDL had before,
+// stay with the allocator in place before.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +12,17 @@ namespace os {
 
 // Blocks of at least this size are mapped on their own.
 constexpr size_t kSdlLargeBlock = size_t(2) << 20;
+// Freed blocks are kept up to this total length.
+constexpr size_t kKeptSdlBlocks = size_t(16) << 20;
 
 // Puts SDL's allocations through the functions above, keeping the ones in place as the
 // fallback; once per process, later calls do nothing.
 void mapLargeSdlBlocks();
 
-// Whether memory is a block mapped on its own, and how many are alive.
+// Whether memory is a block mapped on its own, how many are in use, and the length of the ones
+// kept for reuse.
 bool isMappedSdlBlock(const void* memory);
 size_t mappedSdlBlockCount();
+size_t keptSdlBlockLength();
 
 } // namespace os
