@@ -13,7 +13,8 @@ namespace os {
 // made only once a draw asks for it (scaled, turned, added), and then both are kept.
 class SdlTexture : public DeviceTexture {
 public:
-    SdlTexture(const std::shared_ptr<int>& token, bool opaque) : m_token(token), m_opaque(opaque) {}
+    SdlTexture(const std::shared_ptr<int>& token, bool opaque, bool uniform, SDL_Color colour)
+        : m_token(token), m_opaque(opaque), m_uniform(uniform), m_colour(colour) {}
     ~SdlTexture() override {
         // The renderer destroys its textures with it; only a live one needs telling.
         if (!m_token.expired()) {
@@ -29,6 +30,9 @@ public:
     void setTexture(SDL_Texture* texture) { m_texture = texture; }
     // Every pixel of the picture is fully opaque.
     bool opaque() const { return m_opaque; }
+    // Every pixel of the picture is colour().
+    bool uniform() const { return m_uniform; }
+    const SDL_Color& colour() const { return m_colour; }
     // The opaque picture in the output's own format, made on its first unscaled draw.
     SDL_Texture* copy() const { return m_copy; }
     void setCopy(SDL_Texture* copy) { m_copy = copy; }
@@ -38,6 +42,8 @@ private:
     SDL_Texture* m_copy = nullptr;
     std::weak_ptr<int> m_token;
     bool m_opaque;
+    bool m_uniform;
+    SDL_Color m_colour;
 };
 
 namespace {
@@ -46,6 +52,17 @@ bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
     const size_t pixels = size_t(width) * size_t(height);
     for (size_t i = 0; i < pixels; ++i) {
         if (rgba[i * 4 + 3] != 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every pixel is the first one's colour.
+bool allOneColour(const uint8_t* rgba, int32_t width, int32_t height) {
+    const size_t pixels = size_t(width) * size_t(height);
+    for (size_t i = 1; i < pixels; ++i) {
+        if (std::memcmp(rgba + i * 4, rgba, 4) != 0) {
             return false;
         }
     }
@@ -353,8 +370,11 @@ SdlTexture* SdlRenderDevice::entryFor(const TextureSource& source) {
     if (cached && cached->belongsTo(m_token)) {
         return cached;
     }
+    const uint8_t* first = source.rgba;
+    const SDL_Color colour{first[0], first[1], first[2], first[3]};
     auto entry = std::make_shared<SdlTexture>(
-        m_token, m_software && allOpaque(source.rgba, source.width, source.height));
+        m_token, m_software && allOpaque(source.rgba, source.width, source.height),
+        m_software && allOneColour(source.rgba, source.width, source.height), colour);
     *source.cache = entry;
     return entry.get();
 }
@@ -485,6 +505,9 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         if (!entry) {
             return;
         }
+        if (entry->uniform() && fillInOneColour(vertices, entry->colour(), blend)) {
+            return;
+        }
         const bool opaque = entry->opaque();
         // An opaque picture at full opacity covers what lies under it exactly: the software
         // renderer copies it instead of blending every pixel.
@@ -554,6 +577,27 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         }
     }
     SDL_RenderGeometry(m_renderer, sdlTexture, vertices, 4, kQuadIndices, 6);
+}
+
+bool SdlRenderDevice::fillInOneColour(const SDL_Vertex v[4], const SDL_Color& texel, Blend blend) {
+    SDL_Rect rect;
+    if ((blend != Blend::Alpha && blend != Blend::Add) || !isUprightRectangle(v, true) ||
+        !onWholePixels(v, rect)) {
+        return false;
+    }
+    // The texture's colour and alpha modulation, as SDL's blitters apply them.
+    const SDL_Color& tint = v[0].color;
+    const auto modulate = [](int a, int b) { return Uint8(a * b / 255); };
+    const Uint8 alpha = modulate(texel.a, tint.a);
+    if (alpha == 0) {
+        return true; // nothing shows
+    }
+    applyClip();
+    SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend));
+    SDL_SetRenderDrawColor(m_renderer, modulate(texel.r, tint.r), modulate(texel.g, tint.g),
+                           modulate(texel.b, tint.b), alpha);
+    SDL_RenderFillRect(m_renderer, &rect);
+    return true;
 }
 
 void SdlRenderDevice::placeOnPixels(Vertex quad[4], const TextureSource* texture) const {

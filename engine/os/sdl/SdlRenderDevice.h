@@ -57,6 +57,10 @@ private:
     // the first frames would fault in). False where the renderer draws elsewhere (a render
     // target, no window), the surface has another format or the texels reach past the picture.
     bool copyToWindow(const TextureSource& source, const SDL_Vertex v[4]);
+    // Draws a picture of one colour, upright on whole pixels and blended or added, as a
+    // rectangle of that colour: no texture (a screen-sized fade is megabytes), and SDL fills
+    // it a row at a time. False, drawing nothing, for any other quad.
+    bool fillInOneColour(const SDL_Vertex v[4], const SDL_Color& texel, Blend blend);
     // A texture of the picture's pixels converted to the format.
     SDL_Texture* convertedTexture(const TextureSource& source, Uint32 format);
     void applyClip();
