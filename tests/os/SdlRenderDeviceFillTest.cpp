@@ -68,6 +68,22 @@ protected:
         device.forgetAppliedClip();
     }
 
+    // SDL's own drawing of the quad's two triangles in the colour, clipped, with the texture.
+    void drawWithSdl(const os::Vertex quad[4], const SDL_Color& colour, const os::ClipRect& clip,
+                     SDL_Texture* texture) {
+        const SDL_Rect rect{clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top};
+        SDL_RenderSetClipRect(renderer, &rect);
+        SDL_Vertex vertices[4];
+        for (int i = 0; i < 4; ++i) {
+            vertices[i].position = {quad[i].x, quad[i].y};
+            vertices[i].color = colour;
+            vertices[i].tex_coord = {quad[i].u, quad[i].v};
+        }
+        const int indices[6] = {0, 1, 3, 0, 3, 2};
+        SDL_RenderGeometry(renderer, texture, vertices, 4, indices, 6);
+        device.forgetAppliedClip();
+    }
+
     std::vector<uint8_t> pixels() {
         std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
         EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
@@ -108,20 +124,9 @@ TEST_F(SdlRenderDeviceFill, RectanglesCoverWhatTheirTrianglesCover) {
 
         // SDL's own drawing of the two triangles, as the device handed them over before.
         clear();
-        const SDL_Rect clip{c.clip.left, c.clip.top, c.clip.right - c.clip.left,
-                            c.clip.bottom - c.clip.top};
-        SDL_RenderSetClipRect(renderer, &clip);
-        SDL_Vertex vertices[4];
-        for (int i = 0; i < 4; ++i) {
-            vertices[i].position = {quad[i].x, quad[i].y};
-            vertices[i].color = c.colour;
-            vertices[i].tex_coord = {0, 0};
-        }
-        const int indices[6] = {0, 1, 3, 0, 3, 2};
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(renderer, nullptr, vertices, 4, indices, 6);
+        drawWithSdl(quad, c.colour, c.clip, nullptr);
         const std::vector<uint8_t> reference = pixels();
-        device.forgetAppliedClip();
 
         int differing = 0;
         for (int y = 0; y < kHeight; ++y) {
@@ -204,20 +209,9 @@ TEST_F(SdlRenderDeviceFill, PicturesOfOneColourDrawAsTheirTexturesWould) {
         SDL_SetTextureBlendMode(texture, c.blend == os::Blend::Add    ? SDL_BLENDMODE_ADD
                                          : c.blend == os::Blend::None ? SDL_BLENDMODE_NONE
                                                                       : SDL_BLENDMODE_BLEND);
-        const SDL_Rect clip{c.clip.left, c.clip.top, c.clip.right - c.clip.left,
-                            c.clip.bottom - c.clip.top};
-        SDL_RenderSetClipRect(renderer, &clip);
-        SDL_Vertex vertices[4];
-        for (int i = 0; i < 4; ++i) {
-            vertices[i].position = {quad[i].x, quad[i].y};
-            vertices[i].color = c.tint;
-            vertices[i].tex_coord = {quad[i].u, quad[i].v};
-        }
-        const int indices[6] = {0, 1, 3, 0, 3, 2};
-        SDL_RenderGeometry(renderer, texture, vertices, 4, indices, 6);
+        drawWithSdl(quad, c.tint, c.clip, texture);
         const std::vector<uint8_t> reference = pixels();
         SDL_DestroyTexture(texture);
-        device.forgetAppliedClip();
 
         // Blitters and fills round their blends apart by a step or two.
         int worst = 0;
