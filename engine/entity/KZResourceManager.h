@@ -267,8 +267,9 @@ private:
         }
     }
 
+    // A name let go of twice under one hold is freed by the first.
     void freeIfUnused(Entry& entry) {
-        if (entry.refCount == 0 && !entry.permanent) {
+        if (entry.refCount == 0 && !entry.permanent && entry.resource) {
             T* resource = entry.resource;
             entry.resource = nullptr;
             freeResource(resource);

@@ -30,9 +30,9 @@ void tuneAllocator() {
     // glibc otherwise gives threads arenas of their own, whose freed pictures stay resident
     // until the same arena allocates again.
     mallopt(M_ARENA_MAX, 1);
-    // Screen-sized pictures and their textures come and go with every screen. Taken from the
-    // heap, and with up to 16 MB of its free top kept, the next screen reuses their pages;
-    // mapped afresh, faulting the pages in cost more than building the screen.
+    // Screen-sized pictures come and go with every screen. Taken from the heap, and with up to
+    // 16 MB of its free top kept, the next screen reuses their pages; mapped afresh, faulting the
+    // pages in cost more than building the screen. SDL's textures have blocks of their own.
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 #endif
