@@ -608,10 +608,15 @@ void COMainMenu::onNewNameTextChanged(KZEntity* box, const std::string& text) {
     }
 }
 
+// Held by a player other than the one being renamed: hovering the list makes the hovered player
+// current, so the current one is not necessarily the selected one.
+bool COMainMenu::isOtherPlayersName(const std::string& name) {
+    return profiles()->userExists(name) && (!d->selectedName || name != selectedNameText());
+}
+
 void COMainMenu::onRenameTextChanged(KZEntity* box, const std::string& text) {
     filterName(box, text);
-    const std::string name = typedName();
-    showDuplicate(profiles()->userExists(name) && name != profiles()->getCurrentUser());
+    showDuplicate(isOtherPlayersName(typedName()));
 }
 
 void COMainMenu::onNewNameOk(KZEntity*) {
@@ -634,8 +639,7 @@ void COMainMenu::onRenameOk(KZEntity*) {
     if (name.empty() || !d->selectedName) {
         return;
     }
-    if ((profiles()->userExists(name) && name != profiles()->getCurrentUser()) ||
-        !PLProfileSystem::isValidUserName(name)) {
+    if (isOtherPlayersName(name) || !PLProfileSystem::isValidUserName(name)) {
         showDuplicate(true);
         return;
     }

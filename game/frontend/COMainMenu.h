@@ -72,6 +72,7 @@ private:
     void onRenameOk(KZEntity* button = nullptr);
     void showDuplicate(bool shown);
     std::string typedName();
+    bool isOtherPlayersName(const std::string& name);
 
     void onDeletePlayer(KZEntity* button);
     void onDeleteConfirmed(KZEntity* button);

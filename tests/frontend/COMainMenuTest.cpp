@@ -323,6 +323,40 @@ TEST_F(MainMenuTest, RenamingOffersTheSelectedNameAndMarksOnlyOtherPlayersNames)
     EXPECT_EQ(slotName(2), "AnnaB");
 }
 
+// Hovering a name makes that player current, but the pad renames the selected one: its own name
+// is no duplicate and the hovered player's is.
+TEST_F(MainMenuTest, RenamingAfterHoveringAnotherNameChecksAgainstTheSelectedPlayer) {
+    addUsers({"Anna", "Bob"});
+    ASSERT_TRUE(profiles()->switchUser("Bob"));
+    menu();
+    click(kChangeX, kChangeY);
+    hover(kSlotX, slotY(1));
+    ASSERT_EQ(profiles()->getCurrentUser(), "Anna");
+    click(kListRename, kListY);
+    slide();
+    ASSERT_EQ(typed(), "Bob");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Bob", false}, {"Anna", true}, {"anna", true}, {"Bobby", false}};
+    for (const auto& [name, marked] : cases) {
+        while (!typed().empty()) {
+            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kBackspace);
+            input->update();
+        }
+        type(name);
+        EXPECT_EQ(duplicateShown(), marked) << name;
+        if (marked) {
+            pressKey(kEnter);
+            slide();
+            EXPECT_NE(component()->getNamePad(), nullptr) << name << ": the pad stays";
+            EXPECT_TRUE(duplicateShown()) << name;
+        }
+    }
+    pressKey(kEnter);
+    slide();
+    EXPECT_EQ(component()->getNamePad(), nullptr);
+    EXPECT_EQ(users(), (std::vector<std::string>{"Anna", "Bobby"}));
+}
+
 TEST_F(MainMenuTest, ThePlayerListShowsTenSortedNamesSelectsTheCurrentAndDisablesNew) {
     struct Case {
         int players;
