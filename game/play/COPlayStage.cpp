@@ -348,9 +348,16 @@ void COPlayStage::onKeyUp(KZEntity*, int key) {
     }
     const bool visible = isShown(d->subMenu);
     if (visible && d->confirmPad && d->confirmPad->getParent()) {
-        d->confirmPad->removeFromParent();
-        d->confirmPad.reset();
-        d->optionPadShown = false;
+        // Escape is the pad's No: its button's handler also lets go of what the pad held ready.
+        KZEntityPtr pad = std::move(d->confirmPad);
+        KZEntity* no = pad->getByKey("pad.cancel");
+        CO2DButton* button = no ? no->getComponent<CO2DButton>() : nullptr;
+        if (button) {
+            button->eventClick.raise(no);
+        } else {
+            pad->removeFromParent();
+            d->optionPadShown = false;
+        }
     } else if (visible && !d->optionPadShown) {
         hideSubMenu();
     } else if (!visible) {

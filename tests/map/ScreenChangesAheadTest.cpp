@@ -106,6 +106,17 @@ protected:
         ASSERT_NE(buttonOf(entity), nullptr) << path;
         buttonOf(entity)->eventClick.raise(entity);
     }
+    // The open confirmation answered No, by its button or by Escape under the pause pad.
+    void answerNo(COPlayStage* stage, bool escape) {
+        if (escape) {
+            pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kEscape);
+            pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, kEscape);
+            frame(1.0 / 60.0);
+        } else {
+            raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
+        }
+    }
+    static constexpr uint32_t kEscape = 128;
 };
 
 // Under the day's map confirmation the map's pictures wait; its cancel drops them, its OK opens
@@ -119,10 +130,16 @@ TEST_F(ScreenChangesAheadTest, TheDaysMapConfirmationDecodesTheMap) {
     ASSERT_NE(stage, nullptr);
     EXPECT_TRUE(waiting().empty()) << "the built day holds nothing ahead";
 
-    stage->confirmMap(nullptr);
-    EXPECT_TRUE(allWaiting(map));
-    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
-    EXPECT_TRUE(waiting().empty());
+    // No, by its button or by Escape, drops them.
+    stage->showSubMenu();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "cancel");
+        stage->confirmMap(nullptr);
+        EXPECT_TRUE(allWaiting(map));
+        answerNo(stage, escape);
+        EXPECT_TRUE(waiting().empty());
+    }
+    stage->hideSubMenu();
 
     std::vector<size_t> afterMap;
     for (int round = 0; round < 3; ++round) {
@@ -342,19 +359,24 @@ TEST_F(ScreenChangesAheadTest, TheMapsFontsAreLoadedAheadAndHeldUntilItOpens) {
     }
     EXPECT_FALSE(mapOnly.empty()) << "the day shows none of the map's own fonts";
 
-    stage->confirmMap(nullptr);
-    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
-    stage->confirmMap(nullptr); // twice: one hold
-    EXPECT_EQ(fontsHeldAhead(), fonts);
-    for (const std::string& font : fonts) {
-        EXPECT_TRUE(loaded(font)) << font;
-        EXPECT_EQ(PLFontMgr::instance()->getEntry(font)->refCount >= 1, true) << font;
+    stage->showSubMenu();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "cancel");
+        stage->confirmMap(nullptr);
+        answerNo(stage, escape);
+        stage->confirmMap(nullptr); // twice: one hold
+        EXPECT_EQ(fontsHeldAhead(), fonts);
+        for (const std::string& font : fonts) {
+            EXPECT_TRUE(loaded(font)) << font;
+            EXPECT_EQ(PLFontMgr::instance()->getEntry(font)->refCount >= 1, true) << font;
+        }
+        answerNo(stage, escape);
+        EXPECT_TRUE(fontsHeldAhead().empty());
+        for (const std::string& font : mapOnly) {
+            EXPECT_FALSE(loaded(font)) << font << " stays after the No";
+        }
     }
-    raiseClick(stage->priv()->confirmPad.get(), "pad.cancel");
-    EXPECT_TRUE(fontsHeldAhead().empty());
-    for (const std::string& font : mapOnly) {
-        EXPECT_FALSE(loaded(font)) << font << " stays after the cancel";
-    }
+    stage->hideSubMenu();
 
     stage->confirmMap(nullptr);
     raiseClick(stage->priv()->confirmPad.get(), "pad.ok");
