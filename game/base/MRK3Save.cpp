@@ -100,10 +100,15 @@ void writeString(const std::string& key, const std::string& value) {
     }
 }
 
+// Whether the pictures read for a level are the only ones that show its key: the mall's map is
+// one, but the floor tile and the magical box are the mall's, shared by each of its floors.
+enum class Shown { OnlyHere, OnEveryFloor };
+
 // A saved level that picks a picture, kept within the levels from `lowest` up whose pictures
-// exist: a black floor or map tells the player nothing.
+// exist: a black floor or map tells the player nothing. The save keeps a level another floor may
+// still show; what no picture anywhere shows is put right in it.
 int keptWithinPictures(const std::string& key, int level, int lowest,
-                       const std::function<std::string(int)>& pictureOf) {
+                       const std::function<std::string(int)>& pictureOf, Shown shown) {
     KZAnimDataMgr* pictures = KZAnimDataMgr::instance();
     // A name asked for without a file has an entry too, for its placeholder.
     auto hasPicture = [pictures](const std::string& name) {
@@ -118,9 +123,16 @@ int keptWithinPictures(const std::string& key, int level, int lowest,
         return level;
     }
     const int kept = std::clamp(level, lowest, top);
-    KZLOG_ERROR("Save key %s holds %d, which has no picture %s; %d is used", key.c_str(), level,
-                pictureOf(level).c_str(), kept);
-    writeInt(key, kept);
+    const bool forGood = shown == Shown::OnlyHere || level < lowest;
+    // Read for every picture of a floor, and again each day: told once a run.
+    static std::set<std::string> told;
+    if (forGood || told.insert(key + " " + std::to_string(level)).second) {
+        KZLOG_ERROR("Save key %s holds %d, which has no picture %s; %d is used", key.c_str(), level,
+                    pictureOf(level).c_str(), kept);
+    }
+    if (forGood) {
+        writeInt(key, kept);
+    }
     return kept;
 }
 
@@ -187,7 +199,8 @@ int getDepartmentUpgrade() {
 int getDepartmentUpgradePictured(const std::string& world) {
     return keptWithinPictures(
         perMall("departmentUpgrade_%d"), getDepartmentUpgrade(), 1,
-        [&world](int level) { return formatString("mapZoom_%s_%d", world.c_str(), level); });
+        [&world](int level) { return formatString("mapZoom_%s_%d", world.c_str(), level); },
+        Shown::OnlyHere);
 }
 void setDepartmentUpgrade(int value) {
     writeInt(perMall("departmentUpgrade_%d"), value);
@@ -249,7 +262,8 @@ int getStationUpgradePictured(const std::string& station, const std::string& kin
     }
     return keptWithinPictures(
         formatString("%s%s_%d", station.c_str(), kind.c_str(), mallOrCurrent(mall)), level, 1,
-        [&picturePrefix](int at) { return picturePrefix + std::to_string(at); });
+        [&picturePrefix](int at) { return picturePrefix + std::to_string(at); },
+        Shown::OnEveryFloor);
 }
 void setStationUpgrade(const std::string& station, const std::string& kind, int level, int mall) {
     writeInt(formatString("%s%s_%d", station.c_str(), kind.c_str(), mallOrCurrent(mall)), level);
@@ -288,8 +302,9 @@ int getCurrentBg() {
     return readIntIn(perMall("currentBg_%d"), 0, 0, kMaxCount);
 }
 int getCurrentBgPictured(const std::string& floor) {
-    return keptWithinPictures(perMall("currentBg_%d"), getCurrentBg(), 0,
-                              [&floor](int level) { return floorPictureName(floor, level); });
+    return keptWithinPictures(
+        perMall("currentBg_%d"), getCurrentBg(), 0,
+        [&floor](int level) { return floorPictureName(floor, level); }, Shown::OnEveryFloor);
 }
 std::string floorPictureName(const std::string& floor, int level) {
     return level != 0 ? formatString("%s_Upgraded%02d", floor.c_str(), level) : floor;

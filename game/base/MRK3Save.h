@@ -63,8 +63,8 @@ int getHintLimit(int level);
 int getStationLevel(const std::string& name, int mall = 0);
 int getStationUpgrade(const std::string& station, const std::string& kind, int mall = 0);
 // The bought level as far as the floor holds pictures of it ("<picturePrefix><level>", from
-// level 1 up); a level above them is told, and the floor's highest is used and kept. -1 (not
-// bought) stays.
+// level 1 up); a level above them is told once a run and the floor's highest is used, while the
+// save keeps the level for the mall's other floors. -1 (not bought) stays.
 int getStationUpgradePictured(const std::string& station, const std::string& kind,
                               const std::string& picturePrefix, int mall = 0);
 void setStationUpgrade(const std::string& station, const std::string& kind, int level,
@@ -79,8 +79,8 @@ bool isUntimedMode();
 void setMode(bool timed);
 
 int getCurrentBg();
-// The floor-tile level as far as the floor's pictures go (level 0 is the floor as built), kept
-// like getDepartmentUpgradePictured; floorPictureName names a level's picture.
+// The floor-tile level as far as the floor's pictures go (level 0 is the floor as built), used
+// like getStationUpgradePictured's; floorPictureName names a level's picture.
 int getCurrentBgPictured(const std::string& floor);
 std::string floorPictureName(const std::string& floor, int level);
 void setCurrentBg(int value);

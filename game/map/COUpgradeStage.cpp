@@ -646,7 +646,8 @@ void COUpgradeStage::onTileClick(KZEntity* tile) {
 }
 
 void COUpgradeStage::markCurrentTile() {
-    const int current = MRK3Save::getCurrentBg();
+    // The tile shown: a saved tile past the plan's pictures may be another floor's.
+    const int current = MRK3Save::getCurrentBgPictured("BG_" + d->world);
     for (const auto& [level, check] : d->tileChecks) {
         setVisible(firstChild(check), level == current);
     }

@@ -261,13 +261,15 @@ TEST_F(StationTest, OnlyTheCurrentSlotLevelsVariantStaysAndLeavesOnlyOnceBuilt) 
     EXPECT_EQ(hintText(), "3");
 }
 
-// A saved box level outside the floor's levels is damage: told once, and the floor keeps the
-// nearest level's box instead of losing every one. A level it holds is kept without a word.
+// A saved box level outside the floor's levels is told once, and the floor keeps the nearest
+// level's box instead of losing every one. A level it holds is kept without a word. Only damage
+// is put right in the save: a level above this floor's boxes may be another floor's.
 struct BoxLevelCase {
     int saved;
     int floorLevels;
     int kept;
     const char* told; // the error line's start; null when nothing is told
+    int savedAfter;
 };
 
 class StationBoxLevelTest : public StationTest,
@@ -300,15 +302,15 @@ TEST_P(StationBoxLevelTest, TheFloorKeepsTheNearestLevelsBox) {
     if (c.told) {
         EXPECT_EQ(log.count(std::to_string(c.kept) + " is used"), 1) << log.text();
     }
-    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), c.kept);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), c.savedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, StationBoxLevelTest,
-    ::testing::Values(BoxLevelCase{-3, 1, 1, "Save key magicalBoxSlot_1 holds -3"},
-                      BoxLevelCase{9, 3, 3, "Save key magicalBoxSlot_1 holds 9"},
-                      BoxLevelCase{4, 3, 3, "Save key magicalBoxSlot_1 holds 4"},
-                      BoxLevelCase{3, 3, 3, nullptr}, BoxLevelCase{2, 3, 2, nullptr}));
+    ::testing::Values(BoxLevelCase{-3, 1, 1, "Save key magicalBoxSlot_1 holds -3", 1},
+                      BoxLevelCase{9, 3, 3, "Save key magicalBoxSlot_1 holds 9", 9},
+                      BoxLevelCase{4, 3, 3, "Save key magicalBoxSlot_1 holds 4", 4},
+                      BoxLevelCase{3, 3, 3, nullptr, 3}, BoxLevelCase{2, 3, 2, nullptr, 2}));
 
 TEST_F(StationTest, WithoutHintsTheBoxIsDimmedAndStaysPut) {
     MRK3Save::setHint(0);

@@ -152,14 +152,16 @@ TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
               false);
 }
 
-// A saved tile past the mall's floor pictures shows (and keeps) the last one it has, with the
-// check mark on that tile; below the first, the floor as built.
+// A saved tile past the mall's floor pictures shows the last one it has, with the check mark on
+// that tile, and stays saved; below the first, the floor as built, and that is saved.
 TEST_F(UpgradeStageTest, ASavedTileWithoutItsPictureShowsTheNearestFloor) {
     const struct {
         int saved;
         const char* background;
+        int shown;
         int kept;
-    } cases[] = {{99, "BG_Rio_Upgraded02", 2}, {3, "BG_Rio_Upgraded02", 2}, {-7, "BG_Rio", 0}};
+    } cases[] = {
+        {99, "BG_Rio_Upgraded02", 2, 99}, {3, "BG_Rio_Upgraded02", 2, 3}, {-7, "BG_Rio", 0, 0}};
     MRK3Save::setFloorTile();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -170,7 +172,9 @@ TEST_F(UpgradeStageTest, ASavedTileWithoutItsPictureShowsTheNearestFloor) {
         EXPECT_EQ(MRK3Save::getCurrentBg(), c.kept);
         EXPECT_EQ(log.count("Save key currentBg_1 holds " + std::to_string(c.saved)), 1)
             << log.text();
-        EXPECT_TRUE(isVisible(d->tileChecks[c.kept]->getChildAt(0)));
+        for (const auto& [level, check] : d->tileChecks) {
+            EXPECT_EQ(isVisible(check->getChildAt(0)), level == c.shown) << level;
+        }
         stageEntity->removeFromParent();
     }
 }

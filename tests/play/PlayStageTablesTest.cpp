@@ -110,7 +110,8 @@ TEST_F(PlayStageTest, TheStageReadsItsRowAndItsGoods) {
 }
 
 // A bought tile is laid on the department's own picture, never the mall's plan of that tile; a
-// saved tile the floor has no picture for is told and the nearest one the floor has is kept.
+// saved tile the floor has no picture for is told and the nearest one the floor has is shown.
+// The saved tile stays for the mall's other floors; only a damaged value is put back in range.
 TEST_F(PlayStageTest, AnUpgradedFloorShowsTheDepartmentsPictureWithTheTile) {
     for (const char* tile : {"bgTest_Upgraded01", "bgTest_Upgraded02", "bgTest_Upgraded03"}) {
         writePicture(tile, 64, 48, 90, 30, 30);
@@ -123,8 +124,8 @@ TEST_F(PlayStageTest, AnUpgradedFloorShowsTheDepartmentsPictureWithTheTile) {
         int errors;
     } cases[] = {{3, "bgTest_Upgraded03", 3, 0},
                  {0, "bgTest", 0, 0},
-                 {4, "bgTest_Upgraded03", 3, 1},
-                 {std::numeric_limits<int>::max(), "bgTest_Upgraded03", 3, 2},
+                 {4, "bgTest_Upgraded03", 4, 1},
+                 {std::numeric_limits<int>::max(), "bgTest_Upgraded03", 999999, 2},
                  {-2, "bgTest", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -135,6 +136,43 @@ TEST_F(PlayStageTest, AnUpgradedFloorShowsTheDepartmentsPictureWithTheTile) {
         EXPECT_EQ(log.count("Save key currentBg_1 holds"), c.errors) << log.text();
         stageEntity->removeFromParent();
     }
+}
+
+// The floor tile and the magical box's level are the mall's, shared by all of its floors: a
+// floor with fewer pictures shows its highest and leaves the saved level to the others.
+TEST_F(PlayStageTest, AFloorWithFewerPicturesLeavesTheMallsLevelToTheOthers) {
+    for (const char* name :
+         {"bgTest_Upgraded01", "bgTest_Upgraded02", "bgTest_Upgraded03", "bgSmall_Upgraded01",
+          "boxBig_1", "boxBig_2", "boxBig_3", "boxSmall_1"}) {
+        writePicture(name, 8, 8, 90, 30, 30);
+        KZFileSystem::instance()->onFileChanged(std::string("/assets/") + name + ".png", false);
+    }
+    MRK3Save::setCurrentBg(3);
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 3);
+    const struct {
+        const char* floor;
+        std::function<int()> shown;
+        int expected;
+    } reads[] = {
+        {"small tiles", [] { return MRK3Save::getCurrentBgPictured("bgSmall"); }, 1},
+        {"all tiles", [] { return MRK3Save::getCurrentBgPictured("bgTest"); }, 3},
+        {"small box",
+         [] { return MRK3Save::getStationUpgradePictured("magicalBox", "Slot", "boxSmall_"); }, 1},
+        {"all boxes",
+         [] { return MRK3Save::getStationUpgradePictured("magicalBox", "Slot", "boxBig_"); }, 3},
+        {"small box again",
+         [] { return MRK3Save::getStationUpgradePictured("magicalBox", "Slot", "boxSmall_"); }, 1},
+    };
+    LogCapture log;
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.floor);
+        EXPECT_EQ(read.shown(), read.expected);
+        EXPECT_EQ(MRK3Save::getCurrentBg(), 3);
+        EXPECT_EQ(MRK3Save::getStationUpgrade("magicalBox", "Slot"), 3);
+    }
+    // Each floor short of a picture is told once a run.
+    EXPECT_EQ(log.count("Save key currentBg_1 holds 3"), 1) << log.text();
+    EXPECT_EQ(log.count("Save key magicalBoxSlot_1 holds 3"), 1) << log.text();
 }
 
 TEST_F(PlayStageTest, AStageWithoutARowHasNoTargetsAndSaysSo) {
