@@ -7,18 +7,83 @@
 #include "support/TestEnv.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The waits for a child this program made that could block.
+std::atomic<int> g_blockingWaits{0};
+
+} // namespace
+
+// Every wait of this program for a child comes through here, so that a test can tell whether the
+// probe ever blocked on its child: a busy machine may not run the child for seconds.
+extern "C" pid_t waitpid(pid_t pid, int* status, int options) {
+    if ((options & WNOHANG) == 0) {
+        ++g_blockingWaits;
+    }
+    return pid_t(syscall(SYS_wait4, pid, status, options, nullptr));
+}
+
+namespace {
+
+// Whether the condition comes true within 30 s: a bound against waiting for ever, not a timing.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return condition();
+}
+
+// Whether every child of this process ends and is reaped: the probe leaves a child it ended to
+// be reaped later, so this reaps what is left, without blocking.
+bool noChildLeft() {
+    return eventually([] {
+        const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+        return reaped < 0 && errno == ECHILD;
+    });
+}
+
+// The processes whose parent is this one, reaped or not.
+std::vector<pid_t> childProcesses() {
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (name) state ppid ...: the name may hold blanks, so read after its ")".
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        std::string parent;
+        if (rest >> state >> parent && parent == self) {
+            children.push_back(pid_t(std::stoi(name)));
+        }
+    }
+    return children;
+}
 
 TEST(SdlRendererChoice, SoftwareOnHeadlessDriversAndOnSoftwareGl) {
     const struct {
@@ -100,8 +165,7 @@ TEST(SdlRendererChoice, TheProbesChildAnswersOrSaysItCannotTell) {
         EXPECT_EQ(probe.verdict(0), row.verdict) << row.driver << " asked again";
     }
     // No child is left behind, finished or not.
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(noChildLeft());
 }
 
 class ScopedEnvironment {
@@ -161,6 +225,9 @@ public:
         if (m_listener < 0 || poll(&readable, 1, milliseconds) != 1) {
             return false;
         }
+        if (m_client >= 0) {
+            close(m_client);
+        }
         m_client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         return m_client >= 0;
     }
@@ -205,8 +272,7 @@ TEST(SdlRendererChoice, TheWindowDrawsInSoftwareUntilTheProbeFindsHardwareGl) {
         EXPECT_TRUE(probe.answered());
         EXPECT_EQ(os::chooseRenderer("x11", probe), os::RendererChoice::Software);
     }
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(noChildLeft());
 }
 
 std::string fileText(const std::string& path) {
@@ -221,7 +287,7 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 bool childLeft() {
-    return !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+    return !noChildLeft();
 }
 
 // A verdict the child gave is kept; a later start on the same display and driver reads it and
@@ -323,8 +389,73 @@ TEST(SdlRendererChoice, AnUnreadProbeEndsItsChild) {
         os::RendererProbe probe;
         probe.start();
     }
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(noChildLeft());
+}
+
+// The probe's life until the run ends: a quit never waits for the child, whatever it is doing,
+// and the child still ends; an answer already in when the run ends is kept, however short the
+// run, so that the next start needs no child.
+TEST(SdlRendererChoice, AQuitNeverWaitsForTheProbesChildAndKeepsAnAnswerAlreadyIn) {
+    enum class Life { Answered, NotYetAnswered, GivenUp, Killed, Stopped };
+    const struct {
+        const char* what;
+        Life life;
+        bool kept;
+    } rows[] = {
+        {"answered, not yet read", Life::Answered, true},
+        {"not yet answered", Life::NotYetAnswered, false},
+        {"given up on by a frame", Life::GivenUp, false},
+        {"killed before answering", Life::Killed, false},
+        {"stopped: never scheduled", Life::Stopped, false},
+    };
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    const std::string folder = testenv::makeTempDir("quit");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string kept = folder + "/" + std::to_string(int(row.life)) + ".txt";
+        const bool answers = row.life == Life::Answered;
+        // The child answers at once on the offscreen driver, and hangs on the silent display.
+        ScopedEnvironment displayName("DISPLAY", answers ? ":7" : display.name().c_str());
+        VideoDriver driver(answers ? "nosuchdriver,offscreen" : "x11");
+        const int waitsBefore = g_blockingWaits;
+        {
+            os::RendererProbe probe;
+            probe.keepVerdictIn(kept);
+            probe.start();
+            const std::vector<pid_t> children = childProcesses();
+            ASSERT_EQ(children.size(), 1u);
+            if (answers) {
+                ASSERT_TRUE(eventually([&] { return probe.answered(); }));
+            } else if (!display.clientConnected(30000)) {
+                GTEST_SKIP() << "SDL here has no X11 driver to hang in";
+            }
+            switch (row.life) {
+            case Life::GivenUp:
+                EXPECT_EQ(probe.verdict(0), os::RendererVerdict::Unknown);
+                break;
+            case Life::Killed:
+                kill(children[0], SIGKILL);
+                EXPECT_TRUE(eventually([&] { return probe.answered(); }));
+                break;
+            case Life::Stopped:
+                kill(children[0], SIGSTOP);
+                break;
+            default:
+                break;
+            }
+        } // the quit
+        EXPECT_EQ(g_blockingWaits, waitsBefore) << "the probe waited for its child";
+        EXPECT_EQ(!fileText(kept).empty(), row.kept);
+        if (row.kept) {
+            os::RendererProbe next;
+            next.keepVerdictIn(kept);
+            next.start();
+            EXPECT_TRUE(next.answeredFromKeptVerdict());
+            EXPECT_EQ(next.verdict(0), os::RendererVerdict::Software);
+        }
+        EXPECT_TRUE(noChildLeft());
+    }
 }
 
 } // namespace

@@ -86,9 +86,12 @@ SDL_Renderer* createAcceleratedRenderer(SDL_Window* window) {
     return nullptr;
 }
 
+// Never waits for the child: a busy machine may not run it for seconds, and the quit would wait
+// as long. An answer already written is still read and kept; a child not yet gone when the
+// process ends is the system's to reap.
 RendererProbe::~RendererProbe() {
-    if (m_child > 0) {
-        kill(m_child, SIGKILL);
+    if (!m_answered && m_child > 0 && answered()) {
+        verdict(0);
     }
     finish();
 }
@@ -275,10 +278,8 @@ RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {
             if (got != 1) {
                 answer = kUnknown; // the child ended without a word
             }
-        } else {
-            kill(m_child, SIGKILL); // hung in the driver: decide here instead
         }
-        break;
+        break; // a child hung in the driver is ended below: decide here instead
     }
     finish();
     m_verdict = answer == kAccelerated ? RendererVerdict::Accelerated
@@ -288,16 +289,33 @@ RendererVerdict RendererProbe::verdict(int timeoutMilliseconds) {
     return m_verdict;
 }
 
+// Ends the child without waiting for it; collectChild reaps it once it is gone.
 void RendererProbe::finish() {
     if (m_pipe >= 0) {
         close(m_pipe);
         m_pipe = -1;
     }
     if (m_child > 0) {
-        while (waitpid(m_child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        m_child = -1;
+        kill(m_child, SIGKILL); // still ours to signal: it is not reaped yet
+        collectChild();
     }
+}
+
+bool RendererProbe::collectChild() {
+    if (m_child <= 0) {
+        return true;
+    }
+    if (m_pipe >= 0) {
+        return false; // still to be heard
+    }
+    pid_t reaped;
+    do {
+        reaped = waitpid(m_child, nullptr, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != 0) {
+        m_child = -1; // reaped, or not ours any more
+    }
+    return m_child <= 0;
 }
 
 } // namespace os

@@ -38,7 +38,8 @@ public:
     // Forks the child; without a display or on a headless driver the answer is known at once.
     void start();
     // The child's answer, waiting at most the given time for it; Unknown when the child failed,
-    // ended without answering or took too long (it is then ended). Later calls repeat it.
+    // ended without answering or took too long (it is then ended). Never waits for the child to
+    // exit. Later calls repeat it.
     RendererVerdict verdict(int timeoutMilliseconds);
     bool started() const { return m_child > 0 || m_answered; }
     // Whether verdict would answer without waiting: the child has written or ended. Never
@@ -50,6 +51,9 @@ public:
     bool answeredFromKeptVerdict() const { return m_fromKept; }
     // The kept verdict proved wrong here (its renderer failed): the next run asks a child again.
     void forgetKeptVerdict();
+    // Reaps the child once it has answered or been given up on and has gone, without waiting
+    // for it; true when no child is left to reap.
+    bool collectChild();
 
 private:
     void finish();

@@ -97,6 +97,8 @@ public:
         }
         if (m_awaitingProbe) {
             lookAtProbe();
+        } else {
+            m_probe.collectChild(); // the ended child, once it has gone
         }
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
