@@ -47,8 +47,9 @@ KZSound::KZSound(const std::string& path) {
         }
         addVariant(variant);
     }
-    // Silence without a word would look like a muted game.
-    if (m_variants.empty() && files->firstDamageReport(path)) {
+    // Silence without a word would look like a muted game. A name without any file was told
+    // by the manager already.
+    if (m_variants.empty() && !path.empty() && files->firstDamageReport(path)) {
         KZLOG_ERROR("Sound %s: no sound file %s (nor %s)", path.c_str(), audioFile.c_str(),
                     (base + "1." + fileType).c_str());
     }

@@ -144,8 +144,13 @@ TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
         {"silent", "groupId=1;\nlooping=1;\n", false,
          "Sound /assets/silent.ksn: no sound file /assets/silent.ogg (nor /assets/silent1.ogg)", 1,
          1000},
+        // A name without any file is told by the manager alone.
+        {"nameless", nullptr, false, "Trying to acquire non-existant resource nameless", 0, 1000},
     };
     for (const Case& c : cases) {
+        if (!c.ksn) {
+            continue;
+        }
         writeAsset(std::string(c.name) + ".ksn", c.ksn);
         if (c.audio) {
             writeAsset(std::string(c.name) + ".ogg", oneShotOgg());
