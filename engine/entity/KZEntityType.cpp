@@ -176,7 +176,18 @@ bool KZEntityType::readObjectDefinition(const Json::Value& value, KZErrorList& e
     }
     // JsonCpp lists members in ascending byte order of their names.
     for (const std::string& name : value.getMemberNames()) {
-        if (isReservedMember(name) || !KZEntitySystem::isComponentClassName(name)) {
+        if (isReservedMember(name)) {
+            continue;
+        }
+        if (!KZEntitySystem::isComponentClassName(name)) {
+            // Other members (a comment) are ignored; a block of settings under a name that is
+            // no component is left out, so the rest of the type still works, but told: a
+            // misspelt name would otherwise lose its component without a word.
+            if (!value[name].isObject()) {
+                continue;
+            }
+            KZLOG_ERROR("%s: %s is no component; it is left out",
+                        t_readingPath ? t_readingPath->c_str() : "an entity type", name.c_str());
             continue;
         }
         if (!readComponentBlock(name, value[name], errors)) {

@@ -393,6 +393,29 @@ void KZFSLocal::list(std::vector<std::string>& out, const std::string& folder,
     }
 }
 
+void KZFSLocal::listRecursive(std::vector<std::string>& out, const std::string& folder,
+                              const std::string& extension) {
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        const std::string current = pending.back();
+        pending.pop_back();
+        std::string disk;
+        std::string virtualFolder;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        if (!listingFolders(current, disk, virtualFolder) ||
+            !os::pathIdentity(disk, device, inode) || !seen.insert({device, inode}).second) {
+            continue;
+        }
+        list(out, current, extension);
+        std::vector<std::string> folders;
+        listFolders(folders, current);
+        // Popped from the back: pushed in reverse, the subfolders are walked in name order.
+        pending.insert(pending.end(), folders.rbegin(), folders.rend());
+    }
+}
+
 void KZFSLocal::listFolders(std::vector<std::string>& out, const std::string& folder) {
     std::string disk;
     std::string virtualFolder;

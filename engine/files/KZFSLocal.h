@@ -54,6 +54,10 @@ public:
     void list(std::vector<std::string>& out, const std::string& folder,
               const std::string& extension) override;
     void listFolders(std::vector<std::string>& out, const std::string& folder) override;
+    // Each disk folder once, however many links lead to it: a link back to a parent is no
+    // endless tree.
+    void listRecursive(std::vector<std::string>& out, const std::string& folder,
+                       const std::string& extension) override;
 
 private:
     // Maps a virtual path below the prefix to its disk path; false (with an error line) for a

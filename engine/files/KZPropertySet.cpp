@@ -76,8 +76,9 @@ bool readBool(const std::string& text) {
 // Reads the property-set text format line by line into a set.
 class KZPropertySetReader {
 public:
-    KZPropertySetReader(KZPropertySet& set, const std::string& sourceName, const std::string& text)
-        : m_set(set), m_source(sourceName), m_text(text) {
+    KZPropertySetReader(KZPropertySet& set, const std::string& sourceName, const std::string& text,
+                        std::vector<std::string>* problems)
+        : m_set(set), m_source(sourceName), m_text(text), m_problems(problems) {
         m_levels.push_back(Level{std::string(), 0});
     }
 
@@ -130,8 +131,8 @@ private:
             return Outcome::Stop;
         }
         if (line[0] == ' ') {
-            KZLOG_ERROR("Error in %s at line %d, line began with space.", m_source.c_str(),
-                        m_lineNumber);
+            report("Error in %s at line %d, line began with space.", m_source.c_str(),
+                   m_lineNumber);
             m_result = false;
             return Outcome::Stop;
         }
@@ -181,9 +182,9 @@ private:
             readMultiLineValue(key, pos);
             return Outcome::Next;
         }
-        KZLOG_ERROR("Error in %s at line %d. No ; found, assumed to be multiline property but "
-                    "found text after = in %s",
-                    m_source.c_str(), m_lineNumber, line.c_str());
+        report("Error in %s at line %d. No ; found, assumed to be multiline property but "
+               "found text after = in %s",
+               m_source.c_str(), m_lineNumber, line.c_str());
         m_result = false;
         // The next line is joined to this one until a ';' turns up.
         line = content;
@@ -198,7 +199,7 @@ private:
             m_levels.push_back(Level{m_lastKey + ".", m_counter});
             m_counter = 0;
         } else if (depth > open + 1) {
-            KZLOG_ERROR("Error in %s at line %d, indention error", m_source.c_str(), m_lineNumber);
+            report("Error in %s at line %d, indention error", m_source.c_str(), m_lineNumber);
             m_result = false;
         } else {
             for (size_t n = open; n > depth; --n) {
@@ -209,8 +210,8 @@ private:
 
     // Told, but the rest of the file reads as it always has.
     void reportNameWithoutEntries() {
-        KZLOG_ERROR("Error in %s at line %d, %s has neither a value nor entries below it",
-                    m_source.c_str(), m_openLine, m_openName.c_str());
+        report("Error in %s at line %d, %s has neither a value nor entries below it",
+               m_source.c_str(), m_openLine, m_openName.c_str());
     }
 
     void closeLevel() {
@@ -261,9 +262,23 @@ private:
         m_set.setString(key, value);
     }
 
+    // Logged, or handed to the caller who asked for the problems.
+    void report(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        const std::string message = PLMisc::instance()->formatV(format, args);
+        va_end(args);
+        if (m_problems) {
+            m_problems->push_back(message);
+        } else {
+            KZLOG_ERROR("%s", message.c_str());
+        }
+    }
+
     KZPropertySet& m_set;
     const std::string& m_source;
     const std::string& m_text;
+    std::vector<std::string>* m_problems;
     std::vector<Level> m_levels;
     std::string m_lastKey;
     std::string m_openName;
@@ -474,8 +489,9 @@ void KZPropertySet::insertSubSet(const KZPropertySet& source, const std::string&
     }
 }
 
-bool KZPropertySet::parse(const std::string& sourceName, const std::string& text) {
-    return KZPropertySetReader(*this, sourceName, text).run();
+bool KZPropertySet::parse(const std::string& sourceName, const std::string& text,
+                          std::vector<std::string>* problems) {
+    return KZPropertySetReader(*this, sourceName, text, problems).run();
 }
 
 std::string KZPropertySet::write() const {

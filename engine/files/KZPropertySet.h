@@ -76,8 +76,10 @@ public:
     void insertSubSet(const KZPropertySet& source, const std::string& prefix);
 
     // Reads the text format into the set (keys already present are overwritten); true when
-    // no error was reported. The source name only appears in messages.
-    bool parse(const std::string& sourceName, const std::string& text);
+    // no error was reported. The source name only appears in messages, which are logged, or
+    // handed back in `problems` when it is given.
+    bool parse(const std::string& sourceName, const std::string& text,
+               std::vector<std::string>* problems = nullptr);
     std::string write() const;
 
     bool load(const std::string& fileName);

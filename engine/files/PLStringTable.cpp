@@ -76,6 +76,9 @@ std::string stringTableText(const std::string& text, bool& repaired, bool& cut) 
 
 PLStringTable::PLStringTable() : m_table(new PLDBTable) {
     if (!KZFileSystem::instance()->exists(kStringsPath)) {
+        // Every id is missing then: the file is told, not each id.
+        KZLOG_ERROR("%s is missing; every text shows {Undefined}", kStringsPath);
+        m_damaged = true;
         return;
     }
     // A file that cannot be read is told once, by the table: its missing ids are not told

@@ -27,6 +27,6 @@ private:
     void checkTexts();
 
     std::unique_ptr<PLDBTable> m_table;
-    // The file is there but could not be read: its ids are all missing, and told once.
+    // The file is missing or could not be read: its ids are all missing, and told once.
     bool m_damaged = false;
 };

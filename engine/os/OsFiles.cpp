@@ -20,6 +20,16 @@ bool pathExists(const std::string& path, bool* isFolder) {
     return true;
 }
 
+bool pathIdentity(const std::string& path, uint64_t& device, uint64_t& inode) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    device = static_cast<uint64_t>(info.st_dev);
+    inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
 bool makeFolder(const std::string& path, unsigned mode) {
     return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }

@@ -24,6 +24,9 @@ bool makeFolder(const std::string& path, unsigned mode = 0755);
 // Creates every missing level of `path`; true when the folder exists afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0755);
 
+// The device and inode a path leads to (through links): two paths to one folder give the same.
+bool pathIdentity(const std::string& path, uint64_t& device, uint64_t& inode);
+
 // Every entry of a folder except "." and "..", sorted by name; false when it cannot be read.
 bool listFolder(const std::string& path, std::vector<FolderEntry>& out);
 

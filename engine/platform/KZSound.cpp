@@ -1,5 +1,6 @@
 #include "platform/KZSound.h"
 
+#include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
@@ -46,6 +47,12 @@ KZSound::KZSound(const std::string& path) {
         }
         addVariant(variant);
     }
+    // Silence without a word would look like a muted game. A name without any file was told
+    // by the manager already.
+    if (m_variants.empty() && !path.empty() && files->firstDamageReport(path)) {
+        KZLOG_ERROR("Sound %s: no sound file %s (nor %s)", path.c_str(), audioFile.c_str(),
+                    (base + "1." + fileType).c_str());
+    }
 }
 
 KZSound::~KZSound() {
@@ -63,16 +70,30 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
         description.load(path);
         fileType = description.getStringOr("fileType", fileType);
     }
-    auto intOr = [&description](const char* key, int32_t fallback) {
-        return description.has(key) ? description.getInt(key) : fallback;
+    // A value that is no number or lies outside what it can mean takes its default, told once
+    // per file: a sound is loaded again by every screen that plays it.
+    auto intIn = [&](const char* key, int32_t low, int32_t high, int32_t fallback) {
+        if (!description.has(key)) {
+            return fallback;
+        }
+        const std::string text = description.getString(key);
+        int value = 0;
+        if (readPropertyInt(text, value) && value >= low && value <= high) {
+            return static_cast<int32_t>(value);
+        }
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("Sound %s: %s=%s is outside %d..%d; using %d", path.c_str(), key,
+                        text.c_str(), low, high, fallback);
+        }
+        return fallback;
     };
     m_desc = KZSoundDesc();
     m_desc.frequencyControl = description.getBoolOr("frequencyControl", false);
     m_desc.panControl = description.getBoolOr("panControl", false);
     m_desc.looping = description.getBoolOr("looping", false);
     m_desc.streaming = description.getBoolOr("streaming", false);
-    m_desc.level = clampVolume(intOr("volume", 1000));
-    m_desc.groupId = intOr("groupId", 0);
+    m_desc.level = clampVolume(intIn("volume", 0, 1000, 1000));
+    m_desc.groupId = intIn("groupId", 0, KZSoundMgr::groupCount - 1, 0);
 }
 
 void KZSound::addVariant(const std::string& path) {

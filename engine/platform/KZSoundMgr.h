@@ -17,6 +17,8 @@ class KZSoundMgr : public KZSingleton<KZSoundMgr>, public KZResourceManager<KZSo
     friend class KZSingleton<KZSoundMgr>;
 
 public:
+    static constexpr int32_t groupCount = 3;
+
     // A group without a volume counts as 1000.
     int32_t getVolume(int32_t group) const;
     // Clamped to 0..1000; 0 while the global setting "mute" is on.

@@ -52,14 +52,34 @@ int intOr(const KZPropertySet& set, const std::string& key, int fallback) {
     return set.has(key) ? set.getInt(key) : fallback;
 }
 
+// A sheet is loaded again by every screen that uses it: its damage is told at the first load
+// only, in one line, until the file changes.
+bool firstReport(const std::string& path) {
+    return KZFileSystem::instance()->firstDamageReport(path);
+}
+
 // A value read from the file, reported and clamped when outside low..high.
 int bounded(const std::string& path, const std::string& key, int value, int low, int high) {
     if (value >= low && value <= high) {
         return value;
     }
     const int clamped = std::clamp(value, low, high);
-    KZLOG_ERROR("%s %d of %s is out of range; using %d", key.c_str(), value, path.c_str(), clamped);
+    if (firstReport(path)) {
+        KZLOG_ERROR("%s %d of %s is out of range; using %d", key.c_str(), value, path.c_str(),
+                    clamped);
+    }
     return clamped;
+}
+
+// A key every frame of a sheet needs: -1, told, when it is missing.
+int requiredInt(const KZPropertySet& set, const std::string& path, const std::string& key) {
+    if (set.has(key)) {
+        return set.getInt(key);
+    }
+    if (firstReport(path)) {
+        KZLOG_ERROR("%s has no %s", path.c_str(), key.c_str());
+    }
+    return -1;
 }
 
 int coordinateOr(const KZPropertySet& set, const std::string& path, const std::string& key,
@@ -102,7 +122,16 @@ void KZAnimData::load(const std::string& path) {
     previous.reset();
     KZPropertySet set;
     if (getFileExtension(path) == "kad") {
-        set.load(path);
+        std::string text;
+        std::vector<std::string> problems;
+        if (!KZFileSystem::instance()->readFile(path, text)) {
+            problems.push_back("Loading property file failed for: " + path);
+        } else {
+            set.parse(path, text, &problems);
+        }
+        if (!problems.empty() && firstReport(path)) {
+            KZLOG_ERROR("%s", problems.front().c_str());
+        }
     }
     if (set.has("sheetName")) {
         if (!attachSheet(path, set.getString("sheetName"))) {
@@ -154,12 +183,17 @@ bool KZAnimData::loadPicture(const std::string& path, const KZPropertySet& set) 
     const std::string picturePath =
         set.has("fileType") ? removeFileExtension(path) + "." + set.getString("fileType") : path;
     if (picturePath.empty() || !KZFileSystem::instance()->exists(picturePath)) {
+        if (firstReport(path)) {
+            KZLOG_ERROR("The picture %s of %s is missing", picturePath.c_str(), path.c_str());
+        }
         becomePlaceholder();
         return false;
     }
     d->image = PLImage::load(picturePath);
     if (!d->image) {
-        KZLOG_ERROR("Error creating image from %s", picturePath.c_str());
+        if (firstReport(path)) {
+            KZLOG_ERROR("Error creating image from %s", picturePath.c_str());
+        }
         return false;
     }
     return true;
@@ -178,12 +212,16 @@ void KZAnimData::readFrames(const std::string& path, const KZPropertySet& set) {
     Private& p = *d;
     p.frameCount = intOr(set, "frameCount", 1);
     if (p.frameCount < 1) {
-        KZLOG_ERROR("frameCount %d of %s is below 1; using 1", p.frameCount, path.c_str());
+        if (firstReport(path)) {
+            KZLOG_ERROR("frameCount %d of %s is below 1; using 1", p.frameCount, path.c_str());
+        }
         p.frameCount = 1;
     }
     if (p.frameCount > kMaxFrames) {
-        KZLOG_ERROR("frameCount %d of %s is above %d; using %d", p.frameCount, path.c_str(),
-                    kMaxFrames, kMaxFrames);
+        if (firstReport(path)) {
+            KZLOG_ERROR("frameCount %d of %s is above %d; using %d", p.frameCount, path.c_str(),
+                        kMaxFrames, kMaxFrames);
+        }
         p.frameCount = kMaxFrames;
     }
     p.loopBeginFrame = intOr(set, "loopBeginFrame", 0);
@@ -211,12 +249,12 @@ void KZAnimData::readFrames(const std::string& path, const KZPropertySet& set) {
     p.posY.assign(count, 0);
     if (p.usesSheet) {
         for (int i = 0; i < count; ++i) {
-            // Required keys: a missing one is reported by the set and reads -1.
+            // Required keys: a missing one is reported and reads -1.
             const std::string frame = "frame" + std::to_string(i);
-            p.posX[i] = bounded(path, frame + ".posX", set.getInt(frame + ".posX"), -kMaxCoordinate,
-                                kMaxCoordinate);
-            p.posY[i] = bounded(path, frame + ".posY", set.getInt(frame + ".posY"), -kMaxCoordinate,
-                                kMaxCoordinate);
+            p.posX[i] = bounded(path, frame + ".posX", requiredInt(set, path, frame + ".posX"),
+                                -kMaxCoordinate, kMaxCoordinate);
+            p.posY[i] = bounded(path, frame + ".posY", requiredInt(set, path, frame + ".posY"),
+                                -kMaxCoordinate, kMaxCoordinate);
         }
         p.sheetWidth = p.frameWidth;
         p.sheetHeight = p.frameHeight;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PLFreeTypeFont;
 
@@ -40,7 +41,8 @@ public:
     PLFont& operator=(const PLFont&) = delete;
 
     // Falls back to the default definition when the file is missing, and to the default
-    // definition's face when its own TrueType file is missing or unusable.
+    // definition's face (or, failing that, any face under the fonts folder that opens) when
+    // its own TrueType file is missing or unusable.
     void load(const std::string& path);
     void unload();
 
@@ -56,6 +58,9 @@ public:
 private:
     // Opens the definition's TrueType file; false when it is missing or FreeType refuses it.
     bool openFace();
+    // The faces to try instead of an unusable one, best first.
+    static std::vector<std::string> fallbackFaces(const std::string& path,
+                                                  const std::string& unusable);
 
     std::unique_ptr<FontDefinition> m_definition;
     bool m_loaded = false;

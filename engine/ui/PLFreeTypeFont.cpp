@@ -1,6 +1,7 @@
 #include "ui/PLFreeTypeFont.h"
 
 #include "core/KZLog.h"
+#include "files/KZFileSystem.h"
 #include "ui/PLFontMgr.h"
 #include "ui/PLKZTTFCache.h"
 
@@ -35,7 +36,10 @@ PLFreeTypeFont::PLFreeTypeFont(const std::string& path, int32_t size)
         return;
     }
     d->face = nullptr;
-    KZLOG_ERROR("unable to load font filename %s", path.c_str());
+    // Every definition naming the file opens it again: it is told once.
+    if (KZFileSystem::instance()->firstDamageReport(path)) {
+        KZLOG_ERROR("unable to load font filename %s", path.c_str());
+    }
     // A file that gives no face is not kept in memory.
     if (d->data) {
         PLKZTTFCache::instance()->release(path);

@@ -6,6 +6,8 @@
 #include "scene/KZAnimDataMgr.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -41,8 +43,27 @@ int readInt(const std::string& key, int fallback) {
 // A damaged or edited save must not hand the game a value it cannot use: a stored value outside
 // its range is logged and replaced by the nearest one, in the set too, so it is told once and
 // what the game writes next builds on it.
+// A stored text that is not one whole number ("2.5e9", "7 stars", "") is told as it stands
+// and read as the number it starts with, kept in range ("2.5e9" is far above, not 2); a text
+// with no number at all reads as the lowest value.
 int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
-    const int value = set.getInt(key);
+    const std::string text = set.getString(key);
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    int value = 0;
+    const auto whole = std::from_chars(begin, end, value);
+    if (text.empty() || whole.ec != std::errc() || whole.ptr != end) {
+        double number = 0.0;
+        const auto leading = std::from_chars(begin, end, number);
+        const bool read = leading.ec == std::errc() && std::isfinite(number);
+        const int kept =
+            read ? static_cast<int>(std::clamp(std::round(number), double(low), double(high)))
+                 : low;
+        KZLOG_ERROR("Save key %s holds \"%s\", which is no whole number; %d is used", key.c_str(),
+                    text.c_str(), kept);
+        set.setInt(key, kept);
+        return kept;
+    }
     if (value >= low && value <= high) {
         return value;
     }

@@ -408,12 +408,21 @@ bool COCinematic::loadScene() {
 
     const std::string scene = scenePath(d->folder, "/scene_%d.kzfe", d->sceneNumber);
     if (!KZFileSystem::instance()->exists(scene)) {
+        // Past the first scene a missing one is the end; without the first there is nothing.
+        if (d->sceneNumber == 1) {
+            KZLOG_ERROR("COCinematic: %s is missing; the cinematic ends", scene.c_str());
+        }
         return false;
     }
     const Json::Value document = readDocument(scene, true);
     d->sceneRoot = owner()->addNewChild(10, "");
     {
         CinematicDamageReport report(scene);
+        // A file that does not parse was told as such; one that parses to another type is told
+        // here.
+        if (!document.isNull() && !document.isObject()) {
+            report.add("the scene is no JSON object; it shows nothing");
+        }
         buildSceneNode(d->sceneRoot, document, report);
     }
     if (CO2DNode* node = d->sceneRoot->getComponent<CO2DNode>()) {
@@ -422,7 +431,18 @@ bool COCinematic::loadScene() {
     const std::string animation = scenePath(d->folder, "/anim_%d.kzfa", d->sceneNumber);
     {
         CinematicDamageReport report(animation);
-        loadAnimation(readDocument(animation, false), report);
+        const Json::Value moves = readDocument(animation, false);
+        // A scene that shows nothing has nothing to move: its own line is enough.
+        if (!KZFileSystem::instance()->exists(animation)) {
+            if (document.isObject()) {
+                report.add("the file is missing; the scene does not move");
+            }
+        } else if (!moves.isNull() && !moves.isObject()) {
+            report.add("the animation is no JSON object; the scene does not move");
+        } else if (moves.isMember("channels") && !moves["channels"].isArray()) {
+            report.add("channels is no list; the scene does not move");
+        }
+        loadAnimation(moves, report);
     }
     startScene();
     d->waits.clear();

@@ -9,6 +9,8 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
+#include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "platform/KZSoundMgr.h"
@@ -18,6 +20,8 @@
 #include "scene/COParticleEmitter.h"
 #include "scene/KZAnimation.h"
 #include "ui/CO2DButton.h"
+
+#include <vector>
 
 namespace {
 
@@ -50,8 +54,9 @@ QuestState evaluateQuest(const std::string& type, const std::vector<DepartmentEn
 
 void COMap::showQuests() {
     const std::string world = MRK3Save::getWorld();
+    const std::string questPath = formatString("/assets/floor/%s_Quest.xml", world.c_str());
     if (d->questTable.getRecordCount() == 0) {
-        d->questTable.load(formatString("/assets/floor/%s_Quest.xml", world.c_str()));
+        d->questTable.load(questPath);
     }
     // A rebuilt list takes the old one's place in the drawing order: a tutorial raised above
     // the map stays above it.
@@ -84,10 +89,32 @@ void COMap::showQuests() {
     d->questListPad = pad;
 
     const int rows = d->questTable.getRecordCount();
+    // A row without a type, a text or a step from 1 on is left out, told once naming the
+    // table: its places on the list could only be guessed.
+    std::vector<bool> usable(static_cast<size_t>(rows), true);
+    int lastUsable = -1;
+    for (int i = 0; i < rows; ++i) {
+        const KZPropertySet* row = d->questTable.getRecordAt(i);
+        int step = 0;
+        const bool hasStep = row->has("step") && readPropertyInt(row->getString("step"), step) &&
+                             row->getString("step") == std::to_string(step) && step >= 1;
+        if (!hasStep || !row->has("type") || !row->has("text")) {
+            usable[static_cast<size_t>(i)] = false;
+            if (KZFileSystem::instance()->firstDamageReport(questPath)) {
+                KZLOG_ERROR("%s: quest row %d has no type, text or step from 1 on; it is left out",
+                            questPath.c_str(), i + 1);
+            }
+            continue;
+        }
+        lastUsable = i;
+    }
     int previousStep = 1;
     bool stepDone = true;
     bool allDone = true;
     for (int i = 0; i < rows; ++i) {
+        if (!usable[static_cast<size_t>(i)]) {
+            continue;
+        }
         KZPropertySet* row = d->questTable.getRecordAt(i);
         const std::string type = row->getString("type");
         const int step = row->getInt("step");
@@ -119,7 +146,7 @@ void COMap::showQuests() {
             }
             d->questEntry = shows ? mark : nullptr;
         }
-        if (i == rows - 1) {
+        if (i == lastUsable) {
             // The last row's own step is left out: it holds the quest of opening the next mall.
             d->allQuestsDone = allDone;
         }

@@ -210,6 +210,40 @@ TEST_F(SaveKeysTest, StoredValuesOutsideTheirRangeAreKeptInItWithOneErrorLine) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// A stored text that is no whole number is told quoting the text, once, and read as the number
+// it starts with, kept in range; the set then holds that value.
+TEST_F(SaveKeysTest, StoredTextsThatAreNoWholeNumberAreToldAsTheyStand) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        int (*read)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"hint", "2.5e9", [] { return MRK3Save::getHint(); }, 999999},
+        {"upgradeStar_1", "7 stars", [] { return MRK3Save::getUpgradeStar(); }, 7},
+        {"upgradeHeart_1", "many", [] { return MRK3Save::getUpgradeHeart(); }, 0},
+        {"numPlay_1", "2.6", [] { return MRK3Save::getNumPlay(); }, 3},
+        {"mall", "", [] { return MRK3Save::getMall(); }, 1},
+        {"reachedMall", "-4.5e30", [] { return MRK3Save::getReachedMall(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        user().setString(c.key, c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(log.count("Save key " + std::string(c.key) + " holds \"" + c.stored +
+                            "\", which is no whole number; " + std::to_string(c.expected) +
+                            " is used"),
+                  1)
+            << log.text();
+        EXPECT_EQ(log.count("[error]"), 1) << log.text();
+        EXPECT_EQ(user().getString(c.key), std::to_string(c.expected));
+        user().setInt("mall", 1);
+    }
+}
+
 // Values that pick a tune, a station's level or a floor: out of range they are told once and
 // kept at the nearest one the game has; a station never bought (-1) stays unbought.
 TEST_F(SaveKeysTest, StoredLevelsAndVariantsOutsideTheirRangeAreKeptInIt) {

@@ -1,4 +1,5 @@
 #include "EntityTypesTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <climits>
 
@@ -117,12 +118,13 @@ TEST_F(EntityTypesTest, DefinitionErrors) {
     }
 }
 
-TEST_F(EntityTypesTest, IncludesAsStringOrArrayAndUnknownMembersIgnored) {
+TEST_F(EntityTypesTest, IncludesAsStringOrArrayAndUnknownComponentsTold) {
     writeType("base", R"({"TOther": {"value": 2}, "children": ["leaf"]})");
     writeType("leaf", R"({"TNode": {"label": "leaf"}})");
     writeType("one", R"({"includes": "base", "NoSuchComponent": {"x": 1}, "comment": "hi"})");
     writeType("many", R"({"includes": ["base"]})");
     writeType("ref", R"("base")");
+    LogCapture log;
     for (const char* name : {"one", "many", "ref"}) {
         SCOPED_TRACE(name);
         KZEntityPtr entity = make(name);
@@ -131,6 +133,10 @@ TEST_F(EntityTypesTest, IncludesAsStringOrArrayAndUnknownMembersIgnored) {
         ASSERT_EQ(entity->getNumChildren(), 1);
         EXPECT_EQ(node(entity->getChildAt(0))->label, "leaf");
     }
+    // A block under a name that is no component is told, naming the file; a comment is not.
+    EXPECT_EQ(log.count("one.kze: NoSuchComponent is no component; it is left out"), 1)
+        << log.text();
+    EXPECT_EQ(log.count("[error]"), 1) << log.text();
 }
 
 TEST_F(EntityTypesTest, LoadErrorsNameEveryLevelOutermostFirst) {

@@ -215,13 +215,16 @@ TEST_F(StringTableTest, UnknownIdsAndMissingTextsReport) {
     EXPECT_EQ(log.count("Trying to get undefined property text"), 1);
 }
 
-TEST_F(StringTableTest, MissingFileGivesAnEmptyTable) {
+// Every id of a missing file is missing: the file is told once, not each id.
+TEST_F(StringTableTest, MissingFileGivesAnEmptyTableToldOnce) {
     LogCapture log;
     PLStringTable& strings = *PLStringTable::instance();
-    EXPECT_EQ(strings.getString("btn_ok"), "{Undefined}");
+    for (const char* id : {"btn_ok", "btn_cancel", "btn_ok"}) {
+        EXPECT_EQ(strings.getString(id), "{Undefined}");
+    }
     EXPECT_FALSE(strings.hasf("btn_ok"));
-    EXPECT_EQ(log.count("getting non-existing string table id: btn_ok"), 1);
-    EXPECT_EQ(log.count("Loading"), 0);
+    EXPECT_EQ(log.count("/assets/strings.xml is missing"), 1) << log.text();
+    EXPECT_EQ(log.count("[error]"), 1) << log.text();
 }
 
 // What a damaged string table holds is told once, line by line of the file, and what is shown

@@ -63,6 +63,42 @@ TEST_F(LocalTest, RecursiveListingGivesAFolderBeforeItsSubfolders) {
                                              "/assets/a/b/deep.txt", "/assets/c/other.txt"}));
 }
 
+// A link back up the tree (to a parent, to the folder itself, to the listed folder by its
+// full path) is walked no further, and a second way into a folder lists it once: every file
+// is listed once and the walk ends at once.
+TEST_F(LocalTest, RecursiveListingFollowsNoLinkLoop) {
+    struct Case {
+        const char* name;
+        const char* link;   // made in the case's folder
+        const char* target; // relative to the link's folder; null: the case's folder by full path
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"parent", "a/up", "..", {"top.txt", "a/mid.txt", "a/b/deep.txt", "shared/one.txt"}},
+        {"self", "a/b/self", ".", {"top.txt", "a/mid.txt", "a/b/deep.txt", "shared/one.txt"}},
+        {"root", "a/b/root", nullptr, {"top.txt", "a/mid.txt", "a/b/deep.txt", "shared/one.txt"}},
+        {"sibling",
+         "a/elsewhere",
+         "../shared",
+         {"top.txt", "a/mid.txt", "a/b/deep.txt", "a/elsewhere/one.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = folder + c.name + "/";
+        for (const char* file : {"top.txt", "a/mid.txt", "a/b/deep.txt", "shared/one.txt"}) {
+            testenv::writeFile(base + file, "");
+        }
+        std::filesystem::create_directory_symlink(c.target ? c.target : base, base + c.link);
+        std::vector<std::string> out;
+        local->listRecursive(out, std::string("/assets/") + c.name + "/", "txt");
+        std::vector<std::string> expected;
+        for (const std::string& file : c.listed) {
+            expected.push_back(std::string("/assets/") + c.name + "/" + file);
+        }
+        EXPECT_EQ(out, expected);
+    }
+}
+
 TEST_F(LocalTest, NormalisePathMapsOnlyPathsBelowItsFolder) {
     std::string out = "kept";
     EXPECT_TRUE(local->normalisePath(out, folder + "x/y.png"));

@@ -565,6 +565,54 @@ TEST_F(CinematicTest, AMissingFirstSceneFinishesAtTheFirstUpdate) {
     EXPECT_NE(under("mainMenu"), nullptr);
 }
 
+// A missing or wrong-typed scene or animation is told in one line naming the file, and the
+// cinematic still goes on to its end.
+TEST_F(CinematicTest, AMissingOrWrongTypedSceneOrAnimationIsToldNamingTheFile) {
+    const char* scene = R"({"name": "sceneRoot", "children": [{"name": "a"}]})";
+    const char* anim = R"({"channels": [{"name": "sceneRoot:/a:alpha", "keyFrames": [[0, 0]]}]})";
+    const struct {
+        const char* what;
+        const char* scene; // null: no file
+        const char* anim;  // null: no file
+        const char* error;
+    } cases[] = {
+        {"no scene", nullptr, nullptr, "scene_1.kzfe is missing; the cinematic ends"},
+        {"scene list", "[1, 2]", anim, "scene_1.kzfe: the scene is no JSON object"},
+        {"scene text", R"("sceneRoot")", anim, "scene_1.kzfe: the scene is no JSON object"},
+        {"no animation", scene, nullptr, "anim_1.kzfa: the file is missing"},
+        {"animation list", scene, "[]", "anim_1.kzfa: the animation is no JSON object"},
+        {"channels object", scene, R"({"channels": {"name": "sceneRoot:/a:alpha"}})",
+         "anim_1.kzfa: channels is no list"},
+    };
+    // The opening one, whose end opens the main menu.
+    const std::string name = "cinematicMainMenu";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deleteAsset("Cinematics/" + name + "/scene_1.kzfe");
+        deleteAsset("Cinematics/" + name + "/anim_1.kzfa");
+        if (c.scene) {
+            writeScene(name, 1, c.scene);
+        }
+        if (c.anim) {
+            writeAnim(name, 1, c.anim);
+        }
+        LogCapture log;
+        makeCinematic(name);
+        for (int i = 0; i < 3 && !cinematic->isFinished(); ++i) {
+            steps(1);
+            click();
+        }
+        EXPECT_TRUE(cinematic->isFinished());
+        EXPECT_EQ(log.count("COCinematic: /assets/Cinematics/" + name + "/" + c.error), 1)
+            << log.text();
+        EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+        KZEntity* menu = under("mainMenu");
+        ASSERT_NE(menu, nullptr);
+        menu->removeFromParent();
+        root->update(0);
+    }
+}
+
 TEST_F(CinematicTest, ASceneRendersItsSpritesWhereItsNodesPlaceThem) {
     writeColour("pics/sky.png", 80, 40, 0, 0, 160);
     writeColour("pics/sun.png", 10, 10, 255, 220, 0);

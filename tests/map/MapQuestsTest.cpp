@@ -253,4 +253,38 @@ TEST_F(MapQuestsTest, AQuestWithoutItsMarkIsCountedButShowsNothing) {
     EXPECT_EQ(textOf(pad->getByKey("pad2.progress1")), "(0/3)");
 }
 
+// A quest row whose step cannot place it is left out with one line naming the table, not one
+// for each place on the list that a guessed step would miss.
+TEST_F(MapQuestsTest, AQuestRowWithoutAUsableStepIsLeftOutWithOneLineNamingTheTable) {
+    writeQuestPlaces({{1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}});
+    startWithPlayer(8, 40);
+    for (const char* step : {"two", "0", "2.5", "-1"}) {
+        SCOPED_TRACE(step);
+        std::string xml = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                          "<Row><Cell><Data>quest</Data></Cell><Cell><Data>type</Data></Cell>"
+                          "<Cell><Data>step</Data></Cell><Cell><Data>text</Data></Cell></Row>";
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {"buyAllDept", "1"}, {"goalAllDept", step}, {"buyMall", "2"}};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            xml += "<Row><Cell><Data>q" + std::to_string(i) + "</Data></Cell><Cell><Data>" +
+                   rows[i].first + "</Data></Cell><Cell><Data>" + rows[i].second +
+                   "</Data></Cell><Cell><Data>quest." + rows[i].first + "</Data></Cell></Row>";
+        }
+        // A changed file is judged afresh.
+        writeAsset("floor/Rio_Quest.xml", xml + "</Table></Worksheet></Workbook>");
+        KZFileSystem::instance()->onFileChanged("/assets/floor/Rio_Quest.xml", false);
+        setMall1({"Rio_Fruit"}, {});
+        LogCapture log;
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(state(map)->questListPad, nullptr);
+        EXPECT_EQ(log.count("/assets/floor/Rio_Quest.xml: quest row 2 has no type, text or step"),
+                  1)
+            << log.text();
+        EXPECT_EQ(log.count("no child keyed"), 0) << log.text();
+        EXPECT_TRUE(shown(state(map)->questListPad->getByKey("pad1")));
+        clearRoot();
+    }
+}
+
 } // namespace

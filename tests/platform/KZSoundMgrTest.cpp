@@ -123,6 +123,54 @@ TEST_F(KZSoundMgrTest, DescriptionsNameTheirAudioFilesOrNumberedVariants) {
     EXPECT_FALSE(d->isPlaying()) << "a sound without variants plays nothing";
 }
 
+// A description that cannot mean what it says, or whose audio files are all missing, is told in
+// one line naming it, however often it is loaded; its values take their defaults.
+TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
+    struct Case {
+        const char* name;
+        const char* ksn;
+        bool audio;
+        const char* message;
+        int32_t group, level;
+    } cases[] = {
+        {"loud", "volume=4000;\n", true, "Sound /assets/loud.ksn: volume=4000 is outside 0..1000",
+         0, 1000},
+        {"word", "groupId=1;\nvolume=high;\n", true,
+         "Sound /assets/word.ksn: volume=high is outside 0..1000", 1, 1000},
+        {"group", "groupId=9;\nvolume=500;\n", true,
+         "Sound /assets/group.ksn: groupId=9 is outside 0..2; using 0", 0, 500},
+        {"below", "groupId=-1;\n", true, "Sound /assets/below.ksn: groupId=-1 is outside 0..2", 0,
+         1000},
+        {"silent", "groupId=1;\nlooping=1;\n", false,
+         "Sound /assets/silent.ksn: no sound file /assets/silent.ogg (nor /assets/silent1.ogg)", 1,
+         1000},
+        // A name without any file is told by the manager alone.
+        {"nameless", nullptr, false, "Trying to acquire non-existant resource nameless", 0, 1000},
+    };
+    for (const Case& c : cases) {
+        if (!c.ksn) {
+            continue;
+        }
+        writeAsset(std::string(c.name) + ".ksn", c.ksn);
+        if (c.audio) {
+            writeAsset(std::string(c.name) + ".ogg", oneShotOgg());
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        for (int use = 0; use < 3; ++use) {
+            KZSound* sound = mgr()->acquire(c.name, false);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->getDesc().groupId, c.group);
+            EXPECT_EQ(sound->getDesc().level, c.level);
+            mgr()->release(c.name);
+        }
+        EXPECT_EQ(log.count(c.message), 1) << log.text();
+        EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    }
+}
+
 TEST_F(KZSoundMgrTest, VariantsArePickedAtRandom) {
     writeAsset("v.ksn", "");
     writeAsset("v1.ogg", oneShotOgg());

@@ -308,8 +308,7 @@ TEST_F(SheetTest, MissingPositionsReadMinusOneAndAnUnknownSheetIsThePlaceholder)
                              "frame1.posX=0;\nframe1.posY=0;\nframe1.inX=50;\n");
     LogCapture log;
     KZAnimData* shortData = manager()->acquire("short", false);
-    EXPECT_EQ(log.count("Trying to get undefined property frame0.posX"), 1);
-    EXPECT_EQ(log.count("Trying to get undefined property frame0.posY"), 1);
+    EXPECT_EQ(log.count("/assets/short.kad has no frame0.posX"), 1);
     EXPECT_EQ(rectsOf(*shortData), (std::vector<Rect>{{-1, -1, 1, 1}}));
 
     KZAnimData* orphan = manager()->acquire("orphan", false);
@@ -326,8 +325,9 @@ TEST_F(SheetTest, MissingPositionsReadMinusOneAndAnUnknownSheetIsThePlaceholder)
     EXPECT_FLOAT_EQ(device.draws()[0].vertices[3].x, 100);
 }
 
-// Counts and sizes past what a picture can hold are reported and bounded, so nothing allocates
-// without end or overflows while cutting frames or hit testing at extreme points.
+// Counts and sizes past what a picture can hold are reported (the file's first only) and
+// bounded, so nothing allocates without end or overflows while cutting frames or hit testing
+// at extreme points.
 TEST_F(AnimDataTest, OutOfRangeCountsAndSizesAreReportedAndBounded) {
     writeOpaque("pic.png", 256, 64);
     struct Case {
@@ -360,13 +360,13 @@ TEST_F(AnimDataTest, OutOfRangeCountsAndSizesAreReportedAndBounded) {
          "sheetName=pic;\nframe0.posX=2147483647;\nframe0.posY=-2147483648;\n"
          "frame0.inWidth=1;\nframe0.inHeight=2147483647;\nframe0.inX=-2147483648;\n"
          "frameWidth=4;\nframeHeight=4;\n",
-         "frame0.posX 2147483647 of /assets/farPos.kad is out of range; using 8192",
+         "frame0.inHeight 2147483647 of /assets/farPos.kad is out of range; using 8192",
          1,
          {8192, -8192, 8193, 0},
          {8192, -8192, 8193, 0}},
         {"farRef",
          "fileType=png;\nrefX=2147483647;\nrefY=-2147483648;\n",
-         "refY -2147483648 of /assets/farRef.kad is out of range; using -8192",
+         "refX 2147483647 of /assets/farRef.kad is out of range; using 8192",
          1,
          {0, 0, 256, 64},
          {0, 0, 256, 64}},
@@ -421,24 +421,50 @@ TEST_F(AnimDataTest, ASheetChainThatReachesItselfStopsAtThePlaceholder) {
     EXPECT_EQ(manager()->getEntry("self")->refCount, 0);
 }
 
-// Each use of a sheet that leads back to itself loads it afresh: it is told once all the same.
-// A sprite sheet's file cut short in a line says so, naming the file and the line.
+// Every screen that uses a sheet loads it afresh: whatever its damage, it is told in one line
+// naming the file, at the first use only.
 TEST_F(AnimDataTest, DamagedSheetsAreToldOncePerFile) {
-    writeAsset("self.kad", "sheetName=self;\nframeCount=2;\n");
-    writeOpaque("strip.png", 40, 10);
-    writeAsset("strip.kad", "fileType=png;\nframeCou");
-    LogCapture log;
-    for (int use = 0; use < 3; ++use) {
-        EXPECT_FALSE(manager()->acquire("self", false)->isValid());
-        manager()->release("self");
+    struct Case {
+        const char* name;
+        const char* kad;
+        bool picture; // a picture of its own beside it
+        const char* message;
+    };
+    const Case cases[] = {
+        {"self", "sheetName=self;\nframeCount=2;\n", false,
+         "Sheet self of /assets/self.kad leads back to itself"},
+        {"strip", "fileType=png;\nframeCou", true,
+         "Error in /assets/strip.kad at line 2, frameCou has neither a value nor entries below it"},
+        {"cut", "fileType=png;\nframeCount=3;\nframeDelay=60\nframeWidth=1", true,
+         "Error in /assets/cut.kad at line 3"},
+        {"none", "fileType=png;\nframeCount=0;\n", true,
+         "frameCount 0 of /assets/none.kad is below 1; using 1"},
+        {"blank", "fileType=png;\nframeCount=6;\nframeDelay=60;\n", false,
+         "The picture /assets/blank.png of /assets/blank.kad is missing"},
+        {"unplaced",
+         "sheetName=atlas;\nframeCount=2;\nframeWidth=4;\nframeHeight=4;\n"
+         "frame0.inWidth=2;\nframe0.inHeight=2;\n",
+         false, "/assets/unplaced.kad has no frame0.posX"},
+        {"far", "fileType=png;\nrefX=2147483647;\nrefY=-2147483648;\n", true,
+         "refX 2147483647 of /assets/far.kad is out of range; using 8192"},
+    };
+    writeOpaque("atlas.png", 8, 8);
+    for (const Case& c : cases) {
+        writeAsset(std::string(c.name) + ".kad", c.kad);
+        if (c.picture) {
+            writeOpaque(std::string(c.name) + ".png", 40, 10);
+        }
     }
-    EXPECT_EQ(log.count("leads back to itself"), 1);
-    EXPECT_EQ(manager()->acquire("strip", false)->getFrameCount(), 1);
-    EXPECT_EQ(log.count("Error in /assets/strip.kad at line 2, frameCou has neither a value nor "
-                        "entries below it"),
-              1);
-    manager()->release("strip");
-    EXPECT_EQ(log.count("[error]"), 2) << log.text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        for (int use = 0; use < 3; ++use) {
+            ASSERT_NE(manager()->acquire(c.name, false), nullptr);
+            manager()->release(c.name);
+        }
+        EXPECT_EQ(log.count(c.message), 1) << log.text();
+        EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    }
 }
 
 TEST_F(AnimDataTest, AReloadThatWouldCloseAChainAlsoStops) {

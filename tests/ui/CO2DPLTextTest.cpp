@@ -297,7 +297,8 @@ TEST_F(TextPicture, AFontWithoutItsTrueTypeFileDrawsInItsOwnColoursWithTheDefaul
         const char* font;
         std::array<int, 3> ink;
         int least;
-    } cases[] = {{"lost", {250, 250, 250}, 20}, {"lostOutlined", {0, 0, 0}, 40}};
+        int lines; // the missing file is told once, by the first definition naming it
+    } cases[] = {{"lost", {250, 250, 250}, 20, 1}, {"lostOutlined", {0, 0, 0}, 40, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.font);
         LogCapture log;
@@ -309,7 +310,8 @@ TEST_F(TextPicture, AFontWithoutItsTrueTypeFileDrawsInItsOwnColoursWithTheDefaul
         text(c.font)->setText("OK");
         frame(std::string("text-lost-face-") + c.font + ".png");
         EXPECT_GT(count(10, 10, 60, 45, c.ink), c.least);
-        EXPECT_EQ(log.count("no usable TrueType file /assets/fonts/gone.ttf"), 1) << log.text();
+        EXPECT_EQ(log.count("no usable TrueType file /assets/fonts/gone.ttf"), c.lines)
+            << log.text();
     }
 }
 

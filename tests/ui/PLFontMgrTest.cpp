@@ -78,7 +78,7 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
          "Font definition /assets/fonts/nokey.kfn: no usable TrueType file /assets/fonts/N/A; "
          "using /assets/fonts/sans.ttf",
          40, 250, 2},
-        {"broken", "unable to load font filename /assets/fonts/broken.ttf", 40, 250, 2},
+        {"broken", "unable to load font filename /assets/fonts/broken.ttf", 40, 250, 1},
         {"unknown", "Font doesn't exist: N/A", 20, 0, 2},
         {"orphan", "Resource not found: [nowhere]", 41, 0, -1},
     };
@@ -103,14 +103,80 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
     EXPECT_EQ(PLKZTTFCache::instance()->find("/assets/fonts/broken.ttf"), 0);
 }
 
+// A damaged face costs one error line naming it, however many definitions name it, and every
+// one of them takes a face that opens: the default's, else any other the game ships.
+TEST_F(FontDefinitions, UnusableFacesFallBackToOneThatOpensWithOneLine) {
+    struct Case {
+        const char* name;
+        const char* defaultFace; // what default.kfn names
+        const char* damagedFace; // written as bytes no FreeType reads; null: left missing
+        const char* ownFace;     // what two definitions name; null: they extend the default
+        const char* message;
+        const char* usedFace;    // by the two definitions
+        const char* defaultUses; // by the default definition
+        int errorLines;          // one per damaged file
+    };
+    const Case cases[] = {
+        {"defaultMissing", "gone.ttf", nullptr, nullptr,
+         "no usable TrueType file /assets/fonts/gone.ttf; using /assets/fonts/bold.ttf",
+         "/assets/fonts/bold.ttf", "/assets/fonts/bold.ttf", 1},
+        {"defaultGarbage", "garbage.ttf", "garbage.ttf", nullptr,
+         "unable to load font filename /assets/fonts/garbage.ttf", "/assets/fonts/bold.ttf",
+         "/assets/fonts/bold.ttf", 1},
+        {"ownMissing", "sans.ttf", nullptr, "lost.ttf",
+         "no usable TrueType file /assets/fonts/lost.ttf; using /assets/fonts/sans.ttf",
+         "/assets/fonts/sans.ttf", "/assets/fonts/sans.ttf", 1},
+        {"ownGarbage", "sans.ttf", "noise.ttf", "noise.ttf",
+         "unable to load font filename /assets/fonts/noise.ttf", "/assets/fonts/sans.ttf",
+         "/assets/fonts/sans.ttf", 1},
+        {"bothMissing", "gone2.ttf", nullptr, "lost2.ttf",
+         "no usable TrueType file /assets/fonts/lost2.ttf; using /assets/fonts/bold.ttf",
+         "/assets/fonts/bold.ttf", "/assets/fonts/bold.ttf", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLFontMgr::destroy();
+        writeAsset("fonts/default.kfn",
+                   std::string("fontFile=") + c.defaultFace + ";\nfontSize=20;\n");
+        if (c.damagedFace) {
+            writeAsset(std::string("fonts/") + c.damagedFace, "\x01\x02 not a face at all");
+        }
+        const std::string own = c.ownFace
+                                    ? std::string("fontFile=") + c.ownFace + ";\nfontSize=30;\n"
+                                    : std::string("extends=default;\n");
+        writeAsset("fonts/one.kfn", own);
+        writeAsset("fonts/two.kfn", own);
+        const char* names[] = {"one", "two", "default"};
+        LogCapture log;
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            PLFont* font = fonts()->acquire(name, false);
+            ASSERT_NE(font->getFreeTypeFont(), nullptr) << log.text();
+            EXPECT_GT(font->getHeight(), 0);
+            const bool own = c.ownFace && std::string(name) != "default";
+            EXPECT_EQ(font->getDefinition()->trueTypePath,
+                      std::string(name) == "default" ? c.defaultUses : c.usedFace);
+            EXPECT_EQ(font->getDefinition()->fontSize, own ? 30 : 20);
+        }
+        EXPECT_EQ(log.count(c.message), 1) << log.text();
+        EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
+        for (const char* name : names) {
+            fonts()->release(name);
+        }
+    }
+}
+
 TEST_F(FontDefinitions, WithoutAnyFaceTheFontIsEmptyButSafe) {
     writeAsset("fonts/default.kfn", "fontFile=missing.ttf;\nfontSize=20;\n");
+    deleteAsset("fonts/sans.ttf");
+    deleteAsset("fonts/bold.ttf");
     LogCapture log;
     PLFont* font = fonts()->acquire("nothing", false);
     EXPECT_FALSE(font->isLoaded());
     EXPECT_EQ(font->getFreeTypeFont(), nullptr);
     EXPECT_EQ(font->getHeight(), 0);
     EXPECT_EQ(font->getAscent(), 0);
+    EXPECT_EQ(log.count("no other face opens"), 1) << log.text();
     fonts()->release("nothing");
 }
 

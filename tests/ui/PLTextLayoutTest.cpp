@@ -348,6 +348,9 @@ TEST_F(EffectLayers, WordWrapKeepsThePaddingInsideTheWidth) {
 
 TEST_F(TextLayout, FontWithoutFaceDrawsNothing) {
     writeAsset("fonts/default.kfn", "fontFile=none.ttf;\nfontSize=20;\n");
+    deleteAsset("fonts/sans.ttf");
+    deleteAsset("fonts/bold.ttf");
+    deleteAsset("fonts/mono.ttf");
     LogCapture log;
     const PLTextLayoutResult r = lay("abc", WIDTH_AUTO_EXPAND, 0, ALIGN_LEFT, "nothing", 20);
     EXPECT_EQ(r.width, 0);
