@@ -8,6 +8,7 @@
 #include "files/KZFileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "items/ShopFloor.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -44,6 +45,13 @@ void COPlayStage::setTutorial(int number) {
 
 void COPlayStage::runTutorial(const std::string& name) {
     d->tutorialPending = true;
+    // A tutorial starts from free input, as on a new day: the first day's right-click block
+    // that an earlier tutorial's end left (before a restart, say) must not lock this one's steps.
+    // Its own end puts that block back.
+    tutorialLockDrag = false;
+    tutorialLockClick = false;
+    tutorialLockServe = false;
+    tutorialLockRightClick = false;
     KZEntity* entity = owner()->addNewChild(kTutorialZ, "tutorial");
     d->tutorial = entity;
     StageTutorial& tutorial = stageTutorial();
