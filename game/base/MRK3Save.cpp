@@ -441,6 +441,12 @@ bool isAddOnShown(const std::string& first, const std::string& second) {
 void setAddOnShown(const std::string& first, const std::string& second, bool value) {
     writeBool("showedAddOn_" + first + "_" + second, value);
 }
+bool isStationIntroShown(const std::string& station) {
+    return readBool("showedStation_" + station);
+}
+void setStationIntroShown(const std::string& station, bool value) {
+    writeBool("showedStation_" + station, value);
+}
 
 bool isNeedThisPieceOnly() {
     return GameDataTables::instance()->balance.getBool("isNeedThisPieceOnly");

@@ -126,6 +126,8 @@ bool isAssemblyShown(const std::string& first, const std::string& second);
 void setAssemblyShown(const std::string& first, const std::string& second, bool value);
 bool isAddOnShown(const std::string& first, const std::string& second);
 void setAddOnShown(const std::string& first, const std::string& second, bool value);
+bool isStationIntroShown(const std::string& station);
+void setStationIntroShown(const std::string& station, bool value);
 
 bool isNeedThisPieceOnly();
 bool isAffectRandom();

@@ -141,7 +141,6 @@ std::string COUpgradeStage::recommendedKey(int mall) {
 
 void COUpgradeStage::setNextStage(const std::string& name) {
     d->nextStage = name;
-    showTitle();
 }
 
 void COUpgradeStage::showTitle() {
@@ -150,13 +149,15 @@ void COUpgradeStage::showTitle() {
     if (!text) {
         return;
     }
+    // The screen is the whole mall's, whichever floor's day follows it: its title names the
+    // mall, and each station's caption the floors it serves.
     PLStringTable* strings = PLStringTable::instance();
-    const std::string floor = "map" + d->nextStage;
-    if (d->nextStage.empty() || !strings->hasf("%s", floor.c_str())) {
+    const std::string mall = formatString("mall.%d", MRK3Save::getMall());
+    if (!strings->hasf("%s", mall.c_str())) {
         text->setTextST("upgrade.title");
         return;
     }
-    text->setText(kzCheckedFormat(stringOf("upgrade.titleFor"), strings->getString(floor)));
+    text->setText(kzCheckedFormat(stringOf("upgrade.titleFor"), strings->getString(mall)));
 }
 
 void COUpgradeStage::onAttached(KZEntity*, KZEntity* parent) {

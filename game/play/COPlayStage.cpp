@@ -892,6 +892,9 @@ void COPlayStage::rateDay() {
         } else if (!d->addOnIntroName.empty()) {
             MRK3Save::setAddOnShown(d->stageName, d->addOnIntroName, true);
         }
+        for (std::size_t i = 0; i < d->stationIntrosStarted && i < d->stationIntros.size(); ++i) {
+            MRK3Save::setStationIntroShown(d->stationIntros[i], true);
+        }
         const bool early = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) < 4;
         d->summary = root->appendNewChild(early ? "summaryScreenNoItem" : "summaryScreen");
         MRK3Save::nextMusicVariant();

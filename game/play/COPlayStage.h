@@ -320,6 +320,8 @@ private:
                                 std::set<std::pair<std::string, std::string>>& products);
     void setUpMagicalBoxAndRepair();
     void chooseLevelTutorial();
+    void chooseStationIntroductions();
+    std::string stationIntroScript(const std::string& station) const;
     void makeIntroPad();
     void makePausePad();
     void giveHintBonus();
@@ -349,6 +351,8 @@ private:
     // Goods names of the assembly and add-on stations kept today, for their introductions.
     std::string m_assemblyCandidate;
     std::string m_addOnCandidate;
+    // Names of the stations that work today, for their introductions.
+    std::set<std::string> m_openStations;
     // Products (name, colour) that a station of the floor makes but none kept today does:
     // no customer asks for them.
     std::set<std::pair<std::string, std::string>> m_unmakeable;

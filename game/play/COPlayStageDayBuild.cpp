@@ -262,6 +262,7 @@ void COPlayStage::setUpStations() {
         }
     }
     m_madeToday.clear();
+    m_openStations.clear();
     for (const auto& byName : stations) {
         const std::string& name = byName.first;
         const int saved = MRK3Save::getStationUpgrade(name, "Slot");
@@ -388,6 +389,7 @@ void COPlayStage::setUpStation(const std::string& name, KZEntity* station) {
         }
         return;
     }
+    m_openStations.insert(name);
     collectProducts(station, m_madeToday);
     if (!npc) {
         if (working) {
@@ -548,6 +550,7 @@ void COPlayStage::chooseLevelTutorial() {
                                 !MRK3Save::isAddOnShown(d->stageName, m_addOnCandidate)
                             ? m_addOnCandidate
                             : "";
+    chooseStationIntroductions();
     runFirstIntroduction();
 }
 

@@ -8,6 +8,7 @@
 #include "entity/KZEntity.h"
 #include "ui/COTimer.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,10 @@ struct COPlayStagePrivate {
     bool assemblyIntroShown = false;
     bool addOnIntroShown = false;
     bool levelTutorialShown = false;
+    // Stations working today whose introduction the player has not had, in name order, and how
+    // many of them have been started.
+    std::vector<std::string> stationIntros;
+    std::size_t stationIntrosStarted = 0;
     bool picked3x3 = false;
     KZEntity* station3x3 = nullptr;
 };

@@ -179,6 +179,7 @@ void COPlayStage::restart() {
     d->assemblyIntroShown = false;
     d->addOnIntroShown = false;
     d->levelTutorialShown = false;
+    d->stationIntrosStarted = 0;
     if (d->tutorialPending) {
         onTutorialFinished(nullptr);
     }

@@ -8,6 +8,7 @@
 #include "files/KZFileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "items/ShopFloor.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -17,6 +18,9 @@
 #include "ui/CO2DButton.h"
 #include "ui/CO2DDraggable.h"
 #include "ui/COTimer.h"
+
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -44,6 +48,13 @@ void COPlayStage::setTutorial(int number) {
 
 void COPlayStage::runTutorial(const std::string& name) {
     d->tutorialPending = true;
+    // A tutorial starts from free input, as on a new day: the first day's right-click block
+    // that an earlier tutorial's end left (before a restart, say) must not lock this one's steps.
+    // Its own end puts that block back.
+    tutorialLockDrag = false;
+    tutorialLockClick = false;
+    tutorialLockServe = false;
+    tutorialLockRightClick = false;
     KZEntity* entity = owner()->addNewChild(kTutorialZ, "tutorial");
     d->tutorial = entity;
     StageTutorial& tutorial = stageTutorial();
@@ -111,6 +122,33 @@ void COPlayStage::onTutorialFinished(KZEntity*) {
     onIntroOk(nullptr);
 }
 
+std::string COPlayStage::stationIntroScript(const std::string& station) const {
+    return formatString("station/%s_%s", d->stageName.c_str(), station.c_str());
+}
+
+void COPlayStage::chooseStationIntroductions() {
+    d->stationIntros.clear();
+    d->stationIntrosStarted = 0;
+    std::set<std::string> open = m_openStations;
+    // The stations outside the registry stand on the floor only on the days they work.
+    const std::pair<const char*, bool> others[] = {
+        {"magicalBox", d->magicalBoxStation && MRK3Save::getMallFlag("magicalBox")},
+        {"3x3", d->station3x3 != nullptr},
+        {"repair", d->repairStation != nullptr},
+        {"sale", d->saleStation != nullptr}};
+    for (const auto& other : others) {
+        if (other.second) {
+            open.insert(other.first);
+        }
+    }
+    for (const std::string& station : open) {
+        if (!MRK3Save::isStationIntroShown(station) &&
+            KZFileSystem::instance()->exists(scriptPath(stationIntroScript(station)))) {
+            d->stationIntros.push_back(station);
+        }
+    }
+}
+
 void COPlayStage::runFirstIntroduction() {
     if (!d->assemblyIntroName.empty() && !d->assemblyIntroShown) {
         d->assemblyIntroShown = true;
@@ -121,6 +159,8 @@ void COPlayStage::runFirstIntroduction() {
     } else if (d->tutorialNumber != 0 && !d->levelTutorialShown) {
         d->levelTutorialShown = true;
         runTutorial("");
+    } else if (d->stationIntrosStarted < d->stationIntros.size()) {
+        runTutorial(stationIntroScript(d->stationIntros[d->stationIntrosStarted++]));
     }
 }
 

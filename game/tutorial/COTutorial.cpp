@@ -511,7 +511,8 @@ void COTutorial::placeLights() {
         light.entity = d->lightParent->appendNewChild(kLightTypes[i]);
         light.entity->changeZOrder(owner()->zOrder() - 2, false);
         light.entity->eventEntityDestroyed.connect(this, &COTutorial::onLightDestroyed);
-        setShown(light.entity, true, kLightTypes[i]);
+        // Lights go with the balloon: behind the day's intro pad neither shows.
+        setShown(light.entity, !d->balloonHidden, kLightTypes[i]);
         placeNode(light.entity, light.x, light.y);
     }
 }
@@ -577,6 +578,11 @@ void COTutorial::setBalloonShown(bool shown) {
     d->balloonHidden = !shown;
     if (d->balloon) {
         setShown(d->balloon, shown, "balloon");
+    }
+    for (TutorialLight& light : d->step->lights) {
+        if (light.entity) {
+            setShown(light.entity, shown, "light");
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 // filled from the floor's goods and repair items.
 #include "GameTestSupport.h"
 
+#include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
+#include "map/COSummary.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -77,6 +79,67 @@ protected:
                     tip.y >= lo.y - kBobbing && tip.y <= hi.y + kBobbing)
             << arrowKey << " tip at " << tip.x << "," << tip.y << " misses " << what << " ("
             << lo.x << "," << lo.y << ")-(" << hi.x << "," << hi.y << ")";
+    }
+
+    COTutorial* running() const {
+        return d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr;
+    }
+    // The tutorial's steps answered as a player does, from the one showing until step `until`
+    // shows; 6 plays it to its end.
+    void playSteps(int until) {
+        KZEntity* red = stage->getGoodsItems("apple", "red").front();
+        for (int guard = 0; guard < 6 && running() && running()->stepNumber() < until; ++guard) {
+            switch (running()->stepNumber()) {
+            case 2:
+                clickGoods(red);
+                break;
+            case 3:
+                clickOn(d->customerBalloons.at(1));
+                break;
+            case 4:
+                clickOn(d->labelEntries["apple"]["red"].label, 1);
+                break;
+            default: // the greeting's and the last balloon's OK
+                clickOn(running()->balloon(), "ok");
+                break;
+            }
+            run(0.2);
+        }
+    }
+    void pressEscape() {
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+        run(0.2);
+    }
+    void restartFromPausePad() {
+        pressEscape();
+        ASSERT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
+        clickOn(d->subMenu, "pad.restart");
+        run(0.2);
+        clickOn(childOfType(stageEntity, "subMenuConfirmRestart"), "pad.ok");
+        run(0.2);
+    }
+    // The day closed with its goal missed and the failed summary's Retry pressed.
+    void retryFailedDay() {
+        d->dayTimer->elapsed = d->dayTimer->interval - 0.5f;
+        run(1.0);
+        ASSERT_TRUE(d->departmentClosed);
+        clickOn(findKeyed(d->console, "closeShop", "test"));
+        for (int i = 0; i < 50 && !d->summary; ++i) {
+            run(0.1);
+        }
+        KZEntity* summary = childOfType(root(), "summaryScreenFail");
+        ASSERT_NE(summary, nullptr);
+        const KZEntityPtr hold = summary->selfRef();
+        run(3.0);
+        COSummary* pads = summary->getComponent<COSummary>();
+        for (int i = 1; i <= 4 && pads->getTutorial(); ++i) {
+            clickOn(pads->getTutorial(), "pad" + std::to_string(i) + ".ok");
+            run(1.5);
+        }
+        clickOn(summary, "pad.restartButton");
+        run(0.5);
+        ASSERT_EQ(summary->getParent(), nullptr);
     }
 
     KZEntity* stageEntity = nullptr;
@@ -213,5 +276,67 @@ TEST_F(FirstDayTutorialTest, ScriptedRequestsArePicturedFromTheFloor) {
     EXPECT_EQ(log.count("no customer data for \"nobody\""), 1);
     EXPECT_EQ(balloon(3)->getCustomerName(), before) << "the slot is left as it was";
 }
+
+// A tutorial replayed by a restart of the first day is finished by the same clicks as the first
+// time: the first day's right-click block comes only once the running tutorial has ended.
+struct ReplayCase {
+    const char* name;
+    int restartAtStep; // 0: the whole tutorial played, then a failed day's Retry
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TutorialReplayTest : public FirstDayTutorialTest,
+                           public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(TutorialReplayTest, ARestartedTutorialIsFinishedByTheSameClicks) {
+    const ReplayCase& c = GetParam();
+    LogCapture log;
+    openDay("Rex", true);
+    ASSERT_NE(running(), nullptr);
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    if (c.restartAtStep == 0) {
+        playSteps(6);
+        ASSERT_EQ(d->tutorial, nullptr);
+        run(3.5);
+        ASSERT_FALSE(globalPause);
+        EXPECT_TRUE(tutorialLockRightClick && tutorialLockServe)
+            << "right clicks stay blocked for the rest of the first day";
+        retryFailedDay();
+    } else {
+        playSteps(c.restartAtStep);
+        ASSERT_EQ(running()->stepNumber(), c.restartAtStep);
+        restartFromPausePad();
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(running(), nullptr) << "the tutorial is played again";
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    playSteps(5);
+    ASSERT_NE(running(), nullptr);
+    ASSERT_EQ(running()->stepNumber(), 5) << "the label's right click sends it for restocking";
+    playSteps(6);
+    EXPECT_EQ(d->tutorial, nullptr);
+    EXPECT_TRUE(tutorialLockRightClick && tutorialLockServe)
+        << "right clicks stay blocked for the rest of the first day";
+    run(3.5);
+    EXPECT_FALSE(globalPause);
+    ASSERT_EQ(d->dayTimer->state, TIMER_RUNNING);
+    const float before = d->dayTimer->elapsed;
+    run(1.0);
+    EXPECT_GT(d->dayTimer->elapsed, before + 0.5f) << "the clock runs";
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, TutorialReplayTest,
+                         ::testing::Values(ReplayCase{"PausePadDuringTheGreeting", 1},
+                                           ReplayCase{"PausePadWhileServing", 3},
+                                           ReplayCase{"FailedSummarysRetry", 0}),
+                         [](const ::testing::TestParamInfo<ReplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

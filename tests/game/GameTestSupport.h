@@ -266,6 +266,11 @@ protected:
         ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), name);
         root()->removeChild(menu);
         run(0.1);
+        // The floors' tests start past the stations' introductions; theirs ask for them.
+        for (const char* station : {"giftStation", "treat", "magicalBox", "3x3", "repair",
+                                    "ribbon", "sale", "dyeStation"}) {
+            MRK3Save::setStationIntroShown(station, true);
+        }
     }
 
     struct Rgb {

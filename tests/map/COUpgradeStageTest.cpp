@@ -214,24 +214,34 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     EXPECT_EQ(childOfType(stageEntity, "tutorial"), nullptr);
 }
 
-// The title names the floor whose day follows; each station says which floors it serves.
-TEST_F(UpgradeStageTest, TheTitleNamesTheFloorAndStationsTheFloorsTheyServe) {
+// The screen is the whole mall's: its title names the mall whichever floor's day follows; each
+// station says which floors it serves.
+TEST_F(UpgradeStageTest, TheTitleNamesTheMallAndStationsTheFloorsTheyServe) {
     const struct {
+        int mall;
         const char* next;
         const char* title;
-    } cases[] = {{"", "Floor upgrades"},
-                 {"Rio_Sport", "Floor upgrades: Sports Hall"},
-                 {"Rio_Fashion", "Floor upgrades: Fashion Lane"},
-                 {"Rio_Fruit", "Floor upgrades: Fruit Corner"}};
+    } cases[] = {{1, "", "Mall upgrades: Sunny Promenade"},
+                 {1, "Rio_Sport", "Mall upgrades: Sunny Promenade"},
+                 {1, "Rio_Fashion", "Mall upgrades: Sunny Promenade"},
+                 {1, "Rio_Fruit", "Mall upgrades: Sunny Promenade"},
+                 {2, "China_Decor", "Mall upgrades: Lantern Market"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.next);
+        MRK3Save::setMall(c.mall);
         open();
         if (*c.next) {
             upgrade->setNextStage(c.next);
         }
-        EXPECT_EQ(shownText(viewChild("upgradeTxt_title")), c.title);
+        KZEntity* title = viewChild("upgradeTxt_title");
+        EXPECT_EQ(shownText(title), c.title);
+        // Clear of the hearts counter's bar (x 130-430), within the playing columns.
+        CO2DNode* node = title->getComponent<CO2DNode>();
+        EXPECT_GE(node->localToScreen(KZ2DVec(0, 0)).x, 440.0f);
+        EXPECT_LE(node->localToScreen(KZ2DVec(node->getWidth(), 0)).x, 1152.0f);
         stageEntity->removeFromParent();
     }
+    MRK3Save::setMall(1);
     open();
     const struct {
         const char* station;

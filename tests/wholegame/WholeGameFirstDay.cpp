@@ -180,7 +180,7 @@ void WholeGameTest::firstDay() {
     // Step 4: the red apples' label sent to the restock queue by a right click.
     KZEntity* label = d->labelEntries["apple"]["red"].label;
     ASSERT_NE(label, nullptr);
-    const int redBefore = stage->countGoodsOnFloor("apple", "red");
+    int redBefore = stage->countGoodsOnFloor("apple", "red");
     checkScreen("tutorial-restock", {"tutorial"});
     {
         const KZ2DVec where = centreOf(label);
@@ -189,6 +189,32 @@ void WholeGameTest::firstDay() {
     }
     expectNear(400, 520, Rgb{249, 241, 222}, 12, "the step's balloon");
     expectNear(1030, 30, Rgb{248, 240, 219}, 12, "the skip button");
+
+    // Escape, Restart day, Yes: the tutorial plays again from its greeting and its steps take
+    // the same clicks as the first time, the label's right click too.
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+    run(0.2);
+    ASSERT_TRUE(shown(d->subMenu));
+    clickOn(d->subMenu, "pad.restart");
+    run(0.2);
+    clickOn(childOfType(stageEntity, "subMenuConfirmRestart"), "pad.ok");
+    run(0.3);
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    ASSERT_NE(d->tutorial, nullptr) << "the restarted day teaches again";
+    tutorial = d->tutorial->getComponent<COTutorial>();
+    ASSERT_EQ(tutorial->stepNumber(), 1);
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+    clickItem(goodsOnFloor(d, wish));
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 3);
+    clickOn(d->customerBalloons.at(1));
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 4);
+    redBefore = stage->countGoodsOnFloor("apple", "red");
     clickOn(label, 1);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);

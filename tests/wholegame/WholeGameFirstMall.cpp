@@ -422,6 +422,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         ADD_FAILURE() << "the day has no shop";
         return -1;
     }
+    answerIntroductions(d, department);
     // Served until closing time; between serves the clock runs in quarter seconds.
     for (int guard = 0; guard < 4000 && !summaryScreen(); ++guard) {
         KZEntity* close = d->console ? d->console->getByKey("closeShop") : nullptr;

@@ -88,6 +88,11 @@ KZEntity* WholeGameTest::openFloorBehindIntro(const std::string& department) {
     clickOn(d->introPad, "pad.ok");
     untilUnpaused();
     run(0.5);
+    answerIntroductions(d, department);
+    return floor;
+}
+
+void WholeGameTest::answerIntroductions(COPlayStagePrivate* d, const std::string& department) {
     // A station's introduction waits for the player's answer: its OK where it has one.
     for (int i = 0; i < 10 && d->tutorial; ++i) {
         KZEntity* balloon = findType(d->tutorial, "smallTutorialBalloon");
@@ -103,7 +108,8 @@ KZEntity* WholeGameTest::openFloorBehindIntro(const std::string& department) {
         }
         run(0.3);
     }
-    return floor;
+    // The opening banner after the last one.
+    untilUnpaused();
 }
 
 KZEntity* WholeGameTest::balloonWith(COPlayStagePrivate* d, const std::string& speciality) {
@@ -770,6 +776,7 @@ void WholeGameTest::sportDepartment() {
     ASSERT_NE(d->introPad, nullptr);
     clickOn(d->introPad, "pad.ok");
     untilUnpaused();
+    answerIntroductions(d, "Rio_Sport");
     EXPECT_EQ(d->takings, 0) << "the takings start again";
     checkScreen("sport-restarted", {"Rio_Sport"});
 

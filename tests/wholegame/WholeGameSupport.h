@@ -106,6 +106,8 @@ protected:
     // The department's floor just opened: its intro pad confirmed, the opening waited for and a
     // station's introduction clicked away. The floor, or null.
     KZEntity* openFloorBehindIntro(const std::string& department);
+    // The introductions running on the day just opened, each answered by its OK.
+    void answerIntroductions(COPlayStagePrivate* d, const std::string& department);
     // The balloon of a waiting customer of that speciality, or null.
     static KZEntity* balloonWith(COPlayStagePrivate* d, const std::string& speciality);
     // The floor's put-back bin, or null.
