@@ -101,7 +101,7 @@ void KZAnimData::load(const std::string& path) {
     d = std::make_unique<Private>();
     previous.reset();
     KZPropertySet set;
-    if (getFileExtension(path) == "kad") {
+    if (hasFileExtension(path, "kad")) {
         set.load(path);
     }
     if (set.has("sheetName")) {
