@@ -2,6 +2,7 @@
 
 #include "core/KZEnum.h"
 #include "entity/KZEntitySystem.h"
+#include "scene/COMouse.h"
 
 #include <algorithm>
 #include <cmath>
