@@ -102,6 +102,11 @@ CO2DNode::CO2DNode(KZEntity* owner) : KZComponent(owner) {
     COMouse::noteChange(owner);
 }
 
+// Without it the entity's subtree is placed as if at its parent's origin.
+void CO2DNode::leavingOwner() {
+    COMouse::noteChange(owner());
+}
+
 void CO2DNode::markTransformsDirty() {
     localDirty = inverseDirty = true;
     COMouse::noteChange(owner());
