@@ -225,6 +225,13 @@ std::string getFileExtension(const std::string& path) {
     return name.substr(dot + 1);
 }
 
+bool hasFileExtension(const std::string& path, const std::string& extension) {
+    const std::string name = toLowerCase(getFileName(path));
+    const std::string tail = "." + toLowerCase(extension);
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string removeFileExtension(const std::string& path) {
     for (std::size_t i = path.size(); i > 0; --i) {
         const char c = path[i - 1];

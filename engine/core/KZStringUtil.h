@@ -42,6 +42,9 @@ std::string getFileName(const std::string& path);
 std::string getFileBaseName(const std::string& path);
 std::string getFileExtension(const std::string& path);
 std::string removeFileExtension(const std::string& path);
+// Whether the file name ends in "." and the extension, in any ASCII letter case, with a name
+// before it: the one test of a file's kind, as the asset listings make it.
+bool hasFileExtension(const std::string& path, const std::string& extension);
 
 bool startsWith(const std::string& text, const std::string& prefix);
 

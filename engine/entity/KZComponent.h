@@ -20,6 +20,8 @@ class KZComponent : public KZObject, public KZEventListener {
     virtual KZClassType* getInterfaceClass() const { return getClassType()->getInterfaceClass(); }
 
     KZEntity* owner() const { return m_owner; }
+    // Called as the component leaves its entity, before its eventRemoved.
+    virtual void leavingOwner() {}
     int interfaceId() const;
     std::string interfaceName() const;
 

@@ -533,6 +533,7 @@ bool KZEntity::removeComponent(int classId) {
             subSystem->componentRemoved(m_parent, this);
         }
     }
+    component->leavingOwner();
     eventComponentRemoved.raise(this, component.get());
     component->eventRemoved.raise(component.get());
     m_components.remove(component.get());

@@ -4,6 +4,8 @@
 #include "entity/KZCOSubSystem.h"
 #include "entity/KZComponent.h"
 
+#include <vector>
+
 void KZEntitySystem::registerClass() {
     KZClassTypeImpl<KZEntitySystem>::instance()
         ->declare("KZEntitySystem")
@@ -119,6 +121,21 @@ void KZEntitySystem::unregisterEntity(KZEntity* entity) {
 void KZEntitySystem::registerSubSystem(int interfaceId, KZCOSubSystemBase* subSystem) {
     m_data->subSystems[interfaceId] = subSystem;
     m_data->root->collectComponents(interfaceId, subSystem);
+    // Entities built apart from the tree join it later, and their registry must know them by
+    // then, as it would have had it existed when their components came.
+    std::vector<KZEntityPtr> detached;
+    for (const auto& entry : m_data->entitiesById) {
+        KZEntity* entity = entry.second;
+        if (!entity->getParent() && entity != m_data->root.get()) {
+            // None for an entity on its way out.
+            if (KZEntityPtr held = entity->keepAlive()) {
+                detached.push_back(held);
+            }
+        }
+    }
+    for (const KZEntityPtr& top : detached) {
+        top->collectComponents(interfaceId, subSystem);
+    }
 }
 
 void KZEntitySystem::unregisterSubSystem(int interfaceId) {

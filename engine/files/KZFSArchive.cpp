@@ -315,9 +315,8 @@ void KZFSArchive::listRecursive(std::vector<std::string>& out, const std::string
     if (!coversMountPoint(folder) && !keyOf(folder, base)) {
         return;
     }
-    // Letter case is ignored, as in the folder listings, so a packed asset tree offers the
-    // resource managers the same files as the folder it was packed from.
-    const std::string wanted = toLowerCase(extension);
+    // Matched as in the folder listings, so a packed asset tree offers the resource managers
+    // the same files as the folder it was packed from.
     auto it = d->directory.find(base);
     for (; it != d->directory.end(); ++it) {
         const std::string& key = it->first;
@@ -327,7 +326,7 @@ void KZFSArchive::listRecursive(std::vector<std::string>& out, const std::string
         if (it->second->folder) {
             continue;
         }
-        if (extension == "*" || toLowerCase(getFileExtension(key)) == wanted) {
+        if (extension == "*" || hasFileExtension(key, extension)) {
             out.push_back(d->mountPrefix + key.substr(1));
         }
     }

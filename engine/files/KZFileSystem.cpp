@@ -400,7 +400,6 @@ void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
         std::lock_guard<std::mutex> lock(d->damagedLock);
         d->damagedTold.erase(path);
     }
-    const std::string extension = toLowerCase(getFileExtension(path));
     // A manager may register another one while it reloads: walk with a registered iterator.
     auto walk = d->resourceManagers.newIterator();
     for (; walk->valid(); walk->next()) {
@@ -408,7 +407,7 @@ void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
         std::vector<std::string> extensions;
         manager->getExtensions(extensions);
         for (const std::string& handled : extensions) {
-            if (toLowerCase(handled) == extension) {
+            if (hasFileExtension(path, handled)) {
                 manager->onFileChanged(path, deleted);
                 break;
             }

@@ -235,19 +235,6 @@ PLFileHandlePtr PLFileSystem::openForAppend(const std::string& path) {
     return std::make_unique<PLFileHandle>(stream);
 }
 
-namespace {
-// Letter case is ignored, in ASCII only; the extension may hold dots of its own ("tar.gz").
-bool hasExtension(const std::string& name, const std::string& extension) {
-    if (extension == "*") {
-        return true;
-    }
-    const std::string tail = "." + toLowerCase(extension);
-    const std::string lower = toLowerCase(name);
-    return lower.size() > tail.size() &&
-           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
-}
-} // namespace
-
 void PLFileSystem::listFiles(const std::string& folder, const std::string& extension,
                              std::vector<std::string>& out) {
     std::vector<os::FolderEntry> entries;
@@ -255,7 +242,8 @@ void PLFileSystem::listFiles(const std::string& folder, const std::string& exten
         return;
     }
     for (const os::FolderEntry& entry : entries) {
-        if (!entry.isFolder && entry.name[0] != '.' && hasExtension(entry.name, extension)) {
+        if (!entry.isFolder && entry.name[0] != '.' &&
+            (extension == "*" || hasFileExtension(entry.name, extension))) {
             out.push_back(entry.name);
         }
     }

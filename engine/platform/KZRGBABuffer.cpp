@@ -16,7 +16,7 @@ std::vector<uint8_t> KZRGBABuffer::takeBytes() {
 boost::intrusive_ptr<KZRGBABuffer> KZRGBABuffer::createFromFile(const std::string& path) {
     boost::intrusive_ptr<KZRGBABuffer> buffer(new KZRGBABuffer());
     int32_t width = 0, height = 0;
-    const bool ok = toLowerCase(getFileExtension(path)) == "png"
+    const bool ok = hasFileExtension(path, "png")
                         ? RICreateRGBAImageFromPNG(path, buffer->m_bytes, width, height)
                         : loadJpegFile(path, buffer->m_bytes, width, height);
     if (!ok) {

@@ -34,7 +34,7 @@ KZSound::KZSound(const std::string& path) {
     std::string base;
     std::string fileType;
     readDescription(path, base, fileType);
-    const std::string audioFile = getFileExtension(path) == "ksn" ? base + "." + fileType : path;
+    const std::string audioFile = hasFileExtension(path, "ksn") ? base + "." + fileType : path;
     KZFileSystem* files = KZFileSystem::instance();
     if (files->exists(audioFile)) {
         addVariant(audioFile);
@@ -66,7 +66,7 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
     KZPropertySet description;
     fileType = defaultFileType();
     base = removeFileExtension(path);
-    if (getFileExtension(path) == "ksn") {
+    if (hasFileExtension(path, "ksn")) {
         description.load(path);
         fileType = description.getStringOr("fileType", fileType);
     }

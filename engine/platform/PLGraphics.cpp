@@ -220,8 +220,15 @@ void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float u
     os::Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const float lx = px[i] * k, ly = py[i] * k;
-        quad[i].x = (lx * c + ly * s + ox) * sx;
-        quad[i].y = (-lx * s + ly * c + oy) * sy;
+        float gx = lx * c + ly * s + ox;
+        float gy = -lx * s + ly * c + oy;
+        // Scaled or turned, a corner leaves the whole pixels of the rounded origin.
+        if (snap) {
+            gx = roundHalfAway(gx);
+            gy = roundHalfAway(gy);
+        }
+        quad[i].x = gx * sx;
+        quad[i].y = gy * sy;
         quad[i].a = static_cast<uint8_t>(argb >> 24);
         quad[i].r = static_cast<uint8_t>(argb >> 16);
         quad[i].g = static_cast<uint8_t>(argb >> 8);

@@ -206,7 +206,7 @@ void PLImage::decodeAhead(const std::vector<std::string>& paths) {
             continue;
         }
         auto job = std::make_shared<AheadJob>();
-        job->png = toLowerCase(getFileExtension(path)) == "png";
+        job->png = hasFileExtension(path, "png");
         if (KZFileSystem::instance()->readBytes(path, job->bytes)) {
             jobs.emplace_back(std::move(key), std::move(job));
         }

@@ -2,6 +2,7 @@
 
 #include "core/KZEnum.h"
 #include "entity/KZEntitySystem.h"
+#include "scene/COMouse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,11 @@ void CO2DNode::registerClass() {
 
 CO2DNode::CO2DNode(KZEntity* owner) : KZComponent(owner) {
     COMouse::noteChange(owner);
+}
+
+// Without it the entity's subtree is placed as if at its parent's origin.
+void CO2DNode::leavingOwner() {
+    COMouse::noteChange(owner());
 }
 
 void CO2DNode::markTransformsDirty() {

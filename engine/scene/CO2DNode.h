@@ -27,6 +27,7 @@ class CO2DNode : public KZComponent {
     KZ_REFLECTED_OBJECT(CO2DNode)
 
     explicit CO2DNode(KZEntity* owner);
+    void leavingOwner() override;
 
     // Setters
     void setPos(float x, float y);

@@ -43,6 +43,11 @@ CO2DRenderable::CO2DRenderable(KZEntity* owner) : KZComponent(owner) {
     COMouse::noteChange(owner);
 }
 
+// A hidden or clipping one no longer hides or cuts its subtree.
+void CO2DRenderable::leavingOwner() {
+    COMouse::noteChange(owner());
+}
+
 void CO2DRenderable::draw(PLGraphics&) {}
 
 bool CO2DRenderable::getVisible() const {

@@ -14,6 +14,7 @@ class CO2DRenderable : public KZComponent {
     KZ_REFLECTED_OBJECT(CO2DRenderable)
 
     explicit CO2DRenderable(KZEntity* owner);
+    void leavingOwner() override;
 
     // Draws the content; the renderable's state is already on top of the graphics' stack.
     virtual void draw(PLGraphics& graphics);

@@ -15,6 +15,8 @@ struct NotedChanges {
 
 NotedChanges gChanges;
 
+int gSetDelegates = 0;
+
 } // namespace
 
 COMouseTargets::COMouseTargets(KZEntity* owner) : m_owner(owner) {
@@ -51,6 +53,19 @@ COMouse::~COMouse() = default;
 
 void COMouse::setSpriteHitTest(SpriteHitTest test) {
     gSpriteHitTest = test;
+}
+
+COMouse::SpriteHitTest COMouse::getSpriteHitTest() {
+    return gSpriteHitTest;
+}
+
+void COMouseHitTestDelegate::set(const Delegate& delegate) {
+    gSetDelegates += (delegate ? 1 : 0) - (m_delegate ? 1 : 0);
+    m_delegate = delegate;
+}
+
+int COMouseHitTestDelegate::setCount() {
+    return gSetDelegates;
 }
 
 void COMouse::setPickEnabled(bool enabled) {

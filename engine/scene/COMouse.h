@@ -22,6 +22,32 @@ private:
     KZEntity* m_owner;
 };
 
+// The hit-test delegate of a mouse. What a delegate reads is nobody's to note, so the input
+// system looks under the pointer afresh every frame while any delegate is set: they are counted.
+class COMouseHitTestDelegate {
+public:
+    using Delegate = FastDelegate<bool(KZEntity*, float, float)>;
+
+    COMouseHitTestDelegate() = default;
+    COMouseHitTestDelegate(const COMouseHitTestDelegate&) = delete;
+    COMouseHitTestDelegate& operator=(const COMouseHitTestDelegate&) = delete;
+    ~COMouseHitTestDelegate() { set(Delegate()); }
+
+    COMouseHitTestDelegate& operator=(const Delegate& delegate) {
+        set(delegate);
+        return *this;
+    }
+    explicit operator bool() const { return static_cast<bool>(m_delegate); }
+    bool operator()(KZEntity* owner, float x, float y) const { return m_delegate(owner, x, y); }
+
+    // How many delegates are set, on any mouse.
+    static int setCount();
+
+private:
+    void set(const Delegate& delegate);
+    Delegate m_delegate;
+};
+
 class COMouse : public KZComponent {
     KZ_REFLECTED_OBJECT(COMouse)
 
@@ -37,14 +63,15 @@ class COMouse : public KZComponent {
     // a sprite, with the answer for the whole-pixel point in hit.
     using SpriteHitTest = bool (*)(KZEntity* owner, int x, int y, bool& hit);
     static void setSpriteHitTest(SpriteHitTest test);
+    static SpriteHitTest getSpriteHitTest();
 
     bool getPickEnabled() const { return m_pickEnabled; }
     // Cleared, the entity and its whole subtree are left out of picking.
     void setPickEnabled(bool enabled);
 
-    // The input system looks under a still pointer again only when something there changed:
-    // the scene notes here each entity whose place, box, look or mouse changed. Past a bound
-    // the list stops and everything counts as changed.
+    // Without delegates, the input system looks under a still pointer again only when something
+    // there changed: the scene notes here each entity whose place, box, look or mouse changed.
+    // Past a bound the list stops and everything counts as changed.
     static void noteChange(const KZEntity* entity);
     // Hands the noted ids over and starts a new list; false when the bound was passed.
     static bool takeChanges(std::vector<int>& ids);
@@ -52,7 +79,7 @@ class COMouse : public KZComponent {
     static void setNotingChanges(bool on);
 
     std::unique_ptr<COMouseTargets> targets;
-    FastDelegate<bool(KZEntity*, float, float)> hitTestDelegate;
+    COMouseHitTestDelegate hitTestDelegate;
     // Written only by the input system's mouse-over bookkeeping.
     bool mouseOver = false;
 

@@ -121,7 +121,7 @@ void KZAnimData::load(const std::string& path) {
     d = std::make_unique<Private>();
     previous.reset();
     KZPropertySet set;
-    if (getFileExtension(path) == "kad") {
+    if (hasFileExtension(path, "kad")) {
         std::string text;
         std::vector<std::string> problems;
         if (!KZFileSystem::instance()->readFile(path, text)) {

@@ -83,10 +83,8 @@ struct KZCOInputSystem::Private {
     int leftPressed = 0;
     int rightPressed = 0;
     bool modifiers[4] = {false, false, false, false};
-    // The last look under the pointer: where, and the picked entity with its ancestors. A
-    // delegate on that chain may answer differently with nothing noted: looked at each frame.
+    // The last look under the pointer: where, and the picked entity with its ancestors.
     bool lookValid = false;
-    bool lookVolatile = false;
     KZ2DVec lookPoint;
     std::vector<int> lookPath;
     std::vector<int> changes;
@@ -168,13 +166,14 @@ void KZCOInputSystem::update() {
 }
 
 // Entities that moved, appeared or went under a still pointer get their in and out events. The
-// look is taken again only when the pointer moved or a change may have reached it.
+// look is taken again when the pointer moved, a change may have reached it, or any hit-test
+// delegate is set: a delegate may read anything, and asking each costs as much as a look.
 void KZCOInputSystem::refreshMouseOver() {
     Private& p = *m_private;
     const KZ2DVec point{static_cast<float>(p.mouseX), static_cast<float>(p.mouseY)};
     const bool complete = COMouse::takeChanges(p.changes);
-    if (p.lookValid && complete && !p.lookVolatile && point.x == p.lookPoint.x &&
-        point.y == p.lookPoint.y && !changesReach(point)) {
+    if (p.lookValid && complete && COMouseHitTestDelegate::setCount() == 0 &&
+        point.x == p.lookPoint.x && point.y == p.lookPoint.y && !changesReach(point)) {
         return;
     }
     const MouseNode* picked = pick(point, mouseRoot());
@@ -185,19 +184,16 @@ void KZCOInputSystem::refreshMouseOver() {
 void KZCOInputSystem::rememberLook(bool valid, const KZ2DVec& point, const MouseNode* picked) {
     Private& p = *m_private;
     p.lookValid = valid;
-    p.lookVolatile = false;
     p.lookPoint = point;
     p.lookPath.clear();
     for (KZEntity* e = picked ? picked->entity : nullptr; e; e = e->getParent()) {
         p.lookPath.push_back(e->id());
-        COMouse* mouse = e->getComponent<COMouse>();
-        p.lookVolatile = p.lookVolatile || (mouse && mouse->hitTestDelegate);
     }
 }
 
 // A change matters when it is on the picked entity or its ancestors, or when the subtree it
-// can alter is hit at the point now. Hit tests read their entity, its ancestors and, through
-// delegates, its descendants: the subtree of the outermost delegate above counts too.
+// can alter is hit at the point now: without delegates, a hit test reads only its entity and
+// its ancestors.
 bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
     Private& p = *m_private;
     std::vector<int>& ids = p.changes;
@@ -214,17 +210,14 @@ bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
         if (!entity) {
             continue;
         }
-        KZEntity* reach = p.mice.wrappers.count(id) ? entity : nullptr;
+        if (!p.mice.wrappers.count(id)) {
+            continue;
+        }
         bool attached = false;
         for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
-            COMouse* mouse = e->getComponent<COMouse>();
-            if (mouse && mouse->hitTestDelegate) {
-                reach = e;
-            }
             attached = KZEntitySystem::isRootEntity(e);
         }
-        if (reach && (attached || KZEntitySystem::isRootEntity(entity)) &&
-            subtreeHit(reach, point)) {
+        if ((attached || KZEntitySystem::isRootEntity(entity)) && subtreeHit(entity, point)) {
             return true;
         }
     }

@@ -92,8 +92,9 @@ std::string pictureFileOf(const std::string& name) {
         return std::string();
     }
     const std::string path = anims->getResourcePath(name);
-    const std::string extension = toLowerCase(getFileExtension(path));
-    return extension == "png" || extension == "jpg" || extension == "jpeg" ? path : std::string();
+    const bool picture = hasFileExtension(path, "png") || hasFileExtension(path, "jpg") ||
+                         hasFileExtension(path, "jpeg");
+    return picture ? path : std::string();
 }
 
 std::vector<std::string> pictureFilesOfTypes(const std::vector<std::string>& typeNames,

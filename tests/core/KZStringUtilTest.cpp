@@ -159,6 +159,27 @@ TEST(KZStringUtil, PathPieces) {
     }
 }
 
+TEST(KZStringUtil, FileExtensionsMatchInAnyLetterCase) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        bool has;
+    } cases[] = {
+        {"/assets/e.ksn", "ksn", true},
+        {"/assets/e.KSN", "ksn", true},
+        {"/assets/e.Ksn", "KSN", true},
+        {"/assets/e.ksn.ogg", "ksn", false},
+        {"/assets/x.tar.gz", "tar.gz", true},
+        {"/assets/xksn", "ksn", false},
+        {"/assets/.ksn", "ksn", false},
+        {"/assets/a.ksn/b", "ksn", false},
+        {"a\\b.PNG", "png", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hasFileExtension(c.path, c.extension), c.has) << c.path << " " << c.extension;
+    }
+}
+
 TEST(KZStringUtil, PathPiecesOfLongPaths) {
     const std::string folder = "/assets/" + std::string(600, 'd') + "/";
     const std::string path = folder + std::string(700, 'f') + ".kze";

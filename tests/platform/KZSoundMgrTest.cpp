@@ -86,6 +86,8 @@ TEST_F(KZSoundMgrTest, DescriptionsNameTheirAudioFilesOrNumberedVariants) {
     writeAsset("c.ogg", oneShotOgg());
     writeAsset("d.ksn", "fileType=wav;\nvolume=4000;\n");
     writeAsset("d.ogg", oneShotOgg());
+    writeAsset("e.KSN", "groupId=2;\nvolume=600;\n");
+    writeAsset("e.ogg", oneShotOgg());
 
     struct Case {
         const char* name;
@@ -97,6 +99,8 @@ TEST_F(KZSoundMgrTest, DescriptionsNameTheirAudioFilesOrNumberedVariants) {
         {"b", 2, 0, 1000, false, true, false, true},
         {"c", 1, 0, 1000, false, false, false, false},
         {"d", 0, 0, 1000, false, false, false, false},
+        // A description's extension is matched in any letter case, as the asset scan does.
+        {"e", 1, 2, 600, false, false, false, false},
     };
     for (const Case& c : cases) {
         KZSound* sound = mgr()->acquire(c.name, false);

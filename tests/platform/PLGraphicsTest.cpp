@@ -247,24 +247,65 @@ TEST_F(GraphicsTest, ClipFlagsCombineAsTheirTableSays) {
     }
 }
 
-TEST_F(GraphicsTest, PixelSnapRoundsTheOriginOnlyWhenAsked) {
+// Snapping puts every corner of the quad on a whole pixel, scaled or turned too: the 4 x 2
+// picture is drawn at (7, 5) under an origin of (100.4, 50.6) or (10.3, 20.6).
+TEST_F(GraphicsTest, PixelSnapRoundsEveryCornerOnlyWhenAsked) {
     struct Case {
+        const char* what;
         KZPixelSnap snap;
-        float x, y;
+        float originX, originY, scaling, rotation;
+        float corners[4][2];
     } cases[] = {
-        {KZ_PIXEL_SNAP, 110, 71}, {KZ_PIXEL_AUTO, 110.4f, 70.6f}, {KZ_PIXEL_NOSNAP, 110.4f, 70.6f}};
+        {"moved", KZ_PIXEL_SNAP, 100.4f, 50.6f, 1, 0, {{107, 56}, {111, 56}, {107, 58}, {111, 58}}},
+        {"moved, inheriting no snapping",
+         KZ_PIXEL_AUTO,
+         100.4f,
+         50.6f,
+         1,
+         0,
+         {{107.4f, 55.6f}, {111.4f, 55.6f}, {107.4f, 57.6f}, {111.4f, 57.6f}}},
+        {"moved, snapping off",
+         KZ_PIXEL_NOSNAP,
+         100.4f,
+         50.6f,
+         1,
+         0,
+         {{107.4f, 55.6f}, {111.4f, 55.6f}, {107.4f, 57.6f}, {111.4f, 57.6f}}},
+        // Unsnapped (18.75, 27.25) to (23.75, 29.75) from the rounded origin.
+        {"scaled", KZ_PIXEL_SNAP, 10.3f, 20.6f, 1.25f, 0, {{19, 27}, {24, 27}, {19, 30}, {24, 30}}},
+        {"turned",
+         KZ_PIXEL_SNAP,
+         100.4f,
+         50.6f,
+         1,
+         30,
+         {{109, 52}, {112, 50}, {110, 54}, {113, 52}}},
+        {"scaled and turned",
+         KZ_PIXEL_SNAP,
+         10.3f,
+         20.6f,
+         1.25f,
+         45,
+         {{21, 19}, {24, 16}, {22, 21}, {26, 17}}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.snap);
+        SCOPED_TRACE(c.what);
         PLDrawState s;
-        s.transform = translation(100.4f, 50.6f);
+        s.transform = translation(c.originX, c.originY);
+        s.scaling = c.scaling;
+        s.rotation = c.rotation;
         s.pixelSnap = c.snap;
         graphics.pushState(s);
-        graphics.drawImage(*image, 10, 20);
-        EXPECT_NEAR(lastDraw().vertices[0].x, c.x, 1e-4);
-        EXPECT_NEAR(lastDraw().vertices[0].y, c.y, 1e-4);
+        graphics.drawImage(*image, 7, 5);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(lastDraw().vertices[i].x, c.corners[i][0], 1e-3) << "corner " << i;
+            EXPECT_NEAR(lastDraw().vertices[i].y, c.corners[i][1], 1e-3) << "corner " << i;
+        }
         graphics.popState();
     }
-    // An inner state without a snap setting inherits it.
+}
+
+TEST_F(GraphicsTest, PixelSnapIsInheritedByAnInnerStateWithoutASetting) {
     PLDrawState snapped;
     snapped.pixelSnap = KZ_PIXEL_SNAP;
     graphics.pushState(snapped);

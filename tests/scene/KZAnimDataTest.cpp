@@ -41,6 +41,8 @@ TEST_F(AnimDataTest, FrameRectanglesFromTheKeys) {
         const char* kad; // null: the plain picture
         std::vector<Rect> frames;
         int frameWidth, frameHeight;
+        // Of the description, compared in any letter case as the asset scan does.
+        const char* extension = ".kad";
     };
     const Case cases[] = {
         {"plain", nullptr, {{0, 0, 256, 64}}, 256, 64},
@@ -65,11 +67,17 @@ TEST_F(AnimDataTest, FrameRectanglesFromTheKeys) {
          {{0, 0, 85, 64}, {85, 0, 170, 64}, {170, 0, 255, 64}},
          85,
          64},
+        {"upper",
+         "fileType=png;\nframeCount=2;\n",
+         {{0, 0, 128, 64}, {128, 0, 256, 64}},
+         128,
+         64,
+         ".KAD"},
     };
     for (const Case& c : cases) {
         writeOpaque(std::string("pics/") + c.name + ".png", 256, 64);
         if (c.kad) {
-            writeAsset(std::string("pics/") + c.name + ".kad", c.kad);
+            writeAsset(std::string("pics/") + c.name + c.extension, c.kad);
         }
     }
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace scenetest;
@@ -256,6 +257,56 @@ TEST_F(RenderPassTest, RenderablesFoundAtRegistrationAndParentRenderableSkipsGap
     KZCO2DRenderSystem::destroy();
     renderSystem = KZCO2DRenderSystem::instance();
     EXPECT_EQ(frame(), (V{"T", "L"}));
+}
+
+// Renderables made on entities outside the tree before the render system exists are drawn
+// once their entities join it, whichever part of the detached subtree carries them.
+TEST_F(RenderPassTest, RenderablesMadeOutsideTheTreeBeforeTheSystemAreDrawnOnceAttached) {
+    struct Case {
+        const char* what;
+        // Builds the detached subtree under top, which has a node and nothing else.
+        std::function<void(RenderPassTest&, KZEntity* top)> build;
+        V drawn;
+    };
+    const std::vector<Case> cases = {
+        {"the detached entity draws",
+         [](RenderPassTest&, KZEntity* top) {
+             top->setName("D");
+             top->addComponent<TestDrawable>();
+         },
+         {"D"}},
+        {"a child below a detached entity without renderable",
+         [](RenderPassTest& test, KZEntity* top) { test.drawable(top, "C", {}); },
+         {"C"}},
+        {"both and a grandchild",
+         [](RenderPassTest& test, KZEntity* top) {
+             top->setName("D");
+             top->addComponent<TestDrawable>();
+             KZEntity* gap = top->appendNewChild("");
+             test.drawable(test.drawable(gap, "C", {})->owner(), "G", {});
+         },
+         {"D", "C", "G"}},
+        {"an entity taken out of the tree",
+         [](RenderPassTest& test, KZEntity* top) {
+             TestDrawable* taken = test.drawable(test.holder, "T", {});
+             top->appendChild(taken->owner()->removeFromParent());
+         },
+         {"T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KZCO2DRenderSystem::destroy();
+        KZEntityPtr top = system->createEntity("");
+        addNode(top.get(), {});
+        c.build(*this, top.get());
+        renderSystem = KZCO2DRenderSystem::instance();
+        EXPECT_EQ(frame(), V{});
+        holder->appendChild(top);
+        EXPECT_EQ(frame(), c.drawn);
+        top->removeFromParent();
+        EXPECT_EQ(frame(), V{});
+        holder->update(0);
+    }
 }
 
 } // namespace

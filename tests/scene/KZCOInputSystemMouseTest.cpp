@@ -2,6 +2,7 @@
 
 #include "scene/CO2DRenderable.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace scenetest;
@@ -20,6 +21,37 @@ public:
     std::string pickedAt(float x, float y) {
         const KZCOInputSystem::MouseNode* node = input->pick({x, y}, input->mouseRoot());
         return node ? label(node->entity) : "none";
+    }
+
+    // The entities below top whose mice are marked under the pointer, sorted.
+    static std::vector<std::string> overNow(KZEntity* top) {
+        std::vector<std::string> over;
+        std::function<void(KZEntity*)> walk = [&](KZEntity* e) {
+            if (COMouse* mouse = e->getComponent<COMouse>(); mouse && mouse->getMouseIsOver()) {
+                over.push_back(label(e));
+            }
+            for (int i = 0; i < e->getNumChildren(); ++i) {
+                walk(e->getChildAt(i));
+            }
+        };
+        for (int i = 0; i < top->getNumChildren(); ++i) {
+            walk(top->getChildAt(i));
+        }
+        std::sort(over.begin(), over.end());
+        return over;
+    }
+    // What a look taken afresh at the point finds: the picked entity and its mouse-sensitive
+    // ancestors below the holder, sorted.
+    std::vector<std::string> freshLook(float x, float y) {
+        std::vector<std::string> chain;
+        const KZCOInputSystem::MouseNode* node = input->pick({x, y}, input->mouseRoot());
+        for (KZEntity* e = node ? node->entity : nullptr; e && e != holder; e = e->getParent()) {
+            if (e->getComponent<COMouse>()) {
+                chain.push_back(label(e));
+            }
+        }
+        std::sort(chain.begin(), chain.end());
+        return chain;
     }
 };
 
@@ -174,21 +206,34 @@ void setPickable(KZEntity* entity, bool on) {
     entity->getComponent<COMouse>()->setPickEnabled(on);
 }
 
-struct CountingHitTest {
-    int asked = 0;
-    bool test(KZEntity*, float, float) {
+// A delegate that answers as told, reading nothing the scene would note.
+struct ToldHitTest {
+    bool answer = false;
+    bool test(KZEntity*, float, float) { return answer; }
+};
+
+// Counts the hit tests of renderables: each look asks the cover, the topmost, first.
+struct CountingLooks {
+    CountingLooks() : previous(COMouse::getSpriteHitTest()) {
+        asked = 0;
+        COMouse::setSpriteHitTest(&count);
+    }
+    ~CountingLooks() { COMouse::setSpriteHitTest(previous); }
+    static bool count(KZEntity*, int, int, bool&) {
         ++asked;
         return false;
     }
-    FastDelegate<bool(KZEntity*, float, float)> delegate() {
-        return FastDelegate<bool(KZEntity*, float, float)>(this, &CountingHitTest::test);
-    }
+    static int asked;
+    COMouse::SpriteHitTest previous;
 };
+int CountingLooks::asked = 0;
 
 TEST_F(MouseRoutingTest, AStillPointerIsLookedUnderAgainOnlyWhenSomethingThereChanges) {
-    CountingHitTest counter;
-    KZEntity* cover = mouseEntity(holder, "cover", {}, 1);
-    cover->getComponent<COMouse>()->hitTestDelegate = counter.delegate();
+    CountingLooks counter;
+    ToldHitTest told;
+    // Hidden, so never hit, over everything else.
+    KZEntity* cover = mouseEntity(holder, "cover", {0, 0, 1000, 1000}, 1);
+    cover->addComponent<CO2DRenderable>()->setVisible(false);
     KZEntity* p = mouseEntity(holder, "P", {0, 0, 100, 100});
     KZEntity* c = mouseEntity(p, "C", {10, 10, 20, 20});
     KZEntity* far = mouseEntity(holder, "far", {500, 500, 50, 50});
@@ -220,6 +265,21 @@ TEST_F(MouseRoutingTest, AStillPointerIsLookedUnderAgainOnlyWhenSomethingThereCh
          [&] { p->getComponent<CO2DNode>()->setPos(10, 0); },
          1,
          {"out C"}},
+        // A delegate reads what nobody notes: while one is set anywhere, every frame looks.
+        {"a delegate is set away from the pointer",
+         [&] {
+             far->getComponent<COMouse>()->hitTestDelegate =
+                 FastDelegate<bool(KZEntity*, float, float)>(&told, &ToldHitTest::test);
+         },
+         1,
+         {}},
+        {"while it is set", [] {}, 1, {}},
+        {"it is cleared",
+         [&] {
+             far->getComponent<COMouse>()->hitTestDelegate = COMouseHitTestDelegate::Delegate();
+         },
+         0,
+         {}},
         {"the pointer moves", [&] { move(16, 15); }, 1, {}},
         {"and stays", [] {}, 0, {}},
         {"one appears under it",
@@ -238,12 +298,15 @@ TEST_F(MouseRoutingTest, AStillPointerIsLookedUnderAgainOnlyWhenSomethingThereCh
 }
 
 // What enters and leaves under a still pointer, one change a case, each on a fresh tree:
-// P holds C and both lie under the pointer; the sprite-less renderables can be hidden.
+// P holds C and both lie under the pointer; the sprite-less renderables can be hidden. The
+// mouse-over flags then agree with a fresh look at the pointer.
 TEST_F(MouseRoutingTest, OverAndOutUnderAStillPointerFollowEveryChangeThere) {
     struct Tree {
+        KZEntity* top; // holds P and away, with neither a mouse nor a node
         KZEntity* p;
         KZEntity* c;
         KZEntity* away;
+        ToldHitTest told;
     };
     struct Case {
         const char* what;
@@ -251,8 +314,17 @@ TEST_F(MouseRoutingTest, OverAndOutUnderAStillPointerFollowEveryChangeThere) {
         V heard;
         // C starts with its pick flag cleared.
         bool cHidden = false;
+        // Run on the fresh tree before the pointer comes, and what the pointer's coming hears.
+        std::function<void(MouseRoutingTest&, Tree&)> prepare = nullptr;
+        V first = {"in P", "in C"};
     };
     auto node = [](KZEntity* e) { return e->getComponent<CO2DNode>(); };
+    // A box over P whose delegate answers as told, first false.
+    auto toldBox = [](MouseRoutingTest& test, Tree& t) {
+        KZEntity* box = test.mouseEntity(t.top, "told", {0, 0, 50, 50}, 1);
+        box->getComponent<COMouse>()->hitTestDelegate =
+            FastDelegate<bool(KZEntity*, float, float)>(&t.told, &ToldHitTest::test);
+    };
     const std::vector<Case> cases = {
         {"C slides off", [&](MouseRoutingTest&, Tree& t) { node(t.c)->setPos(60, 60); }, {"out C"}},
         {"P slides off",
@@ -312,20 +384,64 @@ TEST_F(MouseRoutingTest, OverAndOutUnderAStillPointerFollowEveryChangeThere) {
         {"P is moved under another parent",
          [&](MouseRoutingTest&, Tree& t) { t.away->appendChild(t.p->removeFromParent()); },
          {"out P", "out C"}},
+        {"a delegate off the hovered chain starts answering",
+         [&](MouseRoutingTest&, Tree& t) { t.told.answer = true; },
+         {"out P", "out C", "in told"},
+         false,
+         toldBox},
+        {"a delegate on a child of the hovered box starts answering",
+         [&](MouseRoutingTest&, Tree& t) { t.told.answer = true; },
+         {"in told"},
+         false,
+         [&](MouseRoutingTest& test, Tree& t) {
+             KZEntity* box = test.mouseEntity(t.c, "told", {0, 0, 5, 5}, 1);
+             box->getComponent<COMouse>()->hitTestDelegate =
+                 FastDelegate<bool(KZEntity*, float, float)>(&t.told, &ToldHitTest::test);
+         }},
+        {"a node that kept C away is removed from an ancestor without a mouse",
+         [&](MouseRoutingTest&, Tree& t) { t.top->removeComponent(CO2DNode::classId()); },
+         {"in C"},
+         false,
+         [&](MouseRoutingTest&, Tree& t) {
+             addNode(t.top, {10, 10});
+         },
+         {"in P"}},
+        {"a hidden renderable is removed from an ancestor without a mouse",
+         [&](MouseRoutingTest&, Tree& t) { t.top->removeComponent(CO2DRenderable::classId()); },
+         {"in P", "in C"},
+         false,
+         [&](MouseRoutingTest&, Tree& t) {
+             t.top->addComponent<CO2DRenderable>()->setVisible(false);
+         },
+         {}},
+        {"a clipping renderable is removed from an ancestor without a mouse",
+         [&](MouseRoutingTest&, Tree& t) { t.top->removeComponent(CO2DRenderable::classId()); },
+         {"in P", "in C"},
+         false,
+         [&](MouseRoutingTest&, Tree& t) {
+             addNode(t.top, {0, 0, 12, 12});
+             t.top->addComponent<CO2DRenderable>()->setClipContents(true);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         KZEntity* top = holder->appendNewChild("");
         Tree tree;
+        tree.top = top;
         tree.p = mouseEntity(top, "P", {0, 0, 100, 100});
         tree.p->addComponent<CO2DRenderable>();
         tree.c = mouseEntity(tree.p, "C", {10, 10, 20, 20});
         tree.c->addComponent<CO2DRenderable>();
         tree.away = mouseEntity(top, "away", {600, 0, 100, 100}, 1);
         setPickable(tree.c, !c.cHidden);
+        if (c.prepare) {
+            c.prepare(*this, tree);
+        }
         move(15, 15);
-        EXPECT_EQ(route(), (c.cHidden ? V{"in P"} : V{"in P", "in C"})) << c.what;
+        EXPECT_EQ(route(), (c.cHidden ? V{"in P"} : c.first)) << c.what;
         c.change(*this, tree);
         EXPECT_EQ(route(), c.heard) << c.what;
+        EXPECT_EQ(overNow(top), freshLook(15, 15)) << c.what;
         EXPECT_EQ(route(), V{}) << c.what;
         top->removeFromParent();
         holder->update(0);
