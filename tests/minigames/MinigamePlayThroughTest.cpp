@@ -317,6 +317,22 @@ protected:
     }
 };
 
+// Each game's name above its board reads light on its own dark scenery.
+TEST_F(PicturePlayThroughTest, EveryGamesTitleReadsOnItsScenery) {
+    openBoth();
+    const char* games[] = {"minigamesMatch", "minigamesOddOneOut", "minigamesJigsaw",
+                           "minigamesSwap",  "minigamesFit",       "minigamesBox"};
+    for (const char* type : games) {
+        auto* game = openGame<COMinigames>(type);
+        ASSERT_NE(game, nullptr) << type;
+        startPlay(game);
+        shoot(std::string("title-") + type);
+        EXPECT_GT(lightPixels(480, 20, 800, 60), 150) << type << "'s title";
+        root()->removeChild(game->owner());
+        run(0.1);
+    }
+}
+
 TEST_F(PicturePlayThroughTest, SwapPlaysToAWinAndALossByTheClock) {
     openBoth();
     auto* swap = openGame<COMinigamesSwap>("minigamesSwap");
