@@ -168,7 +168,8 @@ TEST_F(MapPlayThroughTest, CloudsKeepToTheSkyAboveTheDepartments) {
         ASSERT_NE(button, nullptr) << department;
         names.push_back(childOfType(button, "textUnderMapButton"));
         ASSERT_NE(names.back(), nullptr) << department;
-        highest = std::min(highest, button->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0, 0)).y);
+        highest =
+            std::min(highest, button->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0, 0)).y);
     }
     for (int seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
