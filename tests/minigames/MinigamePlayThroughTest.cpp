@@ -370,6 +370,25 @@ TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
     ASSERT_NE(jigsaw, nullptr);
     startPlay(jigsaw);
     shoot("jigsaw-play");
+    // The tray's light rim runs as close past the last piece of a row as before the first.
+    float left = 1280.0f, right = 0.0f;
+    const float row = centreOf(jigsaw->getPieces().front()).y;
+    for (KZEntity* piece : jigsaw->getPieces()) {
+        CO2DNode* node = piece->getComponent<CO2DNode>();
+        const KZ2DVec lo = node->localToScreen(KZ2DVec(0, 0));
+        left = std::min(left, lo.x);
+        right = std::max(right, lo.x + node->getWidth());
+    }
+    auto gapTo = [&](float from, int step) {
+        for (int gap = 2; gap < 80; gap += 2) {
+            const Rgb c = at(int(from) + step * gap, int(row));
+            if (c.r + c.g + c.b > 350) {
+                return gap;
+            }
+        }
+        return 80;
+    };
+    EXPECT_NEAR(gapTo(right, 1), gapTo(left, -1), 4) << "the tray's strip right of the pieces";
     const std::vector<KZEntity*> marks = jigsaw->getMarks();
     ASSERT_EQ(marks.size(), 8u);
     for (std::size_t i = 0; i < marks.size(); ++i) {
