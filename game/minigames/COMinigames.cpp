@@ -775,11 +775,12 @@ void COMinigames::endGame(const std::string& result) {
         return;
     }
     const float w = node->getWidth();
+    const float rest = boardCentreX() - 640.0f;
     KZAnimationPtr slide(new KZAnimation());
     const int nodeClass = CO2DNode::classId();
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.0f, -640 - w / 2);
-    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.5f, 0.0f);
-    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, 0.0f);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.5f, rest);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, rest);
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 3.0f, 640 + w / 2);
     animate->play(slide);
     holdCurrentPad();

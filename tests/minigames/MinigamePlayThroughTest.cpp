@@ -486,7 +486,19 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
         run(1.4);
         EXPECT_EQ(odd->getProgress(), found);
     }
-    run(1.0 + 3.2);
+    // "Completed!" rests over the board's middle column, not the screen's middle.
+    run(1.9);
+    KZEntity* announcement = odd->getCurrentPad();
+    ASSERT_NE(announcement, nullptr);
+    EXPECT_EQ(announcement->entityTypeName(), "minigameEndAnnounceComplete");
+    shoot("odd-completed");
+    const KZ2DVec banner = centreOf(announcement);
+    EXPECT_NEAR(banner.x, 734.0f, 4.0f) << "the announcement over the board";
+    const float half = announcement->getComponent<CO2DNode>()->getWidth() / 2;
+    for (float edge : {734.0f - half + 6, 734.0f + half - 6}) {
+        expectNear(int(edge), int(banner.y) - 40, Rgb{41, 158, 143}, 30, "the banner's ends");
+    }
+    run(2.3);
     KZEntity* won = childOfType(screen, "minigameSummary2");
     ASSERT_NE(won, nullptr);
     shoot("odd-won");
