@@ -18,12 +18,12 @@ float decibelGain(int32_t hundredthsDb) {
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
-// The limiter on the mix: a frame whose sum passes full scale gets the gain that brings it to
-// just under, reached over a short ramp ahead of it within the block; the gain then recovers
-// slowly, so that a burst turns the mix down smoothly instead of clipping or pumping. A mix
-// within full scale passes untouched.
-constexpr float kFullScale = 32767.0f;
-constexpr float kCeiling = 32766.0f;
+// The limiter on the mix: a frame whose sum passes the ceiling gets the gain that brings it
+// there, reached over a short ramp ahead of it within the block; the gain then recovers
+// slowly, so that a burst turns the mix down smoothly instead of clipping or pumping. The
+// ceiling stays a decibel under full scale, so that a busy mix never sits pinned at the
+// converter's limit; a mix under it passes untouched.
+constexpr float kCeiling = static_cast<float>(AudioMixer::kPeakCeiling);
 constexpr float kAttackSeconds = 0.002f;
 constexpr float kReleaseSeconds = 0.15f;
 // Near enough to 1 to end the recovery: less than a thousandth of a decibel.
@@ -411,7 +411,7 @@ void AudioMixer::limit(size_t frames) {
             cut = 0.0f;
         }
         float gain = 1.0f - cut;
-        if (peak > kFullScale && gain * peak > kCeiling) {
+        if (gain * peak > kCeiling) {
             gain = kCeiling / peak;
             cut = 1.0f - gain;
         }

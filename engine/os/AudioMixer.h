@@ -1,8 +1,8 @@
 // The software mixer under the sound layer: voices of 16-bit PCM with the controls of a
 // hardware sound buffer (volume in hundredths of a decibel, pan, frequency, one-shot or looping
 // play), mixed to 44100 Hz 16-bit stereo for an audio output, with a limiter that turns the
-// mix down where a burst of sounds would pass full scale. All state sits behind one lock:
-// the output's thread renders while the main thread changes voices.
+// mix down where a burst of sounds would pass a decibel under full scale. All state sits behind one
+// lock: the output's thread renders while the main thread changes voices.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,8 @@ public:
     static constexpr uint32_t kMaxFrequency = 200000;
     static constexpr int kMinSourceRate = 8000;
     static constexpr int kMaxSourceRate = 192000;
+    // The highest sample the mix reaches: 1 dB under full scale.
+    static constexpr int16_t kPeakCeiling = 29204;
 
     AudioMixer();
     ~AudioMixer();

@@ -22,6 +22,7 @@
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DButton.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -329,13 +330,20 @@ void COMap::startClouds(KZEntity* clouds) {
         return;
     }
     const int nodeClass = CO2DNode::classId();
+    // A layer given a height keeps its clouds within it (the map's sky, above the departments'
+    // names); one without drifts them anywhere from 0 to 400.
+    auto* band = clouds->getComponent<CO2DNode>();
+    const float bandHeight = band ? band->getHeight() : 0.0f;
     for (int i = 0; i < clouds->getNumChildren(); ++i) {
         KZEntity* cloud = clouds->getChildAt(i);
+        auto* node = cloud->getComponent<CO2DNode>();
+        const int lowest = bandHeight > 0.0f && node
+                               ? std::max(0, static_cast<int>(bandHeight - node->getHeight()))
+                               : 400;
         // Three draws a cloud whatever it carries, so the others keep their numbers.
-        const int y = randomIndex(401);
+        const int y = randomIndex(lowest + 1);
         const float crossing = 25.0f + static_cast<float>(randomIndex(31));
         const int start = randomIndex(26);
-        auto* node = cloud->getComponent<CO2DNode>();
         if (!node) {
             continue;
         }

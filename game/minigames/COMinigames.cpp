@@ -88,6 +88,24 @@ int rewardOf(const PLDBTable& table, const char* column) {
     return value;
 }
 
+// The hints a win of `reward` adds: the magical box holds no more than its limit.
+int hintsGained(int reward) {
+    return std::clamp(MRK3Save::getHintLimit(0) - MRK3Save::getHint(), 0, reward);
+}
+
+// The hints a win brings, in words: the key's own text with the count, its "One" text for a
+// single hint, its "Full" text when the box has no room for the reward.
+std::string hintRewardText(const std::string& key, int reward) {
+    const int gained = hintsGained(reward);
+    if (gained == 0 && reward > 0) {
+        return text(key + "Full");
+    }
+    if (gained == 1) {
+        return text(key + "One");
+    }
+    return kzCheckedFormat(text(key), gained);
+}
+
 std::string bestTimeText(int best) {
     return best == 0 ? std::string("-:--") : formatString("%d:%02d", best / 60, best % 60);
 }
@@ -381,7 +399,7 @@ void COMinigames::setStage(std::string) {
     } else {
         const int hints = rewardOf(rewards, "hint");
         setPicture(pad, "pad.pad", "miniGamesSummaryPadBox");
-        setLabel(pad, "pad.reward", kzCheckedFormat(text("minigame.intro.hint"), hints));
+        setLabel(pad, "pad.reward", hintRewardText("minigame.intro.hint", hints));
         setPicture(pad, "pad.reward1", "minigamesIconRewardBox");
         setPicture(pad, "pad.reward2", "minigamesIconRewardBox");
         if (auto* skip = findKeyedComponent<CO2DButton>(pad, "pad.skip", kWho)) {
@@ -757,11 +775,12 @@ void COMinigames::endGame(const std::string& result) {
         return;
     }
     const float w = node->getWidth();
+    const float rest = boardCentreX() - 640.0f;
     KZAnimationPtr slide(new KZAnimation());
     const int nodeClass = CO2DNode::classId();
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.0f, -640 - w / 2);
-    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.5f, 0.0f);
-    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, 0.0f);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 0.5f, rest);
+    KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 2.5f, rest);
     KZAnimation::addKey(nodeClass, "pos.x", slide.get(), 3.0f, 640 + w / 2);
     animate->play(slide);
     holdCurrentPad();
@@ -786,8 +805,9 @@ void COMinigames::showResult(KZEntity*) {
         } else {
             pad = owner()->appendNewChild("minigameSummary2");
             const int hints = rewardOf(rewards, "hint");
+            const std::string earned = hintRewardText("minigame.completed.getHint", hints);
             MRK3Save::setHint(MRK3Save::getHint() + hints);
-            setLabel(pad, "pad.text", kzCheckedFormat(text("minigame.completed.getHint"), hints));
+            setLabel(pad, "pad.text", earned);
             setLabel(pad, "pad.textHint",
                      kzCheckedFormat(text("minigame.completed.currentHint"), MRK3Save::getHint(),
                                      MRK3Save::getHintLimit(0)));

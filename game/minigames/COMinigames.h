@@ -49,6 +49,8 @@ class COMinigames : public KZComponent {
     virtual void restart();
     // The department is the opener's choice; the host shows the intro pad.
     virtual void setStage(std::string department);
+    // Where the end announcement rests: over the middle of the game's board.
+    virtual float boardCentreX() const { return 640.0f; }
 
     // Console and goal marks.
     void buildConsole();

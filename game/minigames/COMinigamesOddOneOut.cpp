@@ -106,6 +106,11 @@ bool COMinigamesOddOneOut::isSlotUsed(int row, int column) const {
     return d->slotUsed[row][column];
 }
 
+// The board's middle column: the board stands right of the screen's middle.
+float COMinigamesOddOneOut::boardCentreX() const {
+    return kOddFirstX + kOddPitch * (kColumns / 2);
+}
+
 void COMinigamesOddOneOut::setStage(std::string stageName) {
     KZLOG_DEBUG("odd");
     COMinigames::setStage(stageName);

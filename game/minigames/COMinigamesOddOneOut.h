@@ -31,6 +31,7 @@ class COMinigamesOddOneOut : public COMinigames {
     void resume() override;
     void restart() override;
     void setStage(std::string stageName) override;
+    float boardCentreX() const override;
 
     void newDeal();
     void onPadPressed(KZEntity* pad, int x, int y);

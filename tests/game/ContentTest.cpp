@@ -514,6 +514,27 @@ TEST_F(ContentTest, EverySoundNamedExistsDecodesAndKeepsItsGroup) {
         << "eight whole bars, so the loop keeps the beat";
 }
 
+// Staff stand as tall as one another on every floor and on the upgrade screen: idle and
+// working, facing either way, and each station's standing figure.
+TEST_F(ContentTest, EveryClerkStandsAsTallAsTheOthers) {
+    const std::regex figure("mall[0-9]+_NPC_[A-Za-z]+_(idle1|working)_[LR]|.*_NPC_L");
+    int figures = 0;
+    for (const auto& [name, path] : filesWithExtension("png")) {
+        if (!std::regex_match(name, figure)) {
+            continue;
+        }
+        ++figures;
+        const std::string bytes = testenv::readFile((builtAssets() / path).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(decodePng(reader, rgba, width, height)) << path;
+        EXPECT_EQ(width, 48) << path;
+        EXPECT_EQ(height, 80) << path;
+    }
+    EXPECT_GE(figures, 20);
+}
+
 TEST_F(ContentTest, TheGameDataTablesHoldTheFirstMall) {
     LogCapture log;
     PLDBTable hints;

@@ -142,6 +142,22 @@ protected:
         ASSERT_EQ(summary->getParent(), nullptr);
     }
 
+    // A tutorial ring of the current step (0 light, 1 small, 2 big) centred on `target`: its
+    // node, and its yellow rim drawn down and right of the target's middle (over the console).
+    void expectRinged(int light, KZEntity* target, const std::string& what) {
+        KZEntity* ring = d->tutorial->getComponent<COTutorial>()->step().lights[light].entity;
+        ASSERT_NE(ring, nullptr) << what;
+        CO2DNode* node = ring->getComponent<CO2DNode>();
+        const KZ2DVec centre =
+            node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+        const KZ2DVec aim = centreOf(target);
+        EXPECT_NEAR(centre.x, aim.x, 4.0f) << what;
+        EXPECT_NEAR(centre.y, aim.y, 4.0f) << what;
+        const int rim = static_cast<int>((node->getWidth() / 2 - 4) * 0.7071f);
+        expectNear(static_cast<int>(aim.x) + rim, static_cast<int>(aim.y) + rim, Rgb{255, 209, 102},
+                   30, "the ring's rim below " + what);
+    }
+
     KZEntity* stageEntity = nullptr;
     COPlayStage* stage = nullptr;
     COPlayStagePrivate* d = nullptr;
@@ -199,6 +215,7 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     ASSERT_NE(label, nullptr);
     shoot("restock");
     expectPointsAt("arrowS", 0, 1, label, "the red apples' label");
+    expectRinged(1, label, "the red apples' label");
     clickOn(label, 1);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);

@@ -307,6 +307,19 @@ protected:
         EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
     }
 
+    // Pixels of the last picture, within a box of the layout, lighter than the sum given (of
+    // red, green and blue): light text on a dark ground.
+    int lightPixels(int x0, int y0, int x1, int y1, int threshold = 650) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += shotScale) {
+            for (int x = x0; x < x1; x += shotScale) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b > threshold;
+            }
+        }
+        return count;
+    }
+
     static constexpr int kLayoutWidth = 1280, kLayoutHeight = 768;
     int shotScale = 1;
     std::vector<uint8_t> pixels;

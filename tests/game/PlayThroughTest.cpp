@@ -192,6 +192,9 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
     shoot("name-pad");
     expectNear(640, 250, Rgb{254, 248, 236}, 12, "the name card");
+    // The box drops what it does not take without a word: a line under it says what it takes.
+    EXPECT_GT(darkPixels(440, 380, 840, 410), 150) << "the line under the name box";
+    EXPECT_EQ(darkPixels(440, 368, 840, 376), 0) << "clear of the box";
     expectNear(20, 20, Rgb{82, 111, 119}, 20, "the sky dimmed behind the card");
     type("Ann");
     click(640, 462); // OK, alone and centred without the cancel button

@@ -150,4 +150,48 @@ TEST_F(MapPlayThroughTest, TheThirdDaysMapGuidesThePurchase) {
     EXPECT_EQ(state(map)->tutorialEntity, nullptr);
 }
 
+// The map's clouds keep to the sky above the departments: wherever the seeded drift puts them,
+// none reaches a department's picture or name, and no cloud white shows on the names.
+TEST_F(MapPlayThroughTest, CloudsKeepToTheSkyAboveTheDepartments) {
+    newPlayer("anna");
+    COMap* map = playFromTheMenu(4, {1, 3, 7, 8});
+    ASSERT_NE(map, nullptr);
+    run(0.3);
+    KZEntity* stage = stageOf(map);
+    KZEntity* clouds = stage->getByKey("clouds");
+    ASSERT_NE(clouds, nullptr);
+    ASSERT_EQ(clouds->getNumChildren(), 3);
+    std::vector<KZEntity*> names;
+    float highest = 768.0f;
+    for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
+        KZEntity* button = stage->getByKey(department);
+        ASSERT_NE(button, nullptr) << department;
+        names.push_back(childOfType(button, "textUnderMapButton"));
+        ASSERT_NE(names.back(), nullptr) << department;
+        highest =
+            std::min(highest, button->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0, 0)).y);
+    }
+    for (int seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        gRandomGenerator.seed(seed);
+        map->startClouds(clouds);
+        for (int c = 0; c < clouds->getNumChildren(); ++c) {
+            CO2DNode* cloud = clouds->getChildAt(c)->getComponent<CO2DNode>();
+            EXPECT_LE(cloud->localToScreen(KZ2DVec(0, cloud->getHeight())).y, highest) << c;
+        }
+        GeneratedAssetsTest::drawTree(1);
+        for (KZEntity* name : names) {
+            const KZ2DVec middle = centreOf(name);
+            int white = 0;
+            for (int y = int(middle.y) - 14; y < int(middle.y) + 14; ++y) {
+                for (int x = int(middle.x) - 110; x < int(middle.x) + 110; ++x) {
+                    const Rgb p = at(x, y);
+                    white += p.r > 235 && p.g > 235 && p.b > 235;
+                }
+            }
+            EXPECT_EQ(white, 0) << textOf(name);
+        }
+    }
+}
+
 } // namespace

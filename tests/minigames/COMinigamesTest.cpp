@@ -73,6 +73,7 @@ TEST_F(HostTest, TheIntroPadOffersTheRewardOfItsOpener) {
     } cases[] = {{true, "Win 3 stars", "miniGamesSummaryPadStar", "minigamesIconRewardStar_Rio",
                   ""},
                  {false, "Win 2 hints", "miniGamesSummaryPadBox", "minigamesIconRewardBox", "Map"}};
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
     for (const auto& c : cases) {
         COMinigames* host = open("testGame", c.fromSummary, true);
         KZEntity* pad = host->getIntroPad();
@@ -378,18 +379,39 @@ TEST_F(HostTest, AMissingStarCountIsNoNegativeStar) {
     EXPECT_EQ(MRK3Save::getValue("testGame"), 0) << "no best time in the untimed mode";
 }
 
-TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimit) {
-    COMinigames* host = playing(false, false);
+// The box holds ten; a win from the map pays two. The intro offers, and the result names,
+// only what fits.
+TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimitAndSaysSo) {
+    const struct {
+        int held;
+        const char* offer;
+        const char* earned;
+        int after;
+    } cases[] = {{0, "Win 2 hints", "You got 2 hints", 2},
+                 {8, "Win 2 hints", "You got 2 hints", 10},
+                 {9, "Win one hint", "You got one hint", 10},
+                 {10, "Box full", "Box was full", 10}};
     MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setHint(9);
-    host->addProgress(3);
-    steps(61);
-    finishAnnouncement();
-    KZEntity* pad = childOfType(host->owner(), "minigameSummary2");
-    ASSERT_TRUE(pad);
-    EXPECT_EQ(MRK3Save::getHint(), 10);
-    EXPECT_EQ(shown(pad, "pad.text"), "You got 2 hints");
-    EXPECT_EQ(shown(pad, "pad.textHint"), "10/10");
+    for (const auto& c : cases) {
+        MRK3Save::setHint(c.held);
+        COMinigames* host = open("testGame", false, false);
+        EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), c.offer) << c.held;
+        press(host->getIntroPad(), "pad.play");
+        if (KZEntity* guide = childOfType(host->owner(), "minigameGuide")) {
+            press(guide, "pad.play");
+        }
+        steps(1);
+        host->addProgress(3);
+        steps(61);
+        finishAnnouncement();
+        KZEntity* pad = childOfType(host->owner(), "minigameSummary2");
+        ASSERT_TRUE(pad) << c.held;
+        EXPECT_EQ(MRK3Save::getHint(), c.after) << c.held;
+        EXPECT_EQ(shown(pad, "pad.text"), c.earned) << c.held;
+        EXPECT_EQ(shown(pad, "pad.textHint"), std::to_string(c.after) + "/10") << c.held;
+        root->removeChild(host->owner());
+        steps(1);
+    }
 }
 
 TEST_F(HostTest, ABadRewardColumnPaysNothing) {

@@ -317,6 +317,22 @@ protected:
     }
 };
 
+// Each game's name above its board reads light on its own dark scenery.
+TEST_F(PicturePlayThroughTest, EveryGamesTitleReadsOnItsScenery) {
+    openBoth();
+    const char* games[] = {"minigamesMatch", "minigamesOddOneOut", "minigamesJigsaw",
+                           "minigamesSwap",  "minigamesFit",       "minigamesBox"};
+    for (const char* type : games) {
+        auto* game = openGame<COMinigames>(type);
+        ASSERT_NE(game, nullptr) << type;
+        startPlay(game);
+        shoot(std::string("title-") + type);
+        EXPECT_GT(lightPixels(480, 20, 800, 60), 150) << type << "'s title";
+        root()->removeChild(game->owner());
+        run(0.1);
+    }
+}
+
 TEST_F(PicturePlayThroughTest, SwapPlaysToAWinAndALossByTheClock) {
     openBoth();
     auto* swap = openGame<COMinigamesSwap>("minigamesSwap");
@@ -354,6 +370,25 @@ TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
     ASSERT_NE(jigsaw, nullptr);
     startPlay(jigsaw);
     shoot("jigsaw-play");
+    // The tray's light rim runs as close past the last piece of a row as before the first.
+    float left = 1280.0f, right = 0.0f;
+    const float row = centreOf(jigsaw->getPieces().front()).y;
+    for (KZEntity* piece : jigsaw->getPieces()) {
+        CO2DNode* node = piece->getComponent<CO2DNode>();
+        const KZ2DVec lo = node->localToScreen(KZ2DVec(0, 0));
+        left = std::min(left, lo.x);
+        right = std::max(right, lo.x + node->getWidth());
+    }
+    auto gapTo = [&](float from, int step) {
+        for (int gap = 2; gap < 80; gap += 2) {
+            const Rgb c = at(int(from) + step * gap, int(row));
+            if (c.r + c.g + c.b > 350) {
+                return gap;
+            }
+        }
+        return 80;
+    };
+    EXPECT_NEAR(gapTo(right, 1), gapTo(left, -1), 4) << "the tray's strip right of the pieces";
     const std::vector<KZEntity*> marks = jigsaw->getMarks();
     ASSERT_EQ(marks.size(), 8u);
     for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -451,7 +486,19 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
         run(1.4);
         EXPECT_EQ(odd->getProgress(), found);
     }
-    run(1.0 + 3.2);
+    // "Completed!" rests over the board's middle column, not the screen's middle.
+    run(1.9);
+    KZEntity* announcement = odd->getCurrentPad();
+    ASSERT_NE(announcement, nullptr);
+    EXPECT_EQ(announcement->entityTypeName(), "minigameEndAnnounceComplete");
+    shoot("odd-completed");
+    const KZ2DVec banner = centreOf(announcement);
+    EXPECT_NEAR(banner.x, 734.0f, 4.0f) << "the announcement over the board";
+    const float half = announcement->getComponent<CO2DNode>()->getWidth() / 2;
+    for (float edge : {734.0f - half + 6, 734.0f + half - 6}) {
+        expectNear(int(edge), int(banner.y) - 40, Rgb{41, 158, 143}, 30, "the banner's ends");
+    }
+    run(2.3);
     KZEntity* won = childOfType(screen, "minigameSummary2");
     ASSERT_NE(won, nullptr);
     shoot("odd-won");

@@ -208,9 +208,9 @@ TEST(AudioMixerTest, RendersWhileTheMainThreadChangesVoices) {
 
 namespace {
 
-// A one-shot mono voice of a full-scale tone, played at once.
-VoiceId fullScaleTone(AudioMixer& mixer, double hz, int32_t pan) {
-    const std::vector<int16_t> tone = testenv::sineWave(hz, 0.5, 1.0, 1, 44100);
+// A one-shot mono voice of a tone (full scale unless told), played at once.
+VoiceId fullScaleTone(AudioMixer& mixer, double hz, int32_t pan, double amplitude = 1.0) {
+    const std::vector<int16_t> tone = testenv::sineWave(hz, 0.5, amplitude, 1, 44100);
     const uint32_t bytes = static_cast<uint32_t>(tone.size() * 2);
     const VoiceId id = mixer.createVoice(1, 44100, bytes, os::VOICE_CAP_PAN);
     mixer.writeVoice(id, 0, tone.data(), bytes);
@@ -222,16 +222,17 @@ VoiceId fullScaleTone(AudioMixer& mixer, double hz, int32_t pan) {
 } // namespace
 
 // Sixteen full-scale tones started 10 ms apart on the left channel, and a steady level on the
-// right: the mix never reaches full scale, the steady level (which shows the mix's gain)
-// dips and recovers smoothly, and a single sound before and after the burst comes out sample
-// for sample as it went in.
+// right: the mix never passes its ceiling a decibel under full scale, the steady level (which
+// shows the mix's gain) dips and recovers smoothly, and a single sound under the ceiling
+// before and after the burst comes out sample for sample as it went in.
 TEST(AudioMixerTest, ABurstOfFullScaleSoundsIsTurnedDownSmoothlyInsteadOfClipping) {
     AudioMixer mixer;
     const VoiceId steady = constantVoice(mixer, 10000, os::VOICE_CAP_PAN);
     mixer.setPan(steady, AudioMixer::kPanRight);
 
-    const std::vector<int16_t> tone = testenv::sineWave(441, 0.5, 1.0, 1, 44100);
-    fullScaleTone(mixer, 441, AudioMixer::kPanLeft);
+    constexpr double kUnderCeiling = 0.85;
+    const std::vector<int16_t> tone = testenv::sineWave(441, 0.5, kUnderCeiling, 1, 44100);
+    fullScaleTone(mixer, 441, AudioMixer::kPanLeft, kUnderCeiling);
     std::vector<int16_t> out = render(mixer, 22050);
     for (size_t f = 0; f < 22050; ++f) {
         ASSERT_EQ(out[f * 2], tone[f]) << "a single full-scale sound, frame " << f;
@@ -255,14 +256,13 @@ TEST(AudioMixerTest, ABurstOfFullScaleSoundsIsTurnedDownSmoothlyInsteadOfClippin
     }
     renderBlocks(44100 * 2); // the tones end, the gain recovers
 
-    int fullScale = 0;
     int16_t peak = 0;
     for (int16_t s : left) {
-        fullScale += (s >= 32767 || s <= -32767) ? 1 : 0;
         peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(s)));
     }
-    EXPECT_EQ(fullScale, 0);
-    EXPECT_GT(peak, 30000) << "turned down no further than needed";
+    EXPECT_LE(peak, AudioMixer::kPeakCeiling);
+    EXPECT_LT(AudioMixer::kPeakCeiling, 30000) << "a decibel under full scale";
+    EXPECT_GT(peak, AudioMixer::kPeakCeiling - 10) << "turned down no further than needed";
     // The gain falls over a ramp ahead of a dip within a block (a block that begins inside
     // one falls at its first frame) and rises slowly.
     int lowest = 10000, largestFall = 0, largestRise = 0;
@@ -278,7 +278,7 @@ TEST(AudioMixerTest, ABurstOfFullScaleSoundsIsTurnedDownSmoothlyInsteadOfClippin
     EXPECT_LE(largestRise, 2) << "at most 0.02% a frame";
     EXPECT_EQ(right.back(), 10000) << "back to the full level once the burst is over";
 
-    fullScaleTone(mixer, 441, AudioMixer::kPanLeft);
+    fullScaleTone(mixer, 441, AudioMixer::kPanLeft, kUnderCeiling);
     out = render(mixer, 22050);
     for (size_t f = 0; f < 22050; ++f) {
         ASSERT_EQ(out[f * 2], tone[f]) << "a single sound after the burst, frame " << f;
