@@ -563,9 +563,21 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                       (640 - (headingRight - headingLeft)) * 50 - 20)
                 << "no line crosses the title band";
         }
+        // Rising on past the band, no line shows above the frame's top border: the rows
+        // between the pad's top and its outline stay the colour behind the pad.
+        {
+            CO2DNode* frame = credits->getByKey("pad")->getComponent<CO2DNode>();
+            const int top = int(frame->localToScreen(KZ2DVec(0, 0)).y);
+            for (int moment = 0; moment < 12; ++moment) {
+                run(0.25);
+                shootAndFind("credits-top-edge", nullptr, 0, 0, 0);
+                EXPECT_EQ(inkAt(260, top, 1020, top + 3, 0, 0, 0), 760 * 3)
+                    << "a line shows above the frame, " << 4.25 + moment * 0.25 << " s in";
+            }
+        }
         // A line held across the frame's bottom edge: nothing of it shows below the edge.
         {
-            KZEntity* lines = credits->getByKey("container");
+            KZEntity* lines = credits->getByKey("lines.container");
             lines->getComponent<COAnimate>()->setPaused(true);
             KZEntity* line = lines->getChildAt(lines->getNumChildren() - 3);
             CO2DNode* lineNode = line->getComponent<CO2DNode>();
