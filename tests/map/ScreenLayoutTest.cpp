@@ -9,6 +9,7 @@
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/MapUi.h"
@@ -872,12 +873,19 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     // The day summary's tutorial pads, and every tutorial balloon with its own text and button
     // where its script places it.
     for (const char* type : {"summaryTutorial1", "summaryTutorial2"}) {
-        KZEntity* tutorial = walkType(type, 0.5);
-        // The summary fades each pad in when its turn comes.
-        for (int i = 0; i < tutorial->getNumChildren(); ++i) {
-            tutorial->getChildAt(i)->getComponent<CO2DRenderable>()->setOpacity(1.0f);
+        KZEntity* tutorial = root()->appendNewChild(type);
+        run(0.5);
+        // The summary fades each pad in when its turn comes, one at a time.
+        for (int shown = 0; shown < tutorial->getNumChildren(); ++shown) {
+            for (int i = 0; i < tutorial->getNumChildren(); ++i) {
+                auto* renderable = tutorial->getChildAt(i)->getComponent<CO2DRenderable>();
+                renderable->setOpacity(1.0f);
+                renderable->setVisible(i == shown);
+            }
+            run(0.1);
+            expectInside(std::string(type) + " pad " + std::to_string(shown + 1));
+            shootAndFind(std::string(type) + "-" + std::to_string(shown + 1), nullptr, 0, 0, 0);
         }
-        shootAndFind(type, nullptr, 0, 0, 0);
         clearRoot();
     }
     for (const char* script :
@@ -1049,6 +1057,155 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
     }
     MRK3Save::setMode(true);
     MRK3Save::setMall(1);
+}
+
+// The buttons of a pad stand inside its drawn outline (its picture's shadow lies outside it),
+// clear of its border.
+TEST_P(ScreenWalkTest, PadButtonsStandInsideTheirPadsOutline) {
+    startPlayer();
+    const struct {
+        const char* type;
+        const char* pad;
+        // The outline in the pad picture's own pixels.
+        float left, top, right, bottom;
+        std::vector<const char*> buttons;
+    } cases[] = {
+        {"summaryScreen", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryScreenNoItem", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryScreenFail", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryTutorial1", "pad1", 0, 0, 292, 280, {"pad1.ok"}},
+        {"summaryTutorial1", "pad2", 0, 0, 292, 280, {"pad2.ok"}},
+        {"summaryTutorial2", "pad1", 0, 0, 292, 280, {"pad1.ok"}},
+        {"minigameConfirm", "pad.pad", 6, 6, 634, 426, {"pad.play", "pad.skip"}},
+        {"minigameSummary", "pad", 6, 6, 634, 426, {"pad.ok"}},
+        {"minigameSummary2", "pad", 6, 6, 634, 426, {"pad.again", "pad.ok"}},
+    };
+    constexpr float kBorder = 4.0f;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.type) + " " + c.pad;
+        SCOPED_TRACE(name);
+        KZEntity* screen = root()->appendNewChild(c.type);
+        run(0.5);
+        KZEntity* pad = screen->getByKey(c.pad);
+        ASSERT_NE(pad, nullptr);
+        CO2DNode* padNode = pad->getComponent<CO2DNode>();
+        const KZ2DVec topLeft = padNode->localToScreen(KZ2DVec(c.left, c.top));
+        const KZ2DVec bottomRight = padNode->localToScreen(KZ2DVec(c.right, c.bottom));
+        for (const char* key : c.buttons) {
+            KZEntity* button = screen->getByKey(key);
+            ASSERT_NE(button, nullptr) << key;
+            float l, t, r, b;
+            ASSERT_TRUE(boxOf(button->getComponent<CO2DNode>(), l, t, r, b)) << key;
+            EXPECT_TRUE(l >= topLeft.x + kBorder && r <= bottomRight.x - kBorder &&
+                        t >= topLeft.y + kBorder && b <= bottomRight.y - kBorder)
+                << key << " (" << l << "," << t << ")-(" << r << "," << b
+                << ") crosses the outline (" << topLeft.x << "," << topLeft.y << ")-("
+                << bottomRight.x << "," << bottomRight.y << ")";
+        }
+        shootAndFind("pad-buttons-" + std::string(c.type), nullptr, 0, 0, 0);
+        clearRoot();
+    }
+}
+
+// Under a pad's title band only its title shows: what the pad holds starts below the band,
+// the minigame choice's airship all along its bob.
+TEST_P(ScreenWalkTest, WhatAPadHoldsStaysBelowItsTitleBand) {
+    startPlayer();
+    ASSERT_TRUE(enterWorldMap());
+    run(0.5);
+    COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+    ASSERT_NE(map, nullptr);
+    map->openMinigamePad(state(map)->bonusTaskButton);
+    run(0.1);
+    KZEntity* screen = state(map)->minigamePad;
+    ASSERT_NE(screen, nullptr);
+    KZEntity* pad = screen->getByKey("pad");
+    ASSERT_NE(pad, nullptr);
+    // The band of the pad's picture ends 88 pixels down.
+    const float band = pad->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0, 88)).y;
+    for (int moment = 0; moment <= 16; ++moment) {
+        const std::string when = std::to_string(moment * 0.5) + " s";
+        if (moment == 8) {
+            shootAndFind("title-band-minigameChoose", nullptr, 0, 0, 0);
+        }
+        // The first child is the title.
+        for (int i = 1; i < pad->getNumChildren(); ++i) {
+            KZEntity* part = pad->getChildAt(i);
+            float l, t, r, b;
+            if (!part->getComponent<CO2DRenderable>()->getOwnVisible() ||
+                !boxOf(part->getComponent<CO2DNode>(), l, t, r, b)) {
+                continue;
+            }
+            EXPECT_GE(t, band) << nameOf(part) << " (" << l << "," << t << ")-(" << r << "," << b
+                               << ") reaches into the title band at " << when;
+        }
+        expectInside("minigameChoose at " + when);
+        run(0.5);
+    }
+    clearRoot();
+}
+
+// Each summary tutorial pad, faded in over a passed day's summary, leaves the rewards it
+// explains in sight.
+TEST_P(ScreenWalkTest, TheSummaryTutorialPadsLeaveWhatTheyExplainInSight) {
+    startPlayer();
+    MRK3Save::setMall(1);
+    const struct {
+        int plays;
+        const char* tutorial;
+        const char* pad;
+        std::vector<const char*> explained;
+    } cases[] = {
+        {1, "summaryTutorial1", "pad1", {"pad.starImg", "pad.starValue"}},
+        {1, "summaryTutorial1", "pad2", {"pad.heartImg", "pad.heart"}},
+        {3,
+         "summaryTutorial2",
+         "pad1",
+         {"pad.starImg", "pad.starValue", "pad.heartImg", "pad.heart"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.tutorial) + " " + c.pad;
+        SCOPED_TRACE(name);
+        MRK3Save::setNumPlay(c.plays);
+        KZEntity* screen = root()->appendNewChild("summaryScreenNoItem");
+        auto* summary = screen->getComponent<COSummary>();
+        ASSERT_NE(summary, nullptr);
+        summary->setResults(1250, "Rio_Fruit", 3, 0.8f, 500, 4);
+        run(2.5);
+        KZEntity* tutorial = summary->getTutorial();
+        ASSERT_NE(tutorial, nullptr);
+        ASSERT_EQ(tutorial->entityTypeName(), c.tutorial);
+        if (std::string(c.pad) == "pad2") {
+            press(tutorial, "pad1.ok");
+            run(1.5);
+        }
+        // The pads before and after this one, faded out or not yet in, show nothing.
+        for (int i = 0; i < tutorial->getNumChildren(); ++i) {
+            KZEntity* other = tutorial->getChildAt(i);
+            if (other->getKey() != c.pad) {
+                auto* renderable = other->getComponent<CO2DRenderable>();
+                ASSERT_FLOAT_EQ(renderable->getOpacity(), 0.0f) << other->getKey();
+                renderable->setVisible(false);
+            }
+        }
+        KZEntity* pad = tutorial->getByKey(c.pad);
+        ASSERT_NE(pad, nullptr);
+        ASSERT_FLOAT_EQ(pad->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
+        expectInside(name);
+        shootAndFind(std::string(c.tutorial) + "-" + c.pad + "-over-summary", nullptr, 0, 0, 0);
+        float l, t, r, b;
+        ASSERT_TRUE(boxOf(pad->getComponent<CO2DNode>(), l, t, r, b));
+        for (const char* key : c.explained) {
+            float el, et, er, eb;
+            ASSERT_TRUE(boxOf(screen->getByKey(key)->getComponent<CO2DNode>(), el, et, er, eb))
+                << key;
+            EXPECT_TRUE(r <= el || l >= er || b <= et || t >= eb)
+                << "the pad (" << l << "," << t << ")-(" << r << "," << b << ") covers " << key
+                << " (" << el << "," << et << ")-(" << er << "," << eb << ")";
+        }
+        clearRoot();
+    }
+    MRK3Save::setNumPlay(8);
 }
 
 // The upgrade screen of each mall with the pointer on each station's area and the floor's in
