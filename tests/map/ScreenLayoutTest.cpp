@@ -17,6 +17,7 @@
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "play/COComboCounter.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/COAnimate.h"
@@ -36,6 +37,14 @@
 namespace {
 
 constexpr float kLeft = 128.0f, kRight = 1152.0f;
+// Pop-ups and marks with a drawn border of their own (a price balloon, a price badge, a
+// tutorial's ring) stand clear of the window's edge, or the border reads as cut; the rest may
+// reach it.
+constexpr float kPopupEdge = 8.0f;
+bool keepsClearOfTheEdge(const std::string& path, const std::string& name) {
+    return name == "upgradePad" || path.find("/starOnMap/") != std::string::npos ||
+           name.rfind("tutorialLight", 0) == 0;
+}
 
 struct LayoutCase {
     const char* name;
@@ -136,7 +145,8 @@ protected:
             }
             lo = std::max(lo, clipLeft);
             hi = std::min(hi, clipRight);
-            if (hi > lo && (lo < kLeft - 0.5f || hi > kRight + 0.5f)) {
+            const float edge = keepsClearOfTheEdge(here, name) ? kPopupEdge : -0.5f;
+            if (hi > lo && (lo < kLeft + edge || hi > kRight - edge)) {
                 std::ostringstream line;
                 line << here << " spans " << lo << ".." << hi;
                 found.push_back(line.str());
@@ -711,6 +721,34 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             run(4.0);
             COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
             ASSERT_NE(map, nullptr);
+            {
+                // The map's tutorial of the corner as a player first meets it: its ring round
+                // the button, its balloon, the price and the caption all in sight.
+                const std::string tutorial = stars >= 10 ? "mapTutorial4" : "mapTutorial6";
+                PLProfileSystem::instance()->getUserSet()->setBool(tutorial, false);
+                clearRoot();
+                ASSERT_TRUE(enterWorldMap());
+                run(4.0);
+                map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+                ASSERT_NE(map, nullptr);
+                ASSERT_NE(state(map)->tutorialEntity, nullptr);
+                ASSERT_EQ(state(map)->tutorialName, tutorial);
+                // The ring lies over the corner it marks.
+                const auto before = allowed;
+                allowed = [before](KZEntity* text, KZEntity* over) {
+                    return (over && over->entityTypeName().rfind("tutorialLight", 0) == 0) ||
+                           before(text, over);
+                };
+                expectInside(tutorial);
+                allowed = before;
+                shootAndFind("map-next-mall-" + tutorial, nullptr, 0, 0, 0);
+                clearRoot();
+                MRK3Save::setMapTutorialDone(stars >= 10 ? 4 : 6);
+                ASSERT_TRUE(enterWorldMap());
+                run(4.0);
+                map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+                ASSERT_NE(map, nullptr);
+            }
             ASSERT_TRUE(state(map)->allDepartmentsBought);
             ASSERT_TRUE(state(map)->allQuestsDone);
             KZEntity* button = state(map)->buyMallButton;
@@ -1051,6 +1089,29 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                 shootAndFind(std::string(day) + (best ? "-best" : "") +
                                  (timed ? "-timed" : "-untimed"),
                              nullptr, 0, 0, 0);
+                if (!best && timed) {
+                    // The pop-ups over the customers at either end: the serve-at-once bonus,
+                    // then the bill collected in a streak with the fast-serve picture.
+                    for (const char* type : {"customerBalloon1", "customerBalloon3"}) {
+                        KZEntity* entity = childOfType(stage, type);
+                        ASSERT_NE(entity, nullptr) << type;
+                        auto* balloon = entity->getComponent<COCustomerBalloon>();
+                        ASSERT_NE(balloon, nullptr) << type;
+                        balloon->showServeAtOnceBonus(3, 3, 0);
+                        run(0.5);
+                        expectInside(name + ", " + type + " serving at once");
+                        play->recordAction("collectMoney");
+                        play->recordAction("collectMoney");
+                        COCustomerBalloonPrivate* b = balloon->priv();
+                        b->bill = 120;
+                        b->patience = 5.0f;
+                        b->fastServe = true;
+                        balloon->collectMoney();
+                        run(0.3);
+                        expectInside(name + ", " + type + " collecting");
+                        shootAndFind(std::string(day) + "-popup-" + type, nullptr, 0, 0, 0);
+                    }
+                }
                 clearRoot();
             }
         }
@@ -1236,6 +1297,25 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             mouse->eventMouseIn.raise(spot);
             run(0.1);
             expectInside("upgrade screen, pointing at " + nameOf(spot));
+            // The price balloon's left border shows as wide as its right one (the outline's
+            // middle 292 pixels right of it), in the same ink.
+            KZEntity* balloon = screen->getComponent<COUpgradeStage>()->priv()->pad;
+            float l, t, r, b;
+            if (balloon && balloon->getComponent<CO2DRenderable>()->getOwnVisible() &&
+                boxOf(balloon->getComponent<CO2DNode>(), l, t, r, b)) {
+                shootAndFind("upgrade-balloon-" + std::to_string(mall) + "-" + nameOf(spot),
+                             nullptr, 0, 0, 0);
+                const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+                const int middle = int(t + b) / 2;
+                const uint8_t* ink =
+                    &lastPicture[(size_t(middle) * PLWindow::instance()->getGameWidth() +
+                                  size_t(int(l) + 291 - hidden)) *
+                                 4];
+                EXPECT_EQ(
+                    inkAt(int(l) + 1, middle - 10, int(l) + 3, middle + 10, ink[0], ink[1], ink[2]),
+                    2 * 20)
+                    << nameOf(spot) << ": the balloon's left border";
+            }
             if (nameOf(spot).find("FloorThumb_area") != std::string::npos) {
                 shootAndFind("upgrade-floor-" + std::to_string(mall), nullptr, 0, 0, 0);
             }
