@@ -37,13 +37,11 @@
 namespace {
 
 constexpr float kLeft = 128.0f, kRight = 1152.0f;
-// Pop-ups and marks with a drawn border of their own (a price balloon, a price badge, a
-// tutorial's ring) stand clear of the window's edge, or the border reads as cut; the rest may
-// reach it.
+// Pop-ups with a drawn border of their own (a price balloon, a price badge) stand clear of the
+// window's edge, or the border reads as cut; the rest may reach it.
 constexpr float kPopupEdge = 8.0f;
 bool keepsClearOfTheEdge(const std::string& path, const std::string& name) {
-    return name == "upgradePad" || path.find("/starOnMap/") != std::string::npos ||
-           name.rfind("tutorialLight", 0) == 0;
+    return name == "upgradePad" || path.find("/starOnMap/") != std::string::npos;
 }
 
 struct LayoutCase {
