@@ -57,7 +57,13 @@ KZAnimation* COCredit::getAnimation() const {
 }
 
 void COCredit::onChildKeySet(KZEntity*, KZEntity* child, const std::string& key) {
-    if (key == "container") {
+    // The content may scroll inside a keyed window of its own that clips it to the frame's
+    // inner area: the frame's picture leaves its corners and the rows above its border open.
+    static const std::string kInWindow = ".container";
+    if (key == "container" ||
+        (key.size() > kInWindow.size() &&
+         key.compare(key.size() - kInWindow.size(), std::string::npos, kInWindow) == 0 &&
+         key.find('.') == key.size() - kInWindow.size())) {
         d->container = child;
     } else if (key == "ok") {
         if (CO2DButton* button = requireComponent<CO2DButton>(child, key, kWho)) {
@@ -66,7 +72,8 @@ void COCredit::onChildKeySet(KZEntity*, KZEntity* child, const std::string& key)
     } else if (key == "pad") {
         // The scrolling area takes the frame's size.
         CO2DNode* frame = requireComponent<CO2DNode>(child, key, kWho);
-        CO2DNode* area = findKeyedComponent<CO2DNode>(owner(), "container", kWho);
+        CO2DNode* area = d->container ? requireComponent<CO2DNode>(d->container, "container", kWho)
+                                      : findKeyedComponent<CO2DNode>(owner(), "container", kWho);
         if (frame && area) {
             area->setWidth(frame->getWidth());
             area->setHeight(frame->getHeight());

@@ -5,9 +5,11 @@
 
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
+#include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "files/PLStringTable.h"
 #include "map/WorldMap.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
@@ -212,8 +214,16 @@ void COMap::openNextMallPad(KZEntity*) {
         MRK3Save::getUpgradeStar() < d->mallCost) {
         return;
     }
-    KZEntity* pad = owner()->appendNewChild(
-        MRK3Save::getMall() == kLastMall ? "mapConfirmEndGamePad" : "mapConfirmNextMallPad");
+    const int mall = MRK3Save::getMall();
+    KZEntity* pad = owner()->appendNewChild(mall == kLastMall ? "mapConfirmEndGamePad"
+                                                              : "mapConfirmNextMallPad");
+    // The body names what opens and what it costs.
+    PLStringTable* strings = PLStringTable::instance();
+    const std::string name = strings->getString(
+        mall == kLastMall ? std::string("mall.end") : formatString("mall.%d", mall + 1));
+    mapui::setText(
+        d->need(pad, "pad.text"),
+        kzCheckedFormat(strings->getString("map.confirm.nextMall.text"), name, d->mallCost));
     if (auto* ok = d->need(pad, "pad.ok") ? pad->getByKey("pad.ok")->getComponent<CO2DButton>()
                                           : nullptr) {
         ok->eventClick.connect(this, &COMap::confirmNextMall);

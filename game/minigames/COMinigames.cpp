@@ -802,6 +802,17 @@ void COMinigames::showResult(KZEntity*) {
                 formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str());
             setPicture(pad, "pad.reward1", star);
             setPicture(pad, "pad.reward2", star);
+            // The row shows one star for each star earned, as the text counts them.
+            for (int i = 1;; ++i) {
+                KZEntity* picture = pad->getByKey(formatString("pad.reward%d", i));
+                if (!picture) {
+                    break;
+                }
+                if (auto* anim = picture->getComponent<CO2DAnim>()) {
+                    anim->setResourceName(star);
+                }
+                setVisible(picture, i <= stars);
+            }
         } else {
             pad = owner()->appendNewChild("minigameSummary2");
             const int hints = rewardOf(rewards, "hint");

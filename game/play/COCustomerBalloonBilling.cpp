@@ -88,15 +88,35 @@ KZEntity* newScoreDisplay(COCustomerBalloon* balloon, const std::string& type, K
 constexpr float kShownLeft = 128.0f;
 constexpr float kShownRight = 1152.0f;
 
-// A long pop-up over a balloon at either end of the row would run off the screen: it moves in
-// just far enough to show whole.
-void keepShown(KZEntity* popup) {
-    CO2DNode* node = popup ? popup->getComponent<CO2DNode>() : nullptr;
-    if (!node || node->getWidth() <= 0.0f) {
+// Widens [left, right] to the shown boxes of `entity` and its shown children.
+void widenToShown(KZEntity* entity, float& left, float& right) {
+    CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>();
+    if (renderable && !renderable->getOwnVisible()) {
         return;
     }
-    const float left = node->localToScreen(KZ2DVec(0.0f, 0.0f)).x;
-    const float right = node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x;
+    CO2DNode* node = entity->getComponent<CO2DNode>();
+    if (node && node->getWidth() > 0.0f) {
+        left = std::min(left, node->localToScreen(KZ2DVec(0.0f, 0.0f)).x);
+        right = std::max(right, node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x);
+    }
+    for (int i = 0; i < entity->getNumChildren(); ++i) {
+        widenToShown(entity->getChildAt(i), left, right);
+    }
+}
+
+// A long pop-up over a balloon at either end of the row would run off the screen: it moves in
+// just far enough to show whole, with what it shows beside its text.
+void keepShown(KZEntity* popup) {
+    CO2DNode* node = popup ? popup->getComponent<CO2DNode>() : nullptr;
+    if (!node) {
+        return;
+    }
+    float left = 1e9f;
+    float right = -1e9f;
+    widenToShown(popup, left, right);
+    if (right < left) {
+        return;
+    }
     float shift = 0.0f;
     if (right > kShownRight) {
         shift = kShownRight - right;
@@ -336,6 +356,7 @@ void COCustomerBalloon::collectMoney() {
     KZSoundMgr::instance()->play("getMoney", true);
     if (popup) {
         setText(popup, text);
+        keepShown(popup);
     }
     if (stage) {
         // Only a collection that joined the streak earns its extra; one who gave up did not.

@@ -26,21 +26,33 @@ public:
         ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
     }
 
-    KZEntity* pad(const std::string& settings = "\"pps\": 50, \"freeze\": 2") {
+    // `windowed`: the content scrolls inside a keyed window that clips it to the frame's
+    // inner area, 20 pixels in from its top and its bottom.
+    KZEntity* pad(const std::string& settings = "\"pps\": 50, \"freeze\": 2",
+                  bool windowed = false) {
         const std::string content =
             box("", 10, 0, 200, 40, rgb(1, 1, 1)) + ", " + box("", 10, 900, 200, 100, rgb(1, 0, 0));
-        writeType("creditsPad",
-                  "{\"CO2DNode\": {}, \"COCredit\": {" + settings + "}, \"children\": [" +
-                      "{\"key\": \"container\", \"CO2DNode\": {\"pos\": " + at(40, 0) +
-                      "}, \"COAnimate\": {}, "
-                      "\"children\": [" +
-                      content + "]}, " +
-                      box("pad", 40, 0, 400, 300, rgb(0, 0, 0.5f), "\"zorder\": -1") + ", " +
-                      button("ok", "ok", 530, 345) + "]}");
+        std::string scroll =
+            "{\"key\": \"container\", \"CO2DNode\": {\"pos\": " + at(windowed ? 0 : 40, 0) +
+            "}, \"COAnimate\": {}, \"children\": [" + content + "]}";
+        if (windowed) {
+            scroll = "{\"key\": \"lines\", \"CO2DNode\": {\"pos\": " + at(40, 20) +
+                     ", \"width\": 400, \"height\": 260}, \"CO2DRenderable\": "
+                     "{\"clipContents\": true}, \"children\": [" +
+                     scroll + "]}";
+        }
+        writeType("creditsPad", "{\"CO2DNode\": {}, \"COCredit\": {" + settings +
+                                    "}, \"children\": [" + scroll + ", " +
+                                    box("pad", 40, 0, 400, 300, rgb(0, 0, 0.5f), "\"zorder\": -1") +
+                                    ", " + button("ok", "ok", 530, 345) + "]}");
+        windowedPad = windowed;
         return make("creditsPad");
     }
-    static KZEntity* container(KZEntity* pad) { return pad->getByKey("container"); }
-    static float contentY(KZEntity* pad) {
+    KZEntity* container(KZEntity* pad) const {
+        return pad->getByKey(windowedPad ? "lines.container" : "container");
+    }
+    bool windowedPad = false;
+    float contentY(KZEntity* pad) const {
         return container(pad)->getComponent<CO2DNode>()->getPos().y;
     }
     static COCredit* credit(KZEntity* pad) { return pad->getComponent<COCredit>(); }
@@ -84,10 +96,29 @@ TEST_F(CreditTest, ContentHoldsRisesJumpsBelowAndComesBackInALoop) {
 }
 
 TEST_F(CreditTest, TheScrollingAreaTakesTheFramesSize) {
-    KZEntity* entity = pad();
-    CO2DNode* area = container(entity)->getComponent<CO2DNode>();
-    EXPECT_FLOAT_EQ(area->getWidth(), 400.0f);
-    EXPECT_FLOAT_EQ(area->getHeight(), 300.0f);
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "in a window" : "on the pad");
+        KZEntity* entity = pad("\"pps\": 50, \"freeze\": 2", windowed);
+        CO2DNode* area = container(entity)->getComponent<CO2DNode>();
+        EXPECT_FLOAT_EQ(area->getWidth(), 400.0f);
+        EXPECT_FLOAT_EQ(area->getHeight(), 300.0f);
+        steps(12 * 60);
+        EXPECT_NEAR(contentY(entity), -500.0f, 2.0f) << "the content scrolls";
+        entity->removeFromParent();
+        root->update(0.0f);
+        KZEntityTypeMgr::destroy();
+    }
+}
+
+// In its window, the content shows only inside the window: the upper line held across the
+// window's top edge shows below it and not above it.
+TEST_F(CreditTest, AWindowClipsTheScrolledContentToTheFramesInnerArea) {
+    KZEntity* entity = pad("\"pps\": 50, \"freeze\": 2", true);
+    steps(2 * 60 + 30); // risen by 25: the white line at -25..15 in the window, 20 down
+    EXPECT_NEAR(contentY(entity), -25.0f, 2.0f);
+    render("credits-window");
+    expectPixel(100, 10, 0, 0, 128); // above the window: the frame
+    expectPixel(100, 30, 255, 255, 255);
 }
 
 TEST_F(CreditTest, NoSpeedOrNoSettingsMeansNoScroll) {

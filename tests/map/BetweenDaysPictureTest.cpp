@@ -40,7 +40,7 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     renderScreen("upgrade-restock-balloon");
     expectShot(640, 200, Rgb{189, 222, 222}, "the shop's wall");
     expectShot(640, 640, Rgb{217, 199, 163}, "the floor as built");
-    expectShot(280, 200, Rgb{253, 246, 227}, "the balloon");
+    expectShot(160, 200, Rgb{253, 246, 227}, "the balloon");
     expectShot(220, 320, Rgb{247, 197, 49}, "the buy button", 40);
     // The restock station previews its second level in place of the first.
     expectShot(250, 398, Rgb{244, 162, 97}, "the second slot of level 2");

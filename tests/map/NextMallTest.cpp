@@ -175,6 +175,30 @@ TEST_F(NextMallTest, TheFifthMallEndsTheGameAndTheCreditsFollowItsCinematic) {
     EXPECT_NE(childOfType(root(), "creditsPad"), nullptr);
 }
 
+// The confirmation's body names what opens and its price in stars.
+TEST_F(NextMallTest, TheConfirmationNamesTheMallAndItsPrice) {
+    COMap* map = finishedMap(40);
+    ASSERT_NE(map, nullptr);
+    const struct {
+        int mall;
+        const char* type;
+        std::string name;
+    } cases[] = {{1, "mapConfirmNextMallPad", stringOf("mall.2")},
+                 {5, "mapConfirmEndGamePad", stringOf("mall.end")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setReachedMall(c.mall);
+        MRK3Save::setUpgradeStar(40);
+        KZEntity* pad = openConfirmPad(map);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_EQ(pad->entityTypeName(), c.type);
+        EXPECT_EQ(textOf(pad->getByKey("pad.text")),
+                  formatString("%s, for %d stars", c.name.c_str(), state(map)->mallCost));
+        pad->removeFromParent();
+    }
+}
+
 TEST_F(NextMallTest, OkChecksTheStarsAgainAndOpensOneMallOnly) {
     COMap* map = finishedMap(10);
     ASSERT_NE(map, nullptr);

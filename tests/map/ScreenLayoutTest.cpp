@@ -9,6 +9,7 @@
 #include "frontend/COCinematic.h"
 #include "frontend/COHelp.h"
 #include "items/COItemStationWithShowPoint.h"
+#include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/MapUi.h"
@@ -16,6 +17,7 @@
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "play/COComboCounter.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/COAnimate.h"
@@ -35,6 +37,12 @@
 namespace {
 
 constexpr float kLeft = 128.0f, kRight = 1152.0f;
+// Pop-ups with a drawn border of their own (a price balloon, a price badge) stand clear of the
+// window's edge, or the border reads as cut; the rest may reach it.
+constexpr float kPopupEdge = 8.0f;
+bool keepsClearOfTheEdge(const std::string& path, const std::string& name) {
+    return name == "upgradePad" || path.find("/starOnMap/") != std::string::npos;
+}
 
 struct LayoutCase {
     const char* name;
@@ -135,7 +143,8 @@ protected:
             }
             lo = std::max(lo, clipLeft);
             hi = std::min(hi, clipRight);
-            if (hi > lo && (lo < kLeft - 0.5f || hi > kRight + 0.5f)) {
+            const float edge = keepsClearOfTheEdge(here, name) ? kPopupEdge : -0.5f;
+            if (hi > lo && (lo < kLeft + edge || hi > kRight - edge)) {
                 std::ostringstream line;
                 line << here << " spans " << lo << ".." << hi;
                 found.push_back(line.str());
@@ -563,9 +572,21 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                       (640 - (headingRight - headingLeft)) * 50 - 20)
                 << "no line crosses the title band";
         }
+        // Rising on past the band, no line shows above the frame's top border: the rows
+        // between the pad's top and its outline stay the colour behind the pad.
+        {
+            CO2DNode* frame = credits->getByKey("pad")->getComponent<CO2DNode>();
+            const int top = int(frame->localToScreen(KZ2DVec(0, 0)).y);
+            for (int moment = 0; moment < 12; ++moment) {
+                run(0.25);
+                shootAndFind("credits-top-edge", nullptr, 0, 0, 0);
+                EXPECT_EQ(inkAt(260, top, 1020, top + 3, 0, 0, 0), 760 * 3)
+                    << "a line shows above the frame, " << 4.25 + moment * 0.25 << " s in";
+            }
+        }
         // A line held across the frame's bottom edge: nothing of it shows below the edge.
         {
-            KZEntity* lines = credits->getByKey("container");
+            KZEntity* lines = credits->getByKey("lines.container");
             lines->getComponent<COAnimate>()->setPaused(true);
             KZEntity* line = lines->getChildAt(lines->getNumChildren() - 3);
             CO2DNode* lineNode = line->getComponent<CO2DNode>();
@@ -698,6 +719,34 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             run(4.0);
             COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
             ASSERT_NE(map, nullptr);
+            {
+                // The map's tutorial of the corner as a player first meets it: its ring round
+                // the button, its balloon, the price and the caption all in sight.
+                const std::string tutorial = stars >= 10 ? "mapTutorial4" : "mapTutorial6";
+                PLProfileSystem::instance()->getUserSet()->setBool(tutorial, false);
+                clearRoot();
+                ASSERT_TRUE(enterWorldMap());
+                run(4.0);
+                map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+                ASSERT_NE(map, nullptr);
+                ASSERT_NE(state(map)->tutorialEntity, nullptr);
+                ASSERT_EQ(state(map)->tutorialName, tutorial);
+                // The ring lies over the corner it marks.
+                const auto before = allowed;
+                allowed = [before](KZEntity* text, KZEntity* over) {
+                    return (over && over->entityTypeName().rfind("tutorialLight", 0) == 0) ||
+                           before(text, over);
+                };
+                expectInside(tutorial);
+                allowed = before;
+                shootAndFind("map-next-mall-" + tutorial, nullptr, 0, 0, 0);
+                clearRoot();
+                MRK3Save::setMapTutorialDone(stars >= 10 ? 4 : 6);
+                ASSERT_TRUE(enterWorldMap());
+                run(4.0);
+                map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+                ASSERT_NE(map, nullptr);
+            }
             ASSERT_TRUE(state(map)->allDepartmentsBought);
             ASSERT_TRUE(state(map)->allQuestsDone);
             KZEntity* button = state(map)->buyMallButton;
@@ -860,12 +909,19 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     // The day summary's tutorial pads, and every tutorial balloon with its own text and button
     // where its script places it.
     for (const char* type : {"summaryTutorial1", "summaryTutorial2"}) {
-        KZEntity* tutorial = walkType(type, 0.5);
-        // The summary fades each pad in when its turn comes.
-        for (int i = 0; i < tutorial->getNumChildren(); ++i) {
-            tutorial->getChildAt(i)->getComponent<CO2DRenderable>()->setOpacity(1.0f);
+        KZEntity* tutorial = root()->appendNewChild(type);
+        run(0.5);
+        // The summary fades each pad in when its turn comes, one at a time.
+        for (int shown = 0; shown < tutorial->getNumChildren(); ++shown) {
+            for (int i = 0; i < tutorial->getNumChildren(); ++i) {
+                auto* renderable = tutorial->getChildAt(i)->getComponent<CO2DRenderable>();
+                renderable->setOpacity(1.0f);
+                renderable->setVisible(i == shown);
+            }
+            run(0.1);
+            expectInside(std::string(type) + " pad " + std::to_string(shown + 1));
+            shootAndFind(std::string(type) + "-" + std::to_string(shown + 1), nullptr, 0, 0, 0);
         }
-        shootAndFind(type, nullptr, 0, 0, 0);
         clearRoot();
     }
     for (const char* script :
@@ -1031,12 +1087,184 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                 shootAndFind(std::string(day) + (best ? "-best" : "") +
                                  (timed ? "-timed" : "-untimed"),
                              nullptr, 0, 0, 0);
+                if (!best && timed) {
+                    // The pop-ups over the customers at either end: the serve-at-once bonus,
+                    // then the bill collected in a streak with the fast-serve picture.
+                    for (const char* type : {"customerBalloon1", "customerBalloon3"}) {
+                        KZEntity* entity = childOfType(stage, type);
+                        ASSERT_NE(entity, nullptr) << type;
+                        auto* balloon = entity->getComponent<COCustomerBalloon>();
+                        ASSERT_NE(balloon, nullptr) << type;
+                        balloon->showServeAtOnceBonus(3, 3, 0);
+                        run(0.5);
+                        expectInside(name + ", " + type + " serving at once");
+                        play->recordAction("collectMoney");
+                        play->recordAction("collectMoney");
+                        COCustomerBalloonPrivate* b = balloon->priv();
+                        b->bill = 120;
+                        b->patience = 5.0f;
+                        b->fastServe = true;
+                        balloon->collectMoney();
+                        run(0.3);
+                        expectInside(name + ", " + type + " collecting");
+                        shootAndFind(std::string(day) + "-popup-" + type, nullptr, 0, 0, 0);
+                    }
+                }
                 clearRoot();
             }
         }
     }
     MRK3Save::setMode(true);
     MRK3Save::setMall(1);
+}
+
+// The buttons of a pad stand inside its drawn outline (its picture's shadow lies outside it),
+// clear of its border.
+TEST_P(ScreenWalkTest, PadButtonsStandInsideTheirPadsOutline) {
+    startPlayer();
+    const struct {
+        const char* type;
+        const char* pad;
+        // The outline in the pad picture's own pixels.
+        float left, top, right, bottom;
+        std::vector<const char*> buttons;
+    } cases[] = {
+        {"summaryScreen", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryScreenNoItem", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryScreenFail", "pad", 0, 0, 628, 500, {"pad.restartButton", "pad.nextButton"}},
+        {"summaryTutorial1", "pad1", 0, 0, 292, 280, {"pad1.ok"}},
+        {"summaryTutorial1", "pad2", 0, 0, 292, 280, {"pad2.ok"}},
+        {"summaryTutorial2", "pad1", 0, 0, 292, 280, {"pad1.ok"}},
+        {"minigameConfirm", "pad.pad", 6, 6, 634, 426, {"pad.play", "pad.skip"}},
+        {"minigameSummary", "pad", 6, 6, 634, 426, {"pad.ok"}},
+        {"minigameSummary2", "pad", 6, 6, 634, 426, {"pad.again", "pad.ok"}},
+    };
+    constexpr float kBorder = 4.0f;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.type) + " " + c.pad;
+        SCOPED_TRACE(name);
+        KZEntity* screen = root()->appendNewChild(c.type);
+        run(0.5);
+        KZEntity* pad = screen->getByKey(c.pad);
+        ASSERT_NE(pad, nullptr);
+        CO2DNode* padNode = pad->getComponent<CO2DNode>();
+        const KZ2DVec topLeft = padNode->localToScreen(KZ2DVec(c.left, c.top));
+        const KZ2DVec bottomRight = padNode->localToScreen(KZ2DVec(c.right, c.bottom));
+        for (const char* key : c.buttons) {
+            KZEntity* button = screen->getByKey(key);
+            ASSERT_NE(button, nullptr) << key;
+            float l, t, r, b;
+            ASSERT_TRUE(boxOf(button->getComponent<CO2DNode>(), l, t, r, b)) << key;
+            EXPECT_TRUE(l >= topLeft.x + kBorder && r <= bottomRight.x - kBorder &&
+                        t >= topLeft.y + kBorder && b <= bottomRight.y - kBorder)
+                << key << " (" << l << "," << t << ")-(" << r << "," << b
+                << ") crosses the outline (" << topLeft.x << "," << topLeft.y << ")-("
+                << bottomRight.x << "," << bottomRight.y << ")";
+        }
+        shootAndFind("pad-buttons-" + std::string(c.type), nullptr, 0, 0, 0);
+        clearRoot();
+    }
+}
+
+// Under a pad's title band only its title shows: what the pad holds starts below the band,
+// the minigame choice's airship all along its bob.
+TEST_P(ScreenWalkTest, WhatAPadHoldsStaysBelowItsTitleBand) {
+    startPlayer();
+    ASSERT_TRUE(enterWorldMap());
+    run(0.5);
+    COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+    ASSERT_NE(map, nullptr);
+    map->openMinigamePad(state(map)->bonusTaskButton);
+    run(0.1);
+    KZEntity* screen = state(map)->minigamePad;
+    ASSERT_NE(screen, nullptr);
+    KZEntity* pad = screen->getByKey("pad");
+    ASSERT_NE(pad, nullptr);
+    // The band of the pad's picture ends 88 pixels down.
+    const float band = pad->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0, 88)).y;
+    for (int moment = 0; moment <= 16; ++moment) {
+        const std::string when = std::to_string(moment * 0.5) + " s";
+        if (moment == 8) {
+            shootAndFind("title-band-minigameChoose", nullptr, 0, 0, 0);
+        }
+        // The first child is the title.
+        for (int i = 1; i < pad->getNumChildren(); ++i) {
+            KZEntity* part = pad->getChildAt(i);
+            float l, t, r, b;
+            if (!part->getComponent<CO2DRenderable>()->getOwnVisible() ||
+                !boxOf(part->getComponent<CO2DNode>(), l, t, r, b)) {
+                continue;
+            }
+            EXPECT_GE(t, band) << nameOf(part) << " (" << l << "," << t << ")-(" << r << "," << b
+                               << ") reaches into the title band at " << when;
+        }
+        expectInside("minigameChoose at " + when);
+        run(0.5);
+    }
+    clearRoot();
+}
+
+// Each summary tutorial pad, faded in over a passed day's summary, leaves the rewards it
+// explains in sight.
+TEST_P(ScreenWalkTest, TheSummaryTutorialPadsLeaveWhatTheyExplainInSight) {
+    startPlayer();
+    MRK3Save::setMall(1);
+    const struct {
+        int plays;
+        const char* tutorial;
+        const char* pad;
+        std::vector<const char*> explained;
+    } cases[] = {
+        {1, "summaryTutorial1", "pad1", {"pad.starImg", "pad.starValue"}},
+        {1, "summaryTutorial1", "pad2", {"pad.heartImg", "pad.heart"}},
+        {3,
+         "summaryTutorial2",
+         "pad1",
+         {"pad.starImg", "pad.starValue", "pad.heartImg", "pad.heart"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.tutorial) + " " + c.pad;
+        SCOPED_TRACE(name);
+        MRK3Save::setNumPlay(c.plays);
+        KZEntity* screen = root()->appendNewChild("summaryScreenNoItem");
+        auto* summary = screen->getComponent<COSummary>();
+        ASSERT_NE(summary, nullptr);
+        summary->setResults(1250, "Rio_Fruit", 3, 0.8f, 500, 4);
+        run(2.5);
+        KZEntity* tutorial = summary->getTutorial();
+        ASSERT_NE(tutorial, nullptr);
+        ASSERT_EQ(tutorial->entityTypeName(), c.tutorial);
+        if (std::string(c.pad) == "pad2") {
+            press(tutorial, "pad1.ok");
+            run(1.5);
+        }
+        // The pads before and after this one, faded out or not yet in, show nothing.
+        for (int i = 0; i < tutorial->getNumChildren(); ++i) {
+            KZEntity* other = tutorial->getChildAt(i);
+            if (other->getKey() != c.pad) {
+                auto* renderable = other->getComponent<CO2DRenderable>();
+                ASSERT_FLOAT_EQ(renderable->getOpacity(), 0.0f) << other->getKey();
+                renderable->setVisible(false);
+            }
+        }
+        KZEntity* pad = tutorial->getByKey(c.pad);
+        ASSERT_NE(pad, nullptr);
+        ASSERT_FLOAT_EQ(pad->getComponent<CO2DRenderable>()->getOpacity(), 1.0f);
+        expectInside(name);
+        shootAndFind(std::string(c.tutorial) + "-" + c.pad + "-over-summary", nullptr, 0, 0, 0);
+        float l, t, r, b;
+        ASSERT_TRUE(boxOf(pad->getComponent<CO2DNode>(), l, t, r, b));
+        for (const char* key : c.explained) {
+            float el, et, er, eb;
+            ASSERT_TRUE(boxOf(screen->getByKey(key)->getComponent<CO2DNode>(), el, et, er, eb))
+                << key;
+            EXPECT_TRUE(r <= el || l >= er || b <= et || t >= eb)
+                << "the pad (" << l << "," << t << ")-(" << r << "," << b << ") covers " << key
+                << " (" << el << "," << et << ")-(" << er << "," << eb << ")";
+        }
+        clearRoot();
+    }
+    MRK3Save::setNumPlay(8);
 }
 
 // The upgrade screen of each mall with the pointer on each station's area and the floor's in
@@ -1067,6 +1295,25 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             mouse->eventMouseIn.raise(spot);
             run(0.1);
             expectInside("upgrade screen, pointing at " + nameOf(spot));
+            // The price balloon's left border shows as wide as its right one (the outline's
+            // middle 292 pixels right of it), in the same ink.
+            KZEntity* balloon = screen->getComponent<COUpgradeStage>()->priv()->pad;
+            float l, t, r, b;
+            if (balloon && balloon->getComponent<CO2DRenderable>()->getOwnVisible() &&
+                boxOf(balloon->getComponent<CO2DNode>(), l, t, r, b)) {
+                shootAndFind("upgrade-balloon-" + std::to_string(mall) + "-" + nameOf(spot),
+                             nullptr, 0, 0, 0);
+                const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+                const int middle = int(t + b) / 2;
+                const uint8_t* ink =
+                    &lastPicture[(size_t(middle) * PLWindow::instance()->getGameWidth() +
+                                  size_t(int(l) + 291 - hidden)) *
+                                 4];
+                EXPECT_EQ(
+                    inkAt(int(l) + 1, middle - 10, int(l) + 3, middle + 10, ink[0], ink[1], ink[2]),
+                    2 * 20)
+                    << nameOf(spot) << ": the balloon's left border";
+            }
             if (nameOf(spot).find("FloorThumb_area") != std::string::npos) {
                 shootAndFind("upgrade-floor-" + std::to_string(mall), nullptr, 0, 0, 0);
             }

@@ -363,7 +363,15 @@ TEST_F(HostTest, AWinFromTheSummaryPaysStarsAndSavesAtOnce) {
     EXPECT_EQ(host->getCurrentPad(), nullptr);
     EXPECT_EQ(pad->getByKey("pad.again"), nullptr);
     EXPECT_EQ(shown(pad, "pad.text"), "You got 3 stars");
-    EXPECT_EQ(pictureOf(pad, "pad.reward1"), "minigamesIconRewardStar_Rio");
+    // As many star pictures as the text counts.
+    for (int i = 1; i <= 4; ++i) {
+        const std::string key = "pad.reward" + std::to_string(i);
+        EXPECT_EQ(pad->getByKey(key)->getComponent<CO2DRenderable>()->getOwnVisible(), i <= 3)
+            << key;
+        if (i <= 3) {
+            EXPECT_EQ(pictureOf(pad, key), "minigamesIconRewardStar_Rio") << key;
+        }
+    }
     // Saved before OK: a fresh profile system reads it back.
     PLProfileSystem::destroy();
     ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));

@@ -175,7 +175,8 @@ public:
                   padType({button("ok", "btn", 100, 200), button("cancel", "btn", 300, 200)}));
         writeType("minigameSummary",
                   padType({label("text", 10, 10), picture("reward1", "", 10, 60),
-                           picture("reward2", "", 60, 60), button("ok", "btn", 100, 200)}));
+                           picture("reward2", "", 60, 60), picture("reward3", "", 110, 60),
+                           picture("reward4", "", 160, 60), button("ok", "btn", 100, 200)}));
         writeType("minigameSummary2",
                   padType({label("text", 10, 10), label("textHint", 10, 60),
                            button("again", "btn", 300, 200), button("ok", "btn", 100, 200)}));

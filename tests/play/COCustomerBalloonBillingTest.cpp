@@ -14,6 +14,7 @@
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,23 +181,43 @@ TEST_F(BillingTest, ServeAtOnceBonusPopUp) {
     EXPECT_FLOAT_EQ(opacityOf(popup()), 1.0f);
 }
 
-// Over a balloon at either end of the row, a long pop-up moves in just far enough to show whole
+// Over a balloon at either end of the row, a long pop-up, the serve-at-once bonus or the
+// collected bill's streak with its fast-serve picture, moves in just far enough to show whole
 // in a 1024-wide window (layout columns 128 to 1152); over the middle it stays centred.
-TEST_F(BillingTest, ServeAtOnceBonusPopUpShowsWholeOverABalloonAtTheEdge) {
+TEST_F(BillingTest, PopUpsShowWholeOverABalloonAtTheEdge) {
     d->averagePrice = 100;
     const struct {
         float balloonX;
         const char* where;
-    } cases[] = {{1050.0f, "right"}, {-80.0f, "left"}, {540.0f, "middle"}};
+        bool collect;
+    } cases[] = {{1050.0f, "right", false}, {-80.0f, "left", false}, {540.0f, "middle", false},
+                 {1050.0f, "right", true},  {-80.0f, "left", true},  {540.0f, "middle", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
+        SCOPED_TRACE(std::string(c.where) + (c.collect ? ", collected" : ", served at once"));
         balloonEntity->getComponent<CO2DNode>()->setPos(c.balloonX, 100.0f);
-        balloon->showServeAtOnceBonus(3, 3, 0);
+        if (c.collect) {
+            // The second collection in a row by a customer with all her hearts.
+            stage->recordAction("collectMoney");
+            b->state = 1;
+            b->bill = 7;
+            b->patience = 5.0f;
+            b->fastServe = true;
+            balloon->collectMoney();
+        } else {
+            balloon->showServeAtOnceBonus(3, 3, 0);
+        }
         ASSERT_NE(popup(), nullptr);
         CO2DNode* node = popup()->getComponent<CO2DNode>();
         ASSERT_GT(node->getWidth(), 100.0f) << "a long text";
-        const float left = node->localToScreen(KZ2DVec(0.0f, 0.0f)).x;
-        const float right = node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x;
+        float left = node->localToScreen(KZ2DVec(0.0f, 0.0f)).x;
+        float right = node->localToScreen(KZ2DVec(node->getWidth(), 0.0f)).x;
+        if (c.collect) {
+            KZEntity* pic = popup()->getByKey("pic");
+            ASSERT_TRUE(pic->getComponent<CO2DRenderable>()->getOwnVisible());
+            CO2DNode* picNode = pic->getComponent<CO2DNode>();
+            left = std::min(left, picNode->localToScreen(KZ2DVec(0.0f, 0.0f)).x);
+            right = std::max(right, picNode->localToScreen(KZ2DVec(picNode->getWidth(), 0.0f)).x);
+        }
         EXPECT_GE(left, 128.0f - 0.01f);
         EXPECT_LE(right, 1152.0f + 0.01f);
         if (std::string(c.where) == "middle") {
