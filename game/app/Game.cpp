@@ -203,6 +203,9 @@ bool Game::startUp() {
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     root->addComponent<CODebugger>();
     root->addComponent<COSaveNotice>();
+    root->addComponent<COGameDataNotice>();
+    // A notice left waiting by an earlier run in this process is not this run's.
+    takeGameDataNotice();
 
     KZLOG_DEBUG("run from: %s", os::executablePath().c_str());
     KZLOG_DEBUG("build time : %s", __DATE__ " " __TIME__);

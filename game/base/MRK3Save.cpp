@@ -1,5 +1,6 @@
 #include "base/MRK3Save.h"
 
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/PLProfileSystem.h"
@@ -12,10 +13,21 @@
 #include <set>
 
 GameDataTables::GameDataTables() {
-    hintLimit.load("/assets/floor/hintLimit.xml");
+    const std::string hints = "/assets/floor/hintLimit.xml";
+    hintLimitDamaged = !loadGameTable(hintLimit, hints);
+    for (int i = 0; i < hintLimit.getRecordCount() && !hintLimitDamaged; ++i) {
+        const std::string text = hintLimit.getRecordAt(i)->getStringOr("hint", "");
+        int limit = -1;
+        if (!readPropertyInt(text, limit) || limit < 0) {
+            hintLimitDamaged = true;
+            reportGameDataDamage(hints,
+                                 formatString("level %s: the limit \"%s\" is no count",
+                                              hintLimit.getRecordKey(i).c_str(), text.c_str()));
+        }
+    }
     balance.clear();
     balance.load("/assets/entityTypes/saleBalance.kzc");
-    world.load("/assets/floor/world.xml");
+    loadGameTable(world, "/assets/floor/world.xml");
 }
 
 namespace MRK3Save {
@@ -246,14 +258,22 @@ void setHint(int count) {
     if (!userSet()) {
         return;
     }
-    const int limit = getHintLimit(0);
-    writeInt("hint", count > limit ? limit : count);
+    // A limit that cannot be read caps nothing: the player keeps what was saved.
+    const std::optional<int> limit = readHintLimit(0);
+    writeInt("hint", limit && count > *limit ? *limit : count);
 }
 int getHintLimit(int level) {
+    return readHintLimit(level).value_or(0);
+}
+std::optional<int> readHintLimit(int level) {
     if (level == 0) {
         level = getStationUpgrade("magicalBox", "Slot", getMall());
     }
-    KZPropertySet* row = GameDataTables::instance()->hintLimit.getRecord(std::to_string(level));
+    GameDataTables* tables = GameDataTables::instance();
+    if (tables->hintLimitDamaged) {
+        return std::nullopt;
+    }
+    KZPropertySet* row = tables->hintLimit.getRecord(std::to_string(level));
     return row ? row->getInt("hint") : 0;
 }
 

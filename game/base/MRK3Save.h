@@ -7,6 +7,7 @@
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     PLDBTable hintLimit;
     KZPropertySet balance;
     PLDBTable world;
+    // The hint-limit table could not be read, or holds a limit that is no count.
+    bool hintLimitDamaged = false;
 
 protected:
     ~GameDataTables() = default;
@@ -59,6 +62,9 @@ void setUpgradeHeart(int value);
 int getHint();
 void setHint(int count);
 int getHintLimit(int level);
+// The limit of the level (0: the magical box's), or nothing when the hint-limit table is
+// damaged: such a limit never lowers the hints saved.
+std::optional<int> readHintLimit(int level);
 
 int getStationLevel(const std::string& name, int mall = 0);
 int getStationUpgrade(const std::string& station, const std::string& kind, int mall = 0);

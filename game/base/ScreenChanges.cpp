@@ -2,9 +2,14 @@
 
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "entity/KZEntity.h"
+#include "entity/KZEntitySystem.h"
 #include "entity/KZEntityType.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "files/PLDBTable.h"
+#include "scene/COMouse.h"
 #include "scene/KZAnimDataMgr.h"
+#include "ui/CO2DButton.h"
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
@@ -162,4 +167,108 @@ void releaseFontsHeldAhead() {
 
 std::vector<std::string> fontsHeldAhead() {
     return heldAhead();
+}
+
+// ---- damaged game data
+
+namespace {
+
+struct GameDataDamage {
+    int reports = 0;
+    bool noticeWaiting = false;
+};
+
+GameDataDamage& damage() {
+    static GameDataDamage state;
+    return state;
+}
+
+} // namespace
+
+void reportGameDataDamage(const std::string& file, const std::string& what) {
+    KZLOG_ERROR("Game data damaged: %s %s", file.c_str(), what.c_str());
+    noticeGameDataDamage();
+}
+
+void noticeGameDataDamage() {
+    ++damage().reports;
+    damage().noticeWaiting = true;
+}
+
+int gameDataDamageCount() {
+    return damage().reports;
+}
+
+bool takeGameDataNotice() {
+    const bool waiting = damage().noticeWaiting;
+    damage().noticeWaiting = false;
+    return waiting;
+}
+
+bool loadGameTable(PLDBTable& table, const std::string& path) {
+    if (table.load(path)) {
+        return true;
+    }
+    noticeGameDataDamage();
+    return false;
+}
+
+std::string entityTypeFileOf(const std::string& type) {
+    const auto* entry = KZEntityTypeMgr::instance()->getEntry(type);
+    return entry && !entry->path.empty() ? entry->path : "/assets/entityTypes/" + type + ".kze";
+}
+
+bool gameTypeIsMade(const std::string& type) {
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    if (!types->hasResource(type)) {
+        reportGameDataDamage(entityTypeFileOf(type), "is missing");
+        return false;
+    }
+    if (!types->acquire(type, true)) {
+        // Its reader has named the file and what fails in it; one failing field fails the
+        // whole type.
+        noticeGameDataDamage();
+        return false;
+    }
+    return true;
+}
+
+KZEntity* openScreenIn(KZEntity* parent, const std::string& type, const char* component,
+                       std::initializer_list<const char*> buttonKeys) {
+    if (!gameTypeIsMade(type)) {
+        return nullptr;
+    }
+    const int reportsBefore = gameDataDamageCount();
+    KZEntity* screen = parent->appendNewChild(type);
+    std::string missing;
+    if (component && !screen->getCO(component)) {
+        missing = component;
+    }
+    for (const char* key : buttonKeys) {
+        KZEntity* keyed = missing.empty() ? screen->getByKey(key) : nullptr;
+        // A button without its mouse is drawn but takes no click.
+        if (missing.empty() &&
+            !(keyed && keyed->getComponent<CO2DButton>() && keyed->getComponent<COMouse>())) {
+            missing = std::string("clickable button \"") + key + "\"";
+        }
+    }
+    if (!missing.empty()) {
+        reportGameDataDamage(entityTypeFileOf(type), "has no " + missing);
+    }
+    // A table the screen read while being made failed (and was told): a screen built on it
+    // would be empty or stuck.
+    if (!missing.empty() || gameDataDamageCount() != reportsBefore) {
+        const KZEntityPtr held = screen->removeFromParent();
+        return nullptr;
+    }
+    return screen;
+}
+
+KZEntity* openScreen(const std::string& type, const char* component,
+                     std::initializer_list<const char*> buttonKeys) {
+    return openScreenIn(KZEntitySystem::instance()->getRoot(), type, component, buttonKeys);
+}
+
+KZEntity* openMainMenu() {
+    return openScreen("mainMenu", "COMainMenu", {"play", "option", "help", "exit"});
 }

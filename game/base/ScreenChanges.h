@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class KZEntity;
+class PLDBTable;
 
 class ScreenChanges {
 public:
@@ -89,3 +91,41 @@ void holdFontsAhead(const std::vector<std::string>& names);
 void releaseFontsHeldAhead();
 // The fonts held ahead, in the order first held.
 std::vector<std::string> fontsHeldAhead();
+
+// ---- damaged game data
+
+// A screen opens only when its entity type was made, its component is on it and no table it
+// read while being made failed; otherwise it is taken away again and the player gets the
+// "gameDataError" notice (shown by the front end at the root's next update, over whatever
+// screen then stands), so that no damaged file leaves an empty screen, and the caller keeps
+// its own.
+
+// One error line naming the file and what is wrong with it, and the notice.
+void reportGameDataDamage(const std::string& file, const std::string& what);
+// The notice alone, for a file whose line was already written where it was read.
+void noticeGameDataDamage();
+// Reports so far: a screen whose making adds one is refused.
+int gameDataDamageCount();
+// Whether a notice waits to be shown; the first call after a report answers true.
+bool takeGameDataNotice();
+
+// Loads a game table; a missing or unreadable one (its reader names the file) gives the notice.
+bool loadGameTable(PLDBTable& table, const std::string& path);
+
+// The file of an entity type, for lines about it.
+std::string entityTypeFileOf(const std::string& type);
+
+// Whether the type exists and is made; a type that is not gets reported.
+bool gameTypeIsMade(const std::string& type);
+
+// The screen of the type appended under the root, when it is made, carries the component named
+// (unless null) and a clickable button on each of the keys; null otherwise, with the report and
+// nothing left appended.
+KZEntity* openScreen(const std::string& type, const char* component,
+                     std::initializer_list<const char*> buttonKeys = {});
+// The same below another entity: a pad over a screen.
+KZEntity* openScreenIn(KZEntity* parent, const std::string& type, const char* component,
+                       std::initializer_list<const char*> buttonKeys = {});
+
+// The main menu, with its four buttons.
+KZEntity* openMainMenu();

@@ -1,6 +1,7 @@
 #include "frontend/COCinematic.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -614,31 +615,29 @@ void COCinematic::onFinished() {
 }
 
 void COCinematic::openNextScreen() {
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
     if (d->cinematicName == kOpeningCinematic) {
-        root->appendNewChild("mainMenu");
+        // Without the menu nothing could be shown: the notice then ends the game.
+        openMainMenu();
         // The start-up's pictures decoded ahead that nothing showed.
         PLImage::forgetDecodedAhead();
         return;
     }
+    KZEntity* next = nullptr;
     switch (MRK3Save::getReachedMall()) {
-    case 1: {
-        KZEntity* day = root->appendNewChild("Rio_Fruit");
-        if (COPlayStage* stage = day->getComponent<COPlayStage>()) {
-            stage->setTutorial(1);
-        } else {
-            KZLOG_ERROR("COCinematic: \"Rio_Fruit\" has no COPlayStage");
+    case 1:
+        if ((next = openScreen("Rio_Fruit", "COPlayStage"))) {
+            next->getComponent<COPlayStage>()->setTutorial(1);
         }
         break;
-    }
     case 6:
-        root->appendNewChild("creditsPad");
+        next = openScreen("creditsPad", "COCredit");
         break;
     default:
-        // Without a map to show, the main menu is the way on.
-        if (!enterWorldMap()) {
-            root->appendNewChild("mainMenu");
-        }
+        next = enterWorldMap() ? KZEntitySystem::instance()->getRoot() : nullptr;
         break;
+    }
+    // The screen could not open (the player is told): the main menu is the way on.
+    if (!next) {
+        openMainMenu();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
@@ -140,7 +141,7 @@ void COCredit::onOk(KZEntity*) {
     if (!d->fromOptions && MRK3Save::getReachedMall() == 6 && !MRK3Save::isEndGameCreditShown()) {
         if (!enterWorldMap()) {
             // Nothing else follows the credits: the main menu keeps the player in the game.
-            KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+            openMainMenu();
         }
         MRK3Save::setEndGameCreditShown();
         PLProfileSystem::instance()->save();

@@ -3,6 +3,7 @@
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
@@ -30,12 +31,20 @@
 
 bool COMainMenuRunChecks::profileCheckDone = false;
 bool COMainMenuRunChecks::soundCheckDone = false;
+bool COMainMenuRunChecks::padCheckDone = false;
 
 namespace {
 
 constexpr int kSlots = 10;
 constexpr int kEnterKey = 115;
 constexpr int kBackspaceKey = 113;
+// The notices and the pads of the menu, which open long after the menu did.
+constexpr const char* kPadTypes[] = {"saveError",          "gameDataError",
+                                     "corruptUser",        "soundError",
+                                     "optionPad",          "helpPad",
+                                     "chooseModePad",      "changePlayerPad",
+                                     "createUsernamePad",  "deleteUserConfirmPad",
+                                     "mainMenuExitConfirm"};
 
 PLProfileSystem* profiles() {
     return PLProfileSystem::instance();
@@ -170,6 +179,7 @@ void COMainMenu::onUpdate(KZEntity*, float) {
     d->started = true;
     checkProfiles();
     checkSound();
+    checkPads();
     // The map's pictures decode on other cores while the player looks at the menu, so that
     // "Play" opens the map in one frame.
     if (!profiles()->getCurrentUser().empty() && !isNewPlayer()) {
@@ -229,6 +239,19 @@ void COMainMenu::checkSound() {
     COMainMenuRunChecks::soundCheckDone = true;
 }
 
+// A damaged pad or game table is told as the game starts, not when the player first needs it
+// (a table first read while a day is made would refuse the day).
+void COMainMenu::checkPads() {
+    if (COMainMenuRunChecks::padCheckDone) {
+        return;
+    }
+    COMainMenuRunChecks::padCheckDone = true;
+    for (const char* type : kPadTypes) {
+        gameTypeIsMade(type);
+    }
+    GameDataTables::instance();
+}
+
 void COMainMenu::onKeyUp(KZEntity*, int key) {
     if (key != kEnterKey) {
         return;
@@ -247,12 +270,13 @@ void COMainMenu::onKeyUp(KZEntity*, int key) {
 // ---- help, options, quitting
 
 void COMainMenu::onHelp(KZEntity*) {
-    KZEntitySystem::instance()->getRoot()->appendNewChild("helpPad");
+    openScreen("helpPad", nullptr);
 }
 
 void COMainMenu::onOption(KZEntity*) {
-    KZEntity* pad = KZEntitySystem::instance()->getRoot()->appendNewChild("optionPad");
-    setVisible(pad, "pad.help", false);
+    if (KZEntity* pad = openScreen("optionPad", nullptr)) {
+        setVisible(pad, "pad.help", false);
+    }
 }
 
 void COMainMenu::onExit(KZEntity*) {
@@ -289,8 +313,6 @@ void COMainMenu::openWorldMap() {
         return;
     }
     // The map's tables are missing or damaged: the player is told and the menu stays.
-    KZEntity* notice = owner()->appendNewChild("gameDataError");
-    connectClick(notice, "pad.ok", &COMainMenu::onClosePad);
 }
 
 void COMainMenu::onTimed(KZEntity* button) {

@@ -14,6 +14,7 @@ struct COMainMenuPrivate;
 struct COMainMenuRunChecks {
     static bool profileCheckDone;
     static bool soundCheckDone;
+    static bool padCheckDone;
 };
 
 class COMainMenu : public KZComponent {
@@ -38,6 +39,7 @@ private:
     void onKeyUp(KZEntity* entity, int key);
     void checkProfiles();
     void checkSound();
+    void checkPads();
 
     void onHelp(KZEntity* button);
     void onOption(KZEntity* button);

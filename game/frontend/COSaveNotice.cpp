@@ -1,8 +1,15 @@
 #include "frontend/COSaveNotice.h"
 
 #include "base/FrontEnd.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/PLProfileSystem.h"
+#include "files/PLStringTable.h"
+#include "platform/PLWindow.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
@@ -68,6 +75,143 @@ void COSaveNotice::onOk(KZEntity* button) {
 }
 
 void COSaveNotice::onNoticeRemoved(KZEntity* notice, KZEntity*) {
+    if (notice == m_notice) {
+        m_notice = nullptr;
+        if (m_noticeRemoval) {
+            m_noticeRemoval->disconnect();
+        }
+    }
+}
+
+// ---- game data damaged
+
+namespace {
+
+constexpr const char* kNoticeType = "gameDataError";
+
+// A string of the table, or the text given when the table lacks it (it may be what is damaged).
+std::string textOr(const std::string& id, const char* fallback) {
+    PLStringTable* strings = PLStringTable::instance();
+    return strings->hasf("%s", id.c_str()) ? strings->getString(id) : fallback;
+}
+
+CO2DNode* placeCentred(KZEntity* entity, float x, float y, float width, float height) {
+    CO2DNode* node = entity->addComponent<CO2DNode>();
+    node->setPosType(CO2D_CENTER);
+    node->setRefPosType(CO2D_CENTER);
+    node->setPos(x, y);
+    node->setWidth(width);
+    node->setHeight(height);
+    return node;
+}
+
+void fill(KZEntity* entity, const KZColor3f& colour, float opacity) {
+    CO2DRenderable* renderable = entity->addComponent<CO2DRenderable>();
+    renderable->setDrawBG(true);
+    renderable->setBgColor(colour);
+    renderable->setOpacity(opacity);
+}
+
+void addText(KZEntity* parent, float y, const std::string& text) {
+    KZEntity* line = parent->appendNewChild("");
+    placeCentred(line, 0, y, 0, 0);
+    CO2DPLText* label = line->addComponent<CO2DPLText>();
+    label->setFont("default");
+    label->setAlignMode(ALIGN_CENTER);
+    label->setText(text);
+}
+
+// The type's pad, when it is made and its OK is a button.
+bool isUsable(KZEntity* notice) {
+    KZEntity* ok = notice->getByKey("pad.ok");
+    return ok && ok->getComponent<CO2DButton>();
+}
+
+} // namespace
+
+void COGameDataNotice::registerClass() {
+    declareComponentClass<COGameDataNotice, KZComponent>("COGameDataNotice");
+}
+
+COGameDataNotice::COGameDataNotice(KZEntity* owner) : KZComponent(owner) {
+    owner->eventUpdate.connect(this, &COGameDataNotice::onUpdate);
+}
+
+COGameDataNotice::~COGameDataNotice() {
+    if (m_noticeRemoval) {
+        m_noticeRemoval->disconnect();
+    }
+}
+
+void COGameDataNotice::onUpdate(KZEntity*, float) {
+    // A notice still open already tells the player.
+    if (takeGameDataNotice() && !m_notice) {
+        show();
+    }
+}
+
+void COGameDataNotice::show() {
+    KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+    KZEntity* notice = nullptr;
+    // Not through the screens' guard: a damaged notice must not report itself again and again.
+    if (types->hasResource(kNoticeType) && types->acquire(kNoticeType, true)) {
+        notice = owner()->appendNewChild(kNoticeType);
+        if (!isUsable(notice)) {
+            const KZEntityPtr held = notice->removeFromParent();
+            notice = nullptr;
+        }
+    }
+    if (!notice) {
+        notice = makeBuiltInNotice();
+    }
+    m_notice = notice;
+    m_noticeRemoval =
+        notice->eventRemovedFromParent.connect(this, &COGameDataNotice::onNoticeRemoved);
+    notice->getByKey("pad.ok")->getComponent<CO2DButton>()->eventClick.connect(
+        this, &COGameDataNotice::onOk);
+}
+
+KZEntity* COGameDataNotice::makeBuiltInNotice() {
+    KZEntity* notice = owner()->appendNewChild("");
+    placeCentred(notice, 0, 0, 1280, 768);
+    KZEntity* veil = notice->appendNewChild("");
+    placeCentred(veil, 0, 0, 1280, 768);
+    fill(veil, KZColor3f(0.05f, 0.1f, 0.16f), 0.6f);
+    // Clicks stop here, not on the screen below.
+    veil->addComponent<COMouse>();
+    KZEntity* pad = notice->appendNewChild("");
+    notice->setKeyToChild("pad", pad);
+    placeCentred(pad, 0, 0, 640, 260);
+    fill(pad, KZColor3f(0.93f, 0.89f, 0.8f), 1.0f);
+    addText(pad, -80, textOr("mainmenu.datatitle", "Game data damaged"));
+    addText(pad, -20, "The game's data files are missing or damaged.");
+    addText(pad, 15, "Please reinstall the game.");
+    KZEntity* ok = pad->appendNewChild("");
+    pad->setKeyToChild("ok", ok);
+    placeCentred(ok, 0, 80, 160, 52);
+    fill(ok, KZColor3f(0.55f, 0.8f, 0.65f), 1.0f);
+    ok->addComponent<COMouse>();
+    CO2DButton* button = ok->addComponent<CO2DButton>();
+    button->setFont("default");
+    button->setText(textOr("common.ok", "OK"));
+    return notice;
+}
+
+void COGameDataNotice::onOk(KZEntity* button) {
+    KZEntity* notice = m_notice;
+    if (!notice || !button) {
+        return;
+    }
+    const KZEntityPtr held = notice->removeFromParent();
+    // Nothing is left to show (the screen that failed was the only way on): the game ends as
+    // its own Quit ends it.
+    if (owner()->getNumChildren() == 0) {
+        PLProfileSystem::instance()->save();
+        PLWindow::instance()->destroyWindow();
+    }
+}
+
+void COGameDataNotice::onNoticeRemoved(KZEntity* notice, KZEntity*) {
     if (notice == m_notice) {
         m_notice = nullptr;
         if (m_noticeRemoval) {

@@ -31,3 +31,33 @@ private:
     KZEntity* m_notice = nullptr;
     KZEventConnectionRef m_noticeRemoval;
 };
+
+// Tells the player that the game's data files are missing or damaged: the "gameDataError" pad
+// over whatever screen stands, at the root's next update after a report (base/ScreenChanges.h); one
+// notice at a time. When that type cannot be made either, a plain pad built here says the
+// same. Its OK closes it; when no screen is left under it, OK ends the game, which has nothing
+// it could show.
+class COGameDataNotice : public KZComponent {
+    KZ_REFLECTED_OBJECT(COGameDataNotice)
+
+    // The tag of this class's log lines.
+    static constexpr const char* kWho = "COGameDataNotice";
+
+    explicit COGameDataNotice(KZEntity* owner);
+    ~COGameDataNotice() override;
+
+    void onUpdate(KZEntity* entity, float step);
+    void onOk(KZEntity* button);
+    void onNoticeRemoved(KZEntity* notice, KZEntity* parent);
+
+    // The notice on screen, or null.
+    KZEntity* notice() const { return m_notice; }
+
+private:
+    void show();
+    // The pad made without any content file.
+    KZEntity* makeBuiltInNotice();
+
+    KZEntity* m_notice = nullptr;
+    KZEventConnectionRef m_noticeRemoval;
+};

@@ -14,4 +14,5 @@ void registerFrontEndClasses() {
     COHelp::classType();
     COCredit::classType();
     COSaveNotice::classType();
+    COGameDataNotice::classType();
 }

@@ -15,6 +15,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
+#include "scene/KZAnimData.h"
 #include "scene/KZAnimDataMgr.h"
 
 #include <cstdlib>
@@ -105,16 +106,22 @@ void COItem::setPicName(const std::string& text) {
         parseName(text);
     }
     if (d->anim->getResourceName().empty()) {
-        if (KZAnimDataMgr::instance()->hasResource(text)) {
-            d->pictureMissing = false;
+        const bool named = KZAnimDataMgr::instance()->hasResource(text);
+        if (named) {
             d->anim->setResourceName(text);
+        }
+        // A picture file that does not decode shows as little as a missing one.
+        const KZAnimData* data = named ? d->anim->getData() : nullptr;
+        const bool shown = data && data->isValid() && data->getFrameCount() > 0;
+        if (shown) {
+            d->pictureMissing = false;
         } else if (owner()->getComponent<COItemGoods>()) {
             d->pictureMissing = true;
             // Goods without a picture can be neither seen nor picked up: damaged content.
             KZLOG_ERROR("COItem: no picture \"%s\" for the goods \"%s\" \"%s\"; they cannot "
                         "be seen or picked up",
                         text.c_str(), getName().c_str(), d->color.c_str());
-        } else {
+        } else if (!named) {
             KZLOG_DEBUG("Resource %s is not found", text.c_str());
         }
     } else if (namedBefore) {

@@ -327,7 +327,10 @@ void COMap::closePad(KZEntity* button) {
 }
 
 void COMap::onMainMenu(KZEntity*) {
+    // Without the menu the map stays (the player is told).
+    if (!openMainMenu()) {
+        return;
+    }
     // Held until this handler returns: the click came from the map's own child.
     KZEntityPtr self = owner()->removeFromParent();
-    KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
 }

@@ -6,6 +6,7 @@
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -45,15 +46,11 @@ const char* medalPicture(int rank) {
 // The upgrade screen under the root, handed the day it leads to; false when the screen cannot
 // be made, and the map then opens the day itself.
 bool openUpgradeStage(const std::string& department) {
-    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("upgradeStage");
-    COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
-    if (!upgrade) {
-        KZLOG_ERROR("%s: \"upgradeStage\" has no COUpgradeStage; the day opens directly",
-                    COMap::kWho);
-        stage->removeFromParent();
+    KZEntity* stage = openScreen("upgradeStage", "COUpgradeStage");
+    if (!stage) {
         return false;
     }
-    upgrade->setNextStage(department);
+    stage->getComponent<COUpgradeStage>()->setNextStage(department);
     return true;
 }
 
@@ -283,19 +280,16 @@ void COMap::playDepartment(KZEntity* button) {
     const int numPlay = MRK3Save::getNumPlay(0);
     const bool direct = (mall == 1 && numPlay <= 4) || (mall >= 2 && mall <= 5 && numPlay == 1);
     if (direct || !openUpgradeStage(name)) {
-        KZEntity* root = KZEntitySystem::instance()->getRoot();
         // The floor's pictures decode on several cores, those not already decoded while the
         // map was shown; the stage takes them as it loads and builds its day, then drops the
         // rest.
         PLImage::decodeAhead(COPlayStage::picturesOf(name));
         d->dayOpened = true;
-        KZEntity* stage = root->appendNewChild(name);
-        if (!stage->getComponent<COPlayStage>()) {
+        KZEntity* stage = openScreen(name, "COPlayStage");
+        if (!stage) {
             PLImage::forgetDecodedAhead();
             d->dayOpened = false;
-            KZLOG_ERROR("%s: department \"%s\" has no COPlayStage; the map stays", kWho,
-                        name.c_str());
-            stage->removeFromParent();
+            KZLOG_ERROR("%s: department \"%s\" did not open; the map stays", kWho, name.c_str());
             restoreMapButtons();
             return;
         }

@@ -191,6 +191,9 @@ void COMap::playSelectedMinigame() {
                     type.c_str());
         return;
     }
+    if (!gameTypeIsMade(type)) {
+        return;
+    }
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* stage = root->appendNewChild(type);
     if (!screenChanges().isMinigame(stage)) {

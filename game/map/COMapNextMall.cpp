@@ -62,7 +62,9 @@ void writeNewMallKeys(int mall) {
         MRK3Save::setStationUpgrade(station, "Slot", 1, mall);
     }
     MRK3Save::setStationUpgrade("magicalBox", "Slot", 1, mall);
-    MRK3Save::setHint(MRK3Save::getHintLimit(0));
+    if (const std::optional<int> limit = MRK3Save::readHintLimit(0)) {
+        MRK3Save::setHint(*limit);
+    }
     MRK3Save::setMallFlag("magicalBox", true, mall);
     MRK3Save::setMallFlag("treat", true, mall);
     if (const NewMallGrant* grant = grantOf(mall)) {

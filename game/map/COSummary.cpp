@@ -472,7 +472,10 @@ void COSummary::onNext(KZEntity*) {
     }
     // A failed day writes nothing.
     if (MRK3Save::getLastStage() == "NONE") {
-        KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+        if (!openMainMenu()) {
+            openMap();
+            return;
+        }
         leave();
         return;
     }
@@ -546,6 +549,10 @@ void COSummary::nextAfterPassedDay() {
 }
 
 void COSummary::openMinigame(const std::string& type) {
+    if (!gameTypeIsMade(type)) {
+        openMap();
+        return;
+    }
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* minigame = root->appendNewChild(type);
     if (!screenChanges().isMinigame(minigame)) {
@@ -563,7 +570,7 @@ void COSummary::openMinigame(const std::string& type) {
 void COSummary::openMap() {
     if (!enterWorldMap()) {
         KZLOG_ERROR("%s: the map did not open; the main menu instead", kWho);
-        KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
+        openMainMenu();
     }
     leave();
 }
@@ -602,13 +609,13 @@ void COSummary::onRestart(KZEntity*) {
     d->leaving = true;
     setEnabled(d->nextButton, false);
     setEnabled(d->restartButton, false);
-    KZEntity* day = KZEntitySystem::instance()->getRoot()->appendNewChild(d->department);
+    KZEntity* day = openScreen(d->department, "COPlayStage");
+    if (!day) {
+        openMap();
+        return;
+    }
     if (MRK3Save::isLevelTutorialDue()) {
-        if (COPlayStage* stage = day->getComponent<COPlayStage>()) {
-            stage->setTutorial(MRK3Save::getNumPlay(0));
-        } else {
-            KZLOG_ERROR("%s: the day has no COPlayStage to choose a tutorial for", kWho);
-        }
+        day->getComponent<COPlayStage>()->setTutorial(MRK3Save::getNumPlay(0));
     }
     leave();
 }

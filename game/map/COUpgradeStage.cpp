@@ -2,6 +2,7 @@
 
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -391,24 +392,21 @@ void COUpgradeStage::onExit(KZEntity*) {
     d->leaving = true;
     KZLOG_DEBUG("%s", "");
     const KZEntityPtr self = owner()->selfRef();
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
     bool dayOpened = false;
     if (!d->nextStage.empty()) {
-        KZEntity* day = root->appendNewChild(d->nextStage);
-        if (day->getComponent<COPlayStage>()) {
+        if (KZEntity* day = openScreen(d->nextStage, "COPlayStage")) {
             dayOpened = true;
             if (MRK3Save::isLevelTutorialDue()) {
                 day->getComponent<COPlayStage>()->setTutorial(MRK3Save::getNumPlay(0));
             }
         } else {
-            KZLOG_ERROR("%s: \"%s\" is no shop day; the map instead", kWho, d->nextStage.c_str());
-            day->removeFromParent();
+            KZLOG_ERROR("%s: \"%s\" did not open; the map instead", kWho, d->nextStage.c_str());
         }
     }
     if (!dayOpened) {
         PLImage::forgetDecodedAhead();
         if (!enterWorldMap()) {
-            root->appendNewChild("mainMenu");
+            openMainMenu();
         }
     }
     owner()->removeFromParent();

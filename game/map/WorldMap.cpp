@@ -16,7 +16,7 @@
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
     PLDBTable worlds;
-    worlds.load("/assets/floor/world.xml");
+    loadGameTable(worlds, "/assets/floor/world.xml");
     const int index = worlds.getRecordIndex(formatString("%d", mall));
     KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
     if (!row) {
@@ -32,28 +32,39 @@ bool enterWorldMap() {
     // Without the department table no map can show a department: a damaged install.
     PLDBTable stages;
     if (!stages.load("/assets/floor/stageDB.xml") || stages.getRecordCount() == 0) {
-        KZLOG_ERROR("enterWorldMap: no world map for mall %d: /assets/floor/stageDB.xml cannot "
-                    "be read",
-                    mall);
+        reportGameDataDamage("/assets/floor/stageDB.xml",
+                             formatString("cannot be read: no world map for mall %d", mall));
         return false;
     }
+    // A damaged save can stand at a mall past the one reached, whose keys were never written.
+    const int reached = MRK3Save::getReachedMall();
     std::string type = worldMapType(mall);
+    const bool unreached = !type.empty() && mall > reached;
+    if (unreached) {
+        type.clear();
+    }
     if (type.empty()) {
         // A profile can stand at a mall this build does not carry (saved by an older one): it
         // goes back to the last mall it can play rather than being locked out of the game. Only
         // to one it has reached and begun: another mall's keys were never written.
-        const int reached = MRK3Save::getReachedMall();
         int playable = mall - 1;
         while (playable >= 1 && (playable > reached || !MRK3Save::hasMallKeys(playable) ||
                                  worldMapType(playable).empty())) {
             --playable;
         }
         if (playable < 1) {
-            KZLOG_ERROR("enterWorldMap: no world map for mall %d", mall);
+            reportGameDataDamage("/assets/floor/world.xml",
+                                 formatString("has no world map for mall %d", mall));
             return false;
         }
-        KZLOG_ERROR("enterWorldMap: no world map for mall %d; the profile goes back to mall %d",
-                    mall, playable);
+        if (unreached) {
+            KZLOG_ERROR("enterWorldMap: mall %d lies past the reached mall %d; the profile goes "
+                        "back to mall %d",
+                        mall, reached, playable);
+        } else {
+            KZLOG_ERROR("enterWorldMap: no world map for mall %d; the profile goes back to mall %d",
+                        mall, playable);
+        }
         MRK3Save::setMall(playable);
         if (MRK3Save::getReachedMall() > playable) {
             MRK3Save::setReachedMall(playable);
@@ -61,12 +72,11 @@ bool enterWorldMap() {
         PLProfileSystem::instance()->save();
         type = worldMapType(playable);
     }
-    // A type that does not parse (its error names the file) would give an empty stage with no
-    // way out: the caller tells the player, and the profile stays where it stands.
-    if (!KZEntityTypeMgr::instance()->acquire(type, true)) {
+    // A type that does not parse would give an empty stage with no way out: the player is told,
+    // the caller keeps its screen and the profile stays where it stands.
+    if (!openScreen(type, nullptr)) {
         return false;
     }
-    KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     KZMusic::instance()->pushTrack("bgm_5_1", 2.0f, true);
     return true;
 }

@@ -304,6 +304,11 @@ void COPlayStage::takeOver() {
     if (!g_playStageStatic) {
         g_playStageStatic = new COPlayStagePrivateStatic();
     }
+    // Told at every day that would be played on them (their reader named them once): the
+    // screen that opens this day refuses it.
+    if (!g_playStageStatic->damagedTables.empty()) {
+        noticeGameDataDamage();
+    }
     if (!d->backgroundName.empty()) {
         d->background->setResourceName(d->backgroundName);
     }
@@ -885,7 +890,6 @@ void COPlayStage::rateDay() {
     // nor pay, and nobody new comes. The pause holds until the stage goes or the day restarts.
     d->departmentClosed = true;
     pause(true);
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
     if (rating > 0) {
         if (!d->assemblyIntroName.empty()) {
             MRK3Save::setAssemblyShown(d->stageName, d->assemblyIntroName, true);
@@ -896,10 +900,18 @@ void COPlayStage::rateDay() {
             MRK3Save::setStationIntroShown(d->stationIntros[i], true);
         }
         const bool early = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) < 4;
-        d->summary = root->appendNewChild(early ? "summaryScreenNoItem" : "summaryScreen");
+        d->summary = openScreen(early ? "summaryScreenNoItem" : "summaryScreen", nullptr);
         MRK3Save::nextMusicVariant();
     } else {
-        d->summary = root->appendNewChild("summaryScreenFail");
+        d->summary = openScreen("summaryScreenFail", nullptr);
+    }
+    if (!d->summary) {
+        // Without its summary the day can be neither recorded nor left (the player is told):
+        // the map, or the menu, takes over.
+        if (screenChanges().enterWorldMap() || openMainMenu()) {
+            const KZEntityPtr self = owner()->removeFromParent();
+        }
+        return;
     }
     const float satisfaction =
         d->satisfactionCount ? d->satisfactionSum / static_cast<float>(d->satisfactionCount) : 0.0f;

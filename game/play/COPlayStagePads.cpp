@@ -124,8 +124,11 @@ void COPlayStage::goToMainMenu(KZEntity*) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
     hideSubMenu();
+    // Without the menu the day stays under its pause pad (the player is told).
+    if (!openMainMenu()) {
+        return;
+    }
     KZEntityPtr self = owner()->removeFromParent();
-    KZEntitySystem::instance()->getRoot()->appendNewChild("mainMenu");
 }
 
 void COPlayStage::goToMap(KZEntity* button) {

@@ -18,10 +18,14 @@ COPlayStagePrivateStatic* g_playStageStatic = nullptr;
 
 namespace {
 
-// Visits every record of a table in file order; an unreadable table has none.
-template <class Visit> void eachRecord(const std::string& path, Visit visit) {
+// Visits every record of a table in file order; an unreadable table has none, and is kept in
+// damaged.
+template <class Visit>
+void eachRecord(std::vector<std::string>& damaged, const std::string& path, Visit visit) {
     PLDBTable table;
-    table.load(path);
+    if (!table.load(path)) {
+        damaged.push_back(path);
+    }
     for (int i = 0; i < table.getRecordCount(); ++i) {
         if (KZPropertySet* record = table.getRecordAt(i)) {
             visit(i, table.getRecordKey(i), *record);
@@ -68,7 +72,7 @@ float checkedFloat(const KZPropertySet& row, const TableCell& cell, float low, f
 }
 
 COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
-    eachRecord("/assets/customer/customerAvailability.xml",
+    eachRecord(damagedTables, "/assets/customer/customerAvailability.xml",
                [this](int, const std::string& stage, KZPropertySet& row) {
                    std::map<std::string, int>& weights = customerAvailability[stage];
                    for (const std::string& column : row.getKeyOrder()) {
@@ -76,7 +80,7 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                    }
                });
     const std::string customers = "/assets/customer/customerData.xml";
-    eachRecord(customers, [&](int n, const std::string& name, KZPropertySet& row) {
+    eachRecord(damagedTables, customers, [&](int n, const std::string& name, KZPropertySet& row) {
         CustomerData data;
         data.name = name;
         data.speciality = row.getString("speciality");
@@ -93,38 +97,41 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         data.available = row.getBool("available");
         customerData[name] = data;
     });
-    eachRecord("/assets/floor/fastServeBonus.xml",
+    eachRecord(damagedTables, "/assets/floor/fastServeBonus.xml",
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
                });
-    eachRecord("/assets/station/npcMultiplier.xml",
+    eachRecord(damagedTables, "/assets/station/npcMultiplier.xml",
                [this](int, const std::string& key, KZPropertySet& row) {
                    npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
                });
     const std::string combos = "/assets/floor/comboConst.xml";
-    eachRecord(combos, [&](int n, const std::string& key, KZPropertySet& row) {
+    eachRecord(damagedTables, combos, [&](int n, const std::string& key, KZPropertySet& row) {
         // The constant speeds the combo's drain: none or below 0 would keep it full for good.
         comboConst[keyNumber(key)][row.getInt("numPlay")] =
             checkedFloat(row, {combos, n, key, "const"}, 0.01f, 100.0f, 1.0f);
     });
-    eachRecord("/assets/floor/reward.xml", [this](int n, const std::string&, KZPropertySet& row) {
-        reward[n] = row.getInt("upgradeStar");
-    });
+    eachRecord(damagedTables, "/assets/floor/reward.xml",
+               [this](int n, const std::string&, KZPropertySet& row) {
+                   reward[n] = row.getInt("upgradeStar");
+               });
     KZPropertySet rates;
     rates.load("/assets/entityTypes/gameplay/specialItemRandomRate.kzc");
     assemblyItemRate = rates.getFloat("assembly", -1.0f);
     item3x3Rate = rates.getFloat("3x3", -1.0f);
     dyeItemRate = rates.getFloat("dye", -1.0f);
-    eachRecord(
-        "/assets/customer/customerUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
-            customerUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("customer");
-        });
-    eachRecord(
-        "/assets/floor/stationUnlock.xml", [this](int, const std::string&, KZPropertySet& row) {
-            stationUnlock[row.getInt("world")][row.getInt("numPlay")] = row.getString("station");
-        });
+    eachRecord(damagedTables, "/assets/customer/customerUnlock.xml",
+               [this](int, const std::string&, KZPropertySet& row) {
+                   customerUnlock[row.getInt("world")][row.getInt("numPlay")] =
+                       row.getString("customer");
+               });
+    eachRecord(damagedTables, "/assets/floor/stationUnlock.xml",
+               [this](int, const std::string&, KZPropertySet& row) {
+                   stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
+                       row.getString("station");
+               });
     const std::string plays = "/assets/floor/numPlayDB.xml";
-    eachRecord(plays, [&](int n, const std::string& key, KZPropertySet& row) {
+    eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {
         NumPlayTargets targets;
         // 0: the stage's own clock, as for a play the table lacks.
         targets.timer = checkedFloat(row, {plays, n, key, "timer"}, 1.0f, kLongestDay, 0.0f);
@@ -140,13 +147,14 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
             floorPlayTargets[department][mall][play] = targets;
         }
     });
-    eachRecord("/assets/floor/repairPrice.xml",
+    eachRecord(damagedTables, "/assets/floor/repairPrice.xml",
                [this](int, const std::string&, KZPropertySet& row) {
                    repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
                });
-    eachRecord("/assets/floor/3x3Price.xml", [this](int, const std::string&, KZPropertySet& row) {
-        price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
-    });
+    eachRecord(damagedTables, "/assets/floor/3x3Price.xml",
+               [this](int, const std::string&, KZPropertySet& row) {
+                   price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
+               });
     if (PLWindow* window = PLWindow::existingInstance()) {
         window->eventDestroyed.connect(this, &COPlayStagePrivateStatic::onWindowClosing);
     }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct CustomerData {
     std::string name;
@@ -59,6 +60,8 @@ struct COPlayStagePrivateStatic : public KZEventListener {
     float assemblyItemRate = 0.0f;
     float dyeItemRate = 0.0f;
     float item3x3Rate = 0.0f;
+    // The tables that could not be read: no day can be played on what they lack.
+    std::vector<std::string> damagedTables;
 };
 
 extern COPlayStagePrivateStatic* g_playStageStatic;

@@ -1,4 +1,5 @@
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 
 #include "files/PLProfileSystem.h"
 #include "support/LogCapture.h"
@@ -139,6 +140,44 @@ TEST_F(SaveKeysTest, NoLimitRowForTheSlotLevelAllowsNoHints) {
     MRK3Save::setHint(4);
     EXPECT_EQ(MRK3Save::getHint(), 0);
     EXPECT_EQ(log.count("magicalBoxSlot upgrade level is incompatible : -1"), 1);
+}
+
+// A hint-limit table that cannot be read, or whose limit is no count, caps nothing: the hints
+// saved stay (and come back under the repaired file's limit), and the line names the file.
+TEST_F(SaveKeysTest, AnUnreadableHintLimitNeverLowersTheSavedHints) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> rows; // empty: not XML
+    } cases[] = {
+        {"not XML", {}},
+        {"negative", {{"1", "-3"}}},
+        {"no number", {{"1", "ten"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDataTables::destroy();
+        if (c.rows.empty()) {
+            writeAsset("floor/hintLimit.xml", "<Workbook><Row>cut here");
+        } else {
+            hintLimits(c.rows);
+        }
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        user().setInt("hint", 10);
+        LogCapture log;
+        const int reportsBefore = gameDataDamageCount();
+        MRK3Save::setHint(MRK3Save::getHint());
+        EXPECT_EQ(MRK3Save::getHint(), 10);
+        EXPECT_GT(gameDataDamageCount(), reportsBefore) << "the player is told";
+        MRK3Save::setHint(MRK3Save::getHint() - 1);
+        EXPECT_EQ(MRK3Save::getHint(), 9) << "a hint used is still used";
+        EXPECT_GE(log.count("hintLimit.xml"), 1) << log.text();
+        EXPECT_EQ(log.count("Save key hint"), 0) << log.text();
+
+        GameDataTables::destroy();
+        hintLimits({{"1", "10"}});
+        MRK3Save::setHint(MRK3Save::getHint() + 1);
+        EXPECT_EQ(MRK3Save::getHint(), 10) << "the repaired file's limit holds again";
+    }
 }
 
 TEST_F(SaveKeysTest, LevelTutorialDueByMallAndPlayCount) {

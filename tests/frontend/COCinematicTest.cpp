@@ -75,9 +75,16 @@ protected:
         ScreenTest::SetUp();
         writeType("cinematicSkipButton", R"({"CO2DNode": {"width": 10, "height": 10},
                                              "CO2DAnim": {}, "CO2DButton": {}})");
-        writeType("mainMenu", "{}");
+        std::string buttons;
+        for (const char* key : {"play", "option", "help", "exit"}) {
+            buttons += std::string(buttons.empty() ? "" : ", ") + "{\"key\": \"" + key +
+                       "\", \"CO2DNode\": {}, \"COMouse\": {}, \"CO2DButton\": {}}";
+        }
+        writeType("mainMenu",
+                  "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" + buttons + "]}");
+        // No shop day: its stage has no COPlayStage.
         writeType("Rio_Fruit", "{}");
-        writeType("creditsPad", "{}");
+        writeType("creditsPad", "{\"CO2DNode\": {}, \"COCredit\": {}}");
         // Mall 4 has a map; mall 3 has no row in the world table.
         writeType("Snowpeak_Map", "{}");
         writeAsset("floor/world.xml",
@@ -525,7 +532,7 @@ TEST_F(CinematicTest, TheEndOpensTheNextScreen) {
         const char* next; // entity type under the root, "" for none
     } cases[] = {
         {"cinematicMainMenu", 3, "mainMenu"},
-        {"cinematic1", 1, "Rio_Fruit"},
+        {"cinematic1", 1, "mainMenu"}, // the day cannot open: the main menu instead
         {"cinematicEnd", 6, "creditsPad"},
         {"cinematicMall", 4, "Snowpeak_Map"},
         {"cinematicMall", 3, "mainMenu"}, // no map to show: the main menu instead

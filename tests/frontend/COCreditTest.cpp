@@ -167,9 +167,10 @@ TEST_F(CreditTest, OkClosesAndOnlyTheEndingsFirstCreditsAtMallSixLeadOnAndSave) 
         click(kOkX, kOkY);
         EXPECT_EQ(entity->getParent(), nullptr);
         EXPECT_EQ(log.count("no world map for mall"), c.leadsOn ? 1 : 0);
-        // Without a map, the main menu follows the ending's credits.
-        EXPECT_EQ(log.count("non-existant entity type mainMenu"), c.leadsOn ? 1 : 0);
-        EXPECT_EQ(root->getNumChildren(), children + (c.leadsOn ? 1 : 0));
+        // Without a map, the main menu follows the ending's credits; the fixture has none
+        // either, which the player is told.
+        EXPECT_EQ(log.count("mainMenu.kze is missing"), c.leadsOn ? 1 : 0);
+        EXPECT_EQ(root->getNumChildren(), children);
         while (root->getNumChildren() > children) {
             root->removeChildAt(root->getNumChildren() - 1);
         }

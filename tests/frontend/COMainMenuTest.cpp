@@ -1,9 +1,11 @@
 #include "frontend/COMainMenu.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
 #include "frontend/COCinematic.h"
+#include "frontend/COSaveNotice.h"
 #include "game/FrontEndTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
@@ -79,6 +81,12 @@ public:
                                             {"mainmenu.welcome", "Welcome back,"},
                                             {"mainmenu.welcomeNew", "Welcome,"}}));
         openWindow(true);
+        // The game's own notice of damaged data, over whatever stands; none left waiting from
+        // an earlier test.
+        takeGameDataNotice();
+        if (!root->getComponent<COGameDataNotice>()) {
+            root->addComponent<COGameDataNotice>();
+        }
     }
     void TearDown() override {
         FrontEndTest::TearDown();
@@ -565,14 +573,17 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     EXPECT_EQ(log.count("no world map for mall"), 1);
     EXPECT_EQ(stage->getParent(), root);
     // The fixture has no world table: the player is told, and the menu goes on.
-    ASSERT_EQ(padsOf("gameDataError"), 1);
+    root->update(0.0f);
+    ASSERT_EQ(padsOf("gameDataError", root), 1);
     render("main-menu-game-data-error");
     expectPixel(490, 250, 77, 77, 77); // the notice's card
     click(kPadOkX, kPadY);
     root->update(0.0f);
-    EXPECT_EQ(padsOf("gameDataError"), 0);
+    EXPECT_EQ(padsOf("gameDataError", root), 0);
+    EXPECT_EQ(stage->getParent(), root);
     click(kStageX, kPlay);
-    EXPECT_EQ(padsOf("gameDataError"), 1) << "told again at the next try";
+    root->update(0.0f);
+    EXPECT_EQ(padsOf("gameDataError", root), 1) << "told again at the next try";
 }
 
 // A save whose mode was lost asks for it again; a player with days behind them then goes on
@@ -610,12 +621,12 @@ TEST_F(MainMenuTest, ALostModeIsAskedForAndAReturningPlayerGoesOnWithoutTheIntro
         KZEntity* last = root->getChildAt(root->getNumChildren() - 1);
         EXPECT_EQ(last->getComponent<COCinematic>() != nullptr, c.intro);
         EXPECT_EQ(log.count("no world map for mall"), c.intro ? 0 : 1) << log.text();
-        root->update(0.0f);
         // The intro takes the menu's place; the refused map leaves it with the notice.
         EXPECT_EQ(padsOf("mainMenu", root), c.intro ? 0 : 1);
+        root->update(0.0f);
         if (!c.intro) {
             EXPECT_EQ(padsOf("chooseModePad"), 0);
-            EXPECT_EQ(padsOf("gameDataError"), 1);
+            EXPECT_EQ(padsOf("gameDataError", root), 1);
         }
     }
 }

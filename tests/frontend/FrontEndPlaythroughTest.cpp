@@ -46,11 +46,23 @@ protected:
                                    work + "/assets/fonts/sans.ttf");
         writeAsset("fonts/default.kfn", "fontFile=sans.ttf;\nfontSize=16;\n");
         picture("wide", 100, 30);
+        // Pads this walk does not open; the game checks at start that they are there.
+        for (const char* pad :
+             {"changePlayerPad", "chooseModePad", "corruptUser", "deleteUserConfirmPad",
+              "gameDataError", "mainMenuExitConfirm", "saveError", "soundError"}) {
+            writeAsset(std::string(pad) + ".kze", "{\"CO2DNode\": {}}");
+        }
+        // The game's tables, which the menu reads as the game starts.
+        for (const char* table : {"floor/hintLimit.xml", "floor/world.xml"}) {
+            writeAsset(table, "<?xml version=\"1.0\"?><Workbook><Worksheet><Table><Row><Cell>"
+                              "<Data>key</Data></Cell></Row></Table></Worksheet></Workbook>");
+        }
         writeAsset("textboxCursor.kze", box("", 0, 0, 2, 16, rgb(1, 1, 1), "\"COAnimate\": {}"));
         writeAsset("mainMenu.kze", "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" +
                                        button("play", "wide", 20, 20) + ", " +
                                        button("option", "wide", 20, 60) + ", " +
                                        button("help", "wide", 20, 100) + ", " +
+                                       button("exit", "wide", 20, 140) + ", " +
                                        text("usernameText", 20, 200) + "]}");
         writeAsset(
             "createUsernamePad.kze",

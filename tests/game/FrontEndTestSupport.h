@@ -92,6 +92,8 @@ public:
         registerEngineClasses(&registerGameClasses);
         COMainMenuRunChecks::profileCheckDone = false;
         COMainMenuRunChecks::soundCheckDone = false;
+        // The fixtures make only the pads their tests open.
+        COMainMenuRunChecks::padCheckDone = true;
         writeFont();
         writeType("textboxCursor", box("", 0, 0, 2, 16, rgb(1, 1, 1), "\"COAnimate\": {}"));
         PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(windowState));

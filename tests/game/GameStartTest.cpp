@@ -95,7 +95,34 @@ protected:
         ASSERT_FALSE(ec) << ec.message();
         write("entityTypes/splash.kze",
               R"({"CO2DNode": {"width": 64, "height": 64}, "CO2DAnim": {}, "COAnimate": {}})");
-        write("entityTypes/mainMenu.kze", "{}");
+        // The menu with its four buttons, and what it opens and reads as it first shows: the
+        // name pad of a first start, its pads and the game's tables.
+        std::string buttons;
+        for (const char* key : {"play", "option", "help", "exit"}) {
+            buttons += std::string(buttons.empty() ? "" : ", ") + "{\"key\": \"" + key +
+                       "\", \"CO2DNode\": {}, \"COMouse\": {}, \"CO2DButton\": {}}";
+        }
+        write("entityTypes/mainMenu.kze",
+              "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" + buttons + "]}");
+        write("entityTypes/createUsernamePad.kze",
+              R"({"CO2DNode": {}, "children": [{"CO2DNode": {}, "COAnimate": {}, "children": [
+                  {"key": "buttonOk", "CO2DNode": {}, "COMouse": {}, "CO2DButton": {}},
+                  {"key": "buttonCancel", "CO2DNode": {}, "CO2DRenderable": {}, "COMouse": {},
+                   "CO2DButton": {}},
+                  {"key": "text", "CO2DNode": {}, "CO2DPLText": {}, "CO2DTextbox": {},
+                   "COMouse": {}, "COKeyboard": {}}]}]})");
+        for (const char* pad :
+             {"saveError", "gameDataError", "corruptUser", "soundError", "optionPad", "helpPad",
+              "chooseModePad", "changePlayerPad", "deleteUserConfirmPad", "mainMenuExitConfirm"}) {
+            write(std::string("entityTypes/") + pad + ".kze", "{}");
+        }
+        write("entityTypes/textboxCursor.kze", R"({"CO2DNode": {}, "COAnimate": {}})");
+        const std::string table = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table><Row><Cell>"
+                                  "<Data>key</Data></Cell></Row></Table></Worksheet></Workbook>";
+        write("floor/hintLimit.xml", table);
+        write("floor/world.xml", table);
+        write("entityTypes/saleBalance.kzc", "isNeedThisPieceOnly=0;\n");
+        write("music/bgm_5_1.ogg", testenv::encodeOgg(std::vector<int16_t>(4410), 1, 44100));
         write("entityTypes/cinematicSkipButton.kze",
               R"({"CO2DNode": {"width": 40, "height": 20}, "CO2DAnim": {}, "CO2DButton": {}})");
         write("splash/logoSplash01.png",

@@ -165,6 +165,7 @@ protected:
         }
         COMainMenuRunChecks::profileCheckDone = false;
         COMainMenuRunChecks::soundCheckDone = false;
+        COMainMenuRunChecks::padCheckDone = false;
         std::filesystem::remove_all(work + "/assets");
         std::filesystem::copy(std::filesystem::path(MERCANTO_BINARY_DIR) / "bin" / "assets",
                               work + "/assets", std::filesystem::copy_options::recursive);

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "app/KZRegistration.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "files/KZEncryptedData.h"
@@ -12,6 +13,7 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "frontend/COMainMenu.h"
+#include "frontend/COSaveNotice.h"
 #include "items/COItem.h"
 #include "items/COItemGoods.h"
 #include "os/RenderDevice.h"
@@ -25,8 +27,10 @@
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
+#include "ui/CO2DButton.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -799,5 +803,212 @@ TEST_F(PlayThroughTest, AShopDayServesItsCustomers) {
 
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
+
+// A screen whose type is damaged, or whose tables cannot be read, never opens as an empty
+// screen: the player gets the notice of damaged data, with a line naming the file, on a screen
+// that its OK button leaves (back to the menu, or out of the game when the menu is what fails).
+enum class Way {
+    kMenu,     // the menu opens
+    kOptions,  // a player's Options
+    kPlay,     // a returning player's Play
+    kFirstDay, // a new player's Play, through the intro
+};
+enum class After { kBackAtMenu, kGameEnds };
+
+// A file damaged: replaced by text, removed (text null), edited (from -> to) or cut in half.
+struct Damage {
+    const char* file;
+    const char* text;
+    const char* from = nullptr;
+    const char* to = nullptr;
+    bool cut = false;
+};
+
+struct DamageCase {
+    const char* name;
+    std::vector<Damage> damages;
+    const char* named; // the file the line names
+    Way way;
+    After after;
+};
+
+std::string damageCaseName(const testing::TestParamInfo<DamageCase>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+class GameDataDamageTest : public PlayThroughTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    void damage(const Damage& d) {
+        const std::string path = work + "/assets/" + d.file;
+        if (d.cut) {
+            const std::string text = testenv::readFile(path);
+            ASSERT_TRUE(testenv::writeFile(path, text.substr(0, text.size() / 2)));
+        } else if (d.from) {
+            std::string text = testenv::readFile(path);
+            const size_t found = text.find(d.from);
+            ASSERT_NE(found, std::string::npos) << d.file;
+            text.replace(found, std::string(d.from).size(), d.to);
+            ASSERT_TRUE(testenv::writeFile(path, text));
+        } else if (d.text) {
+            ASSERT_TRUE(testenv::writeFile(path, d.text));
+        } else {
+            ASSERT_TRUE(fs::remove(path)) << d.file;
+        }
+    }
+    KZEntity* notice() {
+        auto* guard = KZEntitySystem::instance()->getRoot()->getComponent<COGameDataNotice>();
+        return guard ? guard->notice() : nullptr;
+    }
+    // The notice drawn and kept; its OK button lies inside the columns every screen shows and
+    // stands out from the veil.
+    void expectLeavableNotice(const std::string& name) {
+        ASSERT_NE(notice(), nullptr);
+        KZEntity* ok = notice()->getByKey("pad.ok");
+        ASSERT_NE(ok, nullptr);
+        const KZ2DVec centre = centreOf(ok);
+        EXPECT_GE(centre.x, 128 + 20);
+        EXPECT_LE(centre.x, 1152 - 20);
+        draw();
+        EXPECT_TRUE(testimg::saveTestPicture("damage-" + name + ".png", kWidth, kHeight, pixels));
+        const Rgb button = at(int(centre.x), int(centre.y) - 12);
+        const Rgb veil = at(20, 20);
+        EXPECT_GT(std::abs(button.r - veil.r) + std::abs(button.g - veil.g) +
+                      std::abs(button.b - veil.b),
+                  60)
+            << "the OK button does not show";
+    }
+    void closeNotice() {
+        clickOn(notice()->getByKey("pad.ok"));
+        run(0.3);
+    }
+};
+
+TEST_P(GameDataDamageTest, AScreenThatCannotBeMadeGivesALeavableNotice) {
+    const DamageCase& c = GetParam();
+    for (const Damage& d : c.damages) {
+        damage(d);
+    }
+    LogCapture log;
+    toTheFirstMenu();
+    if (c.way != Way::kMenu) {
+        // A damaged pad of the menu is told at the start already.
+        if (notice()) {
+            closeNotice();
+        }
+        type("Eve");
+        click(640, 462);
+        run(1.0);
+        ASSERT_EQ(notice(), nullptr);
+    }
+    if (c.way == Way::kOptions) {
+        click(640, 420);
+    } else if (c.way == Way::kPlay) {
+        MRK3Save::setMode(true);
+        MRK3Save::setNumPlay(2);
+        click(640, 330);
+    } else if (c.way == Way::kFirstDay) {
+        click(640, 330); // Play
+        run(0.3);
+        click(460, 284); // Timed
+        run(0.5);
+        for (int i = 0; i < 12 && screenWith("COCinematic"); ++i) {
+            run(2.5);
+            click(640, 600);
+        }
+    }
+    run(0.3);
+    expectLeavableNotice(c.name);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_GE(log.count(c.named), 1) << log.text();
+    if (c.after == After::kGameEnds) {
+        EXPECT_EQ(screenOfType("mainMenu"), nullptr);
+        clickOn(notice()->getByKey("pad.ok"));
+        bool running = true;
+        frame(1.0 / 60.0, &running);
+        EXPECT_FALSE(running) << "the game ends: it has nothing to show";
+        return;
+    }
+    closeNotice();
+    EXPECT_EQ(notice(), nullptr);
+    KZEntity* menu = screenOfType("mainMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->getByKey("play")->getComponent<CO2DButton>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, GameDataDamageTest,
+    testing::Values(
+        DamageCase{"first-day-list",
+                   {{"entityTypes/play/Rio_Fruit.kze", "[]"}},
+                   "Rio_Fruit.kze",
+                   Way::kFirstDay,
+                   After::kBackAtMenu},
+        DamageCase{"menu-empty",
+                   {{"entityTypes/mainMenu.kze", ""}},
+                   "mainMenu.kze",
+                   Way::kMenu,
+                   After::kGameEnds},
+        DamageCase{"menu-wrong-field",
+                   {{"entityTypes/mainMenu.kze", "", "\"width\": 1280", "\"width\": \"wide\""}},
+                   "mainMenu.kze",
+                   Way::kMenu,
+                   After::kGameEnds},
+        DamageCase{"menu-button-cycle",
+                   {{"entityTypes/buttonBase.kze", "", "{", "{\"includes\": \"menuButton\","}},
+                   "menuButton",
+                   Way::kMenu,
+                   After::kGameEnds},
+        DamageCase{"save-notice",
+                   {{"entityTypes/saveError.kze", "\x89\x01 not json"}},
+                   "saveError.kze",
+                   Way::kMenu,
+                   After::kBackAtMenu},
+        DamageCase{"options",
+                   {{"entityTypes/optionPad.kze", "\x89\x01 not json"}},
+                   "optionPad.kze",
+                   Way::kOptions,
+                   After::kBackAtMenu},
+        DamageCase{"data-notice-empty-and-no-world",
+                   {{"entityTypes/gameDataError.kze", ""}, {"floor/world.xml", nullptr}},
+                   "world.xml",
+                   Way::kPlay,
+                   After::kBackAtMenu}),
+    damageCaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GameDataDamageTest,
+    testing::Values(DamageCase{"hint-limit-not-xml",
+                               {{"floor/hintLimit.xml", "<Workbook><Row>"}},
+                               "hintLimit.xml",
+                               Way::kMenu,
+                               After::kBackAtMenu},
+                    DamageCase{"hint-limit-negative",
+                               {{"floor/hintLimit.xml", "", "<Data ss:Type=\"Number\">10</Data>",
+                                 "<Data ss:Type=\"Number\">-10</Data>"}},
+                               "hintLimit.xml",
+                               Way::kMenu,
+                               After::kBackAtMenu},
+                    DamageCase{"customers-cut",
+                               {{"customer/customerData.xml", nullptr, nullptr, nullptr, true}},
+                               "customerData.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu},
+                    DamageCase{"departments-missing",
+                               {{"floor/stageDB.xml", nullptr}},
+                               "stageDB.xml",
+                               Way::kPlay,
+                               After::kBackAtMenu},
+                    DamageCase{"worlds-cut",
+                               {{"floor/world.xml", nullptr, nullptr, nullptr, true}},
+                               "world.xml",
+                               Way::kMenu,
+                               After::kBackAtMenu}),
+    damageCaseName);
 
 } // namespace

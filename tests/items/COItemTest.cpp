@@ -117,6 +117,28 @@ TEST_F(ItemTest, AnUnknownPictureLeavesTheSpriteEmptyAndKeepsTheKind) {
     }
 }
 
+// Goods whose picture is missing, or is there but does not decode, show nothing: they are
+// kept off the floor's supply, so no customer asks for them.
+TEST_F(ItemTest, GoodsWhosePictureDoesNotShowAreMarked) {
+    writePicture("mall1_dept2_goods_red_fine", 8, 8, 0, 200, 0);
+    writeAsset("mall1_dept2_goods_red_garbled.png", "\x89PNG\r\n\x1a\n not a picture");
+    const struct {
+        const char* picName;
+        bool missing;
+    } cases[] = {
+        {"mall1_dept2_goods_red_fine", false},
+        {"mall1_dept2_goods_red_absent", true},
+        {"mall1_dept2_goods_red_garbled", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picName);
+        LogCapture log;
+        EXPECT_EQ(itemOf(makeItem(c.picName))->isPictureMissing(), c.missing);
+        EXPECT_EQ(log.count("no picture \"" + std::string(c.picName) + "\""), c.missing ? 1 : 0)
+            << log.text();
+    }
+}
+
 TEST_F(ItemTest, ThumbnailNamesBySpecialKinds) {
     EXPECT_EQ(itemOf(makeItem("magicalBox"))->getThumbnailName(), "itemMagicalBox_tmb");
     EXPECT_EQ(itemOf(makeItem("mall1_tagX2"))->getThumbnailName(), "itemX2Tag_tmb");

@@ -290,6 +290,7 @@ TEST_F(SummaryTest, NextWritesTheDaysKeysAndOpensTheNextScreen) {
         {2, 2, 100, 1, 2, 300, 4, 3, "Rio_Fruit", 300, 2, true},
     };
     for (const auto& c : cases) {
+        MRK3Save::setReachedMall(c.mall);
         MRK3Save::setMall(c.mall);
         MRK3Save::setNumPlay(c.plays);
         MRK3Save::setNumPlayOf("Rio_Fruit", 2);

@@ -21,7 +21,8 @@ std::vector<std::string> tracks() {
 TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
     // Mall 3's world gets a map of its own; mall 4's world has none; mall 7, past the last,
     // reads as mall 5, which has no row here: those without a map open the last mall below them
-    // that has one, has been reached and has its keys (here mall 3's once written).
+    // that has one, has been reached and has its keys (here mall 3's once written). A damaged
+    // save standing at a mall past the one reached (mall 2, reached 0 or 1) goes back too.
     writeAsset("entityTypes/map/Harbour_Map.kze", "{\"CO2DNode\": {}}");
     startWithPlayer(2, 0);
     const struct {
@@ -34,7 +35,8 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
     } cases[] = {{1, "Rio_Map", 1, 1, false, 1},    {3, "Harbour_Map", 3, 3, false, 3},
                  {4, "Rio_Map", 4, 4, false, 1},    {99, "Rio_Map", 5, 1, false, 1},
                  {4, "Harbour_Map", 4, 4, true, 3}, {7, "Harbour_Map", 5, 7, true, 3},
-                 {99, "Rio_Map", 5, 2, true, 1}};
+                 {99, "Rio_Map", 5, 2, true, 1},    {2, "Rio_Map", 2, 0, false, 1},
+                 {2, "Rio_Map", 2, 1, false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mall);
         if (c.mallThreeBegun) {
@@ -53,7 +55,7 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
             EXPECT_EQ(log.count("no world map for mall " + std::to_string(c.readAs)),
                       c.readAs >= 4 ? 1 : 0);
             EXPECT_EQ(MRK3Save::getMall(), c.movedTo);
-            EXPECT_EQ(MRK3Save::getReachedMall(), std::min({c.reached, 6, c.movedTo}));
+            EXPECT_EQ(MRK3Save::getReachedMall(), std::clamp(std::min(c.reached, c.movedTo), 1, 6));
             EXPECT_EQ(MRK3Save::getUpgradeStar(), 0) << "the moved-to mall's own stars";
         } else {
             EXPECT_EQ(root()->getNumChildren(), before);

@@ -2,6 +2,8 @@
 // the clock stopped, and the day-end check.
 #include "PlayTestSupport.h"
 
+#include "base/ScreenChanges.h"
+
 using play::PlayStageTest;
 
 class DayEndTest : public PlayStageTest {
@@ -37,6 +39,21 @@ TEST_F(DayEndTest, TheTakingsRateTheDay) {
         EXPECT_EQ(d->summary->getParent(), root);
         EXPECT_EQ(MRK3Save::getMusicVariant() != variant, c.rating > 0) << c.takings;
     }
+}
+
+// A summary whose type is not made would leave the day paused behind nothing: the day goes,
+// the player is told, and the menu takes over (the fixture has no map).
+TEST_F(DayEndTest, ASummaryThatCannotBeMadeLeavesTheDayForTheMenu) {
+    writeType("summaryScreenNoItem", "[]");
+    const KZEntityPtr stageHeld(stageEntity);
+    const int reportsBefore = gameDataDamageCount();
+    d->takings = 50;
+    stage->rateDay();
+    EXPECT_EQ(d->summary, nullptr);
+    EXPECT_EQ(countChildrenOfType(root, "summaryScreenNoItem"), 0);
+    EXPECT_GT(gameDataDamageCount(), reportsBefore);
+    EXPECT_EQ(stageEntity->getParent(), nullptr);
+    EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
 }
 
 TEST_F(DayEndTest, TheDayIsRatedOnceAndTheClockStops) {

@@ -164,6 +164,8 @@ TEST_F(HandTest, ServingPutsDownEveryLabelAndHonoursPauseAndLocks) {
 
 TEST_F(HandTest, AMagicalBoxPutBackReturnsItsHintAndLeavesTheFloor) {
     // The fixture's profile has no hint slots: the counter is capped at 0 from above.
+    writeAsset("floor/hintLimit.xml", play::table({{"level", "hint"}, {"1", "12"}}));
+    GameDataTables::destroy();
     MRK3Save::setHint(0);
     stage->useMagicalBox();
     EXPECT_EQ(MRK3Save::getHint(), 0) << "a count below zero reads as none";

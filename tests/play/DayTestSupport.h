@@ -98,7 +98,11 @@ protected:
         writeType("hintAnnouncement", "{\"CO2DNode\": {}, \"CO2DPLText\": {\"font\": "
                                       "\"default\"}, \"COAnimate\": {}}");
         writeType("helpPad", "{\"CO2DNode\": {}}");
-        writeType("mainMenu", "{\"CO2DNode\": {}}");
+        // The menu a day leads back to: its component and its four buttons.
+        writeType("mainMenu",
+                  "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" +
+                      button("play", "btn", 0, 0) + ", " + button("option", "btn", 0, 30) + ", " +
+                      button("help", "btn", 0, 60) + ", " + button("exit", "btn", 0, 90) + "]}");
         writeAsset("floor/hintLimit.xml", table({{"level", "hint"}, {"1", "12"}}));
         // The tables a whole day reads, empty where the tests need no rows.
         writeAsset("entityTypes/saleBalance.kzc", "isNeedThisPieceOnly=0;\n");

@@ -238,6 +238,11 @@ protected:
         for (const char* summary : {"summaryScreen", "summaryScreenNoItem", "summaryScreenFail"}) {
             writeType(summary, "{\"CO2DNode\": {}}");
         }
+        // The menu a day can lead back to: its component and its four buttons.
+        writeType("mainMenu",
+                  "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" +
+                      button("play", "btn", 0, 0) + ", " + button("option", "btn", 0, 30) + ", " +
+                      button("help", "btn", 0, 60) + ", " + button("exit", "btn", 0, 90) + "]}");
     }
 
     // The stage under the root, as the world map makes it.

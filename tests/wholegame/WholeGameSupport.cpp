@@ -203,6 +203,7 @@ void WholeGameTest::startTheProgramAgain() {
     KZFileSystem::destroy();
     COMainMenuRunChecks::profileCheckDone = false;
     COMainMenuRunChecks::soundCheckDone = false;
+    COMainMenuRunChecks::padCheckDone = false;
     window = os::TestWindowState{};
 
     // A new Game where the first stood: the fixture's frames drive that member.
