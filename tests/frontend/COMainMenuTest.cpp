@@ -89,6 +89,10 @@ public:
         }
     }
     void TearDown() override {
+        // The root outlives the test: neither the notice nor a report still waiting may show at
+        // the fixture's last update and outlive the services its pictures came from.
+        takeGameDataNotice();
+        root->removeComponent(COGameDataNotice::classId());
         FrontEndTest::TearDown();
         PLStringTable::destroy();
     }
