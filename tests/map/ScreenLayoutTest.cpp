@@ -972,7 +972,10 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
     for (const char* type : {"minigamesBox", "minigamesFit", "minigamesJigsaw", "minigamesMatch",
                              "minigamesOddOneOut", "minigamesSwap"}) {
         SCOPED_TRACE(type);
-        for (const bool fromSummary : {true, false}) {
+        // From the map twice: the intro's reward line reads otherwise when the hint box is full.
+        for (const auto& [fromSummary, boxFull] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{false, true}}) {
+            MRK3Save::setHint(boxFull ? MRK3Save::getHintLimit(0) : 0);
             KZEntity* screen = root()->appendNewChild(type);
             auto* minigame = screen->getComponent<COMinigames>();
             ASSERT_NE(minigame, nullptr);
@@ -980,7 +983,11 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             minigame->setStage("Rio_Fruit");
             run(1.5);
             const std::string name = std::string(type) + (fromSummary ? ", timed" : ", untimed");
-            expectInside(name + ", intro");
+            expectInside(name + ", intro" + (boxFull ? ", hint box full" : ""));
+            if (boxFull) {
+                clearRoot();
+                continue;
+            }
             // Play, then past the guide a first play shows: the console.
             press(minigame->getIntroPad(), "pad.play");
             run(0.3);
