@@ -160,6 +160,32 @@ void COMap::refreshNextMallButton() {
     const int mall = MRK3Save::getMall();
     // The last mall ends the game and needs no map after it.
     d->nextMallWithoutMap = mall < kLastMall && worldMapType(mall + 1).empty();
+    if (d->nextMallWithoutMap && d->missingReported.insert("next mall map").second) {
+        // Malls still to come have neither map nor departments; one with departments but no
+        // map is a world table naming a world this build does not carry.
+        PLDBTable stages;
+        stages.load("/assets/floor/stageDB.xml");
+        bool hasDepartments = false;
+        for (int i = 0; i < stages.getRecordCount() && !hasDepartments; ++i) {
+            KZPropertySet* row = stages.getRecordAt(i);
+            hasDepartments = row->has("mall") && row->getInt("mall") == mall + 1;
+        }
+        if (hasDepartments) {
+            PLDBTable worlds;
+            worlds.load("/assets/floor/world.xml");
+            KZPropertySet* row = worlds.getRecordf("%d", mall + 1);
+            if (!row) {
+                KZLOG_ERROR("COMap: /assets/floor/world.xml has no row for mall %d; the next mall "
+                            "stays shut",
+                            mall + 1);
+            } else {
+                const std::string world = row->getString("world");
+                KZLOG_ERROR("COMap: /assets/floor/world.xml names world \"%s\" for mall %d, which "
+                            "has no map \"%s_Map\"; the next mall stays shut",
+                            world.c_str(), mall + 1, world.c_str());
+            }
+        }
+    }
     KZEntity* button = d->have(d->buyMallButton, "buyMall");
     if (!button) {
         return;

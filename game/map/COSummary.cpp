@@ -14,6 +14,7 @@
 #include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
 #include "play/COPlayStage.h"
+#include "play/PlayStageTables.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -249,7 +250,10 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         KZPropertySet* row = rewards.getRecordAt(rating);
         int hint = 0;
         if (row) {
-            d->starReward = std::max(row->getInt("upgradeStar"), 0);
+            // More than a day can earn is damaged: no stars, as the day's own read of the
+            // table told.
+            const int stars = row->getInt("upgradeStar");
+            d->starReward = stars >= 0 && stars <= kLargestReward ? stars : 0;
             hint = std::max(row->getInt("hint"), 0);
         } else {
             KZLOG_ERROR("%s: the reward table has no row %d; no stars", kWho, rating);

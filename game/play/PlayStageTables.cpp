@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -44,6 +45,20 @@ void reportCell(const TableCell& cell, const std::string& text, const std::strin
                 cell.position + 2, cell.key.c_str(), cell.column,
                 text.empty() ? "no value" : ("\"" + text + "\" is not " + range).c_str(),
                 safe.c_str());
+}
+
+void reportUnknownUnlock(const TableCell& cell, const std::string& name, const std::string& what) {
+    KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": \"%s\" is not %s; the row is left out",
+                cell.file.c_str(), cell.position + 2, cell.key.c_str(), cell.column, name.c_str(),
+                what.c_str());
+}
+
+// The stations a floor can hold, by the names their mall flags go by.
+bool isStationName(const std::string& name) {
+    static const char* const kStations[] = {
+        "3x3",    "assemblyStation", "dyeStation", "giftStation", "magicalBox",
+        "repair", "restock",         "ribbon",     "sale",        "treat"};
+    return std::find(std::begin(kStations), std::end(kStations), name) != std::end(kStations);
 }
 
 } // namespace
@@ -111,25 +126,37 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         comboConst[keyNumber(key)][row.getInt("numPlay")] =
             checkedFloat(row, {combos, n, key, "const"}, 0.01f, 100.0f, 1.0f);
     });
-    eachRecord(damagedTables, "/assets/floor/reward.xml",
-               [this](int n, const std::string&, KZPropertySet& row) {
-                   reward[n] = row.getInt("upgradeStar");
-               });
+    const std::string rewards = "/assets/floor/reward.xml";
+    eachRecord(damagedTables, rewards, [&](int n, const std::string& key, KZPropertySet& row) {
+        reward[n] = checkedInt(row, {rewards, n, key, "upgradeStar"}, 0, kLargestReward, 0);
+    });
     KZPropertySet rates;
     rates.load("/assets/entityTypes/gameplay/specialItemRandomRate.kzc");
     assemblyItemRate = rates.getFloat("assembly", -1.0f);
     item3x3Rate = rates.getFloat("3x3", -1.0f);
     dyeItemRate = rates.getFloat("dye", -1.0f);
-    eachRecord(damagedTables, "/assets/customer/customerUnlock.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   customerUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                       row.getString("customer");
-               });
-    eachRecord(damagedTables, "/assets/floor/stationUnlock.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                       row.getString("station");
-               });
+    // An unlock of a customer or station the game does not know would be saved and
+    // introduced as if it came: such a row is left out. Without customer rows at all, that
+    // table's own damage has been told.
+    const std::string customerUnlocks = "/assets/customer/customerUnlock.xml";
+    eachRecord(damagedTables, customerUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
+        const std::string customer = row.getString("customer");
+        if (!customerData.empty() && !customerData.count(customer)) {
+            reportUnknownUnlock({customerUnlocks, n, key, "customer"}, customer,
+                                "a customer of " + customers);
+            return;
+        }
+        customerUnlock[row.getInt("world")][row.getInt("numPlay")] = customer;
+    });
+    const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
+    eachRecord(damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
+        const std::string station = row.getString("station");
+        if (!isStationName(station)) {
+            reportUnknownUnlock({stationUnlocks, n, key, "station"}, station, "a station");
+            return;
+        }
+        stationUnlock[row.getInt("world")][row.getInt("numPlay")] = station;
+    });
     const std::string plays = "/assets/floor/numPlayDB.xml";
     eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {
         NumPlayTargets targets;

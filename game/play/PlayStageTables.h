@@ -89,3 +89,5 @@ constexpr float kLongestDay = 3600.0f;
 // Bounds of the tables' targets (in goods) and prices: their product stays within an int.
 constexpr int kLargestTarget = 10000;
 constexpr int kHighestPrice = 100000;
+// The most stars one day can earn; more is damaged data.
+constexpr int kLargestReward = 1000;

@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -346,6 +348,102 @@ TEST_F(COMapTest, WithoutThePriceOfTheNextMallItStaysShut) {
               stringOf("map.soon"));
     map->openNextMallPad(state(map)->buyMallButton);
     EXPECT_EQ(childOfType(stageOf(map), "mapConfirmNextMallPad"), nullptr);
+}
+
+// A table naming what the game does not know, or a number out of its range, is told in one
+// line naming its file: the unknown entry is left out, the number gets its safe value.
+TEST_F(COMapTest, ADamagedTableIsToldInOneLineNamingItsFile) {
+    const auto sheet = [](const std::vector<std::vector<std::string>>& rows) {
+        std::string xml = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>";
+        for (const auto& row : rows) {
+            xml += "<Row>";
+            for (const std::string& cell : row) {
+                xml += "<Cell><Data>" + cell + "</Data></Cell>";
+            }
+            xml += "</Row>";
+        }
+        return xml + "</Table></Worksheet></Workbook>";
+    };
+    const std::vector<std::string> unlockHead = {"unlock", "world", "numPlay", "customer"};
+    const std::vector<std::string> stationHead = {"row", "world", "numPlay", "station"};
+    const std::vector<std::string> rewardHead = {"row", "upgradeStar", "hint"};
+    const struct {
+        const char* what;
+        const char* file; // below the assets
+        std::string contents;
+        bool onMap; // else read by a day
+        const char* error;
+        std::function<bool(COMap*)> kept;
+    } cases[] = {
+        {"unknown customer", "customer/customerUnlock.xml",
+         sheet({unlockHead, {"1", "1", "1", "girl"}, {"2", "1", "3", "ghost"}}), false,
+         "/assets/customer/customerUnlock.xml, row 3 (\"2\"), column \"customer\": \"ghost\" is "
+         "not a customer of /assets/customer/customerData.xml; the row is left out",
+         [](COMap*) {
+             return g_playStageStatic->customerUnlock[1].count(3) == 0 &&
+                    g_playStageStatic->customerUnlock[1][1] == "girl";
+         }},
+        {"unknown station", "floor/stationUnlock.xml",
+         sheet({stationHead, {"1", "1", "1", "assemblyStation"}, {"2", "1", "2", "giftStaton"}}),
+         false,
+         "/assets/floor/stationUnlock.xml, row 3 (\"2\"), column \"station\": \"giftStaton\" is "
+         "not a station; the row is left out",
+         [](COMap*) {
+             return g_playStageStatic->stationUnlock[1].count(2) == 0 &&
+                    g_playStageStatic->stationUnlock[1][1] == "assemblyStation";
+         }},
+        {"endless reward", "floor/reward.xml",
+         sheet({rewardHead, {"none", "0", "0"}, {"goal", "2147483647", "2"}, {"expert", "5", "2"}}),
+         false,
+         "/assets/floor/reward.xml, row 3 (\"goal\"), column \"upgradeStar\": \"2147483647\" is "
+         "not a whole number from 0 to 1000; 0 is used",
+         [](COMap*) {
+             return g_playStageStatic->reward[1] == 0 && g_playStageStatic->reward[2] == 5;
+         }},
+        {"negative reward", "floor/reward.xml",
+         sheet({rewardHead, {"none", "0", "0"}, {"goal", "3", "2"}, {"expert", "-5", "2"}}), false,
+         "reward.xml, row 4 (\"expert\"), column \"upgradeStar\": \"-5\" is not",
+         [](COMap*) {
+             return g_playStageStatic->reward[2] == 0 && g_playStageStatic->reward[1] == 3;
+         }},
+        {"unknown world", "floor/world.xml",
+         sheet({{"mall", "world", "cost"}, {"1", "Rio", "10"}, {"2", "Atlantis", "15"}}), true,
+         "/assets/floor/world.xml names world \"Atlantis\" for mall 2, which has no map "
+         "\"Atlantis_Map\"; the next mall stays shut",
+         [](COMap* map) { return state(map)->nextMallWithoutMap; }},
+        {"mall without its row", "floor/world.xml",
+         sheet({{"mall", "world", "cost"}, {"1", "Rio", "10"}}), true,
+         "/assets/floor/world.xml has no row for mall 2; the next mall stays shut",
+         [](COMap* map) { return state(map)->nextMallWithoutMap; }},
+    };
+    startWithPlayer(2, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("/assets/") + c.file;
+        const std::string original = testenv::readFile(work + path);
+        writeAsset(c.file, c.contents);
+        KZFileSystem::instance()->onFileChanged(path, false);
+        delete g_playStageStatic;
+        g_playStageStatic = nullptr;
+        LogCapture log;
+        COMap* map = c.onMap ? openMap() : nullptr;
+        if (!c.onMap) {
+            ASSERT_NE(root()->appendNewChild("Rio_Fruit"), nullptr);
+            frame(1.0 / 60.0);
+            ASSERT_NE(g_playStageStatic, nullptr);
+        }
+        EXPECT_EQ(log.count(c.error), 1) << log.text();
+        std::istringstream lines(log.text());
+        int errorsNamingTheFile = 0;
+        for (std::string line; std::getline(lines, line);) {
+            errorsNamingTheFile += countOf(line, "[error]") > 0 && countOf(line, path) > 0;
+        }
+        EXPECT_EQ(errorsNamingTheFile, 1) << log.text();
+        EXPECT_TRUE(c.kept(map));
+        clearRoot();
+        writeAsset(c.file, original);
+        KZFileSystem::instance()->onFileChanged(path, false);
+    }
 }
 
 TEST_F(COMapTest, TheDetailPadShowsRewardsScoreMedalAndPrice) {

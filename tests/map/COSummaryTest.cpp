@@ -3,6 +3,7 @@
 // clock, and the two ways on with the keys they write.
 #include "BetweenDaysTestSupport.h"
 
+#include "files/KZFileSystem.h"
 #include "files/PLFileSystem.h"
 #include "frontend/COSaveNotice.h"
 #include "map/COSummary.h"
@@ -117,6 +118,32 @@ TEST_F(SummaryTest, APassedDayShowsItsMedalRewardsHeartsAndCombo) {
                   "summaryIconHeart_Rio");
         EXPECT_FALSE(isEnabled(part("pad.nextButton")));
         EXPECT_FALSE(isEnabled(part("pad.restartButton")));
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+// A reward past what a day can earn is damaged: the day earns none, and the stars saved at
+// Next stay what they were.
+TEST_F(SummaryTest, ARewardOutOfRangeEarnsNoStars) {
+    MRK3Save::setNumPlay(5); // no tutorial
+    const struct {
+        const char* cell;
+        int stars;
+    } cases[] = {{"2147483647", 0}, {"1001", 0}, {"-5", 0}, {"1000", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        writeAsset("floor/reward.xml",
+                   "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+                   "<Row><Cell><Data>row</Data></Cell><Cell><Data>upgradeStar</Data></Cell></Row>"
+                   "<Row><Cell><Data>none</Data></Cell><Cell><Data>0</Data></Cell></Row>"
+                   "<Row><Cell><Data>goal</Data></Cell><Cell><Data>" +
+                       std::string(c.cell) + "</Data></Cell></Row></Table></Worksheet></Workbook>");
+        KZFileSystem::instance()->onFileChanged("/assets/floor/reward.xml", false);
+        COSummary* summary = makeSummary("summaryScreen", 1);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->getStarReward(), c.stars);
+        EXPECT_EQ(shownText(part("pad.starValue")), "+ " + std::to_string(c.stars));
         root->removeChild(summaryEntity);
         root->removeChild(stage);
     }
