@@ -3,14 +3,16 @@
 // screen's entities made inside that time, through the game's own frame and the software drawing
 // on SDL's offscreen driver: the day's pause pad to the map, a minigame's result to the map, the
 // map's minigame pad to each minigame, the upgrade screen's exit to the day, the summary's "Next"
-// to the map. Before each click the player has looked at the screen for half a second while what
-// the click opens decodes on other cores; with argument 0 that is dropped before the click, for
-// comparison. Wall time and the process's CPU time (worker threads included). Target: 50 ms.
+// to the map, a new player's intro cinematic's Skip to the first day. Before each click the player
+// has looked at the screen for half a second while what the click opens decodes on other cores;
+// with argument 0 that is dropped before the click, for comparison. Wall time and the process's CPU
+// time (worker threads included). Target: 50 ms.
 #include "GameBench.h"
 
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COCinematic.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "map/COSummary.h"
@@ -19,8 +21,10 @@
 #include "minigames/COMinigames.h"
 #include "platform/KZMusic.h"
 #include "platform/PLImage.h"
+#include "platform/PLWindow.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DNode.h"
 #include "ui/CO2DButton.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +33,7 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -313,6 +318,37 @@ void BM_SummaryNextToMap(benchmark::State& state) {
                     [] { return rootChild("Rio_Map") && !rootChild("summaryScreenNoItem"); }});
 }
 BENCHMARK(BM_SummaryNextToMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A new player's intro cinematic, shown as the main menu opens it for a new game: its Skip, to
+// the first day built behind its intro pad. Each run is a new player of her own.
+void BM_CinematicSkipToDay(benchmark::State& state) {
+    COCinematic* cinematic = nullptr;
+    int players = 0;
+    const std::string user = PLProfileSystem::instance()->getCurrentUser();
+    measure(state, {[&cinematic, &players] {
+                        PLProfileSystem* profiles = PLProfileSystem::instance();
+                        const std::string name = "NewPlayer" + std::to_string(++players);
+                        if (!profiles->addUser(name) || !profiles->switchUser(name)) {
+                            return false;
+                        }
+                        MRK3Save::setMode(true);
+                        KZEntity* screen = root()->appendNewChild("");
+                        CO2DNode* node = screen->addComponent<CO2DNode>();
+                        node->setWidth(float(PLWindow::instance()->getGameWidth()));
+                        node->setHeight(float(PLWindow::instance()->getGameHeight()));
+                        cinematic = screen->addComponent<COCinematic>();
+                        cinematic->play("cinematic1");
+                        stepFrames(2);
+                        return cinematic->sceneNumber() == 1;
+                    },
+                    [&cinematic] { return raiseClick(cinematic->skipButton()); },
+                    [] { return builtDay("Rio_Fruit") != nullptr; }});
+    PLProfileSystem::instance()->switchUser(user);
+    for (int i = 1; i <= players; ++i) {
+        PLProfileSystem::instance()->deleteUser("NewPlayer" + std::to_string(i));
+    }
+}
+BENCHMARK(BM_CinematicSkipToDay)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/WorldMap.h"
+#include "platform/KZMusic.h"
 #include "platform/PLImage.h"
 #include "platform/PLWindow.h"
 #include "play/COPlayStage.h"
@@ -16,6 +17,7 @@
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
 #include "scene/KZCOInputSystem.h"
+#include "scene/KZParticleMgr.h"
 #include "ui/CO2DButton.h"
 
 #include <json/reader.h>
@@ -39,6 +41,8 @@ struct COCinematicPrivate {
     bool paused = false;
     bool started = false;
     bool finished = false;
+    bool aheadChecked = false;
+    bool dayAhead = false; // the first day's pictures, fonts and music are being readied
     KZEventConnectionRef sceneEnd;
 };
 
@@ -46,6 +50,8 @@ namespace {
 
 const char kCinematicsFolder[] = "/assets/Cinematics/";
 const char kOpeningCinematic[] = "cinematicMainMenu";
+const char kFirstDay[] = "Rio_Fruit";
+const char kTutorialPictures[] = "/assets/tutorial/";
 
 // Data files may hold anything: every read below falls back to its default on a wrong type
 // instead of letting JsonCpp throw.
@@ -264,7 +270,16 @@ COCinematic::COCinematic(KZEntity* owner) : KZComponent(owner), d(new COCinemati
     }
 }
 
-COCinematic::~COCinematic() = default;
+COCinematic::~COCinematic() {
+    // Readied for a day that a cinematic taken away unfinished never opened.
+    if (d->dayAhead && !d->finished) {
+        PLImage::forgetDecodedAhead();
+        if (KZMusic* music = KZMusic::existingInstance()) {
+            music->dropPrepared();
+        }
+        COPlayStage::releaseFurnitureFonts();
+    }
+}
 
 void COCinematic::play(const std::string& name) {
     d->cinematicName = name;
@@ -337,6 +352,10 @@ void COCinematic::onUpdate(KZEntity*, float) {
         nextScene();
         return;
     }
+    if (!d->aheadChecked) {
+        d->aheadChecked = true;
+        readyFirstDayAhead();
+    }
     if (d->nextWait == -1 || d->paused || !d->timingEntity) {
         return;
     }
@@ -344,6 +363,30 @@ void COCinematic::onUpdate(KZEntity*, float) {
         pauseScene();
         advanceWait();
     }
+}
+
+// A player may skip at any moment: what the first day loads as it opens is read while the scenes
+// play, its pictures decoded on other cores. Not on the first scene's frame, which it would slow.
+void COCinematic::readyFirstDayAhead() {
+    // A new game always has its player; without one there is no progress to read.
+    if (d->cinematicName == kOpeningCinematic ||
+        PLProfileSystem::instance()->getCurrentUser().empty() || MRK3Save::getReachedMall() != 1) {
+        return;
+    }
+    d->dayAhead = true;
+    std::vector<std::string> pictures = COPlayStage::picturesOf(kFirstDay);
+    // The day opens with its tutorial, whose script picks its pictures from the tutorial's own.
+    KZFileSystem::instance()->listRecursive(pictures, kTutorialPictures, "png");
+    for (std::string& path : pictureFilesOfTypes({"tutorial", "tutorialSkip"})) {
+        if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) {
+            pictures.push_back(std::move(path));
+        }
+    }
+    PLImage::decodeAhead(pictures);
+    KZMusic::instance()->prepareTrack(COPlayStage::musicOfDay());
+    COPlayStage::holdFurnitureFonts();
+    // Its scan of the asset tree would otherwise fall on the day's first frame.
+    KZParticleMgr::instance();
 }
 
 void COCinematic::onMouseUp(KZEntity*, int, int) {
@@ -625,7 +668,7 @@ void COCinematic::openNextScreen() {
     KZEntity* next = nullptr;
     switch (MRK3Save::getReachedMall()) {
     case 1:
-        if ((next = openScreen("Rio_Fruit", "COPlayStage"))) {
+        if ((next = openScreen(kFirstDay, "COPlayStage"))) {
             next->getComponent<COPlayStage>()->setTutorial(1);
         }
         break;

@@ -75,6 +75,7 @@ private:
     void seek(float time);
     void onFinished();
     void openNextScreen();
+    void readyFirstDayAhead();
     float timingElapsed() const;
     void advanceWait();
 

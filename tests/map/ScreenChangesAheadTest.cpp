@@ -1,12 +1,13 @@
 // The pictures a click can open decode while the screen before it shows: the map's under the
 // day's map confirmation, after a minigame and behind the summary's "Next"; a minigame's from
 // the map's choice and the summary; the summary's once the day closes; the day's behind the
-// upgrade screen. Each is waiting before the click, and what the change leaves behind goes:
-// nothing piles up over repeated changes.
+// upgrade screen and the intro cinematic. Each is waiting before the click, and what the change
+// leaves behind goes: nothing piles up over repeated changes.
 #include "MapTestSupport.h"
 
 #include "base/ScreenChanges.h"
 #include "files/KZFileSystem.h"
+#include "frontend/COCinematic.h"
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
@@ -409,6 +410,66 @@ TEST_F(ScreenChangesAheadTest, TheUpgradeScreenDecodesTheDayItOpens) {
     frame(1.0 / 60.0);
     ASSERT_TRUE(opened->getComponent<COPlayStage>()->priv()->dayBuilt);
     EXPECT_TRUE(waiting().empty());
+}
+
+// A new player's intro cinematic readies the first day and its tutorial while it plays, so that
+// its Skip opens the day without decoding them; taken away unfinished, it drops them. The opening
+// cinematic, followed by the menu, readies no day.
+TEST_F(ScreenChangesAheadTest, TheIntroCinematicDecodesTheFirstDay) {
+    startWithPlayer(0, 0);
+    std::vector<std::string> day = COPlayStage::picturesOf("Rio_Fruit");
+    KZFileSystem::instance()->listRecursive(day, "/assets/tutorial/", "png");
+    const struct {
+        const char* cinematic;
+        bool skipped; // false: the cinematic is taken away unfinished
+        bool readied;
+    } cases[] = {
+        {"cinematic1", true, true},
+        {"cinematic1", false, true},
+        {"cinematicMainMenu", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cinematic) + (c.skipped ? " skipped" : " taken away"));
+        KZEntity* screen = root()->appendNewChild("");
+        CO2DNode* node = screen->addComponent<CO2DNode>();
+        node->setWidth(1280.0f);
+        node->setHeight(768.0f);
+        COCinematic* cinematic = screen->addComponent<COCinematic>();
+        cinematic->play(c.cinematic);
+        frame(1.0 / 60.0);
+        frame(1.0 / 60.0);
+        ASSERT_EQ(cinematic->sceneNumber(), 1);
+        const std::set<std::string> before = waiting();
+        EXPECT_EQ(allWaiting(day), c.readied);
+        if (!c.skipped) {
+            screen->removeFromParent();
+            frame(1.0 / 60.0);
+            EXPECT_TRUE(noneWaiting(day));
+            continue;
+        }
+        KZEntity* skip = cinematic->skipButton();
+        ASSERT_NE(buttonOf(skip), nullptr);
+        buttonOf(skip)->eventClick.raise(skip);
+        frame(1.0 / 60.0);
+        KZEntity* opened = childOfType(root(), "Rio_Fruit");
+        ASSERT_NE(opened, nullptr);
+        COPlayStagePrivate* stage = opened->getComponent<COPlayStage>()->priv();
+        ASSERT_TRUE(stage->dayBuilt);
+        ASSERT_NE(stage->tutorial, nullptr);
+        std::set<std::string> shown;
+        addShownFiles(stage->tutorial, shown);
+        EXPECT_FALSE(shown.empty());
+        std::vector<std::string> missing = notAhead(shown, before);
+        // The common pictures are held from start-up on.
+        missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                     [](const std::string& path) {
+                                         return path.rfind("/assets/common/", 0) == 0;
+                                     }),
+                      missing.end());
+        EXPECT_EQ(missing, std::vector<std::string>());
+        EXPECT_TRUE(waiting().empty());
+        clearRoot();
+    }
 }
 
 } // namespace
