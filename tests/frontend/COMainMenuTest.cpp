@@ -182,6 +182,13 @@ public:
     }
     std::string typed() { return card()->getByKey("text")->getComponent<CO2DTextbox>()->getText(); }
     bool duplicateShown() { return isVisible(card()->getByKey("duplicate")); }
+    // Backspace until the name box is empty.
+    void eraseTyped() {
+        while (!typed().empty()) {
+            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kBackspace);
+            input->update();
+        }
+    }
     // Slides take half a second.
     void slide() { steps(35); }
 
@@ -310,18 +317,12 @@ TEST_F(MainMenuTest, RenamingOffersTheSelectedNameAndMarksOnlyOtherPlayersNames)
     const std::vector<std::pair<std::string, bool>> cases = {
         {"Bob", false}, {"bob", true}, {"Anna", true}, {"Bobby", false}};
     for (const auto& [name, marked] : cases) {
-        while (!typed().empty()) {
-            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kBackspace);
-            input->update();
-        }
+        eraseTyped();
         type(name);
         EXPECT_EQ(duplicateShown(), marked) << name;
     }
     // An other player's name: the mark stays and so does the pad.
-    while (!typed().empty()) {
-        push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kBackspace);
-        input->update();
-    }
+    eraseTyped();
     type("Anna");
     pressKey(kEnter);
     EXPECT_TRUE(duplicateShown());
@@ -350,10 +351,7 @@ TEST_F(MainMenuTest, RenamingAfterHoveringAnotherNameChecksAgainstTheSelectedPla
     const std::vector<std::pair<std::string, bool>> cases = {
         {"Bob", false}, {"Anna", true}, {"anna", true}, {"Bobby", false}};
     for (const auto& [name, marked] : cases) {
-        while (!typed().empty()) {
-            push(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, kBackspace);
-            input->update();
-        }
+        eraseTyped();
         type(name);
         EXPECT_EQ(duplicateShown(), marked) << name;
         if (marked) {

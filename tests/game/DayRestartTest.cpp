@@ -168,11 +168,6 @@ protected:
         EXPECT_EQ(d->lastAction, "none");
     }
 
-    void pressEscape() {
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
-        run(0.2);
-    }
     int customersPresent() const {
         int customers = 0;
         for (const auto& slot : d->customerBalloons) {
@@ -369,9 +364,7 @@ TEST_F(DayRestartTest, TwoRestartsInARowLeaveOnePause) {
     const int hintsAtStart = d->hintsAtStart;
     restartByClicks();
     expectDayAtItsStart(hintsAtStart);
-    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
-    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
-    run(0.2);
+    pressEscape();
     ASSERT_TRUE(shown(d->subMenu));
     clickOn(d->subMenu, "pad.restart");
     run(0.2);

@@ -106,11 +106,6 @@ protected:
             run(0.2);
         }
     }
-    void pressEscape() {
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
-        run(0.2);
-    }
     void restartFromPausePad() {
         pressEscape();
         ASSERT_TRUE(d->subMenu->getComponent<CO2DRenderable>()->getOwnVisible());
