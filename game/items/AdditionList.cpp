@@ -1,5 +1,6 @@
 #include "items/AdditionList.h"
 
+#include "base/ScreenChanges.h"
 #include "core/KZMath.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
@@ -47,7 +48,7 @@ void AdditionList::destroy() {
 AdditionList::AdditionList() {
     // Every record in file order; an unreadable table has none.
     PLDBTable table;
-    table.load("/assets/station/additionList.xml");
+    loadGameTable(table, "/assets/station/additionList.xml");
     for (int i = 0; i < table.getRecordCount(); ++i) {
         KZPropertySet* row = table.getRecordAt(i);
         if (!row) {

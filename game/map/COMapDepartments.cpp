@@ -195,7 +195,7 @@ void COMap::showDepartmentDetail(KZEntity* button) {
     mapui::setTextST(d->need(pad, "departmentName"), entry->name);
     {
         PLDBTable rewards;
-        rewards.load("/assets/floor/reward.xml");
+        loadGameTable(rewards, "/assets/floor/reward.xml");
         const char* rows[] = {"master", "expert", "goal"};
         const char* keys[] = {"masterStar", "expertStar", "goalStar"};
         for (int i = 0; i < 3; ++i) {

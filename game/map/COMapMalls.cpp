@@ -5,10 +5,12 @@
 
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "files/PLStringTable.h"
 #include "map/WorldMap.h"
 #include "scene/CO2DNode.h"
@@ -52,7 +54,7 @@ void COMap::refreshMap() {
     const int mall = MRK3Save::getMall();
     {
         PLDBTable worlds;
-        worlds.load("/assets/floor/world.xml");
+        loadGameTable(worlds, "/assets/floor/world.xml");
         KZPropertySet* row = worlds.getRecordf("%d", mall);
         // Without a price the next mall must stay shut: -1 would open it for nothing.
         d->mallCostMissing = !row || !row->has("cost");
@@ -75,7 +77,12 @@ void COMap::refreshMap() {
     d->magicalBoxSlotCost.clear();
     {
         PLDBTable costs;
-        costs.load("/assets/Upgrade/" + world + "_upgradeCost.xml");
+        // A world without an upgrade screen has no price list: only one that is there and cannot
+        // be read is damage.
+        const std::string costsPath = "/assets/Upgrade/" + world + "_upgradeCost.xml";
+        if (KZFileSystem::instance()->exists(costsPath)) {
+            loadGameTable(costs, costsPath);
+        }
         for (int level = 1;; ++level) {
             KZPropertySet* row = costs.getRecordf("%s%s.%d", "magicalBox", "Slot", level);
             if (!row) {
@@ -95,7 +102,7 @@ void COMap::refreshMap() {
     d->departments.clear();
     {
         PLDBTable stages;
-        stages.load("/assets/floor/stageDB.xml");
+        loadGameTable(stages, "/assets/floor/stageDB.xml");
         const std::string lastStage = MRK3Save::getLastStage();
         d->allDepartmentsBought = true;
         for (int i = 0; i < stages.getRecordCount(); ++i) {
@@ -164,7 +171,7 @@ void COMap::refreshNextMallButton() {
         // Malls still to come have neither map nor departments; one with departments but no
         // map is a world table naming a world this build does not carry.
         PLDBTable stages;
-        stages.load("/assets/floor/stageDB.xml");
+        loadGameTable(stages, "/assets/floor/stageDB.xml");
         bool hasDepartments = false;
         for (int i = 0; i < stages.getRecordCount() && !hasDepartments; ++i) {
             KZPropertySet* row = stages.getRecordAt(i);
@@ -172,7 +179,7 @@ void COMap::refreshNextMallButton() {
         }
         if (hasDepartments) {
             PLDBTable worlds;
-            worlds.load("/assets/floor/world.xml");
+            loadGameTable(worlds, "/assets/floor/world.xml");
             KZPropertySet* row = worlds.getRecordf("%d", mall + 1);
             if (!row) {
                 KZLOG_ERROR("COMap: /assets/floor/world.xml has no row for mall %d; the next mall "

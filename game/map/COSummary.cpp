@@ -246,7 +246,7 @@ void COSummary::setResults(int score, const std::string& department, int rating,
 
     if (rating > 0) {
         PLDBTable rewards;
-        rewards.load("/assets/floor/reward.xml");
+        loadGameTable(rewards, "/assets/floor/reward.xml");
         KZPropertySet* row = rewards.getRecordAt(rating);
         int hint = 0;
         if (row) {
@@ -491,7 +491,7 @@ std::string COSummary::minigameAfter(int mall, int plays) {
         return std::string();
     }
     PLDBTable list;
-    list.load("/assets/miniGames/minigameList.xml");
+    loadGameTable(list, "/assets/miniGames/minigameList.xml");
     const int rows = list.getRecordCount();
     if (rows == 0) {
         KZLOG_DEBUG("the minigame list has no rows; the map instead");

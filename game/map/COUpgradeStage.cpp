@@ -176,7 +176,7 @@ void COUpgradeStage::construct() {
     d->exitButton = owner()->appendNewChild("upgradeExitButton");
     connectClick(d->exitButton, "the exit", this, &COUpgradeStage::onExit);
     d->maxIcons = owner()->appendNewChild(d->world + "_iconMaxUpgrade");
-    d->costTable.load("/assets/Upgrade/" + d->world + "_upgradeCost.xml");
+    loadGameTable(d->costTable, "/assets/Upgrade/" + d->world + "_upgradeCost.xml");
     d->starsText = viewChild("upgradeTxt_YourStarsDigit");
     setUp(d->view);
     showTitle();
@@ -213,7 +213,7 @@ void COUpgradeStage::setUp(KZEntity* view) {
         return;
     }
     PLDBTable positions;
-    positions.load("/assets/Upgrade/" + d->world + "_Pos.xml");
+    loadGameTable(positions, "/assets/Upgrade/" + d->world + "_Pos.xml");
     const int mall = MRK3Save::getMall();
     auto place = [&positions](UpgradeItem& item, const std::string& row) {
         KZPropertySet* record = positions.getRecord(row);

@@ -376,7 +376,7 @@ void COMinigames::onFocusGained() {
 void COMinigames::setStage(std::string) {
     KZLOG_DEBUG("set stage");
     PLDBTable rewards;
-    rewards.load(kRewardTable);
+    loadGameTable(rewards, kRewardTable);
     if (d->introPad && d->introPad->getParent()) {
         d->introPad->removeFromParent();
     }
@@ -515,7 +515,7 @@ NodeRect getNodeRect(KZEntity* entity) {
 
 void COMinigames::buildConsole() {
     PLDBTable list;
-    list.load(kListTable);
+    loadGameTable(list, kListTable);
     KZPropertySet* row = nullptr;
     for (int i = 0; i < list.getRecordCount(); ++i) {
         KZPropertySet* candidate = list.getRecordAt(i);
@@ -790,7 +790,7 @@ void COMinigames::endGame(const std::string& result) {
 void COMinigames::showResult(KZEntity*) {
     if (d->result == "completed") {
         PLDBTable rewards;
-        rewards.load(kRewardTable);
+        loadGameTable(rewards, kRewardTable);
         KZEntity* pad = nullptr;
         if (d->fromSummary) {
             const int stars = rewardOf(rewards, "upgradeStar");

@@ -197,7 +197,7 @@ void COPlayStagePrivate::readTables(const std::string& stage) {
         return;
     }
     PLDBTable items;
-    items.load(itemsPath);
+    loadGameTable(items, itemsPath);
     for (int i = 0; i < items.getRecordCount(); ++i) {
         KZPropertySet* row = items.getRecordAt(i);
         if (!row) {

@@ -813,7 +813,9 @@ enum class Way {
     kPlay,     // a returning player's Play
     kFirstDay, // a new player's Play, through the intro
 };
-enum class After { kBackAtMenu, kGameEnds };
+// What the notice's OK leaves: the menu, nothing (the game ends), or the screen it was raised
+// over, built on what could be read.
+enum class After { kBackAtMenu, kGameEnds, kScreenStays };
 
 // A file damaged: replaced by text, removed (text null), edited (from -> to) or cut in half.
 struct Damage {
@@ -936,6 +938,12 @@ TEST_P(GameDataDamageTest, AScreenThatCannotBeMadeGivesALeavableNotice) {
     }
     closeNotice();
     EXPECT_EQ(notice(), nullptr);
+    if (c.after == After::kScreenStays) {
+        EXPECT_EQ(screenOfType("mainMenu"), nullptr);
+        run(1.0);
+        EXPECT_EQ(notice(), nullptr) << "told once";
+        return;
+    }
     KZEntity* menu = screenOfType("mainMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->getByKey("play")->getComponent<CO2DButton>(), nullptr);
@@ -1008,7 +1016,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"floor/world.xml", nullptr, nullptr, nullptr, true}},
                                "world.xml",
                                Way::kMenu,
-                               After::kBackAtMenu}),
+                               After::kBackAtMenu},
+                    DamageCase{"map-upgrade-costs-cut",
+                               {{"Upgrade/Rio_upgradeCost.xml", nullptr, nullptr, nullptr, true}},
+                               "Rio_upgradeCost.xml",
+                               Way::kPlay,
+                               After::kScreenStays}),
     damageCaseName);
 
 } // namespace
