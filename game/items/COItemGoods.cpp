@@ -56,7 +56,8 @@ COItemGoods::~COItemGoods() = default;
 void COItemGoods::setup(const std::vector<std::string>& tokens) {
     COMouse* mouse = ownOrNew<COMouse>(owner());
     mouse->eventRightMouseClick.connect(this, &COItemGoods::onRightClick);
-    mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest);
+    mouse->hitTestDelegate =
+        FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest);
     mouse->eventMouseIn.connect(this, &COItemGoods::onMouseIn);
     mouse->eventMouseOut.connect(this, &COItemGoods::onMouseOut);
     owner()->componentNotifier.connect(this, &COItemGoods::onComponentAdded);
@@ -130,6 +131,7 @@ void COItemGoods::onClick(KZEntity* item) {
         }
     }
     copyGoods->d->shelfGoods = false;
+    copyGoods->d->shelfOrigin = item;
     stopAnimation(item);
     KZEntity* showPoint = d->showPoint;
     if (showPoint) {
@@ -506,8 +508,63 @@ void COItemGoods::restoreToFloor(bool force) {
         item->removeComponent(COItemAddition::classId());
     }
     d->lastStation = nullptr;
+    d->lastShowPoint = nullptr;
     d->lastProgress = 0.0f;
     d->state = GOODS_ON_FLOOR;
+}
+
+bool COItemGoods::putBack() {
+    ShopFloor* stage = currentShopFloor();
+    KZEntity* item = owner();
+    COItem* shopItem = item->getComponent<COItem>();
+    if (!stage || !shopItem) {
+        return false;
+    }
+    // Held: a copy leaves the tree here.
+    KZEntityPtr keep(item);
+    if (!d->stackedGoods.empty()) {
+        // A product: one per slot, so it goes back onto the slot it was made on, or not at all.
+        KZEntity* slot = d->lastShowPoint;
+        COItemShowPoint* point = slot ? slot->getComponent<COItemShowPoint>() : nullptr;
+        if (point && point->getGoods() && point->getGoods() != item) {
+            return false;
+        }
+        // On the slot before it is put down, so that it lands showing what the slot shows.
+        placeOnShowPoint(slot);
+        stage->putDownItem(item, false);
+        return true;
+    }
+    if (d->shelfGoods || !d->shelfOrigin) {
+        stage->putDownItem(item, false);
+        return true;
+    }
+    // A copy stands for the shelf goods it was taken from: those come back and the copy goes,
+    // so the floor, the label and a restock count them once.
+    const std::string name = shopItem->getName();
+    const std::string color = shopItem->getColor();
+    KZEntity* shelf = nullptr;
+    for (KZEntity* entity : stage->getGoodsItems(name, color)) {
+        COItemGoods* goods = entity->getComponent<COItemGoods>();
+        if (!goods || goods->d->state != GOODS_REMOVED) {
+            continue;
+        }
+        if (!shelf || entity == d->shelfOrigin) {
+            shelf = entity;
+        }
+    }
+    stage->putDownItem(item, false);
+    KZEntity* showPoint = d->showPoint;
+    leaveShowPoint();
+    if (COItemGoods* goods = shelf ? shelf->getComponent<COItemGoods>() : nullptr) {
+        goods->placeOnShowPoint(showPoint);
+        goods->restoreToFloor(false);
+    }
+    stage->destroySpawnedItem(item);
+    if (item->getParent()) {
+        KZEntityPtr gone = item->removeFromParent();
+    }
+    stage->onGoodsRemoved(name, color);
+    return true;
 }
 
 // ---- show points and stacks
@@ -535,6 +592,7 @@ void COItemGoods::leaveShowPoint() {
     }
     COItemStationWithShowPoint* station = stationOf(point->priv()->station);
     d->lastStation = point->getOwnerStation();
+    d->lastShowPoint = former;
     d->lastProgress = station ? station->getSlotElapsed(former) : 0.0f;
     if (!d->keepShowPoint) {
         point->clearGoods();
@@ -563,8 +621,8 @@ void COItemGoods::playBounce() {
     const float y0 = node->getPos().y;
     KZAnimationPtr bounce(new KZAnimation());
     const int classId = CO2DNode::classId();
-    const std::pair<float, float> keys[] = {{0.0f, y0},        {0.3f, y0},       {0.5f, y0 - 20.0f},
-                                            {0.7f, y0},        {0.9f, y0 - 15.0f}, {1.1f, y0}};
+    const std::pair<float, float> keys[] = {{0.0f, y0}, {0.3f, y0},         {0.5f, y0 - 20.0f},
+                                            {0.7f, y0}, {0.9f, y0 - 15.0f}, {1.1f, y0}};
     for (const auto& key : keys) {
         KZAnimation::addKey(classId, "pos.y", bounce.get(), key.first, key.second, 0);
     }

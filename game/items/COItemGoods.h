@@ -21,6 +21,10 @@ struct COItemGoodsPrivate {
     KZEntity* showPoint = nullptr;
     // The station slot the goods last left, and how far its timer had run.
     KZEntity* lastStation = nullptr;
+    // The show point itself: a product put back returns to the slot it was made on.
+    KZEntity* lastShowPoint = nullptr;
+    // For a copy of shelf goods, the shelf goods it was taken from: put back, those stand again.
+    KZEntity* shelfOrigin = nullptr;
     KZEntity* saleIcon = nullptr;
     float lastProgress = 0.0f;
     // Hidden while stacked; they belong to the entity tree.
@@ -72,6 +76,10 @@ class COItemGoods : public KZComponent {
     bool pickUpStack();
     void playBounce();
     void setOnSale(bool on);
+    // Puts carried goods back where they came from: a copy of shelf goods goes and its shelf
+    // goods stand again; a product takes its slot again. False, leaving the goods in the hand,
+    // when that slot is taken.
+    bool putBack();
 
 private:
     // Both drop and hover walk from a target towards the station that serves it.

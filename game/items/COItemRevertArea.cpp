@@ -48,7 +48,11 @@ void COItemRevertArea::onClick(KZEntity*) {
             matches = !stacked.empty() && sameKind(stacked.front(), name, color);
         }
         if (matches) {
-            stage->putDownItem(carried, false);
+            if (COItemGoods* goods = carried->getComponent<COItemGoods>()) {
+                goods->putBack();
+            } else {
+                stage->putDownItem(carried, false);
+            }
             return;
         }
     }

@@ -169,6 +169,11 @@ KZEntity* COItemStationWithShowPoint::cloneForWork(KZEntity* goods) {
     if (COItemGoods* record = goodsOf(copy)) {
         record->priv()->onSale = false;
         record->priv()->shelfGoods = false;
+        // Put back, the work copy stands for the same shelf goods as what it was made from.
+        if (COItemGoods* source = goodsOf(goods)) {
+            record->priv()->shelfOrigin =
+                source->priv()->shelfGoods ? goods : source->priv()->shelfOrigin;
+        }
     }
     item->priv()->x = from->priv()->restX;
     item->priv()->y = from->priv()->restY;

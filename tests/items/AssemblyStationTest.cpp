@@ -412,5 +412,72 @@ TEST_F(AssemblyTest, AProductBeingMadeShowsHalfSeeThroughOnItsSlot) {
     expectPixel(370, 198, 0, 0, 0);
 }
 
+// A finished product put back through the crate of the goods it was made from: one product per
+// slot, so it takes its own slot again, or stays in the hand while that slot makes another.
+class ProductPutBackTest : public WorkStationTest {
+protected:
+    void SetUp() override {
+        WorkStationTest::SetUp();
+        writePicture("mall1_dept1_revertArea_red_apple", 40, 40, 80, 0, 0);
+        writeType("revertRed", "{\"COItem\": {\"picName\": \"mall1_dept1_revertArea_red_apple\", "
+                               "\"x\": 500, \"y\": 380}}");
+        open();
+        floorGoods();
+        crate = stageEntity->appendNewChild("revertRed");
+    }
+    KZEntity* crate = nullptr;
+};
+
+TEST_F(ProductPutBackTest, AFinishedProductTakesItsSlotAgainOrStaysInTheHand) {
+    COItemStationWithShowPoint* station = assemblyStation();
+    take(redApples[0]);
+    take(greenApples[0]);
+    drop(station);
+    seconds(4.1f);
+    KZEntity* made = product(station, 0);
+    ASSERT_NE(made, nullptr);
+    clickOn(made);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{made});
+    ASSERT_EQ(product(station, 0), nullptr);
+
+    // Its slot free: held by it again, where the slot shows it, still a finished product.
+    clickOn(crate);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_EQ(product(station, 0), made);
+    EXPECT_EQ(goodsOf(made)->priv()->showPoint, slotOf(station, 0));
+    EXPECT_EQ(posOf(made).x, posOf(slotOf(station, 0)).x);
+    EXPECT_EQ(shown(made), kBasket);
+    EXPECT_FLOAT_EQ(opacity(made), 1.0f);
+    EXPECT_EQ(d->finishedProducts, std::vector<KZEntity*>{made});
+
+    // The next product goes to the other slot, and the first is taken as a finished one.
+    take(redApples[1]);
+    take(greenApples[1]);
+    drop(station);
+    KZEntity* second = product(station, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, made);
+    clickOn(made);
+    EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{made});
+    EXPECT_EQ(product(station, 1), second);
+    EXPECT_EQ(timerOf(station, 1)->state, TIMER_RUNNING);
+
+    // Its slot busy making another: the crate refuses it and the other goes on being made.
+    take(redApples[2]);
+    take(greenApples[2]);
+    drop(station);
+    KZEntity* third = product(station, 0);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{made});
+    putDown.clear();
+    clickOn(crate);
+    EXPECT_EQ(d->carriedItems, std::vector<KZEntity*>{made});
+    EXPECT_TRUE(putDown.empty());
+    EXPECT_EQ(product(station, 0), third);
+    EXPECT_EQ(goodsOf(made)->priv()->showPoint, nullptr);
+    EXPECT_EQ(timerOf(station, 0)->state, TIMER_RUNNING);
+    EXPECT_FLOAT_EQ(opacity(third), 0.5f);
+}
+
 } // namespace
 } // namespace items

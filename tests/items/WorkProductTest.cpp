@@ -92,6 +92,9 @@ TEST_P(WorkProductJobTest, AFinishedProductPutBackLandsWhereItWasMade) {
     EXPECT_TRUE(d->carriedItems.empty());
     EXPECT_FLOAT_EQ(posOf(made).x, at.x);
     EXPECT_FLOAT_EQ(posOf(made).y, at.y);
+    // Held by its slot again: the next job goes to the other one.
+    EXPECT_EQ(product(station, 0), made);
+    EXPECT_EQ(station->findFreeSlot(), slotOf(station, 1));
 }
 
 TEST_P(WorkProductJobTest, AProductBinnedWhileBeingMadeLeavesItsSlotAtRest) {
