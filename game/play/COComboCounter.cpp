@@ -58,6 +58,25 @@ void readComboConstants() {
 
 using entityhelp::setVisible;
 
+// Room the praise keeps from the gauge's frame.
+constexpr float kPraiseMargin = 4.0f;
+
+// A long word in a large size, or the closing praise on two lines, would run past the gauge's
+// frame: the praise shrinks until it fits beside the count and under the bar.
+void fitPraise(KZEntity* gauge, KZEntity* praise) {
+    CO2DNode* frame = gauge ? gauge->getComponent<CO2DNode>() : nullptr;
+    CO2DNode* node = praise ? praise->getComponent<CO2DNode>() : nullptr;
+    if (!frame || !node || node->getWidth() <= 0.0f || node->getHeight() <= 0.0f) {
+        return;
+    }
+    const float roomX = frame->getWidth() - kPraiseMargin - node->getPos().x;
+    const float roomY = frame->getHeight() - kPraiseMargin - node->getPos().y;
+    if (roomX <= 0.0f || roomY <= 0.0f) {
+        return;
+    }
+    node->setScaling(std::min({1.0f, roomX / node->getWidth(), roomY / node->getHeight()}));
+}
+
 } // namespace
 
 struct COComboCounterPrivate {
@@ -208,6 +227,7 @@ void COComboCounter::addCombo() {
                 praise->setFont(formatString("txtComboSize%d", n / 20 + 1));
                 praise->setTextSTF("gameplay.combo.text.%d", n / 10 + 1);
             }
+            fitPraise(d->comboGauge, d->praise);
             playPraise();
         }
         if (d->numCombo % 50 == 0 || d->numCombo == 10 || d->numCombo == 20) {
@@ -250,6 +270,7 @@ void COComboCounter::endCombo() {
             praise->setText(formatString("%s %s %d\n+%s%d", text.c_str(), word.c_str(), d->numCombo,
                                          unit.c_str(), bonus));
         }
+        fitPraise(d->comboGauge, d->praise);
         playPraise();
         updateGauge();
     }

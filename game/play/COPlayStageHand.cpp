@@ -24,6 +24,10 @@ namespace {
 constexpr int kCarriedZOrder = 1000;
 constexpr float kCell = 55.0f;
 constexpr float kDragShift = 50.0f;
+// The layout's columns that a narrow window shows too (the pointer and the nodes' screen
+// space are the layout's: the root's move for a narrow window is applied when drawing).
+constexpr float kShownLeft = 128.0f;
+constexpr float kShownRight = 1152.0f;
 
 void setPixelSnap(KZEntity* item, KZPixelSnap mode) {
     if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {
@@ -154,14 +158,31 @@ void COPlayStage::arrangeCarriedItems(int, int, int x, int y) {
     const std::vector<KZEntity*>& hand = d->dragging ? d->draggedItems : d->carriedItems;
     const float shift = d->dragging ? kDragShift : 0.0f;
     const int count = static_cast<int>(hand.size());
+    std::vector<float> lefts(count);
+    float blockLeft = 0.0f, blockRight = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        CO2DNode* node = hand[count - 1 - k]->getComponent<CO2DNode>();
+        const float width = node ? node->getWidth() : 0.0f;
+        lefts[k] = static_cast<float>(x) + shift - 40.0f + 35.0f +
+                   kCell * static_cast<float>(k % 3) - width / 2.0f;
+        blockLeft = k == 0 ? lefts[k] : std::min(blockLeft, lefts[k]);
+        blockRight = k == 0 ? lefts[k] + width : std::max(blockRight, lefts[k] + width);
+    }
+    // Beside a customer at either end the columns would leave the part every window shows.
+    float nudge = 0.0f;
+    if (blockRight > kShownRight) {
+        nudge = kShownRight - blockRight;
+    }
+    if (blockLeft + nudge < kShownLeft) {
+        nudge = kShownLeft - blockLeft;
+    }
     for (int k = 0; k < count; ++k) {
         KZEntity* item = hand[count - 1 - k];
         CO2DNode* node = item->getComponent<CO2DNode>();
         if (!node) {
             continue;
         }
-        const float screenX = static_cast<float>(x) + shift - 40.0f + 35.0f +
-                              kCell * static_cast<float>(k % 3) - node->getWidth() / 2.0f;
+        const float screenX = lefts[k] + nudge;
         const float screenY = static_cast<float>(y) - 60.0f + 35.0f +
                               kCell * static_cast<float>(k / 3) - node->getHeight() / 2.0f;
         const KZ2DVec inParent = node->screenToParent(KZ2DVec(screenX, screenY));

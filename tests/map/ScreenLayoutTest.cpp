@@ -23,6 +23,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZCO2DRenderSystem.h"
+#include "scene/KZCOInputSystem.h"
 #include "support/ImageFiles.h"
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DPLText.h"
@@ -1045,7 +1046,73 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
 }
 
 // Walks of their own, each its own suite beside the long one above.
-class ScreenWalkTest : public ScreenLayoutTest {};
+class ScreenWalkTest : public ScreenLayoutTest {
+protected:
+    // A full hand follows the pointer to either edge of what the narrow window shows, as
+    // beside the customers at either end: its columns stay inside; what they cover is the
+    // hand's to cover.
+    void expectHandInside(COPlayStage* play, const std::string& name, const std::string& shot) {
+        std::vector<KZEntity*> goods;
+        for (const auto& byName : play->priv()->goodsItems) {
+            for (const auto& byColor : byName.second) {
+                goods.insert(goods.end(), byColor.second.begin(), byColor.second.end());
+            }
+        }
+        // The day's station introductions would ask for the goods they show first.
+        KZEntity* tutorial = play->priv()->tutorial;
+        play->priv()->tutorial = nullptr;
+        for (KZEntity* item : goods) {
+            if (play->priv()->carriedItems.size() < 9u) {
+                play->pickUpItem(item);
+            }
+        }
+        play->priv()->tutorial = tutorial;
+        ASSERT_EQ(play->priv()->carriedItems.size(), 9u) << name;
+        const std::vector<KZEntity*> hand = play->priv()->carriedItems;
+        allowed = [hand](KZEntity*, KZEntity* over) {
+            for (KZEntity* e = over; e; e = e->getParent()) {
+                if (std::find(hand.begin(), hand.end(), e) != hand.end()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const float rootX = root()->getComponent<CO2DNode>()->getPos().x;
+        for (const int x : {int(kLeft) + 2, 1000, int(kRight) - 2}) {
+            hoverAt(x + int(rootX), 300);
+            ASSERT_EQ(KZCOInputSystem::instance()->getMouseX(), x);
+            expectInside(name + ", the hand at x " + std::to_string(x));
+            if (x == int(kRight) - 2) {
+                shootAndFind(shot, nullptr, 0, 0, 0);
+            }
+        }
+        allowed = nullptr;
+    }
+
+    // A long combo's closing praise, in the size its last tenth count chose, stays within the
+    // gauge's frame.
+    void expectComboPraiseInside(COPlayStage* play, const std::string& name,
+                                 const std::string& shot) {
+        KZEntity* counter = play->priv()->comboCounter;
+        auto* combo = counter ? counter->getComponent<COComboCounter>() : nullptr;
+        ASSERT_NE(combo, nullptr) << name;
+        for (int i = 0; i < 29; ++i) {
+            combo->addCombo();
+        }
+        combo->endCombo();
+        run(0.5);
+        KZEntity* gauge = counter->getChildAt(0);
+        KZEntity* praise = gauge->getByKey("praise");
+        ASSERT_NE(praise, nullptr) << name;
+        float l, t, r, b, fl, ft, fr, fb;
+        ASSERT_TRUE(boxOf(praise->getComponent<CO2DNode>(), l, t, r, b)) << name;
+        ASSERT_TRUE(boxOf(gauge->getChildAt(0)->getComponent<CO2DNode>(), fl, ft, fr, fb));
+        EXPECT_TRUE(l >= fl && r <= fr && t >= ft && b <= fb)
+            << name << ": the praise (" << l << "," << t << ")-(" << r << "," << b
+            << ") leaves the frame (" << fl << "," << ft << ")-(" << fr << "," << fb << ")";
+        shootAndFind(shot, nullptr, 0, 0, 0);
+    }
+};
 
 // Each shop day as it is played, past its intro pad: its stations at their first and their best
 // level with their staff and the spots more staff would take, the console in both modes with
@@ -1102,6 +1169,18 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                         ASSERT_NE(entity, nullptr) << type;
                         auto* balloon = entity->getComponent<COCustomerBalloon>();
                         ASSERT_NE(balloon, nullptr) << type;
+                        // Two served at once with one to go, the last served straight after:
+                        // the bill comes up while that pop-up still rises.
+                        balloon->showServeAtOnceBonus(2, 0, 1);
+                        run(0.1);
+                        balloon->priv()->bill = 112;
+                        balloon->showBill(nullptr);
+                        run(0.1);
+                        expectInside(name + ", " + type + " billed under the serve-at-once pop-up");
+                        if (KZEntity* bill = balloon->priv()->billingEntity) {
+                            KZEntityPtr gone = bill->removeFromParent();
+                            balloon->priv()->billingEntity = nullptr;
+                        }
                         balloon->showServeAtOnceBonus(3, 3, 0);
                         run(0.5);
                         expectInside(name + ", " + type + " serving at once");
@@ -1116,6 +1195,8 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                         expectInside(name + ", " + type + " collecting");
                         shootAndFind(std::string(day) + "-popup-" + type, nullptr, 0, 0, 0);
                     }
+                    expectHandInside(play, name, std::string(day) + "-hand-right");
+                    expectComboPraiseInside(play, name, std::string(day) + "-combo-end");
                 }
                 clearRoot();
             }

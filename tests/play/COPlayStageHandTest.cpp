@@ -79,8 +79,14 @@ TEST_F(HandTest, TheHandFollowsThePointerInRowsOfThree) {
     EXPECT_FLOAT_EQ(centre(items[0]).x, 295.0f);
     EXPECT_FLOAT_EQ(centre(items[0]).y, 230.0f);
 
+    // At either edge of the columns every window shows (128 to 1152) the rows move in just
+    // far enough to show whole; the thumbnails are 10 wide.
     hover(100, 120);
-    EXPECT_FLOAT_EQ(centre(items[3]).x, 95.0f);
+    EXPECT_FLOAT_EQ(centre(items[3]).x, 133.0f);
+    EXPECT_FLOAT_EQ(centre(items[3]).y, 95.0f);
+    hover(1150, 120);
+    EXPECT_FLOAT_EQ(centre(items[1]).x, 1147.0f);
+    EXPECT_FLOAT_EQ(centre(items[3]).x, 1037.0f);
     EXPECT_FLOAT_EQ(centre(items[3]).y, 95.0f);
 
     // During a drag of the hand the former hand sits 50 pixels further right.
@@ -88,6 +94,8 @@ TEST_F(HandTest, TheHandFollowsThePointerInRowsOfThree) {
     d->dragging = true;
     stage->arrangeCarriedItems(0, 0, 100, 120);
     EXPECT_FLOAT_EQ(centre(items[3]).x, 145.0f);
+    stage->arrangeCarriedItems(0, 0, 1000, 120);
+    EXPECT_FLOAT_EQ(centre(items[1]).x, 1147.0f);
     EXPECT_EQ(stage->getCarriedAndDraggedItems(), items);
 }
 
