@@ -184,8 +184,10 @@ void COCustomerBalloon::showServeAtOnceBonus(int delivered, int streak, int requ
         KZAnimationPtr animation(new KZAnimation());
         const int node = CO2DNode::classId();
         const int renderable = CO2DRenderable::classId();
-        KZAnimation::addKey(node, "pos.y", animation.get(), 0.0f, origin.y + 50.0f, 0);
-        KZAnimation::addKey(node, "pos.y", animation.get(), 1.0f, origin.y + 20.0f, 0);
+        // It rises from the balloon's top edge, clear of the bill that the last serve brings
+        // up below it while it still shows.
+        KZAnimation::addKey(node, "pos.y", animation.get(), 0.0f, origin.y + 5.0f, 0);
+        KZAnimation::addKey(node, "pos.y", animation.get(), 1.0f, origin.y - 25.0f, 0);
         const float opacity[][2] = {{0.0f, 0.0f}, {0.3f, 1.0f}, {2.25f, 1.0f}, {2.75f, 0.6f}};
         for (const auto& key : opacity) {
             KZAnimation::addKey(renderable, "opacity", animation.get(), key[0], key[1], 0);

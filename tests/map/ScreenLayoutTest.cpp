@@ -1171,16 +1171,36 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                         ASSERT_NE(balloon, nullptr) << type;
                         // Two served at once with one to go, the last served straight after:
                         // the bill comes up while that pop-up still rises.
+                        auto* shownBalloon = entity->getComponent<CO2DRenderable>();
+                        const bool wasShown = shownBalloon->getOwnVisible();
+                        shownBalloon->setVisible(true);
                         balloon->showServeAtOnceBonus(2, 0, 1);
                         run(0.1);
                         balloon->priv()->bill = 112;
                         balloon->showBill(nullptr);
-                        run(0.1);
+                        KZEntity* atOnce = balloon->priv()->scoreDisplay;
+                        ASSERT_NE(atOnce, nullptr);
+                        for (int step = 0; step < 4; ++step) {
+                            run(0.25);
+                            KZEntity* bill = balloon->priv()->billingEntity;
+                            if (balloon->priv()->scoreDisplay != atOnce || !bill) {
+                                break;
+                            }
+                            float l, t, r, b, bl, bt, br, bb;
+                            ASSERT_TRUE(boxOf(atOnce->getComponent<CO2DNode>(), l, t, r, b));
+                            ASSERT_TRUE(boxOf(bill->getComponent<CO2DNode>(), bl, bt, br, bb));
+                            EXPECT_TRUE(b <= bt || t >= bb || r <= bl || l >= br)
+                                << name << ", " << type << " at " << step << ": the pop-up ("
+                                << l << "," << t << ")-(" << r << "," << b << ") over the bill ("
+                                << bl << "," << bt << ")-(" << br << "," << bb << ")";
+                        }
                         expectInside(name + ", " + type + " billed under the serve-at-once pop-up");
+                        shootAndFind(std::string(day) + "-billed-" + type, nullptr, 0, 0, 0);
                         if (KZEntity* bill = balloon->priv()->billingEntity) {
                             KZEntityPtr gone = bill->removeFromParent();
                             balloon->priv()->billingEntity = nullptr;
                         }
+                        shownBalloon->setVisible(wasShown);
                         balloon->showServeAtOnceBonus(3, 3, 0);
                         run(0.5);
                         expectInside(name + ", " + type + " serving at once");

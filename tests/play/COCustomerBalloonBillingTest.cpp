@@ -172,12 +172,13 @@ TEST_F(BillingTest, ServeAtOnceBonusPopUp) {
         EXPECT_EQ(fontOf(popup()), c.font);
         EXPECT_EQ(d->takings - before, c.bonus);
     }
-    // Over the balloon's middle, rising 30 pixels in its first second as it shows.
+    // Over the balloon's middle, rising 30 pixels from its top edge in its first second as it
+    // shows, above where the bill comes up.
     EXPECT_FLOAT_EQ(posOf(popup()).x, 100.0f + 100.0f);
-    EXPECT_FLOAT_EQ(posOf(popup()).y, 150.0f);
+    EXPECT_FLOAT_EQ(posOf(popup()).y, 105.0f);
     EXPECT_FLOAT_EQ(opacityOf(popup()), 0.0f);
     run(1.0f);
-    EXPECT_NEAR(posOf(popup()).y, 120.0f, 0.01f);
+    EXPECT_NEAR(posOf(popup()).y, 75.0f, 0.01f);
     EXPECT_FLOAT_EQ(opacityOf(popup()), 1.0f);
 }
 
