@@ -1190,9 +1190,9 @@ TEST_P(ScreenWalkTest, EveryShopDayShowsWholeInTheNarrowWindow) {
                             ASSERT_TRUE(boxOf(atOnce->getComponent<CO2DNode>(), l, t, r, b));
                             ASSERT_TRUE(boxOf(bill->getComponent<CO2DNode>(), bl, bt, br, bb));
                             EXPECT_TRUE(b <= bt || t >= bb || r <= bl || l >= br)
-                                << name << ", " << type << " at " << step << ": the pop-up ("
-                                << l << "," << t << ")-(" << r << "," << b << ") over the bill ("
-                                << bl << "," << bt << ")-(" << br << "," << bb << ")";
+                                << name << ", " << type << " at " << step << ": the pop-up (" << l
+                                << "," << t << ")-(" << r << "," << b << ") over the bill (" << bl
+                                << "," << bt << ")-(" << br << "," << bb << ")";
                         }
                         expectInside(name + ", " + type + " billed under the serve-at-once pop-up");
                         shootAndFind(std::string(day) + "-billed-" + type, nullptr, 0, 0, 0);
