@@ -1451,6 +1451,47 @@ TEST_F(ContentTest, TheSportAndFashionFloorsHaveTheirGoodsLabelsAndRestockStatio
     }
 }
 
+// The racket a customer asks for and carries is the one on the shelf: a round yellow head
+// crossed by its strings, over a handle.
+TEST_F(ContentTest, TheRacketLooksTheSameOnTheShelfAndInRequests) {
+    const auto png = filesWithExtension("png");
+    for (const char* name :
+         {"mall1_dept2_goods_yellow_racket", "mall1_dept2_goods_yellow_racket_tmb"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(png.count(name));
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(name)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(decodePng(reader, rgba, width, height));
+        const auto at = [&](int x, int y) { return &rgba[(std::size_t(y) * width + x) * 4]; };
+        // The head: the bright yellow pixels and the strings drawn over them.
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = at(x, y);
+                if (p[3] > 200 && p[0] > 200 && p[1] > 150 && p[2] < 80) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, left);
+        const int w = right - left + 1, h = bottom - top + 1;
+        EXPECT_LE(std::abs(w - h), 2) << "a round head, " << w << " x " << h;
+        // The strings cross in the middle of the head, darker than its yellow.
+        const uint8_t* middle = at((left + right) / 2, (top + bottom) / 2);
+        EXPECT_LT(middle[0], 200) << "strings across the head";
+        // The brown handle below the head.
+        const uint8_t* handle = at((left + right) / 2, std::min(bottom + 4, height - 1));
+        EXPECT_GT(handle[3], 200);
+        EXPECT_LT(handle[2], 60);
+        EXPECT_GT(handle[0], 80);
+    }
+}
+
 // The stations' jobs have their parts: the fruit floor's treat station and tags, the sport
 // floor's ribbon group with its staff and the sale table, their timers, add-on rows and looks.
 TEST_F(ContentTest, TheTreatRibbonAndSaleStationsHaveTheirPartsAndLooks) {
