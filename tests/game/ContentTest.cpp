@@ -1451,6 +1451,41 @@ TEST_F(ContentTest, TheSportAndFashionFloorsHaveTheirGoodsLabelsAndRestockStatio
     }
 }
 
+// The placeholder a label leaves on the shelf while it is away is its floor's empty card,
+// faded: one picture for every label of the floor, none with its goods' coloured dot.
+TEST_F(ContentTest, ALabelsPlaceholderIsItsFloorsEmptyCard) {
+    const auto png = filesWithExtension("png");
+    std::map<std::string, std::vector<std::string>> placeholders;
+    const std::regex name("(mall[0-9]+_dept[0-9]+)_label_[a-z]+_[a-zA-Z]+_tmp");
+    for (const auto& entry : png) {
+        std::smatch m;
+        if (std::regex_match(entry.first, m, name)) {
+            placeholders[m[1]].push_back(entry.first);
+        }
+    }
+    EXPECT_EQ(placeholders.size(), 5u);
+    auto decode = [&png](const std::string& picture, std::vector<uint8_t>& rgba) {
+        const std::string bytes = testenv::readFile((builtAssets() / png.at(picture)).string());
+        PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int32_t width = 0, height = 0;
+        return decodePng(reader, rgba, width, height);
+    };
+    for (const auto& [floor, pictures] : placeholders) {
+        SCOPED_TRACE(floor);
+        EXPECT_GE(pictures.size(), 3u);
+        std::vector<uint8_t> first;
+        ASSERT_TRUE(decode(pictures.front(), first));
+        for (std::size_t i = 3; i < first.size(); i += 4) {
+            EXPECT_LE(first[i], 180) << "faded";
+        }
+        for (const std::string& picture : pictures) {
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(decode(picture, rgba)) << picture;
+            EXPECT_TRUE(rgba == first) << picture << " differs from " << pictures.front();
+        }
+    }
+}
+
 // The racket a customer asks for and carries is the one on the shelf: a round yellow head
 // crossed by its strings, over a handle.
 TEST_F(ContentTest, TheRacketLooksTheSameOnTheShelfAndInRequests) {
