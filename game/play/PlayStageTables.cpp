@@ -3,6 +3,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 #include "platform/PLWindow.h"
@@ -32,6 +33,17 @@ void eachRecord(std::vector<std::string>& damaged, const std::string& path, Visi
             visit(i, table.getRecordKey(i), *record);
         }
     }
+}
+
+// A table only some floors need (their 3x3, repair bench, staff or unlocks): a game without it
+// has none of those rows, which is no damage; one that is there and cannot be read is.
+template <class Visit>
+void eachOptionalRecord(std::vector<std::string>& damaged, const std::string& path, Visit visit) {
+    if (!KZFileSystem::instance()->exists(path)) {
+        KZLOG_DEBUG("%s is not there: no rows", path.c_str());
+        return;
+    }
+    eachRecord(damaged, path, visit);
 }
 
 int keyNumber(const std::string& key) {
@@ -116,10 +128,10 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
                });
-    eachRecord(damagedTables, "/assets/station/npcMultiplier.xml",
-               [this](int, const std::string& key, KZPropertySet& row) {
-                   npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
-               });
+    eachOptionalRecord(damagedTables, "/assets/station/npcMultiplier.xml",
+                       [this](int, const std::string& key, KZPropertySet& row) {
+                           npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
+                       });
     const std::string combos = "/assets/floor/comboConst.xml";
     eachRecord(damagedTables, combos, [&](int n, const std::string& key, KZPropertySet& row) {
         // The constant speeds the combo's drain: none or below 0 would keep it full for good.
@@ -149,7 +161,7 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         customerUnlock[row.getInt("world")][row.getInt("numPlay")] = customer;
     });
     const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
-    eachRecord(damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
+    eachOptionalRecord(damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
         const std::string station = row.getString("station");
         if (!isStationName(station)) {
             reportUnknownUnlock({stationUnlocks, n, key, "station"}, station, "a station");
@@ -174,14 +186,16 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
             floorPlayTargets[department][mall][play] = targets;
         }
     });
-    eachRecord(damagedTables, "/assets/floor/repairPrice.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
-               });
-    eachRecord(damagedTables, "/assets/floor/3x3Price.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
-               });
+    eachOptionalRecord(damagedTables, "/assets/floor/repairPrice.xml",
+                       [this](int, const std::string&, KZPropertySet& row) {
+                           repairPrice[row.getString("nameKey")][row.getInt("world")] =
+                               row.getInt("price");
+                       });
+    eachOptionalRecord(damagedTables, "/assets/floor/3x3Price.xml",
+                       [this](int, const std::string&, KZPropertySet& row) {
+                           price3x3[row.getString("nameKey")][row.getString("color")] =
+                               row.getInt("price");
+                       });
     if (PLWindow* window = PLWindow::existingInstance()) {
         window->eventDestroyed.connect(this, &COPlayStagePrivateStatic::onWindowClosing);
     }
