@@ -311,6 +311,9 @@ private:
     KZEntity* consoleChild(const std::string& key);
     // Day build pieces.
     void applyTodaysUnlockAndTargets();
+    // Whether a station of that name stands on this floor at some level.
+    bool isStationOfFloor(const std::string& name) const;
+    void giveFirstLevel(const std::string& station);
     void makeBalloons();
     void takeAveragePrice();
     void buildConsole();

@@ -138,15 +138,17 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
     if (unlockMall != g_playStageStatic->stationUnlock.end()) {
         auto unlock = unlockMall->second.find(play);
         if (unlock != unlockMall->second.end()) {
-            d->unlockedStation = unlock->second;
-            MRK3Save::setMallFlag(unlock->second, true);
-            // A station unlocked before any level of it was bought gets its first one, and its
-            // staff theirs: a flag alone leaves it off the floor, staff of no level never finish.
-            if (MRK3Save::getStationUpgrade(unlock->second, "Slot") == -1) {
-                MRK3Save::setStationUpgrade(unlock->second, "Slot", 1);
-                if (MRK3Save::getStationUpgrade(unlock->second, "Speed") == -1) {
-                    MRK3Save::setStationUpgrade(unlock->second, "Speed", 1);
-                }
+            const std::string& station = unlock->second;
+            d->unlockedStation = station;
+            // The flag is the mall's: a station of a floor not played today waits for its
+            // floor, which gives it its first level when it is built.
+            MRK3Save::setMallFlag(station, true);
+            if (isStationOfFloor(station)) {
+                giveFirstLevel(station);
+            } else {
+                KZLOG_DEBUG("COPlayStage: today's station \"%s\" is not on %s; it comes on the "
+                            "floor that has it",
+                            station.c_str(), d->stageName.c_str());
             }
         }
     }
@@ -177,6 +179,30 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
     }
     if (targets->master != 0) {
         d->master = targets->master;
+    }
+}
+
+bool COPlayStage::isStationOfFloor(const std::string& name) const {
+    if (d->stations.count(name)) {
+        return true;
+    }
+    for (KZEntity* station :
+         {d->magicalBoxStation, d->station3x3, d->repairStation, d->saleStation}) {
+        if (station && nameOf(station) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void COPlayStage::giveFirstLevel(const std::string& station) {
+    // A station unlocked before any level of it was bought gets its first one, and its staff
+    // theirs: a flag alone leaves it off the floor, staff of no level never finish.
+    if (MRK3Save::getStationUpgrade(station, "Slot") == -1) {
+        MRK3Save::setStationUpgrade(station, "Slot", 1);
+        if (MRK3Save::getStationUpgrade(station, "Speed") == -1) {
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
     }
 }
 
@@ -265,6 +291,10 @@ void COPlayStage::setUpStations() {
     m_openStations.clear();
     for (const auto& byName : stations) {
         const std::string& name = byName.first;
+        // Unlocked on a day played on another floor: its first level comes with its floor.
+        if (MRK3Save::getMallFlag(name)) {
+            giveFirstLevel(name);
+        }
         const int saved = MRK3Save::getStationUpgrade(name, "Slot");
         if (saved == -1) {
             KZLOG_DEBUG("Station Upgrade level incompatible\nStation : %s", name.c_str());

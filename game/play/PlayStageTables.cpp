@@ -3,14 +3,13 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLDBTable.h"
 #include "platform/PLWindow.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -34,6 +33,17 @@ void eachRecord(std::vector<std::string>& damaged, const std::string& path, Visi
     }
 }
 
+// A table only some floors need (their 3x3, repair bench, staff or unlocks): a game without it
+// has none of those rows, which is no damage; one that is there and cannot be read is.
+template <class Visit>
+void eachOptionalRecord(std::vector<std::string>& damaged, const std::string& path, Visit visit) {
+    if (!KZFileSystem::instance()->exists(path)) {
+        KZLOG_DEBUG("%s is not there: no rows", path.c_str());
+        return;
+    }
+    eachRecord(damaged, path, visit);
+}
+
 int keyNumber(const std::string& key) {
     return std::atoi(key.c_str());
 }
@@ -51,14 +61,6 @@ void reportUnknownUnlock(const TableCell& cell, const std::string& name, const s
     KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": \"%s\" is not %s; the row is left out",
                 cell.file.c_str(), cell.position + 2, cell.key.c_str(), cell.column, name.c_str(),
                 what.c_str());
-}
-
-// The stations a floor can hold, by the names their mall flags go by.
-bool isStationName(const std::string& name) {
-    static const char* const kStations[] = {
-        "3x3",    "assemblyStation", "dyeStation", "giftStation", "magicalBox",
-        "repair", "restock",         "ribbon",     "sale",        "treat"};
-    return std::find(std::begin(kStations), std::end(kStations), name) != std::end(kStations);
 }
 
 } // namespace
@@ -116,10 +118,10 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
                });
-    eachRecord(damagedTables, "/assets/station/npcMultiplier.xml",
-               [this](int, const std::string& key, KZPropertySet& row) {
-                   npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
-               });
+    eachOptionalRecord(damagedTables, "/assets/station/npcMultiplier.xml",
+                       [this](int, const std::string& key, KZPropertySet& row) {
+                           npcMultiplier[keyNumber(key)] = row.getFloat("multiplier", -1.0f);
+                       });
     const std::string combos = "/assets/floor/comboConst.xml";
     eachRecord(damagedTables, combos, [&](int n, const std::string& key, KZPropertySet& row) {
         // The constant speeds the combo's drain: none or below 0 would keep it full for good.
@@ -135,9 +137,9 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
     assemblyItemRate = rates.getFloat("assembly", -1.0f);
     item3x3Rate = rates.getFloat("3x3", -1.0f);
     dyeItemRate = rates.getFloat("dye", -1.0f);
-    // An unlock of a customer or station the game does not know would be saved and
-    // introduced as if it came: such a row is left out. Without customer rows at all, that
-    // table's own damage has been told.
+    // An unlock of a customer the game does not know would be saved and introduced as if she
+    // came: such a row is left out. Without customer rows at all, that table's own damage has
+    // been told.
     const std::string customerUnlocks = "/assets/customer/customerUnlock.xml";
     eachRecord(damagedTables, customerUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
         const std::string customer = row.getString("customer");
@@ -148,15 +150,12 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         }
         customerUnlock[row.getInt("world")][row.getInt("numPlay")] = customer;
     });
-    const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
-    eachRecord(damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
-        const std::string station = row.getString("station");
-        if (!isStationName(station)) {
-            reportUnknownUnlock({stationUnlocks, n, key, "station"}, station, "a station");
-            return;
-        }
-        stationUnlock[row.getInt("world")][row.getInt("numPlay")] = station;
-    });
+    // Any floor may carry a station of its own: the day checks the name against its floor.
+    eachOptionalRecord(damagedTables, "/assets/floor/stationUnlock.xml",
+                       [this](int, const std::string&, KZPropertySet& row) {
+                           stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
+                               row.getString("station");
+                       });
     const std::string plays = "/assets/floor/numPlayDB.xml";
     eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {
         NumPlayTargets targets;
@@ -174,14 +173,16 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
             floorPlayTargets[department][mall][play] = targets;
         }
     });
-    eachRecord(damagedTables, "/assets/floor/repairPrice.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   repairPrice[row.getString("nameKey")][row.getInt("world")] = row.getInt("price");
-               });
-    eachRecord(damagedTables, "/assets/floor/3x3Price.xml",
-               [this](int, const std::string&, KZPropertySet& row) {
-                   price3x3[row.getString("nameKey")][row.getString("color")] = row.getInt("price");
-               });
+    eachOptionalRecord(damagedTables, "/assets/floor/repairPrice.xml",
+                       [this](int, const std::string&, KZPropertySet& row) {
+                           repairPrice[row.getString("nameKey")][row.getInt("world")] =
+                               row.getInt("price");
+                       });
+    eachOptionalRecord(damagedTables, "/assets/floor/3x3Price.xml",
+                       [this](int, const std::string&, KZPropertySet& row) {
+                           price3x3[row.getString("nameKey")][row.getString("color")] =
+                               row.getInt("price");
+                       });
     if (PLWindow* window = PLWindow::existingInstance()) {
         window->eventDestroyed.connect(this, &COPlayStagePrivateStatic::onWindowClosing);
     }

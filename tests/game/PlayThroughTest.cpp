@@ -33,6 +33,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,6 @@ protected:
         PLProfileSystem::instance()->getUserNames(names);
         return names;
     }
-
 
     // The root's child that carries the named component, or null.
     KZEntity* screenWith(const std::string& component) {
@@ -814,8 +814,8 @@ enum class Way {
     kFirstDay, // a new player's Play, through the intro
 };
 // What the notice's OK leaves: the menu, nothing (the game ends), or the screen it was raised
-// over, built on what could be read.
-enum class After { kBackAtMenu, kGameEnds, kScreenStays };
+// over, built on what could be read; or no notice at all, the day opening without the table.
+enum class After { kBackAtMenu, kGameEnds, kScreenStays, kDayOpens };
 
 // A file damaged: replaced by text, removed (text null), edited (from -> to) or cut in half.
 struct Damage {
@@ -923,6 +923,18 @@ TEST_P(GameDataDamageTest, AScreenThatCannotBeMadeGivesALeavableNotice) {
         }
     }
     run(0.3);
+    if (c.after == After::kDayOpens) {
+        EXPECT_EQ(notice(), nullptr);
+        KZEntity* floor = screenWith("COPlayStage");
+        ASSERT_NE(floor, nullptr);
+        EXPECT_NE(floor->getComponent<COPlayStage>()->priv()->introPad, nullptr);
+        // Not a word of damage about it (a floor with staff still says it lacks their speeds).
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(countOf(line, "[error]") && countOf(line, c.named)) << line;
+        }
+        return;
+    }
     expectLeavableNotice(c.name);
     if (HasFatalFailure()) {
         return;
@@ -1021,7 +1033,49 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"Upgrade/Rio_upgradeCost.xml", nullptr, nullptr, nullptr, true}},
                                "Rio_upgradeCost.xml",
                                Way::kPlay,
-                               After::kScreenStays}),
+                               After::kScreenStays},
+                    // Tables only some floors need: without them a day opens; there but
+                    // unreadable, they are damage.
+                    DamageCase{"prices-3x3-missing",
+                               {{"floor/3x3Price.xml", nullptr}},
+                               "3x3Price.xml",
+                               Way::kFirstDay,
+                               After::kDayOpens},
+                    DamageCase{"prices-3x3-cut",
+                               {{"floor/3x3Price.xml", nullptr, nullptr, nullptr, true}},
+                               "3x3Price.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu},
+                    DamageCase{"repair-prices-missing",
+                               {{"floor/repairPrice.xml", nullptr}},
+                               "repairPrice.xml",
+                               Way::kFirstDay,
+                               After::kDayOpens},
+                    DamageCase{"repair-prices-cut",
+                               {{"floor/repairPrice.xml", nullptr, nullptr, nullptr, true}},
+                               "repairPrice.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu},
+                    DamageCase{"staff-speeds-missing",
+                               {{"station/npcMultiplier.xml", nullptr}},
+                               "npcMultiplier.xml",
+                               Way::kFirstDay,
+                               After::kDayOpens},
+                    DamageCase{"staff-speeds-cut",
+                               {{"station/npcMultiplier.xml", nullptr, nullptr, nullptr, true}},
+                               "npcMultiplier.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu},
+                    DamageCase{"station-unlocks-missing",
+                               {{"floor/stationUnlock.xml", nullptr}},
+                               "stationUnlock.xml",
+                               Way::kFirstDay,
+                               After::kDayOpens},
+                    DamageCase{"station-unlocks-cut",
+                               {{"floor/stationUnlock.xml", nullptr, nullptr, nullptr, true}},
+                               "stationUnlock.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu}),
     damageCaseName);
 
 } // namespace

@@ -365,7 +365,6 @@ TEST_F(COMapTest, ADamagedTableIsToldInOneLineNamingItsFile) {
         return xml + "</Table></Worksheet></Workbook>";
     };
     const std::vector<std::string> unlockHead = {"unlock", "world", "numPlay", "customer"};
-    const std::vector<std::string> stationHead = {"row", "world", "numPlay", "station"};
     const std::vector<std::string> rewardHead = {"row", "upgradeStar", "hint"};
     const struct {
         const char* what;
@@ -382,15 +381,6 @@ TEST_F(COMapTest, ADamagedTableIsToldInOneLineNamingItsFile) {
          [](COMap*) {
              return g_playStageStatic->customerUnlock[1].count(3) == 0 &&
                     g_playStageStatic->customerUnlock[1][1] == "girl";
-         }},
-        {"unknown station", "floor/stationUnlock.xml",
-         sheet({stationHead, {"1", "1", "1", "assemblyStation"}, {"2", "1", "2", "giftStaton"}}),
-         false,
-         "/assets/floor/stationUnlock.xml, row 3 (\"2\"), column \"station\": \"giftStaton\" is "
-         "not a station; the row is left out",
-         [](COMap*) {
-             return g_playStageStatic->stationUnlock[1].count(2) == 0 &&
-                    g_playStageStatic->stationUnlock[1][1] == "assemblyStation";
          }},
         {"endless reward", "floor/reward.xml",
          sheet({rewardHead, {"none", "0", "0"}, {"goal", "2147483647", "2"}, {"expert", "5", "2"}}),

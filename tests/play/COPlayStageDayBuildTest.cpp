@@ -428,32 +428,54 @@ TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
 }
 
 // A station unlocked before any level of it was saved gets its first level and its staff
-// theirs, so that it stands on the floor that day; a level already saved is kept.
+// theirs, so that it stands on the floor that day; a level already saved is kept. Any station
+// of the floor may be unlocked, one the game has never heard of too; one the floor lacks gets
+// the mall's flag, and its first level on the day a floor that has it is built.
 TEST_F(DayTest, AStationUnlockedWithoutALevelGetsItsFirst) {
     writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
                                                        {"a", "1", "1", "ribbon"},
-                                                       {"b", "1", "2", "treat"}}));
+                                                       {"b", "1", "2", "treat"},
+                                                       {"c", "1", "3", "bowStation"},
+                                                       {"d", "1", "4", "treat"}}));
     const struct {
         int play;
         const char* station;
+        bool onFloor;
         int savedSlot;
-        int slot, speed;
-    } cases[] = {{1, "ribbon", -1, 1, 1}, {2, "treat", 2, 2, 3}};
+        int slot, speed; // after the day's build
+    } cases[] = {{1, "ribbon", true, -1, 1, 1},
+                 {2, "treat", true, 2, 2, 3},
+                 {3, "bowStation", true, -1, 1, 1},
+                 {4, "treat", false, -1, -1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.station);
         MRK3Save::setNumPlay(c.play);
-        if (c.savedSlot != -1) {
-            MRK3Save::setStationUpgrade(c.station, "Slot", c.savedSlot);
-            MRK3Save::setStationUpgrade(c.station, "Speed", 3);
-        }
+        MRK3Save::setStationUpgrade(c.station, "Slot", c.savedSlot);
+        MRK3Save::setStationUpgrade(c.station, "Speed", c.savedSlot == -1 ? -1 : 3);
+        captureLog();
         stage = makeStage();
+        if (c.onFloor) {
+            stage->registerStation(1, addItem("mall1_dept1_noClick_stand", 19, c.station));
+        }
         COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(unexpectedErrors(capturedLog()), "");
         EXPECT_EQ(d->unlockedStation, c.station);
         EXPECT_TRUE(MRK3Save::getMallFlag(c.station));
         EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Slot"), c.slot);
         EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Speed"), c.speed);
         stageEntity->removeFromParent();
         steps(1);
+        if (!c.onFloor) {
+            // The next day on a floor that has it.
+            MRK3Save::setNumPlay(c.play + 1);
+            stage = makeStage();
+            stage->registerStation(1, addItem("mall1_dept1_noClick_stand", 19, c.station));
+            buildDay();
+            EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Slot"), 1);
+            EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Speed"), 1);
+            stageEntity->removeFromParent();
+            steps(1);
+        }
     }
 }
 
