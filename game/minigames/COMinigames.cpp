@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,22 +89,37 @@ int rewardOf(const PLDBTable& table, const char* column) {
     return value;
 }
 
-// The hints a win of `reward` adds: the magical box holds no more than its limit.
-int hintsGained(int reward) {
-    return std::clamp(MRK3Save::getHintLimit(0) - MRK3Save::getHint(), 0, reward);
+// The hints a win of `reward` would add now: the magical box stops a gain at its limit, and a
+// limit that cannot be read stops none.
+int hintsOnOffer(int reward) {
+    const std::optional<int> limit = MRK3Save::readHintLimit(0);
+    if (!limit) {
+        return reward;
+    }
+    return std::clamp(*limit - MRK3Save::getHint(), 0, reward);
 }
 
-// The hints a win brings, in words: the key's own text with the count, its "One" text for a
-// single hint, its "Full" text when the box has no room for the reward.
-std::string hintRewardText(const std::string& key, int reward) {
-    const int gained = hintsGained(reward);
-    if (gained == 0 && reward > 0) {
+// Hints in words: the key's own text with the count, its "One" text for a single hint, its
+// "Full" text when the box had no room for any of the reward.
+std::string hintRewardText(const std::string& key, int hints, int reward) {
+    if (hints <= 0 && reward > 0) {
         return text(key + "Full");
     }
-    if (gained == 1) {
+    if (hints == 1) {
         return text(key + "One");
     }
-    return kzCheckedFormat(text(key), gained);
+    return kzCheckedFormat(text(key), hints);
+}
+
+// The hints held, against the box's limit where the current mall has a box whose limit can be
+// read; the count alone otherwise (a limit of 0 under more hints would read as nonsense).
+std::string hintsHeldText() {
+    const int held = MRK3Save::getHint();
+    const std::optional<int> limit = MRK3Save::readHintLimit(0);
+    if (limit && *limit > 0) {
+        return kzCheckedFormat(text("minigame.completed.currentHint"), held, *limit);
+    }
+    return kzCheckedFormat(text("minigame.completed.currentHintCount"), held);
 }
 
 std::string bestTimeText(int best) {
@@ -399,7 +415,8 @@ void COMinigames::setStage(std::string) {
     } else {
         const int hints = rewardOf(rewards, "hint");
         setPicture(pad, "pad.pad", "miniGamesSummaryPadBox");
-        setLabel(pad, "pad.reward", hintRewardText("minigame.intro.hint", hints));
+        setLabel(pad, "pad.reward",
+                 hintRewardText("minigame.intro.hint", hintsOnOffer(hints), hints));
         setPicture(pad, "pad.reward1", "minigamesIconRewardBox");
         setPicture(pad, "pad.reward2", "minigamesIconRewardBox");
         if (auto* skip = findKeyedComponent<CO2DButton>(pad, "pad.skip", kWho)) {
@@ -816,12 +833,12 @@ void COMinigames::showResult(KZEntity*) {
         } else {
             pad = owner()->appendNewChild("minigameSummary2");
             const int hints = rewardOf(rewards, "hint");
-            const std::string earned = hintRewardText("minigame.completed.getHint", hints);
-            MRK3Save::setHint(MRK3Save::getHint() + hints);
-            setLabel(pad, "pad.text", earned);
-            setLabel(pad, "pad.textHint",
-                     kzCheckedFormat(text("minigame.completed.currentHint"), MRK3Save::getHint(),
-                                     MRK3Save::getHintLimit(0)));
+            const int before = MRK3Save::getHint();
+            MRK3Save::setHint(before + hints);
+            // What the save took, not what the box was thought to hold.
+            const int added = MRK3Save::getHint() - before;
+            setLabel(pad, "pad.text", hintRewardText("minigame.completed.getHint", added, hints));
+            setLabel(pad, "pad.textHint", hintsHeldText());
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);

@@ -274,6 +274,6 @@ void COPlayStage::useMagicalBox() {
 }
 
 void COPlayStage::returnMagicalBox() {
-    MRK3Save::setHint(MRK3Save::getHint() + 1);
+    MRK3Save::restoreHint(MRK3Save::getHint() + 1);
     updateMagicalBoxOf(d->magicalBoxStation);
 }

@@ -387,23 +387,37 @@ TEST_F(HostTest, AMissingStarCountIsNoNegativeStar) {
     EXPECT_EQ(MRK3Save::getValue("testGame"), 0) << "no best time in the untimed mode";
 }
 
-// The box holds ten; a win from the map pays two. The intro offers, and the result names,
-// only what fits.
+// A win from the map pays two. The intro offers, and the result names, only what the save
+// took: the box's limit stops a gain but never lowers hints held above it (won with a bigger box
+// in another mall), and a limit that cannot be read stops nothing.
 TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimitAndSaysSo) {
     const struct {
+        const char* what;
+        const char* limits; // the hint-limit table's level 1 and 2 rows; null: damaged
+        int boxLevel;
         int held;
         const char* offer;
         const char* earned;
         int after;
-    } cases[] = {{0, "Win 2 hints", "You got 2 hints", 2},
-                 {8, "Win 2 hints", "You got 2 hints", 10},
-                 {9, "Win one hint", "You got one hint", 10},
-                 {10, "Box full", "Box was full", 10}};
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        const char* heldText;
+    } cases[] = {
+        {"box empty", "10", 1, 0, "Win 2 hints", "You got 2 hints", 2, "2/10"},
+        {"partly full", "10", 1, 8, "Win 2 hints", "You got 2 hints", 10, "10/10"},
+        {"one place left", "10", 1, 9, "Win one hint", "You got one hint", 10, "10/10"},
+        {"full", "10", 1, 10, "Box full", "Box was full", 10, "10/10"},
+        {"above the limit", "10", 1, 15, "Box full", "Box was full", 15, "15/10"},
+        {"no box in this mall", "10", -1, 11, "Box full", "Box was full", 11, "11 held"},
+        {"limit unreadable", nullptr, 1, 9, "Win 2 hints", "You got 2 hints", 11, "11 held"},
+    };
     for (const auto& c : cases) {
-        MRK3Save::setHint(c.held);
+        SCOPED_TRACE(c.what);
+        GameDataTables::destroy();
+        writeAsset("floor/hintLimit.xml", c.limits ? workbook({{"level", "hint"}, {"1", c.limits}})
+                                                   : std::string("<Workbook><Row>cut here"));
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", c.boxLevel);
+        PLProfileSystem::instance()->getUserSet()->setInt("hint", c.held);
         COMinigames* host = open("testGame", false, false);
-        EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), c.offer) << c.held;
+        EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), c.offer);
         press(host->getIntroPad(), "pad.play");
         if (KZEntity* guide = childOfType(host->owner(), "minigameGuide")) {
             press(guide, "pad.play");

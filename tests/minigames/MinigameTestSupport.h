@@ -113,10 +113,13 @@ public:
                       {"minigame.completed.getHintOne", "You got one hint"},
                       {"minigame.completed.getHintFull", "Box was full"},
                       {"minigame.completed.currentHint", "%d/%d"},
+                      {"minigame.completed.currentHintCount", "%d held"},
                       {"default.map", "Map"},
                       {"minigame.end.completed", "Completed"},
                       {"minigame.end.timeup", "Time up"},
-                      {"minigame.end.fail", "Failed"}});
+                      {"minigame.end.fail", "Failed"},
+                      {"minigame.failed.timeup", "Out of time"},
+                      {"minigame.failed.fail", "Out of hearts"}});
         writeAsset("miniGames/minigameList.xml",
                    workbook({{"id", "minigame", "time"}, {"t", "testGame", "60"}}));
         writeAsset("miniGames/minigameReward.xml",
