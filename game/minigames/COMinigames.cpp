@@ -266,7 +266,17 @@ const std::string& COMinigames::getName() const {
 }
 void COMinigames::setName(const std::string& name) {
     d->name = name;
+    if (!PLProfileSystem::instance()->getUserSet()) {
+        MRK3Save::setMinigameUnlocked(name, true); // tells the slip
+        return;
+    }
+    if (MRK3Save::isMinigameUnlocked(name)) {
+        return;
+    }
     MRK3Save::setMinigameUnlocked(name, true);
+    // The summary that opens a minigame saves before making it, and "skip" saves nothing: an
+    // unlock kept only in memory is lost when the game ends on the map.
+    PLProfileSystem::instance()->save();
 }
 void COMinigames::setFromSummary(bool fromSummary) {
     d->fromSummary = fromSummary;

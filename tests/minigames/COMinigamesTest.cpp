@@ -378,6 +378,22 @@ TEST_F(HostTest, AWinFromTheSummaryPaysStarsAndSavesAtOnce) {
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
 }
 
+// The summary saves before it makes the minigame, and "skip" saves nothing: the unlock is saved
+// as the minigame is made, so a game that ends on the map still offers it next time.
+TEST_F(HostTest, AMinigameMadeForTheFirstTimeIsSavedUnlocked) {
+    makeTheMapOpen();
+    ASSERT_FALSE(MRK3Save::isMinigameUnlocked("testGame"));
+    COMinigames* host = open("testGame", true, true);
+    ASSERT_TRUE(host);
+    press(host->getIntroPad(), "pad.skip");
+    steps(2);
+    EXPECT_EQ(mapsOpen(), 1);
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_TRUE(MRK3Save::isMinigameUnlocked("testGame"));
+    EXPECT_FALSE(MRK3Save::isMinigamePlayed("testGame")) << "skipped, never played";
+}
+
 TEST_F(HostTest, AMissingStarCountIsNoNegativeStar) {
     COMinigames* host = playing(true, false);
     host->addProgress(3);
