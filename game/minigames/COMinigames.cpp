@@ -143,6 +143,8 @@ struct COMinigamesPrivate {
     // Counted: the root may destroy the pad before the minigame whose destructor removes it.
     KZEntityPtr introPad;
     std::string result;
+    // The last "incomplete" end came from the clock rather than a game's own rule.
+    bool timeUp = false;
 
     bool attached = false;
     // The window's focus loss holds one pause of its own, given back by the gain.
@@ -778,9 +780,9 @@ void COMinigames::endGame(const std::string& result) {
     } else if (result == "incomplete") {
         d->currentPad = owner()->appendNewChild("minigameEndAnnounceFail");
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
-        const bool timeUp = timer && timer->interval - timer->elapsed == 0.0f;
+        d->timeUp = timer && timer->interval - timer->elapsed == 0.0f;
         if (auto* label = requireComponent<CO2DPLText>(d->currentPad, "announcement", kWho)) {
-            label->setTextST(timeUp ? "minigame.end.timeup" : "minigame.end.fail");
+            label->setTextST(d->timeUp ? "minigame.end.timeup" : "minigame.end.fail");
         }
         playSound("level_fail");
         d->ended = true;
@@ -869,6 +871,9 @@ void COMinigames::showResult(KZEntity*) {
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
         setPicture(pad, "bg", backgroundPicture());
+        // The announcement has gone by: the pad says why the attempt ended.
+        setLabel(pad, "pad.text",
+                 text(d->timeUp ? "minigame.failed.timeup" : "minigame.failed.fail"));
     }
     if (d->result == "completed" || d->result == "incomplete") {
         decodeMapAhead();

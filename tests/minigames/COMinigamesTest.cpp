@@ -443,10 +443,10 @@ TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimitAndSaysSo) {
         steps(61);
         finishAnnouncement();
         KZEntity* pad = childOfType(host->owner(), "minigameSummary2");
-        ASSERT_TRUE(pad) << c.held;
-        EXPECT_EQ(MRK3Save::getHint(), c.after) << c.held;
-        EXPECT_EQ(shown(pad, "pad.text"), c.earned) << c.held;
-        EXPECT_EQ(shown(pad, "pad.textHint"), std::to_string(c.after) + "/10") << c.held;
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(MRK3Save::getHint(), c.after);
+        EXPECT_EQ(shown(pad, "pad.text"), c.earned);
+        EXPECT_EQ(shown(pad, "pad.textHint"), c.heldText);
         root->removeChild(host->owner());
         steps(1);
     }
@@ -503,6 +503,37 @@ TEST_F(HostTest, TimeUpAndAGameOwnFailureSayDifferentThings) {
     timed->onKeyDown(nullptr, 150);
     EXPECT_EQ(timed->getResult(), "incomplete");
     EXPECT_EQ(shownText(timed->getCurrentPad()), "Time up");
+    root->removeChild(timed->owner());
+    steps(1);
+}
+
+// The failure pads of both openers say why the attempt ended once the announcement has gone.
+TEST_F(HostTest, TheFailurePadSaysWhyTheAttemptEnded) {
+    const struct {
+        bool fromSummary;
+        bool byClock;
+        const char* pad;
+        const char* reason;
+    } cases[] = {{false, true, "minigameSummaryFail2", "Out of time"},
+                 {false, false, "minigameSummaryFail2", "Out of hearts"},
+                 {true, true, "minigameSummaryFail", "Out of time"},
+                 {true, false, "minigameSummaryFail", "Out of hearts"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pad) + (c.byClock ? " by the clock" : " by a rule"));
+        COMinigames* host = playing(c.fromSummary, true);
+        if (c.byClock) {
+            host->onKeyDown(nullptr, 150);
+            host->onKeyDown(nullptr, 150);
+        } else {
+            host->endGame("incomplete");
+        }
+        finishAnnouncement();
+        KZEntity* pad = childOfType(host->owner(), c.pad);
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(shown(pad, "pad.text"), c.reason);
+        root->removeChild(host->owner());
+        steps(1);
+    }
 }
 
 TEST_F(HostTest, AnotherAttemptAfterALossStartsAFreshBoardWithTheFullClock) {

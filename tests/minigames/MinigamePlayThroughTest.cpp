@@ -110,6 +110,22 @@ protected:
         return showing;
     }
 
+    // Pixels of the last picture within a box darker than the sum given: dark text on paper.
+    int darkPixels(int x0, int y0, int x1, int y1, int threshold = 300) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += shotScale) {
+            for (int x = x0; x < x1; x += shotScale) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b < threshold;
+            }
+        }
+        return count;
+    }
+    // The failure pad's line under its title says why: dark text across the paper.
+    void expectReasonOnFailurePad() {
+        EXPECT_GT(darkPixels(400, 338, 880, 372), 60) << "the reason under the title";
+    }
+
     // The odd-one-out game opened from the map on the player's open departments.
     COMinigamesOddOneOut* openOdd() {
         KZEntity* screen = root()->appendNewChild("minigamesOddOneOut");
@@ -237,6 +253,7 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     ASSERT_NE(lost, nullptr);
     shoot("lost");
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    expectReasonOnFailurePad();
     expectNear(100, 40, Rgb{42, 111, 103}, 20, "the background behind it, undimmed");
     EXPECT_EQ(MRK3Save::getHint(), 5);
     clickOn(lost, "pad.again");
@@ -518,6 +535,7 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     ASSERT_NE(lost, nullptr);
     shoot("odd-lost");
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    expectReasonOnFailurePad();
     // A second game in one process cannot append to its log.
     EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
 }

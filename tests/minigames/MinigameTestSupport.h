@@ -184,9 +184,11 @@ public:
                   padType({label("text", 10, 10), label("textHint", 10, 60),
                            button("again", "btn", 300, 200), button("ok", "btn", 100, 200)}));
         writeType("minigameSummaryFail",
-                  padType({button("ok", "btn", 100, 200)}, picture("bg", "", 0, 0)));
+                  padType({label("text", 10, 10), button("ok", "btn", 100, 200)},
+                          picture("bg", "", 0, 0)));
         writeType("minigameSummaryFail2",
-                  padType({button("again", "btn", 300, 200), button("ok", "btn", 100, 200)},
+                  padType({label("text", 10, 10), button("again", "btn", 300, 200),
+                           button("ok", "btn", 100, 200)},
                           picture("bg", "", 0, 0)));
         // The overlay's child catches the clicks meant for the board and the console.
         writeType("fadeBlackDeactive",
