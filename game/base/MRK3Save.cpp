@@ -258,9 +258,15 @@ void setHint(int count) {
     if (!userSet()) {
         return;
     }
-    // A limit that cannot be read caps nothing: the player keeps what was saved.
+    // A limit that cannot be read caps nothing: the player keeps what was saved. The limit is
+    // the current mall's box while the count is the whole game's, so it stops a gain but never
+    // takes away hints held above it (won with a bigger box in another mall).
     const std::optional<int> limit = readHintLimit(0);
-    writeInt("hint", limit && count > *limit ? *limit : count);
+    const int held = getHint();
+    writeInt("hint", limit && count > *limit && count > held ? std::max(*limit, held) : count);
+}
+void restoreHint(int count) {
+    writeInt("hint", count);
 }
 int getHintLimit(int level) {
     return readHintLimit(level).value_or(0);

@@ -60,7 +60,10 @@ int getUpgradeHeart();
 void setUpgradeHeart(int value);
 
 int getHint();
+// Capped at the magical box's limit, but never below the hints already held.
 void setHint(int count);
+// Puts back a count held earlier (a hint returned, the day's start on a restart): no cap.
+void restoreHint(int count);
 int getHintLimit(int level);
 // The limit of the level (0: the magical box's), or nothing when the hint-limit table is
 // damaged: such a limit never lowers the hints saved.

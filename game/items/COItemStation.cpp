@@ -402,7 +402,7 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
         KZLOG_DEBUG("COItemStation::onBoxDrop 4");
     }
     if (d->hintSpent && !kept) {
-        MRK3Save::setHint(MRK3Save::getHint() + 1);
+        MRK3Save::restoreHint(MRK3Save::getHint() + 1);
     }
     d->hintSpent = false;
     CO2DNode* node = owner()->getComponent<CO2DNode>();

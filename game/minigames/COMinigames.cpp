@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,22 +89,37 @@ int rewardOf(const PLDBTable& table, const char* column) {
     return value;
 }
 
-// The hints a win of `reward` adds: the magical box holds no more than its limit.
-int hintsGained(int reward) {
-    return std::clamp(MRK3Save::getHintLimit(0) - MRK3Save::getHint(), 0, reward);
+// The hints a win of `reward` would add now: the magical box stops a gain at its limit, and a
+// limit that cannot be read stops none.
+int hintsOnOffer(int reward) {
+    const std::optional<int> limit = MRK3Save::readHintLimit(0);
+    if (!limit) {
+        return reward;
+    }
+    return std::clamp(*limit - MRK3Save::getHint(), 0, reward);
 }
 
-// The hints a win brings, in words: the key's own text with the count, its "One" text for a
-// single hint, its "Full" text when the box has no room for the reward.
-std::string hintRewardText(const std::string& key, int reward) {
-    const int gained = hintsGained(reward);
-    if (gained == 0 && reward > 0) {
+// Hints in words: the key's own text with the count, its "One" text for a single hint, its
+// "Full" text when the box had no room for any of the reward.
+std::string hintRewardText(const std::string& key, int hints, int reward) {
+    if (hints <= 0 && reward > 0) {
         return text(key + "Full");
     }
-    if (gained == 1) {
+    if (hints == 1) {
         return text(key + "One");
     }
-    return kzCheckedFormat(text(key), gained);
+    return kzCheckedFormat(text(key), hints);
+}
+
+// The hints held, against the box's limit where the current mall has a box whose limit can be
+// read; the count alone otherwise (a limit of 0 under more hints would read as nonsense).
+std::string hintsHeldText() {
+    const int held = MRK3Save::getHint();
+    const std::optional<int> limit = MRK3Save::readHintLimit(0);
+    if (limit && *limit > 0) {
+        return kzCheckedFormat(text("minigame.completed.currentHint"), held, *limit);
+    }
+    return kzCheckedFormat(text("minigame.completed.currentHintCount"), held);
 }
 
 std::string bestTimeText(int best) {
@@ -127,6 +143,8 @@ struct COMinigamesPrivate {
     // Counted: the root may destroy the pad before the minigame whose destructor removes it.
     KZEntityPtr introPad;
     std::string result;
+    // The last "incomplete" end came from the clock rather than a game's own rule.
+    bool timeUp = false;
 
     bool attached = false;
     // The window's focus loss holds one pause of its own, given back by the gain.
@@ -250,7 +268,17 @@ const std::string& COMinigames::getName() const {
 }
 void COMinigames::setName(const std::string& name) {
     d->name = name;
+    if (!PLProfileSystem::instance()->getUserSet()) {
+        MRK3Save::setMinigameUnlocked(name, true); // tells the slip
+        return;
+    }
+    if (MRK3Save::isMinigameUnlocked(name)) {
+        return;
+    }
     MRK3Save::setMinigameUnlocked(name, true);
+    // The summary that opens a minigame saves before making it, and "skip" saves nothing: an
+    // unlock kept only in memory is lost when the game ends on the map.
+    PLProfileSystem::instance()->save();
 }
 void COMinigames::setFromSummary(bool fromSummary) {
     d->fromSummary = fromSummary;
@@ -399,7 +427,8 @@ void COMinigames::setStage(std::string) {
     } else {
         const int hints = rewardOf(rewards, "hint");
         setPicture(pad, "pad.pad", "miniGamesSummaryPadBox");
-        setLabel(pad, "pad.reward", hintRewardText("minigame.intro.hint", hints));
+        setLabel(pad, "pad.reward",
+                 hintRewardText("minigame.intro.hint", hintsOnOffer(hints), hints));
         setPicture(pad, "pad.reward1", "minigamesIconRewardBox");
         setPicture(pad, "pad.reward2", "minigamesIconRewardBox");
         if (auto* skip = findKeyedComponent<CO2DButton>(pad, "pad.skip", kWho)) {
@@ -751,9 +780,9 @@ void COMinigames::endGame(const std::string& result) {
     } else if (result == "incomplete") {
         d->currentPad = owner()->appendNewChild("minigameEndAnnounceFail");
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
-        const bool timeUp = timer && timer->interval - timer->elapsed == 0.0f;
+        d->timeUp = timer && timer->interval - timer->elapsed == 0.0f;
         if (auto* label = requireComponent<CO2DPLText>(d->currentPad, "announcement", kWho)) {
-            label->setTextST(timeUp ? "minigame.end.timeup" : "minigame.end.fail");
+            label->setTextST(d->timeUp ? "minigame.end.timeup" : "minigame.end.fail");
         }
         playSound("level_fail");
         d->ended = true;
@@ -816,12 +845,12 @@ void COMinigames::showResult(KZEntity*) {
         } else {
             pad = owner()->appendNewChild("minigameSummary2");
             const int hints = rewardOf(rewards, "hint");
-            const std::string earned = hintRewardText("minigame.completed.getHint", hints);
-            MRK3Save::setHint(MRK3Save::getHint() + hints);
-            setLabel(pad, "pad.text", earned);
-            setLabel(pad, "pad.textHint",
-                     kzCheckedFormat(text("minigame.completed.currentHint"), MRK3Save::getHint(),
-                                     MRK3Save::getHintLimit(0)));
+            const int before = MRK3Save::getHint();
+            MRK3Save::setHint(before + hints);
+            // What the save took, not what the box was thought to hold.
+            const int added = MRK3Save::getHint() - before;
+            setLabel(pad, "pad.text", hintRewardText("minigame.completed.getHint", added, hints));
+            setLabel(pad, "pad.textHint", hintsHeldText());
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
@@ -842,6 +871,9 @@ void COMinigames::showResult(KZEntity*) {
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
         setPicture(pad, "bg", backgroundPicture());
+        // The announcement has gone by: the pad says why the attempt ended.
+        setLabel(pad, "pad.text",
+                 text(d->timeUp ? "minigame.failed.timeup" : "minigame.failed.fail"));
     }
     if (d->result == "completed" || d->result == "incomplete") {
         decodeMapAhead();

@@ -32,7 +32,7 @@ class COMinigames : public KZComponent {
     ~COMinigames() override;
 
     const std::string& getName() const;
-    // Also marks the minigame unlocked for the current player (not saved here).
+    // Also marks the minigame unlocked for the current player, saved when it is new.
     void setName(const std::string& name);
 
     // The picture files a minigame of the type shows as it opens, before its board is dealt:

@@ -116,6 +116,7 @@ void COMinigamesOddOneOut::setStage(std::string stageName) {
     COMinigames::setStage(stageName);
     // A thumbnail shown by two rows would look like a pair, so each picture counts once.
     std::set<std::string> pictures;
+    std::vector<ThumbnailMap> floors;
     for (const std::string& department : MRK3Save::getOpenDepartments()) {
         PLDBTable table;
         const std::string path = formatString("/assets/floor/%s/items.xml", department.c_str());
@@ -140,6 +141,20 @@ void COMinigamesOddOneOut::setStage(std::string stageName) {
                 continue;
             }
             d->allItems.push_back({goods, colour, byColour->second});
+        }
+        floors.push_back(std::move(thumbnails));
+    }
+    // A floor of few goods still fills the board: its other thumbnails (the goods' colours it
+    // does not sell) join them.
+    if (static_cast<int>(d->allItems.size()) < kDistinct) {
+        for (const ThumbnailMap& thumbnails : floors) {
+            for (const auto& [goods, colours] : thumbnails) {
+                for (const auto& [colour, picture] : colours) {
+                    if (pictures.insert(picture).second) {
+                        d->allItems.push_back({goods, colour, picture});
+                    }
+                }
+            }
         }
     }
     if (d->allItems.empty()) {

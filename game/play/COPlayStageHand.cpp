@@ -295,6 +295,6 @@ void COPlayStage::useMagicalBox() {
 }
 
 void COPlayStage::returnMagicalBox() {
-    MRK3Save::setHint(MRK3Save::getHint() + 1);
+    MRK3Save::restoreHint(MRK3Save::getHint() + 1);
     updateMagicalBoxOf(d->magicalBoxStation);
 }

@@ -136,7 +136,7 @@ void COPlayStage::goToMap(KZEntity* button) {
     if (!d->unlockedStation.empty()) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
-    MRK3Save::setHint(d->hintsAtStart);
+    MRK3Save::restoreHint(d->hintsAtStart);
     if (!screenChanges().enterWorldMap()) {
         // No map to go to: the day stays, under its pause pad.
         PLImage::forgetDecodedAhead();

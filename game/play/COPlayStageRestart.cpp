@@ -87,7 +87,7 @@ void COPlayStage::restart() {
 
     clearHand();
     recordAction("none");
-    MRK3Save::setHint(d->hintsAtStart);
+    MRK3Save::restoreHint(d->hintsAtStart);
     updateMagicalBoxOf(d->magicalBoxStation);
     chooseTagItems();
 

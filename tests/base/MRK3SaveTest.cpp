@@ -133,6 +133,47 @@ TEST_F(SaveKeysTest, HintsAreCappedByTheMagicalBoxSlotLevel) {
     EXPECT_EQ(MRK3Save::getHintLimit(7), 0);
 }
 
+// The count is the whole game's, the limit the current mall's box: hints held above a smaller
+// box (won with a bigger one elsewhere) are never taken away by a gain, and a hint spent and
+// given back is the same hint.
+TEST_F(SaveKeysTest, ASmallerBoxElsewhereNeverLowersTheHintsHeld) {
+    hintLimits({{"1", "10"}, {"3", "15"}});
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1, 1);
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 3, 2);
+    const struct {
+        const char* what;
+        int mall;
+        int held;
+        int written;
+        int stored;
+    } cases[] = {
+        {"a win in the small box's mall", 1, 15, 17, 15},
+        {"a hint spent there", 1, 15, 14, 14},
+        {"the same count again", 1, 15, 15, 15},
+        {"a gain up to the small box", 1, 8, 12, 10},
+        {"a gain in the big box's mall", 2, 14, 16, 15},
+        {"a gain in the big box's mall, past it", 2, 15, 17, 15},
+        {"a spend below the small limit", 1, 10, 9, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setMall(c.mall);
+        user().setInt("hint", c.held);
+        MRK3Save::setHint(c.written);
+        EXPECT_EQ(MRK3Save::getHint(), c.stored);
+    }
+    // A hint spent from the box and given back, and the day's start count put back after more
+    // were spent, come back whole.
+    MRK3Save::setMall(1);
+    user().setInt("hint", 15);
+    MRK3Save::setHint(MRK3Save::getHint() - 1);
+    MRK3Save::restoreHint(MRK3Save::getHint() + 1);
+    EXPECT_EQ(MRK3Save::getHint(), 15);
+    MRK3Save::setHint(12);
+    MRK3Save::restoreHint(15);
+    EXPECT_EQ(MRK3Save::getHint(), 15);
+}
+
 TEST_F(SaveKeysTest, NoLimitRowForTheSlotLevelAllowsNoHints) {
     hintLimits({{"1", "5"}});
     LogCapture log;

@@ -23,12 +23,13 @@
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
 #include "play/PlayStageTables.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/TestEnv.h"
-#include "ui/PLFontMgr.h"
 #include "ui/COTimer.h"
+#include "ui/PLFontMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,27 @@ protected:
             }
         }
         return count;
+    }
+
+    // Pictures below `from` that would draw the missing-picture placeholder (the red square):
+    // shown (visible up the tree, not faded out) with a name that has no picture, or a sheet
+    // that has none.
+    static std::vector<std::string> placeholdersShown(KZEntity* from = root()) {
+        std::vector<std::string> names;
+        for (int i = 0; from && i < from->getNumChildren(); ++i) {
+            KZEntity* child = from->getChildAt(i);
+            auto* anim = child->getComponent<CO2DAnim>();
+            KZAnimData* data = anim ? anim->getData() : nullptr;
+            if (data && anim->getVisible() && anim->getOpacity() > 0.0f &&
+                (!data->isValid() ||
+                 (data->usesSheet() && data->getSheet() && !data->getSheet()->isValid()))) {
+                names.push_back(anim->getResourceName());
+            }
+            for (std::string& name : placeholdersShown(child)) {
+                names.push_back(std::move(name));
+            }
+        }
+        return names;
     }
 
     static constexpr int kLayoutWidth = 1280, kLayoutHeight = 768;

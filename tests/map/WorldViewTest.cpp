@@ -9,6 +9,7 @@
 #include "scene/COAnimate.h"
 #include "scene/COParticleEmitter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -422,6 +423,22 @@ TEST_F(WorldViewTest, TheAirshipCaptionAlternatesEveryThreeAndAQuarterSeconds) {
         EXPECT_EQ(text->getText(), stringOf(t.id));
         EXPECT_EQ(text->getFont(), t.font);
         EXPECT_GE(opacityOf(caption), t.opacity - 0.01f);
+        if (t.at == 6.35) {
+            // The coral invitation on the light sky reads by its dark rim: dark pixels ring
+            // the coral ones around the caption's middle.
+            shoot("airship-invite", 1);
+            const KZ2DVec middle = centreOf(caption);
+            int dark = 0, coral = 0;
+            for (int y = int(middle.y) - 18; y < int(middle.y) + 18; ++y) {
+                for (int x = int(middle.x) - 80; x < int(middle.x) + 80; ++x) {
+                    const Rgb c = at(x, y);
+                    dark += std::max({c.r, c.g, c.b}) < 110;
+                    coral += c.r > 200 && c.g > 80 && c.g < 140 && c.b < 110;
+                }
+            }
+            EXPECT_GT(dark, 150) << "the invitation's dark rim";
+            EXPECT_GT(coral, 150) << "the invitation's coral letters";
+        }
     }
 }
 

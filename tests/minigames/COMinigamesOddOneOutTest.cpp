@@ -296,15 +296,38 @@ TEST_F(OddOneOutTest, RepeatedRowsAndSharedThumbnailsCountOnce) {
     }
 }
 
-TEST_F(OddOneOutTest, FourItemsUseSevenSlots) {
+// Floors that sell few goods fill the board with the other colours their thumbnails show; the
+// rows they sell come first.
+TEST_F(OddOneOutTest, FloorsOfFewGoodsFillTheBoardFromTheirOtherThumbnails) {
     LogCapture log;
     writeAsset("floor/Rio_Fruit/items.xml",
-               workbook({{"id", "nameKey", "color"},
-                         {"1", "apple", "red"},
-                         {"2", "apple", "green"},
-                         {"3", "banana", "yellow"},
-                         {"4", "pear", "green"}}));
-    COMinigamesOddOneOut* odd = play({"Rio_Fruit"});
+               workbook({{"id", "nameKey", "color"}, {"1", "apple", "red"}, {"2", "pear", "green"}}));
+    writeAsset("floor/Rio_Sport/items.xml",
+               workbook({{"id", "nameKey", "color"}, {"1", "ball", "red"}, {"2", "cap", "green"}}));
+    COMinigamesOddOneOut* odd = play();
+    EXPECT_EQ(log.count("goods with thumbnails"), 0) << log.text();
+    ASSERT_EQ(odd->getAllItems().size(), 10u) << "four sold, six more colours";
+    const char* sold[] = {"apple", "pear", "ball", "cap"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(odd->getAllItems()[i].first, sold[i]);
+    }
+    for (int deal = 0; deal < 5; ++deal) {
+        int used = 0;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 5; ++c) {
+                used += odd->isSlotUsed(r, c) && isVisible(odd->getItem(r, c));
+            }
+        }
+        EXPECT_EQ(used, 15);
+        EXPECT_EQ(census(odd).size(), 8u);
+        odd->newDeal();
+    }
+}
+
+// Damaged data: a floor of four thumbnails in all deals what it has on seven slots.
+TEST_F(OddOneOutTest, FourItemsUseSevenSlots) {
+    LogCapture log;
+    COMinigamesOddOneOut* odd = play({"Rio_Sport"});
     EXPECT_EQ(log.count("only 4 goods"), 1) << log.text();
     int used = 0;
     for (int r = 0; r < 3; ++r) {
@@ -335,8 +358,9 @@ TEST_F(OddOneOutTest, FourItemsUseSevenSlots) {
 
 TEST_F(OddOneOutTest, NoItemsNoDeal) {
     LogCapture log;
-    writeAsset("floor/Rio_Fruit/items.xml", workbook({{"id", "nameKey", "color"}}));
-    COMinigamesOddOneOut* odd = play({"Rio_Fruit"});
+    writeAsset("floor/stageDB.xml", workbook({{"department", "mall"}, {"Rio_Bare", "1"}}));
+    writeAsset("floor/Rio_Bare/items.xml", workbook({{"id", "nameKey", "color"}}));
+    COMinigamesOddOneOut* odd = play({"Rio_Bare"});
     EXPECT_EQ(log.count("no deal"), 1) << log.text();
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 5; ++c) {

@@ -378,6 +378,22 @@ TEST_F(HostTest, AWinFromTheSummaryPaysStarsAndSavesAtOnce) {
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
 }
 
+// The summary saves before it makes the minigame, and "skip" saves nothing: the unlock is saved
+// as the minigame is made, so a game that ends on the map still offers it next time.
+TEST_F(HostTest, AMinigameMadeForTheFirstTimeIsSavedUnlocked) {
+    makeTheMapOpen();
+    ASSERT_FALSE(MRK3Save::isMinigameUnlocked("testGame"));
+    COMinigames* host = open("testGame", true, true);
+    ASSERT_TRUE(host);
+    press(host->getIntroPad(), "pad.skip");
+    steps(2);
+    EXPECT_EQ(mapsOpen(), 1);
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_TRUE(MRK3Save::isMinigameUnlocked("testGame"));
+    EXPECT_FALSE(MRK3Save::isMinigamePlayed("testGame")) << "skipped, never played";
+}
+
 TEST_F(HostTest, AMissingStarCountIsNoNegativeStar) {
     COMinigames* host = playing(true, false);
     host->addProgress(3);
@@ -387,23 +403,37 @@ TEST_F(HostTest, AMissingStarCountIsNoNegativeStar) {
     EXPECT_EQ(MRK3Save::getValue("testGame"), 0) << "no best time in the untimed mode";
 }
 
-// The box holds ten; a win from the map pays two. The intro offers, and the result names,
-// only what fits.
+// A win from the map pays two. The intro offers, and the result names, only what the save
+// took: the box's limit stops a gain but never lowers hints held above it (won with a bigger box
+// in another mall), and a limit that cannot be read stops nothing.
 TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimitAndSaysSo) {
     const struct {
+        const char* what;
+        const char* limits; // the hint-limit table's level 1 and 2 rows; null: damaged
+        int boxLevel;
         int held;
         const char* offer;
         const char* earned;
         int after;
-    } cases[] = {{0, "Win 2 hints", "You got 2 hints", 2},
-                 {8, "Win 2 hints", "You got 2 hints", 10},
-                 {9, "Win one hint", "You got one hint", 10},
-                 {10, "Box full", "Box was full", 10}};
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        const char* heldText;
+    } cases[] = {
+        {"box empty", "10", 1, 0, "Win 2 hints", "You got 2 hints", 2, "2/10"},
+        {"partly full", "10", 1, 8, "Win 2 hints", "You got 2 hints", 10, "10/10"},
+        {"one place left", "10", 1, 9, "Win one hint", "You got one hint", 10, "10/10"},
+        {"full", "10", 1, 10, "Box full", "Box was full", 10, "10/10"},
+        {"above the limit", "10", 1, 15, "Box full", "Box was full", 15, "15/10"},
+        {"no box in this mall", "10", -1, 11, "Box full", "Box was full", 11, "11 held"},
+        {"limit unreadable", nullptr, 1, 9, "Win 2 hints", "You got 2 hints", 11, "11 held"},
+    };
     for (const auto& c : cases) {
-        MRK3Save::setHint(c.held);
+        SCOPED_TRACE(c.what);
+        GameDataTables::destroy();
+        writeAsset("floor/hintLimit.xml", c.limits ? workbook({{"level", "hint"}, {"1", c.limits}})
+                                                   : std::string("<Workbook><Row>cut here"));
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", c.boxLevel);
+        PLProfileSystem::instance()->getUserSet()->setInt("hint", c.held);
         COMinigames* host = open("testGame", false, false);
-        EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), c.offer) << c.held;
+        EXPECT_EQ(shown(host->getIntroPad(), "pad.reward"), c.offer);
         press(host->getIntroPad(), "pad.play");
         if (KZEntity* guide = childOfType(host->owner(), "minigameGuide")) {
             press(guide, "pad.play");
@@ -413,10 +443,10 @@ TEST_F(HostTest, AWinFromTheMapPaysHintsUpToTheLimitAndSaysSo) {
         steps(61);
         finishAnnouncement();
         KZEntity* pad = childOfType(host->owner(), "minigameSummary2");
-        ASSERT_TRUE(pad) << c.held;
-        EXPECT_EQ(MRK3Save::getHint(), c.after) << c.held;
-        EXPECT_EQ(shown(pad, "pad.text"), c.earned) << c.held;
-        EXPECT_EQ(shown(pad, "pad.textHint"), std::to_string(c.after) + "/10") << c.held;
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(MRK3Save::getHint(), c.after);
+        EXPECT_EQ(shown(pad, "pad.text"), c.earned);
+        EXPECT_EQ(shown(pad, "pad.textHint"), c.heldText);
         root->removeChild(host->owner());
         steps(1);
     }
@@ -473,6 +503,37 @@ TEST_F(HostTest, TimeUpAndAGameOwnFailureSayDifferentThings) {
     timed->onKeyDown(nullptr, 150);
     EXPECT_EQ(timed->getResult(), "incomplete");
     EXPECT_EQ(shownText(timed->getCurrentPad()), "Time up");
+    root->removeChild(timed->owner());
+    steps(1);
+}
+
+// The failure pads of both openers say why the attempt ended once the announcement has gone.
+TEST_F(HostTest, TheFailurePadSaysWhyTheAttemptEnded) {
+    const struct {
+        bool fromSummary;
+        bool byClock;
+        const char* pad;
+        const char* reason;
+    } cases[] = {{false, true, "minigameSummaryFail2", "Out of time"},
+                 {false, false, "minigameSummaryFail2", "Out of hearts"},
+                 {true, true, "minigameSummaryFail", "Out of time"},
+                 {true, false, "minigameSummaryFail", "Out of hearts"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pad) + (c.byClock ? " by the clock" : " by a rule"));
+        COMinigames* host = playing(c.fromSummary, true);
+        if (c.byClock) {
+            host->onKeyDown(nullptr, 150);
+            host->onKeyDown(nullptr, 150);
+        } else {
+            host->endGame("incomplete");
+        }
+        finishAnnouncement();
+        KZEntity* pad = childOfType(host->owner(), c.pad);
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(shown(pad, "pad.text"), c.reason);
+        root->removeChild(host->owner());
+        steps(1);
+    }
 }
 
 TEST_F(HostTest, AnotherAttemptAfterALossStartsAFreshBoardWithTheFullClock) {

@@ -10,6 +10,7 @@
 #include "base/MRK3Save.h"
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
+#include "files/PLDBTable.h"
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "frontend/COMainMenu.h"
@@ -109,6 +110,22 @@ protected:
         return showing;
     }
 
+    // Pixels of the last picture within a box darker than the sum given: dark text on paper.
+    int darkPixels(int x0, int y0, int x1, int y1, int threshold = 300) const {
+        int count = 0;
+        for (int y = y0; y < y1; y += shotScale) {
+            for (int x = x0; x < x1; x += shotScale) {
+                const Rgb c = at(x, y);
+                count += c.r + c.g + c.b < threshold;
+            }
+        }
+        return count;
+    }
+    // The failure pad's line under its title says why: dark text across the paper.
+    void expectReasonOnFailurePad() {
+        EXPECT_GT(darkPixels(400, 338, 880, 372), 60) << "the reason under the title";
+    }
+
     // The odd-one-out game opened from the map on the player's open departments.
     COMinigamesOddOneOut* openOdd() {
         KZEntity* screen = root()->appendNewChild("minigamesOddOneOut");
@@ -143,7 +160,6 @@ protected:
         }
         return showing;
     }
-
 };
 
 TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
@@ -237,6 +253,7 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     ASSERT_NE(lost, nullptr);
     shoot("lost");
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
+    expectReasonOnFailurePad();
     expectNear(100, 40, Rgb{42, 111, 103}, 20, "the background behind it, undimmed");
     EXPECT_EQ(MRK3Save::getHint(), 5);
     clickOn(lost, "pad.again");
@@ -443,11 +460,11 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     MRK3Save::setMode(true);
 
     // A new player has the fruit floor alone: four shelf goods and the two its stations make,
-    // on seven slots.
+    // and the other fruits and colours its thumbnails show fill the board (22 thumbnails).
     COMinigamesOddOneOut* odd = openOdd();
     ASSERT_NE(odd, nullptr);
-    EXPECT_EQ(odd->getAllItems().size(), 6u);
-    EXPECT_EQ(log.count("only 6 goods"), 1);
+    EXPECT_EQ(odd->getAllItems().size(), 22u);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
     root()->removeChild(odd->owner());
     run(0.1);
 
@@ -518,9 +535,165 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     ASSERT_NE(lost, nullptr);
     shoot("odd-lost");
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
-    // Only the small deal's line (a second game in one process cannot append to its log).
-    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 1) << log.text();
+    expectReasonOnFailurePad();
+    // A second game in one process cannot append to its log.
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
 }
+
+// ---- the goods games on each mall's first floor, and every minigame's pictures in each mall
+
+// The parameter is the mall.
+class MallMinigamesTest : public MinigamePlayThroughTest,
+                          public ::testing::WithParamInterface<int> {
+protected:
+    // A new player in the mall: the first mall's fruit floor, or the second mall just reached
+    // with its souvenir floor alone, as each mall's first minigame finds them.
+    void playerInMall(int mall) {
+        newPlayer(mall == 1 ? "Rita" : "Chen");
+        if (mall == 2) {
+            writeSecondMallOpening();
+        }
+        ASSERT_EQ(MRK3Save::getMall(), mall);
+        ASSERT_EQ(MRK3Save::getOpenDepartments().size(), 1u);
+        MRK3Save::setMode(true);
+        gRandomGenerator.seed(99);
+    }
+    template <class Game> Game* openGame(const std::string& type, bool fromSummary) {
+        KZEntity* screen = root()->appendNewChild(type);
+        auto* game = screen ? dynamic_cast<Game*>(screen->getComponent<COMinigames>()) : nullptr;
+        EXPECT_NE(game, nullptr) << type;
+        if (game) {
+            game->setFromSummary(fromSummary);
+            game->setStage(MRK3Save::getOpenDepartments().front());
+        }
+        run(0.2);
+        return game;
+    }
+    void startPlay(COMinigames* game) {
+        clickOn(game->getIntroPad(), "pad.play");
+        run(0.2);
+        if (KZEntity* guide = childOfType(game->owner(), "minigameGuide")) {
+            clickOn(guide, "pad.play");
+            run(0.2);
+        }
+        ASSERT_EQ(game->getPauseCount(), 0);
+    }
+    // The middle of the entities' boxes together.
+    static KZ2DVec middleOf(const std::vector<KZEntity*>& entities) {
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (KZEntity* entity : entities) {
+            CO2DNode* node = entity->getComponent<CO2DNode>();
+            const KZ2DVec lo = node->localToScreen(KZ2DVec(0, 0));
+            left = std::min(left, lo.x);
+            top = std::min(top, lo.y);
+            right = std::max(right, lo.x + node->getWidth());
+            bottom = std::max(bottom, lo.y + node->getHeight());
+        }
+        return KZ2DVec((left + right) / 2, (top + bottom) / 2);
+    }
+};
+
+// Each mall's first minigames deal whole boards in the middle of their frames from the one floor
+// the player has, with no error line.
+TEST_P(MallMinigamesTest, TheGoodsGamesDealWholeBoardsInTheirFrames) {
+    const int mall = GetParam();
+    {
+        playerInMall(mall);
+        ASSERT_FALSE(HasFatalFailure());
+        LogCapture log;
+
+        auto* match = openGame<COMinigamesMatch>("minigamesMatch", false);
+        ASSERT_NE(match, nullptr);
+        startPlay(match);
+        EXPECT_EQ(match->getPads().size(), 40u);
+        EXPECT_EQ(match->getGoal(), 10);
+        // The frame drawn on the pairs game's background: 223 to 1053 across, 80 to 600 down.
+        const KZ2DVec pads = middleOf(match->getPads());
+        EXPECT_NEAR(pads.x, 638.0f, 6.0f);
+        EXPECT_NEAR(pads.y, 340.0f, 6.0f);
+        shoot("match-mall" + std::to_string(mall));
+        // The four corner pads' faces, right of their thumbnails.
+        for (const auto& [x, y] : {std::make_pair(288, 145), std::make_pair(988, 145),
+                                   std::make_pair(288, 545), std::make_pair(988, 545)}) {
+            expectNear(x + 36, y, Rgb{253, 246, 227}, 30, "a corner pad");
+        }
+        EXPECT_EQ(placeholdersShown(), std::vector<std::string>{});
+        root()->removeChild(match->owner());
+        run(0.1);
+
+        auto* odd = openGame<COMinigamesOddOneOut>("minigamesOddOneOut", false);
+        ASSERT_NE(odd, nullptr);
+        startPlay(odd);
+        std::vector<KZEntity*> slots;
+        for (int r = 0; r < COMinigamesOddOneOut::kRows; ++r) {
+            for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
+                EXPECT_TRUE(odd->isSlotUsed(r, c)) << r << "," << c;
+                slots.push_back(odd->getPad(r, c));
+            }
+        }
+        // Its frame: 460 to 1008 across, 130 to 476 down.
+        const KZ2DVec board = middleOf(slots);
+        EXPECT_NEAR(board.x, 734.0f, 6.0f);
+        EXPECT_NEAR(board.y, 303.0f, 6.0f);
+        shoot("odd-mall" + std::to_string(mall));
+        EXPECT_EQ(slotsShowingAnItem(odd), 5) << "the top row full";
+        EXPECT_EQ(placeholdersShown(), std::vector<std::string>{});
+        root()->removeChild(odd->owner());
+        run(0.1);
+        EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
+    }
+}
+
+// Every minigame, opened by the summary (stars) and by the map (hints) in each mall that has a
+// map, shows its intro pad and its result pad without the missing-picture placeholder: the
+// pictures named after the mall's world exist for each world.
+TEST_P(MallMinigamesTest, EveryMinigameShowsItsPictures) {
+    PLDBTable list;
+    const int mall = GetParam();
+    {
+        playerInMall(mall);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(KZEntityTypeMgr::instance()->hasResource(MRK3Save::getWorld() + "_Map"));
+        ASSERT_TRUE(list.load("/assets/miniGames/minigameList.xml"));
+        for (int i = 0; i < list.getRecordCount(); ++i) {
+            const std::string type = list.getRecordAt(i)->getString("minigame");
+            for (bool fromSummary : {true, false}) {
+                SCOPED_TRACE(type + (fromSummary ? " from the summary" : " from the map"));
+                auto* game = openGame<COMinigames>(type, fromSummary);
+                ASSERT_NE(game, nullptr);
+                EXPECT_EQ(placeholdersShown(), std::vector<std::string>{}) << "the intro";
+                startPlay(game);
+                // Every goal reached at once (the testers' key), and the result pad.
+                pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 169);
+                pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 169);
+                run(1.2 + 3.2);
+                EXPECT_EQ(game->getResult(), "completed");
+                ASSERT_NE(childOfType(game->owner(),
+                                      fromSummary ? "minigameSummary" : "minigameSummary2"),
+                          nullptr);
+                EXPECT_EQ(placeholdersShown(), std::vector<std::string>{}) << "the result";
+                if (fromSummary && i == 0) {
+                    shoot("stars-mall" + std::to_string(mall));
+                    // The stars in the mall's own colour: gold in the first, red in the second.
+                    KZEntity* pad = childOfType(game->owner(), "minigameSummary");
+                    const KZ2DVec star = centreOf(pad->getByKey("pad.reward1"));
+                    const Rgb c = at(int(star.x), int(star.y));
+                    EXPECT_GT(c.r, 180) << "the star";
+                    if (mall == 2) {
+                        EXPECT_LT(c.g, 110) << "the second mall's red star";
+                    } else {
+                        EXPECT_GT(c.g, 150) << "the first mall's gold star";
+                    }
+                }
+                root()->removeChild(game->owner());
+                run(0.1);
+            }
+        }
+    }
+}
+
+// Each mall with a map: the world table's malls past these have no map to play minigames from.
+INSTANTIATE_TEST_SUITE_P(Malls, MallMinigamesTest, ::testing::Values(1, 2));
 
 // ---- storage fitting
 

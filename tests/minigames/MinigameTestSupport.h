@@ -113,10 +113,13 @@ public:
                       {"minigame.completed.getHintOne", "You got one hint"},
                       {"minigame.completed.getHintFull", "Box was full"},
                       {"minigame.completed.currentHint", "%d/%d"},
+                      {"minigame.completed.currentHintCount", "%d held"},
                       {"default.map", "Map"},
                       {"minigame.end.completed", "Completed"},
                       {"minigame.end.timeup", "Time up"},
-                      {"minigame.end.fail", "Failed"}});
+                      {"minigame.end.fail", "Failed"},
+                      {"minigame.failed.timeup", "Out of time"},
+                      {"minigame.failed.fail", "Out of hearts"}});
         writeAsset("miniGames/minigameList.xml",
                    workbook({{"id", "minigame", "time"}, {"t", "testGame", "60"}}));
         writeAsset("miniGames/minigameReward.xml",
@@ -181,9 +184,11 @@ public:
                   padType({label("text", 10, 10), label("textHint", 10, 60),
                            button("again", "btn", 300, 200), button("ok", "btn", 100, 200)}));
         writeType("minigameSummaryFail",
-                  padType({button("ok", "btn", 100, 200)}, picture("bg", "", 0, 0)));
+                  padType({label("text", 10, 10), button("ok", "btn", 100, 200)},
+                          picture("bg", "", 0, 0)));
         writeType("minigameSummaryFail2",
-                  padType({button("again", "btn", 300, 200), button("ok", "btn", 100, 200)},
+                  padType({label("text", 10, 10), button("again", "btn", 300, 200),
+                           button("ok", "btn", 100, 200)},
                           picture("bg", "", 0, 0)));
         // The overlay's child catches the clicks meant for the board and the console.
         writeType("fadeBlackDeactive",
