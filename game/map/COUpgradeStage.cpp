@@ -125,9 +125,11 @@ COUpgradeStage::COUpgradeStage(KZEntity* owner)
 COUpgradeStage::~COUpgradeStage() = default;
 
 std::string COUpgradeStage::recommendedKey(int mall) {
+    // The first mall's gift station is an add-on station with one level: it has nothing to sell,
+    // so the mall recommends more restock slots, which every floor uses.
     switch (mall) {
     case 1:
-        return "giftStationSlot";
+        return "restockSlot";
     case 2:
         return "assemblyStationSlot";
     case 3:
@@ -264,13 +266,15 @@ void COUpgradeStage::setUp(KZEntity* view) {
             item.name = rule.name;
             item.kind = kind;
             item.level = std::atoi(rule.level.c_str());
-            item.cost = costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
+            item.cost =
+                costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
             place(item, item.name + "." + kind);
             item.available = available;
             d->upgradeKeys.push_back(item.upgradeKey());
             d->entitiesByKey[item.upgradeKey()].push_back(child);
             if (item.classCode == 32) {
-                item.hintText = child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
+                item.hintText =
+                    child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
                 item.hintLimit = MRK3Save::getHintLimit(item.level);
                 const int next = MRK3Save::getHintLimit(item.level + 1);
                 item.nextHintLimit = next != 0 ? next : item.hintLimit;
@@ -516,11 +520,20 @@ void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     setVisible(d->upgradeButton, true);
     moveTo(d->upgradeButton, item.buttonX, item.buttonY);
     setEnabled(d->upgradeButton,
-                     item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
+               item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
+}
+
+void COUpgradeStage::leaveHovered() {
+    // The engine raises every "out" before the "in"s: the zone left may still have a hide
+    // pending, which would land on the new balloon, and its preview would stay as if bought.
+    hidePad();
+    d->hideRequested = false;
+    d->hoveredArea = nullptr;
 }
 
 void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     flushHover();
+    leaveHovered();
     d->justEntered = true;
     d->hoveredArea = zone;
     auto found = d->areas.find(zone);
@@ -541,9 +554,9 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
         return;
     }
     const std::string infoKey = "upgradePad." + item.name + "." + item.kind + ".info";
-    showBalloon(item, item.classCode == 32 ? kzCheckedFormat(stringOf(infoKey), item.hintLimit,
-                                                              item.nextHintLimit)
-                                           : stringOf(infoKey));
+    showBalloon(item, item.classCode == 32
+                          ? kzCheckedFormat(stringOf(infoKey), item.hintLimit, item.nextHintLimit)
+                          : stringOf(infoKey));
     if (item.kind == "Speed" && savedLevel(item.name, item.kind) == 1) {
         setVisible(item.npcFigure, true);
     }
@@ -555,6 +568,7 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
 }
 
 void COUpgradeStage::onFloorAreaMouseIn(KZEntity* zone) {
+    leaveHovered();
     d->justEntered = true;
     auto found = d->areas.find(zone);
     auto tile = found != d->areas.end() ? found->second.levels.find(1)
@@ -576,6 +590,7 @@ void COUpgradeStage::onTileMouseIn(KZEntity* tile) {
     if (found == d->items.end()) {
         return;
     }
+    leaveHovered();
     d->hoveredItem = tile;
     const UpgradeItem& item = found->second;
     const bool bought = MRK3Save::hasFloorTile();

@@ -46,6 +46,8 @@ class COUpgradeStage : public KZComponent {
     void refresh();
     void hidePad();
     void flushHover();
+    // Undoes the balloon and preview of the item pointed at before, and drops its pending hide.
+    void leaveHovered();
     bool isMaxed(const std::string& upgradeKey, const UpgradeItem& item) const;
     void markCurrentTile();
 
