@@ -27,6 +27,7 @@
 #include "ui/CO2DPLText.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -230,9 +231,13 @@ void COUpgradeStage::setUp(KZEntity* view) {
         item.buttonY = record->getFloat("button.y", -1.0f);
         item.balloon = record->getString("balloon", "N/A");
     };
-    auto costOf = [this](const std::string& row) {
+    // A missing row is the last level; a row's price counts only when it is one whole number
+    // of hearts (-5 or 0 would give the step away, "1e30" would read as 1).
+    const std::string costFile = "/assets/Upgrade/" + d->world + "_upgradeCost.xml";
+    std::set<std::string> told;
+    auto costOf = [this, &costFile, &told](const std::string& row) {
         KZPropertySet* record = d->costTable.getRecord(row);
-        return record ? record->getInt("cost") : -1;
+        return record ? mapui::tableNumber(record, "cost", costFile, row, 1, 99999, told) : -1;
     };
 
     for (int i = 0; i < view->getNumChildren(); ++i) {
@@ -550,7 +555,8 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     }
     d->hoveredItem = entity->second;
     const UpgradeItem& item = d->items[d->hoveredItem];
-    if (isMaxed(item.upgradeKey(), item)) {
+    // A step without a price is not for sale.
+    if (isMaxed(item.upgradeKey(), item) || item.cost < 0) {
         return;
     }
     const std::string infoKey = "upgradePad." + item.name + "." + item.kind + ".info";
@@ -579,7 +585,7 @@ void COUpgradeStage::onFloorAreaMouseIn(KZEntity* zone) {
     }
     d->hoveredItem = tile->second;
     const UpgradeItem& item = d->items[d->hoveredItem];
-    if (!MRK3Save::hasFloorTile()) {
+    if (!MRK3Save::hasFloorTile() && item.cost >= 0) {
         showBalloon(item, stringOf("upgradePad.floorTile.info"));
         showBuyButton(item);
     }
@@ -650,7 +656,8 @@ void COUpgradeStage::onTileClick(KZEntity* tile) {
     if (MRK3Save::hasFloorTile()) {
         MRK3Save::setCurrentBg(item.level);
         PLProfileSystem::instance()->save();
-    } else if (item.level != 0 && std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
+    } else if (item.level != 0 && item.cost >= 0 &&
+               std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
         // The floor as built is no purchase: paying for it would lay nothing.
         openConfirmPad();
     }
