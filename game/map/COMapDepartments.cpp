@@ -8,6 +8,7 @@
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
+#include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -321,7 +322,12 @@ void COMap::openBuyDepartmentPad(KZEntity* button) {
     }
     DepartmentEntry* entry = findDepartment(button);
     if (auto* name = requireComponent<CO2DPLText>(d->need(pad, "pad.name"), "pad.name", kWho)) {
-        name->setText(PLStringTable::instance()->getString(entry ? entry->name : "") + "?");
+        // What is built and its price, under the question.
+        name->setText(entry ? kzCheckedFormat(
+                                  PLStringTable::instance()->getString("map.confirm.buyDept.text"),
+                                  PLStringTable::instance()->getString(entry->name),
+                                  entry->starRequire)
+                            : std::string());
     }
     owner()->setKeyToChild("buyDeptPad", pad);
 }

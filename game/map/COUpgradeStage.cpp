@@ -518,6 +518,15 @@ void COUpgradeStage::showBalloon(const UpgradeItem& item, const std::string& inf
     }
 }
 
+std::string COUpgradeStage::infoOf(const UpgradeItem& item) {
+    if (item.name == "floorTile") {
+        return stringOf("upgradePad.floorTile.info");
+    }
+    const std::string key = "upgradePad." + item.name + "." + item.kind + ".info";
+    return item.classCode == 32 ? kzCheckedFormat(stringOf(key), item.hintLimit, item.nextHintLimit)
+                                : stringOf(key);
+}
+
 void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     if (!d->upgradeButton) {
         return;
@@ -559,10 +568,7 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     if (isMaxed(item.upgradeKey(), item) || item.cost < 0) {
         return;
     }
-    const std::string infoKey = "upgradePad." + item.name + "." + item.kind + ".info";
-    showBalloon(item, item.classCode == 32
-                          ? kzCheckedFormat(stringOf(infoKey), item.hintLimit, item.nextHintLimit)
-                          : stringOf(infoKey));
+    showBalloon(item, infoOf(item));
     if (item.kind == "Speed" && savedLevel(item.name, item.kind) == 1) {
         setVisible(item.npcFigure, true);
     }
@@ -586,7 +592,7 @@ void COUpgradeStage::onFloorAreaMouseIn(KZEntity* zone) {
     d->hoveredItem = tile->second;
     const UpgradeItem& item = d->items[d->hoveredItem];
     if (!MRK3Save::hasFloorTile() && item.cost >= 0) {
-        showBalloon(item, stringOf("upgradePad.floorTile.info"));
+        showBalloon(item, infoOf(item));
         showBuyButton(item);
     }
 }
@@ -626,7 +632,7 @@ void COUpgradeStage::onTileMouseIn(KZEntity* tile) {
         setVisible(over, true);
     }
     if (!bought) {
-        showBalloon(item, stringOf("upgradePad.floorTile.info"));
+        showBalloon(item, infoOf(item));
         setVisible(d->upgradeButton, false);
     }
     showBackground(item.level);
@@ -688,6 +694,15 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
     KZLOG_DEBUG("%s", "");
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
     keepTutorialOnTop();
+    // The question names the step and its price, as the balloon showed them.
+    KZEntity* shown = d->hoveredItem ? d->hoveredItem : d->lastItem;
+    auto found = shown ? d->items.find(shown) : d->items.end();
+    if (found != d->items.end() && found->second.cost >= 0) {
+        if (CO2DPLText* text = textOf(d->confirmPad->getByKey("pad.text"), "the question")) {
+            text->setText(kzCheckedFormat(stringOf("upgrade.confirm.textFor"), found->second.cost,
+                                          infoOf(found->second)));
+        }
+    }
     connectClick(d->confirmPad->getByKey("pad.cancel"), "\"pad.cancel\"", this,
                  &COUpgradeStage::closeConfirmPad);
     connectClick(d->confirmPad->getByKey("pad.ok"), "\"pad.ok\"", this,

@@ -62,6 +62,8 @@ private:
     void addItem(KZEntity* entity, const UpgradeItem& item);
     void showBalloon(const UpgradeItem& item, const std::string& info);
     void showBuyButton(const UpgradeItem& item);
+    // What buying the item's next step gives, as the balloon and the confirmation say it.
+    static std::string infoOf(const UpgradeItem& item);
     // The tutorial draws over what opened after it (the price balloon, Buy, the confirmation):
     // a step's text and OK stay in sight while the player does what it asks.
     void keepTutorialOnTop();

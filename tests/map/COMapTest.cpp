@@ -615,7 +615,9 @@ TEST_F(COMapTest, BuyingADepartmentFadesThenPays) {
     clickOn(sport);
     KZEntity* pad = stage->getByKey("buyDeptPad");
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(textOf(pad->getByKey("pad.name")), stringOf("Rio_Sport") + "?");
+    // The question names the department as the map does, and its price.
+    EXPECT_EQ(textOf(pad->getByKey("pad.name")), "Sports Hall, for 3 stars");
+    EXPECT_EQ(stringOf("Rio_Sport"), stringOf("mapRio_Sport")) << "one name per floor";
     clickOn(pad, "pad.cancel");
     run(0.1);
     EXPECT_EQ(childOfType(stage, "mapConfirmPad"), nullptr);

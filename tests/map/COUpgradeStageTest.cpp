@@ -460,7 +460,14 @@ TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
     open();
     upgrade->onAreaMouseIn(zone("z_station_assembly_assemblyStation_x_area_0"));
     EXPECT_TRUE(isEnabled(d->upgradeButton)); // 5 hearts buy a step of 5
-    buyHovered();
+    // The question names the step and its price.
+    upgrade->onButtonMouseIn(d->upgradeButton);
+    clickOn(d->upgradeButton);
+    upgrade->onButtonMouseOut(d->upgradeButton);
+    ASSERT_NE(d->confirmPad, nullptr);
+    EXPECT_EQ(shownText(d->confirmPad->getByKey("pad.text")),
+              "Spend 5 hearts on this upgrade?\nOne more assembly slot");
+    clickOn(d->confirmPad->getByKey("pad.ok"));
     EXPECT_EQ(d->confirmPad, nullptr);
     reloadProfile();
     EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
