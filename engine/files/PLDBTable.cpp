@@ -21,6 +21,7 @@ struct PLDBTablePrivate {
     std::map<std::string, KZPropertySetPtr> records;
     std::vector<std::string> columnNames;
     std::vector<std::string> recordKeys;
+    int namelessRows = 0;
 };
 
 namespace {
@@ -92,6 +93,7 @@ bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
     table.records.clear();
     table.columnNames.clear();
     table.recordKeys.clear();
+    table.namelessRows = 0;
     const XMLElement* root = document.FirstChildElement();
     const XMLElement* sheet = root ? findTable(root) : nullptr;
     if (!sheet) {
@@ -132,6 +134,8 @@ bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
             continue;
         }
         if (key.empty()) {
+            // A row with values but no name is lost data; a row of nothing is spacing.
+            table.namelessRows += !record->getKeyOrder().empty();
             continue;
         }
         table.records[key] = record;
@@ -232,6 +236,10 @@ int PLDBTable::getRecordIndex(const std::string& key) const {
         }
     }
     return -1;
+}
+
+int PLDBTable::getNamelessRowCount() const {
+    return m_private->namelessRows;
 }
 
 int PLDBTable::getRecordCount() const {

@@ -28,6 +28,9 @@ public:
     std::string getRecordKey(int position) const;
     int getRecordIndex(const std::string& key) const;
     int getRecordCount() const;
+    // Rows that hold values but no key: they are no records, and the caller may call the file
+    // damaged.
+    int getNamelessRowCount() const;
 
 private:
     // parseText without the log: the reason goes to `error`.

@@ -3,10 +3,12 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "map/COUpgradeStage.h"
+#include "map/MapUi.h"
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
+#include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntitySystem.h"
@@ -123,13 +125,15 @@ void COMap::buildDepartmentButtons() {
             // Only an unbought department shows its price.
             KZEntity* badge = button->appendNewChild("starOnMapButton");
             if (auto* text = requireComponent<CO2DPLText>(badge->getByKey("text"), "text", kWho)) {
-                text->setTextF("%d", entry.starRequire);
+                // A requirement the table does not give whole shows as unknown.
+                text->setText(entry.starRequire >= 0 ? formatString("%d", entry.starRequire)
+                                                     : std::string("?"));
             }
             mapui::setPicture(badge->getByKey("star"), "pic_iconMiniStar_" + world);
             d->starBadges.push_back(badge);
             d->departmentConnections.push_back(
                 buttonComponent->eventClick.connect(this, &COMap::openBuyDepartmentPad));
-            const bool affordable = stars >= entry.starRequire;
+            const bool affordable = entry.starRequire >= 0 && stars >= entry.starRequire;
             if (!affordable) {
                 mapui::setEnabled(button, false);
                 buttonComponent->hoverWhenDisabled = true;
@@ -214,7 +218,9 @@ void COMap::showDepartmentDetail(KZEntity* button) {
         mapui::setPicture(d->need(pad, "medal"), "");
         mapui::setPicture(starRequire, "pic_toUnlockFloatPad_" + MRK3Save::getWorld());
         mapui::setVisible(starRequire, true);
-        mapui::setText(d->need(pad, "starRequire.num"), formatString("%d", entry->starRequire));
+        mapui::setText(d->need(pad, "starRequire.num"), entry->starRequire >= 0
+                                                            ? formatString("%d", entry->starRequire)
+                                                            : std::string("?"));
         return;
     }
     static const char* const reachedTexts[] = {"", "map.goalReached", "map.expertReached",
@@ -316,7 +322,12 @@ void COMap::openBuyDepartmentPad(KZEntity* button) {
     }
     DepartmentEntry* entry = findDepartment(button);
     if (auto* name = requireComponent<CO2DPLText>(d->need(pad, "pad.name"), "pad.name", kWho)) {
-        name->setText(PLStringTable::instance()->getString(entry ? entry->name : "") + "?");
+        // What is built and its price, under the question.
+        name->setText(entry ? kzCheckedFormat(
+                                  PLStringTable::instance()->getString("map.confirm.buyDept.text"),
+                                  PLStringTable::instance()->getString(entry->name),
+                                  entry->starRequire)
+                            : std::string());
     }
     owner()->setKeyToChild("buyDeptPad", pad);
 }
@@ -327,7 +338,7 @@ void COMap::confirmBuyDepartment(KZEntity* button) {
     }
     DepartmentEntry* entry = findDepartment(d->buyingButton);
     // The stars may have changed since the pad opened.
-    if (!entry || entry->state != DepartmentEntry::NOT_BOUGHT ||
+    if (!entry || entry->state != DepartmentEntry::NOT_BOUGHT || entry->starRequire < 0 ||
         MRK3Save::getUpgradeStar() < entry->starRequire) {
         KZLOG_ERROR("%s: the department cannot be bought now", kWho);
         closePad(button);

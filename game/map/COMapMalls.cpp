@@ -2,6 +2,7 @@
 // the fireworks of the zoomed-out view.
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
+#include "map/MapUi.h"
 
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
@@ -58,12 +59,19 @@ void COMap::refreshMap() {
         KZPropertySet* row = worlds.getRecordf("%d", mall);
         // Without a price the next mall must stay shut: -1 would open it for nothing.
         d->mallCostMissing = !row || !row->has("cost");
-        d->mallCost = d->mallCostMissing ? 0 : row->getInt("cost");
+        // A price that is no whole number (-5 would pay the player) keeps the mall shut too.
+        const int cost =
+            d->mallCostMissing
+                ? -1
+                : mapui::tableNumber(row, "cost", "/assets/floor/world.xml",
+                                     formatString("%d", mall), 0, 99999, d->missingReported);
+        d->mallCost = std::max(cost, 0);
         if (d->mallCostMissing) {
             KZLOG_ERROR(
                 "COMap: no \"cost\" for mall %d in the world table; the next mall stays shut",
                 mall);
         }
+        d->mallCostMissing = d->mallCostMissing || cost < 0;
     }
     const std::string world = MRK3Save::getWorld();
     mapui::setPicture(d->have(d->detailPad, "detailPad"), "pic_detailPad_" + world);
@@ -88,7 +96,9 @@ void COMap::refreshMap() {
             if (!row) {
                 break;
             }
-            d->magicalBoxSlotCost[level] = row->getInt("cost");
+            d->magicalBoxSlotCost[level] =
+                mapui::tableNumber(row, "cost", costsPath, formatString("magicalBoxSlot.%d", level),
+                                   1, 99999, d->missingReported);
         }
     }
 
@@ -113,7 +123,10 @@ void COMap::refreshMap() {
             }
             DepartmentEntry entry;
             entry.name = stages.getRecordKey(i);
-            entry.starRequire = row->getInt("upgradeStarRequire");
+            // -1 when the table gives no whole number: the department is not for sale.
+            entry.starRequire =
+                mapui::tableNumber(row, "upgradeStarRequire", "/assets/floor/stageDB.xml",
+                                   entry.name, 0, 99999, d->missingReported);
             if (!MRK3Save::isDepartmentOpen(entry.name)) {
                 entry.state = DepartmentEntry::NOT_BOUGHT;
                 d->allDepartmentsBought = false;
@@ -243,8 +256,7 @@ void COMap::updateStarsText() {
 }
 
 void COMap::openNextMallPad(KZEntity*) {
-    if (d->mallCostMissing || d->nextMallWithoutMap ||
-        MRK3Save::getUpgradeStar() < d->mallCost) {
+    if (d->mallCostMissing || d->nextMallWithoutMap || MRK3Save::getUpgradeStar() < d->mallCost) {
         return;
     }
     const int mall = MRK3Save::getMall();

@@ -133,8 +133,13 @@ void COMap::openWorldView(KZEntity*) {
             if (m != mall) {
                 mapui::setVisible(group->getByKey("currentBalloon"), false);
             }
+        } else if (m == mall) {
+            // The player is in the reached mall: it is where they are, not a place to fly to.
+            mapui::setVisible(group->getByKey("reachBalloon"), false);
+            mapui::setVisible(group->getByKey("currentBalloon"), true);
         } else {
             mapui::setVisible(group->getByKey("currentBalloon"), false);
+            mapui::setVisible(group->getByKey("reachBalloon"), true);
             if (KZEntity* button = d->need(group, "reachBalloon.button")) {
                 mapui::setEnabled(button, false);
                 d->worldViewState[button] = group;
@@ -184,8 +189,7 @@ void COMap::clearFireworks() {
 void COMap::connectBalloons() {
     for (const auto& [clickable, group] : d->worldViewState) {
         if (CO2DButton* button = requireComponent<CO2DButton>(clickable, "balloon", kWho)) {
-            d->balloonConnections.push_back(
-                button->eventClick.connect(this, &COMap::travelToMall));
+            d->balloonConnections.push_back(button->eventClick.connect(this, &COMap::travelToMall));
         }
     }
     const int reached = MRK3Save::getReachedMall();
@@ -220,7 +224,7 @@ void COMap::onWorldViewOpened(KZEntity*) {
     }
     connectBalloons();
     const int reached = MRK3Save::getReachedMall();
-    if (reached <= kLastMall) {
+    if (reached <= kLastMall && reached != MRK3Save::getMall()) {
         KZEntity* group = worldViewGroup(reached);
         KZEntity* balloon = group ? d->need(group, "reachBalloon") : nullptr;
         mapui::setEnabled(group ? group->getByKey("reachBalloon.button") : nullptr, true);
@@ -455,8 +459,8 @@ void COMap::playBuyDepartmentParticles() {
     for (int i = 0; i < 2; ++i) {
         if (i >= place->getNumChildren()) {
             if (d->missingReported.insert("buyDeptParticle children").second) {
-                KZLOG_ERROR("%s: \"buyDeptParticle\" has fewer than two children; no \"%s\"",
-                            kWho, effects[i]);
+                KZLOG_ERROR("%s: \"buyDeptParticle\" has fewer than two children; no \"%s\"", kWho,
+                            effects[i]);
             }
             continue;
         }

@@ -27,6 +27,7 @@
 #include "ui/CO2DPLText.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -125,9 +126,11 @@ COUpgradeStage::COUpgradeStage(KZEntity* owner)
 COUpgradeStage::~COUpgradeStage() = default;
 
 std::string COUpgradeStage::recommendedKey(int mall) {
+    // The first mall's gift station is an add-on station with one level: it has nothing to sell,
+    // so the mall recommends more restock slots, which every floor uses.
     switch (mall) {
     case 1:
-        return "giftStationSlot";
+        return "restockSlot";
     case 2:
         return "assemblyStationSlot";
     case 3:
@@ -228,9 +231,13 @@ void COUpgradeStage::setUp(KZEntity* view) {
         item.buttonY = record->getFloat("button.y", -1.0f);
         item.balloon = record->getString("balloon", "N/A");
     };
-    auto costOf = [this](const std::string& row) {
+    // A missing row is the last level; a row's price counts only when it is one whole number
+    // of hearts (-5 or 0 would give the step away, "1e30" would read as 1).
+    const std::string costFile = "/assets/Upgrade/" + d->world + "_upgradeCost.xml";
+    std::set<std::string> told;
+    auto costOf = [this, &costFile, &told](const std::string& row) {
         KZPropertySet* record = d->costTable.getRecord(row);
-        return record ? record->getInt("cost") : -1;
+        return record ? mapui::tableNumber(record, "cost", costFile, row, 1, 99999, told) : -1;
     };
 
     for (int i = 0; i < view->getNumChildren(); ++i) {
@@ -264,13 +271,15 @@ void COUpgradeStage::setUp(KZEntity* view) {
             item.name = rule.name;
             item.kind = kind;
             item.level = std::atoi(rule.level.c_str());
-            item.cost = costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
+            item.cost =
+                costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
             place(item, item.name + "." + kind);
             item.available = available;
             d->upgradeKeys.push_back(item.upgradeKey());
             d->entitiesByKey[item.upgradeKey()].push_back(child);
             if (item.classCode == 32) {
-                item.hintText = child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
+                item.hintText =
+                    child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
                 item.hintLimit = MRK3Save::getHintLimit(item.level);
                 const int next = MRK3Save::getHintLimit(item.level + 1);
                 item.nextHintLimit = next != 0 ? next : item.hintLimit;
@@ -509,6 +518,15 @@ void COUpgradeStage::showBalloon(const UpgradeItem& item, const std::string& inf
     }
 }
 
+std::string COUpgradeStage::infoOf(const UpgradeItem& item) {
+    if (item.name == "floorTile") {
+        return stringOf("upgradePad.floorTile.info");
+    }
+    const std::string key = "upgradePad." + item.name + "." + item.kind + ".info";
+    return item.classCode == 32 ? kzCheckedFormat(stringOf(key), item.hintLimit, item.nextHintLimit)
+                                : stringOf(key);
+}
+
 void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     if (!d->upgradeButton) {
         return;
@@ -516,11 +534,20 @@ void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     setVisible(d->upgradeButton, true);
     moveTo(d->upgradeButton, item.buttonX, item.buttonY);
     setEnabled(d->upgradeButton,
-                     item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
+               item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
+}
+
+void COUpgradeStage::leaveHovered() {
+    // The engine raises every "out" before the "in"s: the zone left may still have a hide
+    // pending, which would land on the new balloon, and its preview would stay as if bought.
+    hidePad();
+    d->hideRequested = false;
+    d->hoveredArea = nullptr;
 }
 
 void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     flushHover();
+    leaveHovered();
     d->justEntered = true;
     d->hoveredArea = zone;
     auto found = d->areas.find(zone);
@@ -537,13 +564,11 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     }
     d->hoveredItem = entity->second;
     const UpgradeItem& item = d->items[d->hoveredItem];
-    if (isMaxed(item.upgradeKey(), item)) {
+    // A step without a price is not for sale.
+    if (isMaxed(item.upgradeKey(), item) || item.cost < 0) {
         return;
     }
-    const std::string infoKey = "upgradePad." + item.name + "." + item.kind + ".info";
-    showBalloon(item, item.classCode == 32 ? kzCheckedFormat(stringOf(infoKey), item.hintLimit,
-                                                              item.nextHintLimit)
-                                           : stringOf(infoKey));
+    showBalloon(item, infoOf(item));
     if (item.kind == "Speed" && savedLevel(item.name, item.kind) == 1) {
         setVisible(item.npcFigure, true);
     }
@@ -555,6 +580,7 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
 }
 
 void COUpgradeStage::onFloorAreaMouseIn(KZEntity* zone) {
+    leaveHovered();
     d->justEntered = true;
     auto found = d->areas.find(zone);
     auto tile = found != d->areas.end() ? found->second.levels.find(1)
@@ -565,8 +591,8 @@ void COUpgradeStage::onFloorAreaMouseIn(KZEntity* zone) {
     }
     d->hoveredItem = tile->second;
     const UpgradeItem& item = d->items[d->hoveredItem];
-    if (!MRK3Save::hasFloorTile()) {
-        showBalloon(item, stringOf("upgradePad.floorTile.info"));
+    if (!MRK3Save::hasFloorTile() && item.cost >= 0) {
+        showBalloon(item, infoOf(item));
         showBuyButton(item);
     }
 }
@@ -576,6 +602,7 @@ void COUpgradeStage::onTileMouseIn(KZEntity* tile) {
     if (found == d->items.end()) {
         return;
     }
+    leaveHovered();
     d->hoveredItem = tile;
     const UpgradeItem& item = found->second;
     const bool bought = MRK3Save::hasFloorTile();
@@ -605,7 +632,7 @@ void COUpgradeStage::onTileMouseIn(KZEntity* tile) {
         setVisible(over, true);
     }
     if (!bought) {
-        showBalloon(item, stringOf("upgradePad.floorTile.info"));
+        showBalloon(item, infoOf(item));
         setVisible(d->upgradeButton, false);
     }
     showBackground(item.level);
@@ -635,7 +662,8 @@ void COUpgradeStage::onTileClick(KZEntity* tile) {
     if (MRK3Save::hasFloorTile()) {
         MRK3Save::setCurrentBg(item.level);
         PLProfileSystem::instance()->save();
-    } else if (item.level != 0 && std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
+    } else if (item.level != 0 && item.cost >= 0 &&
+               std::max(MRK3Save::getUpgradeHeart(), 0) >= item.cost) {
         // The floor as built is no purchase: paying for it would lay nothing.
         openConfirmPad();
     }
@@ -666,6 +694,15 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
     KZLOG_DEBUG("%s", "");
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
     keepTutorialOnTop();
+    // The question names the step and its price, as the balloon showed them.
+    KZEntity* shown = d->hoveredItem ? d->hoveredItem : d->lastItem;
+    auto found = shown ? d->items.find(shown) : d->items.end();
+    if (found != d->items.end() && found->second.cost >= 0) {
+        if (CO2DPLText* text = textOf(d->confirmPad->getByKey("pad.text"), "the question")) {
+            text->setText(kzCheckedFormat(stringOf("upgrade.confirm.textFor"), found->second.cost,
+                                          infoOf(found->second)));
+        }
+    }
     connectClick(d->confirmPad->getByKey("pad.cancel"), "\"pad.cancel\"", this,
                  &COUpgradeStage::closeConfirmPad);
     connectClick(d->confirmPad->getByKey("pad.ok"), "\"pad.ok\"", this,

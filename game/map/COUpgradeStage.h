@@ -46,6 +46,8 @@ class COUpgradeStage : public KZComponent {
     void refresh();
     void hidePad();
     void flushHover();
+    // Undoes the balloon and preview of the item pointed at before, and drops its pending hide.
+    void leaveHovered();
     bool isMaxed(const std::string& upgradeKey, const UpgradeItem& item) const;
     void markCurrentTile();
 
@@ -60,6 +62,8 @@ private:
     void addItem(KZEntity* entity, const UpgradeItem& item);
     void showBalloon(const UpgradeItem& item, const std::string& info);
     void showBuyButton(const UpgradeItem& item);
+    // What buying the item's next step gives, as the balloon and the confirmation say it.
+    static std::string infoOf(const UpgradeItem& item);
     // The tutorial draws over what opened after it (the price balloon, Buy, the confirmation):
     // a step's text and OK stay in sight while the player does what it asks.
     void keepTutorialOnTop();

@@ -1,10 +1,14 @@
 #include "map/COMapPrivate.h"
 
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
+#include "files/KZPropertySet.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+
+#include <charconv>
 
 KZEntity* COMapPrivate::need(KZEntity* from, const std::string& path) {
     KZEntity* entity = from ? from->getByKey(path) : nullptr;
@@ -77,6 +81,31 @@ KZEntity* firstOwnChild(KZEntity* entity) {
         }
     }
     return nullptr;
+}
+
+int tableNumber(const KZPropertySet* row, const std::string& column, const std::string& file,
+                const std::string& rowKey, int low, int high, std::set<std::string>& told) {
+    const std::string text = row ? row->getStringOr(column, "") : std::string();
+    const std::size_t begin = text.find_first_not_of(' ');
+    const std::size_t end = text.find_last_not_of(' ');
+    int value = 0;
+    if (begin != std::string::npos) {
+        const char* first = text.data() + begin;
+        const char* last = text.data() + end + 1;
+        const auto read = std::from_chars(first, last, value);
+        if (read.ec == std::errc() && read.ptr == last && value >= low && value <= high) {
+            return value;
+        }
+    }
+    if (told.insert(file + "|" + rowKey + "|" + column).second) {
+        const std::string what =
+            text.empty() ? std::string("no value")
+                         : formatString("\"%s\", which is not a whole number from %d to %d",
+                                        text.c_str(), low, high);
+        KZLOG_ERROR("%s, row \"%s\", column \"%s\": %s; nothing is sold for it", file.c_str(),
+                    rowKey.c_str(), column.c_str(), what.c_str());
+    }
+    return -1;
 }
 
 } // namespace mapui

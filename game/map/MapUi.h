@@ -4,9 +4,11 @@
 
 #include "base/EntityHelpers.h"
 
+#include <set>
 #include <string>
 
 class KZEntity;
+class KZPropertySet;
 
 namespace mapui {
 using entityhelp::setVisible;
@@ -23,4 +25,10 @@ using entityhelp::firstChild;
 
 // The first child the entity's type gives it: a button's own caption comes before it.
 KZEntity* firstOwnChild(KZEntity* entity);
+
+// A price or requirement read whole from a table row: the cell's number when it is one whole
+// number from low to high; otherwise -1 (nothing is sold for it) and one error line naming the
+// file, row and column ("-5", "0" below low, "1e30", "free", or no cell), once per cell in told.
+int tableNumber(const KZPropertySet* row, const std::string& column, const std::string& file,
+                const std::string& rowKey, int low, int high, std::set<std::string>& told);
 } // namespace mapui

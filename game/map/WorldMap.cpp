@@ -13,6 +13,8 @@
 #include "platform/PLImage.h"
 #include "scene/KZAnimDataMgr.h"
 
+#include <set>
+
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
     PLDBTable worlds;
@@ -27,6 +29,27 @@ std::string worldMapType(int mall) {
     return KZEntityTypeMgr::instance()->hasResource(type) ? type : std::string();
 }
 
+namespace {
+// What is wrong with the department table's row names; empty when each department has one row.
+std::string stageRowDamage(const PLDBTable& stages) {
+    std::set<std::string> seen;
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const std::string name = stages.getRecordKey(i);
+        if (name.find_first_not_of(" \t\n") == std::string::npos) {
+            return "has a row with a blank department name";
+        }
+        if (!seen.insert(name).second) {
+            return formatString("has two rows named \"%s\"", name.c_str());
+        }
+    }
+    if (stages.getNamelessRowCount() > 0) {
+        return formatString("has %d row(s) with values but no department name",
+                            stages.getNamelessRowCount());
+    }
+    return std::string();
+}
+} // namespace
+
 bool enterWorldMap() {
     const int mall = MRK3Save::getMall();
     // Without the department table no map can show a department: a damaged install.
@@ -34,6 +57,13 @@ bool enterWorldMap() {
     if (!stages.load("/assets/floor/stageDB.xml") || stages.getRecordCount() == 0) {
         reportGameDataDamage("/assets/floor/stageDB.xml",
                              formatString("cannot be read: no world map for mall %d", mall));
+        return false;
+    }
+    // Each department is one row under one name: a repeated or nameless row would put one
+    // button under two entries (two screens from one click) or lose a department unseen.
+    const std::string stagesDamage = stageRowDamage(stages);
+    if (!stagesDamage.empty()) {
+        reportGameDataDamage("/assets/floor/stageDB.xml", stagesDamage);
         return false;
     }
     // A damaged save can stand at a mall past the one reached, whose keys were never written.

@@ -8,7 +8,8 @@
 // Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music.
 // A profile saved at a mall without a map is moved back to the last mall below it that has one
 // (current and reached mall), and saved. False, with an error line and nothing appended, when no
-// such mall exists or the department table cannot be read: the caller then keeps its own stage.
+// such mall exists or the department table cannot be read or names a department twice or not
+// at all: the caller then keeps its own stage.
 bool enterWorldMap();
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
 // has no row for the mall or no such entity type exists.

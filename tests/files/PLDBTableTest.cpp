@@ -144,6 +144,10 @@ TEST(DBTable, RowsWithoutKeyAreNoRecords) {
                                          row(cell("") + cell("3")) + row(cell("ok") + cell("4")))));
     ASSERT_EQ(table.getRecordCount(), 1);
     EXPECT_EQ(table.getRecordKey(0), "ok");
+    // Counted when they hold a value; a row of nothing is no lost data.
+    EXPECT_EQ(table.getNamelessRowCount(), 3);
+    ASSERT_TRUE(table.parseText(workbook(kHeader + row("") + row("<Cell/>") + row(cell("ok")))));
+    EXPECT_EQ(table.getNamelessRowCount(), 0);
 }
 
 TEST(DBTable, RepeatedKeyGivesTheLaterRowAtBothPositions) {

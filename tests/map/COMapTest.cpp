@@ -7,16 +7,16 @@
 #include "entity/KZEntityTypeMgr.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
-#include "play/COPlayStage.h"
-#include "play/COPlayStagePrivate.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
 #include "platform/PLSoundSystem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
-#include "scene/KZAnimData.h"
 #include "scene/CO2DNode.h"
 #include "scene/COParticleEmitter.h"
+#include "scene/KZAnimData.h"
 #include "scene/KZParticleMgr.h"
 #include "ui/PLFontMgr.h"
 
@@ -436,6 +436,106 @@ TEST_F(COMapTest, ADamagedTableIsToldInOneLineNamingItsFile) {
     }
 }
 
+// A price or star requirement that is no whole number in its range ("-5" would pay the player,
+// "0" give a step away, "1e30" read as 1, "free" as nothing) is told in one line naming its
+// file, and nothing is sold for it.
+TEST_F(COMapTest, ADamagedPriceIsToldInOneLineAndSellsNothing) {
+    const std::string restockCost = "restockSlot.1</Data></Cell>\n   <Cell><Data "
+                                    "ss:Type=\"Number\">4<";
+    const auto restockCostOf = [&](const char* price) {
+        return "restockSlot.1</Data></Cell>\n   <Cell><Data ss:Type=\"Number\">" +
+               std::string(price) + "<";
+    };
+    const std::string sportStars =
+        "BG_Rio_Sport</Data></Cell>\n   <Cell ss:Index=\"8\"><Data ss:Type=\"Number\">3<";
+    const auto sportStarsOf = [&](const char* stars) {
+        return "BG_Rio_Sport</Data></Cell>\n   <Cell ss:Index=\"8\"><Data ss:Type=\"Number\">" +
+               std::string(stars) + "<";
+    };
+    // What the damage leaves: the map, or the upgrade screen's private record.
+    using MapCheck = std::function<bool(COMap*)>;
+    using UpgradeCheck = std::function<bool(COUpgradeStage*)>;
+    const auto restockNotSold = [](COUpgradeStage* upgrade) {
+        COUpgradeStagePrivate* u = upgrade->priv();
+        KZEntity* restock = u->view->getByKey("i_station_restock_x_slot_1");
+        upgrade->onAreaMouseIn(u->view->getByKey("z_station_restock_x_area_0"));
+        return u->items[restock].cost == -1 && !shown(u->pad) && !shown(u->upgradeButton);
+    };
+    const auto sportNotForSale = [](COMap* map) {
+        KZEntity* sport = stageOf(map)->getByKey("Rio_Sport");
+        // Its badge shows the requirement as unknown.
+        bool unknown = false;
+        for (KZEntity* badge : state(map)->starBadges) {
+            unknown =
+                unknown || (badge->getParent() == sport && textOf(badge->getByKey("text")) == "?");
+        }
+        return !buttonOf(sport)->enabled && unknown;
+    };
+    const struct {
+        const char* what;
+        const char* file; // below the assets
+        std::string from, to;
+        MapCheck onMap;         // read by the map
+        UpgradeCheck onUpgrade; // else by the upgrade screen
+    } cases[] = {
+        {"negative mall price", "floor/world.xml",
+         "Rio</Data></Cell>\n   <Cell><Data ss:Type=\"Number\">10<",
+         "Rio</Data></Cell>\n   <Cell><Data ss:Type=\"Number\">-5<",
+         [](COMap* map) { return state(map)->mallCostMissing; }, nullptr},
+        {"negative step price", "Upgrade/Rio_upgradeCost.xml", restockCost, restockCostOf("-5"),
+         nullptr, restockNotSold},
+        {"free step", "Upgrade/Rio_upgradeCost.xml", restockCost, restockCostOf("0"), nullptr,
+         restockNotSold},
+        {"endless step price", "Upgrade/Rio_upgradeCost.xml", restockCost, restockCostOf("1e30"),
+         nullptr, restockNotSold},
+        {"step price in words", "Upgrade/Rio_upgradeCost.xml", restockCost, restockCostOf("free"),
+         nullptr, restockNotSold},
+        {"negative box price", "Upgrade/Rio_upgradeCost.xml",
+         "magicalBoxSlot.1</Data></Cell>\n   <Cell><Data ss:Type=\"Number\">5<",
+         "magicalBoxSlot.1</Data></Cell>\n   <Cell><Data ss:Type=\"Number\">-5<",
+         [](COMap* map) { return state(map)->magicalBoxSlotCost.at(1) == -1; }, nullptr},
+        {"negative star requirement", "floor/stageDB.xml", sportStars, sportStarsOf("-1000"),
+         sportNotForSale, nullptr},
+        {"star requirement in words", "floor/stageDB.xml", sportStars, sportStarsOf("lots"),
+         sportNotForSale, nullptr},
+    };
+    startWithPlayer(5, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("/assets/") + c.file;
+        const std::string original = testenv::readFile(work + path);
+        std::string damaged = original;
+        const size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, c.from.size(), c.to);
+        writeAsset(c.file, damaged);
+        KZFileSystem::instance()->onFileChanged(path, false);
+        LogCapture log;
+        if (c.onMap) {
+            COMap* map = openMap();
+            ASSERT_NE(map, nullptr);
+            EXPECT_TRUE(c.onMap(map));
+            // Told once, also when the map refreshes.
+            map->refreshMap();
+        } else {
+            KZEntity* screen = root()->appendNewChild("upgradeStage");
+            frame(1.0 / 60.0);
+            auto* upgrade = screen->getComponent<COUpgradeStage>();
+            ASSERT_NE(upgrade, nullptr);
+            EXPECT_TRUE(c.onUpgrade(upgrade));
+        }
+        std::istringstream lines(log.text());
+        int errorsNamingTheFile = 0;
+        for (std::string line; std::getline(lines, line);) {
+            errorsNamingTheFile += countOf(line, "[error]") > 0 && countOf(line, path) > 0;
+        }
+        EXPECT_EQ(errorsNamingTheFile, 1) << log.text();
+        clearRoot();
+        writeAsset(c.file, original);
+        KZFileSystem::instance()->onFileChanged(path, false);
+    }
+}
+
 TEST_F(COMapTest, TheDetailPadShowsRewardsScoreMedalAndPrice) {
     startWithPlayer(2, 1);
     const struct {
@@ -505,7 +605,9 @@ TEST_F(COMapTest, BuyingADepartmentFadesThenPays) {
     clickOn(sport);
     KZEntity* pad = stage->getByKey("buyDeptPad");
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(textOf(pad->getByKey("pad.name")), stringOf("Rio_Sport") + "?");
+    // The question names the department as the map does, and its price.
+    EXPECT_EQ(textOf(pad->getByKey("pad.name")), "Sports Hall, for 3 stars");
+    EXPECT_EQ(stringOf("Rio_Sport"), stringOf("mapRio_Sport")) << "one name per floor";
     clickOn(pad, "pad.cancel");
     run(0.1);
     EXPECT_EQ(childOfType(stage, "mapConfirmPad"), nullptr);
@@ -637,8 +739,8 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
         Picture out;
         const PLImage* image = data ? data->getImage() : nullptr;
         if (image) {
-            out.pixels.assign(image->getPixels(),
-                              image->getPixels() + size_t(image->getWidth()) * image->getHeight() * 4);
+            out.pixels.assign(image->getPixels(), image->getPixels() + size_t(image->getWidth()) *
+                                                                           image->getHeight() * 4);
             out.id = image->getTextureSource().id;
         }
         return out;

@@ -8,6 +8,7 @@
 #include "core/KZStringUtil.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZPropertySet.h"
+#include "files/PLDBTable.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
@@ -18,6 +19,10 @@
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 using maptest::GeneratedContentTest;
 
@@ -105,7 +110,8 @@ TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
         bool available;
     } cases[] = {
         {"i_station_restock_x_slot_3", 12, "restock", "Slot", 3, -1, true},
-        {"i_station_assembly_giftStation_x_slot_1", 17, "giftStation", "Slot", 1, 5, true},
+        // An add-on station has one level: its slot is not sold.
+        {"i_station_assembly_giftStation_x_slot_1", 17, "giftStation", "Slot", 1, -1, true},
         {"i_station_assembly_giftStation_NPC_x_1", 17, "giftStation", "Speed", 1, 5, true},
         {"i_station_magicalBox_x_upgrade_2", 32, "magicalBox", "Slot", 2, 8, true},
         {"i_station_magicalBox_x_upgrade_5", 32, "magicalBox", "Slot", 5, -1, true},
@@ -126,8 +132,8 @@ TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
         EXPECT_EQ(item.available, c.available) << c.key;
     }
     EXPECT_EQ(d->items.size(), std::size(cases));
-    for (const char* skipped :
-         {"i_station_restock_x", "i_station", "i_station_assembly_gift_x", "i_station_magicalBox_x_1"}) {
+    for (const char* skipped : {"i_station_restock_x", "i_station", "i_station_assembly_gift_x",
+                                "i_station_magicalBox_x_1"}) {
         EXPECT_EQ(log.count("\"" + std::string(skipped) + "\" is too short"), 1) << skipped;
     }
     // Hint limits of levels 2 and 5; level 6 has no row, so the next is this level's.
@@ -141,14 +147,15 @@ TEST_F(UpgradeStageTest, KeysBecomeItemsZonesAndTiles) {
     // The unavailable treat's zone listens to nothing; its item shows grey.
     KZEntity* treatZone = view->getByKey("z_station_treat_x_area_0");
     EXPECT_EQ(treatZone->getComponent<COMouse>(), nullptr);
-    EXPECT_EQ(view->getByKey("i_station_treat_x_slot_1")->getComponent<CO2DAnim>()->getResourceName(),
-              "_na");
+    EXPECT_EQ(
+        view->getByKey("i_station_treat_x_slot_1")->getComponent<CO2DAnim>()->getResourceName(),
+        "_na");
     // The tiles carry their check mark and caption.
     KZEntity* tile = view->getByKey("f_upgradeFloorThumb_tile_2");
     EXPECT_EQ(d->tileChecks[2], tile->getByKey("check"));
     EXPECT_NE(tile->getByKey("over"), nullptr);
-    EXPECT_EQ(upgrade->isMaxed("giftStationSpeed", d->items[view->getByKey(
-                                                        "i_station_assembly_giftStation_NPC_x_1")]),
+    EXPECT_EQ(upgrade->isMaxed("giftStationSpeed",
+                               d->items[view->getByKey("i_station_assembly_giftStation_NPC_x_1")]),
               false);
 }
 
@@ -191,7 +198,8 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_3")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSlot")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSpeed")));
-    EXPECT_FALSE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("giftStationSlot"))); // nothing to sell
+    EXPECT_FALSE(isVisible(d->maxIcons->getByKey("assemblyStationSlot")));
     // Staff: the hired one shows its figure, the other not.
     const UpgradeItem& restocker = d->items[viewChild("i_station_restock_NPC_x_1")];
     const UpgradeItem& wrapper = d->items[viewChild("i_station_assembly_giftStation_NPC_x_1")];
@@ -206,8 +214,8 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
                   ->getResourceName(),
               "upg_assemblyStation_1_na");
     EXPECT_TRUE(isVisible(viewChild("upgradeTxt_assemblyStation")));
-    // Mall 1 recommends the gift station while it is at level 1; the floor as built is checked.
-    EXPECT_TRUE(isVisible(d->recommendMarker));
+    // Mall 1 recommends restock slots while restock is at level 1; the floor as built is checked.
+    EXPECT_FALSE(isVisible(d->recommendMarker));
     EXPECT_TRUE(isVisible(d->tileChecks[0]->getChildAt(0)));
     EXPECT_FALSE(isVisible(d->tileChecks[1]->getChildAt(0)));
     EXPECT_TRUE(isVisible(d->exitButton));
@@ -272,12 +280,12 @@ TEST_F(UpgradeStageTest, TheRecommendationFollowsTheMall) {
     const struct {
         int mall;
         const char* key;
-    } cases[] = {{1, "giftStationSlot"}, {2, "assemblyStationSlot"}, {3, "magicalBoxSlot"},
-                 {4, "restockSlot"},     {5, "restockSlot"},         {6, ""}};
+    } cases[] = {{1, "restockSlot"}, {2, "assemblyStationSlot"}, {3, "magicalBoxSlot"},
+                 {4, "restockSlot"}, {5, "restockSlot"},         {6, ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(COUpgradeStage::recommendedKey(c.mall), c.key) << c.mall;
     }
-    MRK3Save::setStationUpgrade("giftStation", "Slot", 2);
+    MRK3Save::setStationUpgrade("restock", "Slot", 2);
     open();
     EXPECT_FALSE(isVisible(d->recommendMarker));
 }
@@ -316,32 +324,161 @@ TEST_F(UpgradeStageTest, TheBalloonStaysWhileThePointerMovesOntoTheButtonAndClos
     EXPECT_FALSE(isVisible(d->pad));
 }
 
+// By the pointer, straight from one place onto another (the engine raises every "out" before
+// the "in"s): the place left takes its balloon and preview with it, and the new one's balloon
+// stays open under the pointer.
+TEST_F(UpgradeStageTest, MovingStraightBetweenPlacesSwapsTheBalloonAndUndoesThePreview) {
+    const std::string floorInfo = PLStringTable::instance()->getString("upgradePad.floorTile.info");
+    const std::string restockInfo =
+        PLStringTable::instance()->getString("upgradePad.restock.Slot.info");
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        const std::string& info; // the balloon under the pointer after the move
+        bool buy;                // with its Buy
+    } moves[] = {
+        {"station to tile", "z_station_restock_x_area_0", "f_upgradeFloorThumb_tile_1", floorInfo,
+         false},
+        {"staff to tile", "z_station_restock_NPC_area_0", "f_upgradeFloorThumb_tile_2", floorInfo,
+         false},
+        {"station to floor area", "z_station_restock_x_area_0", "f_upgradeFloorThumb_area_x",
+         floorInfo, true},
+        {"floor area to station", "f_upgradeFloorThumb_area_x", "z_station_restock_x_area_0",
+         restockInfo, true},
+        {"tile to station", "f_upgradeFloorThumb_tile_1", "z_station_restock_x_area_0", restockInfo,
+         true},
+    };
+    openWindow(true);
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        open();
+        // A point of each place that no balloon or Buy covers.
+        const auto pointOf = [&](const char* key) {
+            CO2DNode* node = viewChild(key)->getComponent<CO2DNode>();
+            const bool area = std::string(key).find("_area") != std::string::npos;
+            return node->localToScreen(area ? KZ2DVec(node->getWidth() / 2, node->getHeight() - 20)
+                                            : KZ2DVec(55.0f, 60.0f));
+        };
+        const KZ2DVec from = pointOf(m.from), to = pointOf(m.to);
+        hover(int(from.x), int(from.y));
+        steps(1);
+        ASSERT_TRUE(isVisible(d->pad));
+        hover(int(to.x), int(to.y));
+        steps(2);
+        EXPECT_TRUE(isVisible(d->pad)) << "the new balloon closed under the pointer";
+        EXPECT_EQ(shownText(d->pad->getByKey("info")), m.info);
+        EXPECT_EQ(isVisible(d->upgradeButton), m.buy);
+        // Restock shows its saved level, previewed only while pointed at; the restocker is not
+        // hired, so it shows no figure.
+        const bool onRestock = std::string(m.to) == "z_station_restock_x_area_0";
+        EXPECT_EQ(isVisible(viewChild("i_station_restock_x_slot_2")), onRestock);
+        EXPECT_EQ(opacityOf(viewChild("i_station_restock_x_slot_1")) > 0.5f, !onRestock);
+        EXPECT_FALSE(isVisible(d->items[viewChild("i_station_restock_NPC_x_1")].npcFigure));
+        hover(5, 5);
+        steps(2);
+        EXPECT_FALSE(isVisible(d->pad));
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+    // Nothing was bought on the way.
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 10);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), 1);
+}
+
+// Every step the screen sells shows its next level and is a counter some floor of the mall
+// has: an add-on station (the gift station) has one level, so it sells no slot.
+TEST_F(UpgradeStageTest, EveryStepOnSaleChangesTheFloor) {
+    for (const int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(10);
+        for (const char* station :
+             {"restock", "giftStation", "assemblyStation", "treat", "magicalBox"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+            MRK3Save::setMallFlag(station, true);
+        }
+        open();
+        // The mall's floors, as the play types list their counters.
+        std::string floors;
+        PLDBTable stages;
+        ASSERT_TRUE(stages.load("/assets/floor/stageDB.xml"));
+        for (int i = 0; i < stages.getRecordCount(); ++i) {
+            if (stages.getRecordAt(i)->getInt("mall") == mall) {
+                std::ifstream in(assets + "entityTypes/play/" + stages.getRecordKey(i) + ".kze");
+                std::stringstream text;
+                text << in.rdbuf();
+                floors += text.str();
+            }
+        }
+        ASSERT_FALSE(floors.empty());
+        int onSale = 0;
+        for (const auto& [entity, item] : d->items) {
+            if (item.kind != "Slot" || item.cost < 0 || !item.available) {
+                continue;
+            }
+            ++onSale;
+            const int next = item.level + 1;
+            const bool shown =
+                std::any_of(d->items.begin(), d->items.end(), [&](const auto& other) {
+                    return other.second.name == item.name && other.second.kind == "Slot" &&
+                           other.second.level == next;
+                });
+            EXPECT_TRUE(shown) << item.upgradeKey() << " " << item.level << " sells a level "
+                               << next << " the screen has no picture for";
+            const std::regex counter(formatString("\"mall%d_dept[0-9]+_station_([A-Za-z0-9]+_)*%s_"
+                                                  "([A-Za-z0-9]+_)*%d\"",
+                                                  mall, item.name.c_str(), next));
+            EXPECT_TRUE(std::regex_search(floors, counter))
+                << item.upgradeKey() << " " << item.level << " sells a level " << next
+                << " no floor has";
+        }
+        EXPECT_GE(onSale, 2);
+        if (mall == 1) {
+            upgrade->onAreaMouseIn(zone("z_station_assembly_giftStation_x_area_0"));
+            EXPECT_FALSE(isVisible(d->pad)) << "the gift station sells nothing";
+            EXPECT_FALSE(isVisible(d->upgradeButton));
+        }
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
 TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
     open();
     upgrade->onAreaMouseIn(zone("z_station_magicalBox_x_area_0"));
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
-              kzCheckedFormat(PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"),
-                              10, 12));
+              kzCheckedFormat(
+                  PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"), 10, 12));
 }
 
 TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
     MRK3Save::setUpgradeHeart(5);
     open();
-    upgrade->onAreaMouseIn(zone("z_station_assembly_giftStation_x_area_0"));
+    upgrade->onAreaMouseIn(zone("z_station_assembly_assemblyStation_x_area_0"));
     EXPECT_TRUE(isEnabled(d->upgradeButton)); // 5 hearts buy a step of 5
-    buyHovered();
+    // The question names the step and its price.
+    upgrade->onButtonMouseIn(d->upgradeButton);
+    clickOn(d->upgradeButton);
+    upgrade->onButtonMouseOut(d->upgradeButton);
+    ASSERT_NE(d->confirmPad, nullptr);
+    EXPECT_EQ(shownText(d->confirmPad->getByKey("pad.text")),
+              "Spend 5 hearts on this upgrade?\nOne more assembly slot");
+    clickOn(d->confirmPad->getByKey("pad.ok"));
     EXPECT_EQ(d->confirmPad, nullptr);
     reloadProfile();
     EXPECT_EQ(MRK3Save::getUpgradeHeart(), 0);
-    EXPECT_EQ(MRK3Save::getStationUpgrade("giftStation", "Slot"), 2);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("assemblyStation", "Slot"), 2);
     EXPECT_EQ(shownText(d->starsText), "x0");
-    EXPECT_TRUE(isVisible(viewChild("i_station_assembly_giftStation_x_slot_2")));
-    EXPECT_FALSE(isVisible(viewChild("i_station_assembly_giftStation_x_slot_1")));
-    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
-    EXPECT_FALSE(isVisible(d->recommendMarker));
+    EXPECT_TRUE(isVisible(viewChild("i_station_assembly_assemblyStation_x_slot_2")));
+    EXPECT_FALSE(isVisible(viewChild("i_station_assembly_assemblyStation_x_slot_1")));
+    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("assemblyStationSlot")));
     // The last level opens no balloon.
     steps(2);
-    upgrade->onAreaMouseIn(zone("z_station_assembly_giftStation_x_area_0"));
+    upgrade->onAreaMouseIn(zone("z_station_assembly_assemblyStation_x_area_0"));
     EXPECT_FALSE(isVisible(d->pad));
 }
 
@@ -376,7 +513,8 @@ TEST_F(UpgradeStageTest, StaffShowAsAPreviewAndOnceHiredOpenNoBalloon) {
     EXPECT_EQ(MRK3Save::getUpgradeHeart(), 5);
     // Still one figure after the purchase's refresh and another.
     upgrade->refresh();
-    EXPECT_EQ(countChildrenOfType(viewChild("i_station_restock_NPC_x_1"), "mall1_NPC_restock_L"), 1);
+    EXPECT_EQ(countChildrenOfType(viewChild("i_station_restock_NPC_x_1"), "mall1_NPC_restock_L"),
+              1);
     EXPECT_TRUE(isVisible(restocker.npcFigure));
     steps(2);
     upgrade->onAreaMouseIn(place);
@@ -628,7 +766,7 @@ TEST_F(UpgradeStageTest, AZoneWithoutAnItemForTheSavedLevelOpensNoBalloon) {
 // mall recommends.
 TEST_F(UpgradeStageTest, TheArrowAndTheTutorialLightsMarkTheRecommendedStation) {
     open();
-    CO2DNode* area = zone("z_station_assembly_giftStation_x_area_0")->getComponent<CO2DNode>();
+    CO2DNode* area = zone("z_station_restock_x_area_0")->getComponent<CO2DNode>();
     const KZ2DVec lo = area->localToScreen(KZ2DVec(0, 0));
     const KZ2DVec hi = area->localToScreen(KZ2DVec(area->getWidth(), area->getHeight()));
     const auto inArea = [&](const KZ2DVec& at) {
@@ -644,10 +782,10 @@ TEST_F(UpgradeStageTest, TheArrowAndTheTutorialLightsMarkTheRecommendedStation) 
     ASSERT_TRUE(script.load("/assets/entityTypes/tutorial/mapTutorial5.kzc"));
     int lights = 0;
     for (int n = 1; script.has(formatString("step.%d.type", n)); ++n) {
-        for (const auto& light : {std::pair<const char*, const char*>{"lightSmall",
-                                                                      "tutorialLightSmall"},
-                                  {"lightBig", "tutorialLightBig"},
-                                  {"light", "tutorialLight"}}) {
+        for (const auto& light :
+             {std::pair<const char*, const char*>{"lightSmall", "tutorialLightSmall"},
+              {"lightBig", "tutorialLightBig"},
+              {"light", "tutorialLight"}}) {
             const std::string key = formatString("step.%d.%s", n, light.first);
             if (!script.has(key)) {
                 continue;

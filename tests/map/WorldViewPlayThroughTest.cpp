@@ -66,11 +66,12 @@ TEST_F(WorldViewPlayThroughTest, FromTheSecondMallBackToTheFirst) {
         }
         EXPECT_GT(letters, 40) << name.mall << " mall's name";
     }
-    // The second mall's balloon, above the clouds.
-    const Rgb balloon = at(340, 170);
-    EXPECT_GT(balloon.r, 230);
-    EXPECT_GT(balloon.g, 120);
-    EXPECT_LT(balloon.b, 60);
+    // The second mall, where the player is: its red marker, and no yellow "Fly there" balloon.
+    const Rgb marker = at(356, 172);
+    EXPECT_GT(marker.r, 200);
+    EXPECT_LT(marker.g, 100);
+    const Rgb noBalloon = at(340, 150);
+    EXPECT_FALSE(noBalloon.r > 230 && noBalloon.g > 120 && noBalloon.b < 60);
 
     // The first mall under the pointer shows its name plate and its play button.
     KZEntity* first = view->getByKey("1");

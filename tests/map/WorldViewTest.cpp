@@ -58,13 +58,14 @@ protected:
 
 TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
     startWithPlayer(7, 0);
-    // One letter a group: '-' hidden, 'R' the reached mall's balloon, 'c' the current mall
-    // below the reached one, 'p' another earlier mall.
+    // One letter a group: '-' hidden, 'R' the reached mall's balloon, 'H' the reached mall the
+    // player is in (no "Fly there": they are there), 'c' the current mall below the reached
+    // one, 'p' another earlier mall.
     const struct {
         int reached, current;
         const char* groups;
     } cases[] = {
-        {1, 1, "R----"}, {2, 2, "pR---"}, {3, 1, "cpR--"}, {3, 2, "pcR--"}, {5, 3, "ppcpR"},
+        {1, 1, "H----"}, {2, 2, "pH---"}, {3, 1, "cpR--"}, {3, 2, "pcR--"}, {5, 3, "ppcpR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.reached) + "/" + std::to_string(c.current));
@@ -86,18 +87,28 @@ TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
             }
             EXPECT_FALSE(shown(group->getByKey("icon")));
             EXPECT_FALSE(shown(group->getByKey("play")));
-            EXPECT_EQ(shown(group->getByKey("currentBalloon")), look == 'c');
+            EXPECT_EQ(shown(group->getByKey("currentBalloon")), look == 'c' || look == 'H');
             EXPECT_EQ(shown(group->getByKey("reachBalloon")), look == 'R');
-            EXPECT_EQ(shown(group->getByKey("shadow")), look == 'R');
-            KZEntity* clickable =
-                group->getByKey(look == 'R' ? "reachBalloon.button" : "play");
+            EXPECT_EQ(shown(group->getByKey("shadow")), look == 'R' || look == 'H');
+            if (look == 'H') {
+                EXPECT_EQ(d->worldViewState.count(group->getByKey("reachBalloon.button")), 0u);
+                continue;
+            }
+            KZEntity* clickable = group->getByKey(look == 'R' ? "reachBalloon.button" : "play");
             EXPECT_EQ(d->worldViewState[clickable], group);
             if (look == 'R') {
                 reachButton = clickable;
                 restY = nodeOf(group->getByKey("reachBalloon"))->getPos().y;
             }
         }
-        EXPECT_EQ(d->worldViewState.size(), size_t(c.reached));
+        const bool here = c.reached == c.current;
+        EXPECT_EQ(d->worldViewState.size(), size_t(c.reached - (here ? 1 : 0)));
+        if (here) {
+            run(0.8);
+            EXPECT_FALSE(shown(groupOf(map, c.reached)->getByKey("reachBalloon")));
+            clearRoot();
+            continue;
+        }
         ASSERT_NE(reachButton, nullptr);
         // The reached mall's balloon waits for the zoom, then bobs by 20 pixels.
         EXPECT_FALSE(buttonOf(reachButton)->enabled);
@@ -304,8 +315,8 @@ TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
         ASSERT_NE(map, nullptr);
         KZEntityPtr view = viewOf(map)->selfRef();
         run(0.8);
-        KZEntity* clickable = groupOf(map, mall)->getByKey(mall == 5 ? "reachBalloon.button"
-                                                                       : "play");
+        KZEntity* clickable =
+            groupOf(map, mall)->getByKey(mall == 5 ? "reachBalloon.button" : "play");
         buttonOf(clickable)->eventClick.raise(clickable);
         EXPECT_EQ(MRK3Save::getMall(), mall);
         const Point point = kZoomOut[mall - 1];
