@@ -27,6 +27,7 @@
 #include "ui/CO2DPLText.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -213,12 +214,17 @@ void COUpgradeStage::setUp(KZEntity* view) {
         return;
     }
     PLDBTable positions;
-    loadGameTable(positions, "/assets/Upgrade/" + d->world + "_Pos.xml");
+    const bool positionsRead = loadGameTable(positions, "/assets/Upgrade/" + d->world + "_Pos.xml");
     const int mall = MRK3Save::getMall();
-    auto place = [&positions](UpgradeItem& item, const std::string& row) {
+    // A table that could not be read was told as a whole; a missing row is told once, however
+    // many levels of its station the view shows.
+    std::set<std::string> rowsTold;
+    auto place = [&positions, positionsRead, &rowsTold](UpgradeItem& item, const std::string& row) {
         KZPropertySet* record = positions.getRecord(row);
         if (!record) {
-            KZLOG_ERROR("%s: no position row \"%s\"", kWho, row.c_str());
+            if (positionsRead && rowsTold.insert(row).second) {
+                KZLOG_ERROR("%s: no position row \"%s\"", kWho, row.c_str());
+            }
             item.balloon = "N/A";
             return;
         }
@@ -264,13 +270,15 @@ void COUpgradeStage::setUp(KZEntity* view) {
             item.name = rule.name;
             item.kind = kind;
             item.level = std::atoi(rule.level.c_str());
-            item.cost = costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
+            item.cost =
+                costOf(formatString("%s%s.%d", item.name.c_str(), kind.c_str(), item.level));
             place(item, item.name + "." + kind);
             item.available = available;
             d->upgradeKeys.push_back(item.upgradeKey());
             d->entitiesByKey[item.upgradeKey()].push_back(child);
             if (item.classCode == 32) {
-                item.hintText = child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
+                item.hintText =
+                    child->appendNewChild(formatString("upgradeHintStationText_%d", mall));
                 item.hintLimit = MRK3Save::getHintLimit(item.level);
                 const int next = MRK3Save::getHintLimit(item.level + 1);
                 item.nextHintLimit = next != 0 ? next : item.hintLimit;
@@ -516,7 +524,7 @@ void COUpgradeStage::showBuyButton(const UpgradeItem& item) {
     setVisible(d->upgradeButton, true);
     moveTo(d->upgradeButton, item.buttonX, item.buttonY);
     setEnabled(d->upgradeButton,
-                     item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
+               item.cost >= 0 && item.cost <= std::max(MRK3Save::getUpgradeHeart(), 0));
 }
 
 void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
@@ -541,9 +549,9 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
         return;
     }
     const std::string infoKey = "upgradePad." + item.name + "." + item.kind + ".info";
-    showBalloon(item, item.classCode == 32 ? kzCheckedFormat(stringOf(infoKey), item.hintLimit,
-                                                              item.nextHintLimit)
-                                           : stringOf(infoKey));
+    showBalloon(item, item.classCode == 32
+                          ? kzCheckedFormat(stringOf(infoKey), item.hintLimit, item.nextHintLimit)
+                          : stringOf(infoKey));
     if (item.kind == "Speed" && savedLevel(item.name, item.kind) == 1) {
         setVisible(item.npcFigure, true);
     }
