@@ -94,13 +94,18 @@ bool KZEntityType::readFile(const std::string& path, KZEntityType* parentType) {
     const std::string text = KZFileSystem::instance()->readFileText(path);
     Json::Value value;
     std::string messages;
+    // A type that fails is loaded again at every use: it is told once until its file changes.
     if (!parseEntityTypeJson(text, value, messages)) {
-        KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), messages.c_str());
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), messages.c_str());
+        }
         return false;
     }
     KZErrorList errors;
     if (!interpret(value, parentType, errors)) {
-        KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), joinErrorMessages(errors).c_str());
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("Error parsing %s:\n%s", path.c_str(), joinErrorMessages(errors).c_str());
+        }
         return false;
     }
     return true;

@@ -306,8 +306,51 @@ bool KZFSArchive::coversMountPoint(const std::string& path) {
            d->mountPrefix.compare(0, path.size(), path) == 0;
 }
 
-void KZFSArchive::list(std::vector<std::string>&, const std::string&, const std::string&) {}
-void KZFSArchive::listFolders(std::vector<std::string>&, const std::string&) {}
+// A folder's own entries give the same answer as the folder the archive was packed from, so
+// what a listing finds does not depend on whether the game runs packed.
+void KZFSArchive::listChildren(std::vector<std::string>& out, const std::string& folder,
+                               const std::string& extension, bool folders) {
+    std::string base = "/";
+    if (!coversMountPoint(folder)) {
+        if (!keyOf(folder, base)) {
+            return;
+        }
+        if (base.back() != '/') {
+            base += '/';
+        }
+    }
+    auto it = d->directory.find(base);
+    if (it == d->directory.end() || !it->second->folder) {
+        return;
+    }
+    for (++it; it != d->directory.end(); ++it) {
+        const std::string& key = it->first;
+        if (key.compare(0, base.size(), base) != 0) {
+            break;
+        }
+        const std::string name = key.substr(base.size());
+        const size_t slash = name.find('/');
+        // Only the folder's own entries; hidden names are left out as on disk.
+        if (name.empty() || name[0] == '.' || it->second->folder != folders) {
+            continue;
+        }
+        if (folders ? slash != name.size() - 1
+                    : slash != std::string::npos ||
+                          (extension != "*" && !hasFileExtension(name, extension))) {
+            continue;
+        }
+        out.push_back(d->mountPrefix + key.substr(1));
+    }
+}
+
+void KZFSArchive::list(std::vector<std::string>& out, const std::string& folder,
+                       const std::string& extension) {
+    listChildren(out, folder, extension, false);
+}
+
+void KZFSArchive::listFolders(std::vector<std::string>& out, const std::string& folder) {
+    listChildren(out, folder, "*", true);
+}
 
 void KZFSArchive::listRecursive(std::vector<std::string>& out, const std::string& folder,
                                 const std::string& extension) {

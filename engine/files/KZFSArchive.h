@@ -71,6 +71,9 @@ public:
 private:
     void readDirectory();
     bool keyOf(const std::string& path, std::string& key);
+    // The files (or the folders) directly inside a folder.
+    void listChildren(std::vector<std::string>& out, const std::string& folder,
+                      const std::string& extension, bool folders);
     // Position of the underlying archive file, in the archive.
     int64_t position(KZFileArchive* file);
 

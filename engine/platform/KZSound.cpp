@@ -70,30 +70,34 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
         description.load(path);
         fileType = description.getStringOr("fileType", fileType);
     }
-    // A value that is no number or lies outside what it can mean takes its default, told once
-    // per file: a sound is loaded again by every screen that plays it.
-    auto intIn = [&](const char* key, int32_t low, int32_t high, int32_t fallback) {
+    // A value that is no number or lies outside what it can mean is told once per file (a
+    // sound is loaded again by every screen that plays it). A number outside its range is
+    // clamped when the range is a scale (a volume below it is silence, not full level);
+    // otherwise the value takes its default.
+    auto intIn = [&](const char* key, int32_t low, int32_t high, int32_t fallback, bool scale) {
         if (!description.has(key)) {
             return fallback;
         }
         const std::string text = description.getString(key);
         int value = 0;
-        if (readPropertyInt(text, value) && value >= low && value <= high) {
+        const bool number = readPropertyInt(text, value);
+        if (number && value >= low && value <= high) {
             return static_cast<int32_t>(value);
         }
+        const int32_t used = number && scale ? std::clamp<int32_t>(value, low, high) : fallback;
         if (KZFileSystem::instance()->firstDamageReport(path)) {
             KZLOG_ERROR("Sound %s: %s=%s is outside %d..%d; using %d", path.c_str(), key,
-                        text.c_str(), low, high, fallback);
+                        text.c_str(), low, high, used);
         }
-        return fallback;
+        return used;
     };
     m_desc = KZSoundDesc();
     m_desc.frequencyControl = description.getBoolOr("frequencyControl", false);
     m_desc.panControl = description.getBoolOr("panControl", false);
     m_desc.looping = description.getBoolOr("looping", false);
     m_desc.streaming = description.getBoolOr("streaming", false);
-    m_desc.level = clampVolume(intIn("volume", 0, 1000, 1000));
-    m_desc.groupId = intIn("groupId", 0, KZSoundMgr::groupCount - 1, 0);
+    m_desc.level = clampVolume(intIn("volume", 0, 1000, 1000, true));
+    m_desc.groupId = intIn("groupId", 0, KZSoundMgr::groupCount - 1, 0, false);
 }
 
 void KZSound::addVariant(const std::string& path) {

@@ -13,8 +13,10 @@ int32_t gGameHeight = 768;
 
 const float kDegreesToRadians = 0.0174532924f;
 
-float roundHalfAway(float x) {
-    return x > 0 ? std::floor(x + 0.5f) : std::ceil(x - 0.5f);
+// The nearest whole pixel, halves up everywhere: a picture's width in whole pixels stays that
+// width wherever it lands.
+float nearestPixel(float x) {
+    return std::floor(x + 0.5f);
 }
 
 // Truncates like the colour conversion of the Part's ARGB values, kept inside a byte.
@@ -205,11 +207,7 @@ void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float u
     // Scaled, then rotated, then moved to the origin; the game area fills the output.
     const float angle = m_current.rotation * kDegreesToRadians;
     const float c = std::cos(angle), s = std::sin(angle), k = m_current.scaling;
-    float ox = m_originX, oy = m_originY;
-    if (snap) {
-        ox = roundHalfAway(ox);
-        oy = roundHalfAway(oy);
-    }
+    const float ox = m_originX, oy = m_originY;
     const float sx = static_cast<float>(m_device.outputWidth()) / getGameWidth();
     const float sy = static_cast<float>(m_device.outputHeight()) / getGameHeight();
     const float px[4] = {x, x + w, x, x + w};
@@ -222,10 +220,11 @@ void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float u
         const float lx = px[i] * k, ly = py[i] * k;
         float gx = lx * c + ly * s + ox;
         float gy = -lx * s + ly * c + oy;
-        // Scaled or turned, a corner leaves the whole pixels of the rounded origin.
+        // Each corner goes to its own nearest pixel, never to a rounded origin plus a rounded
+        // offset: two pictures sharing an edge then share its pixel column, with no seam.
         if (snap) {
-            gx = roundHalfAway(gx);
-            gy = roundHalfAway(gy);
+            gx = nearestPixel(gx);
+            gy = nearestPixel(gy);
         }
         quad[i].x = gx * sx;
         quad[i].y = gy * sy;

@@ -183,7 +183,8 @@ bool KZAnimData::loadPicture(const std::string& path, const KZPropertySet& set) 
     const std::string picturePath =
         set.has("fileType") ? removeFileExtension(path) + "." + set.getString("fileType") : path;
     if (picturePath.empty() || !KZFileSystem::instance()->exists(picturePath)) {
-        if (firstReport(path)) {
+        // A name without any file has no path, and the manager has told it already.
+        if (!path.empty() && firstReport(path)) {
             KZLOG_ERROR("The picture %s of %s is missing", picturePath.c_str(), path.c_str());
         }
         becomePlaceholder();

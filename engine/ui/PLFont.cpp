@@ -8,92 +8,185 @@
 #include "ui/PLTextLayout.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <deque>
 #include <limits>
 
 namespace {
 
-// The number that is the whole text, with at most blanks and a '+' before it: "12px" or
-// "2.5" is no size.
-template <typename Number> bool readWholeNumber(const std::string& text, Number& out) {
-    size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos) {
+// One file of a definition's "extends" chain, as read on its own.
+struct ChainFile {
+    std::string path;
+    KZPropertySet keys;
+};
+
+// What is wrong in the files of one load, told in one line per file, once until the file
+// changes: every text that uses a font loads it again.
+class FileProblems {
+public:
+    FileProblems() = default;
+    FileProblems(const FileProblems&) = delete;
+    FileProblems& operator=(const FileProblems&) = delete;
+    ~FileProblems() {
+        for (const auto& told : m_problems) {
+            if (KZFileSystem::instance()->firstDamageReport(told.first)) {
+                KZLOG_ERROR("Font definition %s: %s", told.first.c_str(), told.second.c_str());
+            }
+        }
+    }
+
+    void note(const std::string& file, const std::string& problem) {
+        for (auto& told : m_problems) {
+            if (told.first == file) {
+                told.second += "; " + problem;
+                return;
+            }
+        }
+        m_problems.emplace_back(file, problem);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_problems;
+};
+
+// Checks the merged definition's numbers. A value is read as its leading number, as every
+// reader of the set does ("12px" is 12). A value with no number, or one outside what the key can
+// mean, is replaced by the nearest usable value of the same key along the chain (the font's own
+// file first, then its ancestors), then, for the size, by the default definition's size, and
+// only then by the key's absent value.
+class DefinitionBounds {
+public:
+    DefinitionBounds(KZPropertySet& set, const std::deque<ChainFile>& chain,
+                     const std::string& path, FileProblems& problems)
+        : m_set(set), m_chain(chain), m_path(path), m_problems(problems) {}
+    DefinitionBounds(const DefinitionBounds&) = delete;
+    DefinitionBounds& operator=(const DefinitionBounds&) = delete;
+
+    void boundInt(const std::string& key, int32_t low, int32_t high, int32_t absent) {
+        if (!m_set.has(key)) {
+            return;
+        }
+        const std::string text = m_set.getString(key);
+        int value = 0;
+        const bool number = readPropertyInt(text, value);
+        if (number && value >= low && value <= high) {
+            return;
+        }
+        int32_t used = absent;
+        if (!usableInChain(key, low, high, used) && key == "fontSize") {
+            used = defaultSize(absent);
+        }
+        const std::string why =
+            number ? formatString("is outside %d..%d", low, high) : std::string("holds no number");
+        note(key, formatString("%s=%s %s; using %d", key.c_str(), text.c_str(), why.c_str(), used));
+        m_set.setInt(key, used);
+    }
+
+    void boundFloat(const std::string& key, float low, float high) {
+        if (!m_set.has(key)) {
+            return;
+        }
+        const float value = readFloat(m_set, key);
+        if (value >= low && value <= high) {
+            return;
+        }
+        float used = 0.0f;
+        for (auto file = m_chain.rbegin(); file != m_chain.rend(); ++file) {
+            const float candidate = readFloat(file->keys, key);
+            if (candidate >= low && candidate <= high) {
+                used = candidate;
+                break;
+            }
+        }
+        const std::string why = std::isnan(value)
+                                    ? std::string("holds no number")
+                                    : formatString("is outside %g..%g", double(low), double(high));
+        note(key, formatString("%s=%s %s; using %g", key.c_str(), m_set.getString(key).c_str(),
+                               why.c_str(), double(used)));
+        m_set.setString(key, formatString("%g", double(used)));
+    }
+
+private:
+    // NaN when the key is absent or its value holds no number.
+    static float readFloat(const KZPropertySet& set, const std::string& key) {
+        return set.getFloatOr(key, std::numeric_limits<float>::quiet_NaN());
+    }
+
+    bool usableInChain(const std::string& key, int32_t low, int32_t high, int32_t& out) const {
+        for (auto file = m_chain.rbegin(); file != m_chain.rend(); ++file) {
+            int value = 0;
+            if (file->keys.has(key) && readPropertyInt(file->keys.getString(key), value) &&
+                value >= low && value <= high) {
+                out = value;
+                return true;
+            }
+        }
         return false;
     }
-    if (text[first] == '+') {
-        ++first;
-    }
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    const auto result = std::from_chars(begin, end, out);
-    return begin < end && result.ec == std::errc() && result.ptr == end;
-}
 
-// An integer key of the merged definition, reported and rewritten with its default when it is
-// not a number within low..high, so that every later reader sees a value the key can mean.
-void boundInt(KZPropertySet& set, const std::string& path, const std::string& key, int32_t low,
-              int32_t high, int32_t absent) {
-    if (!set.has(key)) {
-        return;
+    // A size no file of the chain gives is the default definition's: a caption keeps a
+    // readable size instead of the absent key's 255 pixels.
+    int32_t defaultSize(int32_t absent) const {
+        if (m_path == PLFont::defaultPath ||
+            !KZFileSystem::instance()->exists(PLFont::defaultPath)) {
+            return absent;
+        }
+        FontDefinition fallback;
+        FontDefinition::load(fallback, PLFont::defaultPath);
+        return fallback.fontSize;
     }
-    const std::string text = set.getString(key);
-    int value = 0;
-    if (readWholeNumber(text, value) && value >= low && value <= high) {
-        return;
-    }
-    KZLOG_ERROR("Font definition %s: %s=%s is outside %d..%d; using %d", path.c_str(), key.c_str(),
-                text.c_str(), low, high, absent);
-    set.setInt(key, absent);
-}
 
-void boundFloat(KZPropertySet& set, const std::string& path, const std::string& key, float low,
-                float high) {
-    if (!set.has(key)) {
-        return;
+    // Told against the file the merged value came from: the last of the chain that sets it.
+    void note(const std::string& key, const std::string& problem) {
+        std::string file = m_path;
+        for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it) {
+            if (it->keys.has(key)) {
+                file = it->path;
+                break;
+            }
+        }
+        m_problems.note(file, problem);
     }
-    const std::string text = set.getString(key);
-    float value = 0.0f;
-    if (readWholeNumber(text, value) && value >= low && value <= high) {
-        return;
-    }
-    KZLOG_ERROR("Font definition %s: %s=%s is outside %g..%g; using 0", path.c_str(), key.c_str(),
-                text.c_str(), double(low), double(high));
-    set.setString(key, "0");
-}
+
+    KZPropertySet& m_set;
+    const std::deque<ChainFile>& m_chain;
+    const std::string m_path;
+    FileProblems& m_problems;
+};
 
 // Bounds of what a definition can mean: a size no taller than a screen (every glyph's bitmap
 // is kept, so larger sizes only cost memory), colours of one byte, a few effect layers (each
 // draws the whole text), a blur the stack blur can do, a contour no wider than the font size,
 // offsets within a texture and no more gradient stops than the colour table has entries.
-void boundDefinition(KZPropertySet& set, const std::string& path) {
+void boundDefinition(KZPropertySet& set, const std::deque<ChainFile>& chain,
+                     const std::string& path, FileProblems& problems) {
     constexpr int32_t anyInt = std::numeric_limits<int32_t>::max();
-    boundInt(set, path, "fontSize", 1, FontDefinition::maxFontSize, 255);
-    boundInt(set, path, "colorR", 0, 255, 0);
-    boundInt(set, path, "colorG", 0, 255, 0);
-    boundInt(set, path, "colorB", 0, 255, 0);
-    boundInt(set, path, "colorA", 0, 255, 255);
-    boundInt(set, path, "lineHeightAdjust", -anyInt, anyInt, 100);
-    boundInt(set, path, "fx.count", 0, FontDefinition::maxLayers, 0);
+    DefinitionBounds bounds(set, chain, path, problems);
+    bounds.boundInt("fontSize", 1, FontDefinition::maxFontSize, 255);
+    bounds.boundInt("colorR", 0, 255, 0);
+    bounds.boundInt("colorG", 0, 255, 0);
+    bounds.boundInt("colorB", 0, 255, 0);
+    bounds.boundInt("colorA", 0, 255, 255);
+    bounds.boundInt("lineHeightAdjust", -anyInt, anyInt, 100);
+    bounds.boundInt("fx.count", 0, FontDefinition::maxLayers, 0);
     const int32_t layers = set.has("fx.count") ? set.getInt("fx.count") : 0;
     for (int32_t i = 0; i < layers; ++i) {
         const std::string layer = "fx." + std::to_string(i) + ".";
-        boundInt(set, path, layer + "blur", 0, 254, 0);
-        boundFloat(set, path, layer + "weight", -20.0f, 20.0f);
-        boundInt(set, path, layer + "offsetX", -PLTextLayout::maxCanvasSide,
-                 PLTextLayout::maxCanvasSide, 0);
-        boundInt(set, path, layer + "offsetY", -PLTextLayout::maxCanvasSide,
-                 PLTextLayout::maxCanvasSide, 0);
-        boundInt(set, path, layer + "color.count", 0, FontDefinition::maxColorStops, 0);
+        bounds.boundInt(layer + "blur", 0, 254, 0);
+        bounds.boundFloat(layer + "weight", -20.0f, 20.0f);
+        bounds.boundInt(layer + "offsetX", -PLTextLayout::maxCanvasSide,
+                        PLTextLayout::maxCanvasSide, 0);
+        bounds.boundInt(layer + "offsetY", -PLTextLayout::maxCanvasSide,
+                        PLTextLayout::maxCanvasSide, 0);
+        bounds.boundInt(layer + "color.count", 0, FontDefinition::maxColorStops, 0);
         const int32_t stops =
             set.has(layer + "color.count") ? set.getInt(layer + "color.count") : 0;
         for (int32_t k = 0; k < stops; ++k) {
             const std::string stop = layer + "color." + std::to_string(k) + ".";
-            boundInt(set, path, stop + "R", 0, 255, 0);
-            boundInt(set, path, stop + "G", 0, 255, 0);
-            boundInt(set, path, stop + "B", 0, 255, 0);
-            boundInt(set, path, stop + "A", 0, 255, 255);
+            bounds.boundInt(stop + "R", 0, 255, 0);
+            bounds.boundInt(stop + "G", 0, 255, 0);
+            bounds.boundInt(stop + "B", 0, 255, 0);
+            bounds.boundInt(stop + "A", 0, 255, 255);
         }
     }
 }
@@ -102,25 +195,39 @@ void boundDefinition(KZPropertySet& set, const std::string& path) {
 
 void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     PLFontMgr* manager = PLFontMgr::instance();
-    std::deque<std::string> chain{getFileBaseName(path)};
-    KZPropertySet scratch;
-    scratch.load(path);
-    while (scratch.has("extends")) {
-        const std::string parent = scratch.getString("extends");
+    FileProblems problems;
+    // Every file is read from the path the manager recorded for its name, and once: a value
+    // that cannot be used is replaced by an ancestor's, so each is kept on its own too.
+    std::deque<std::string> names{getFileBaseName(path)};
+    std::deque<ChainFile> files(1);
+    if (!manager->findDefinitionPath(names.front(), files.front().path)) {
+        files.front().path = path;
+    }
+    files.front().keys.load(files.front().path);
+    while (files.front().keys.has("extends")) {
+        const std::string parent = files.front().keys.getString("extends");
         // A cycle would never end the walk: the first repeated name stops it.
-        if (std::find(chain.begin(), chain.end(), parent) != chain.end()) {
-            KZLOG_ERROR("Font definition %s extends itself through %s", chain.back().c_str(),
+        if (std::find(names.begin(), names.end(), parent) != names.end()) {
+            KZLOG_ERROR("Font definition %s extends itself through %s", names.back().c_str(),
                         parent.c_str());
             break;
         }
-        chain.push_front(parent);
-        scratch.clear();
-        scratch.load(manager->getDefinitionPath(parent));
+        // A missing parent ends the walk; the merge uses the definitions found.
+        std::string parentPath;
+        if (!manager->findDefinitionPath(parent, parentPath)) {
+            problems.note(files.front().path,
+                          "extends " + parent + ", which has no definition file");
+            break;
+        }
+        names.push_front(parent);
+        files.emplace_front();
+        files.front().path = parentPath;
+        files.front().keys.load(parentPath);
     }
-    for (const std::string& name : chain) {
-        definition.properties.load(manager->getDefinitionPath(name));
+    for (const ChainFile& file : files) {
+        definition.properties.insertSubSet(file.keys, "");
     }
-    boundDefinition(definition.properties, path);
+    boundDefinition(definition.properties, files, path, problems);
     const KZPropertySet& merged = definition.properties;
     auto intOr = [&merged](const char* key, int32_t absent) {
         return merged.has(key) ? merged.getInt(key) : absent;
@@ -129,7 +236,11 @@ void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     definition.colorG = intOr("colorG", 0);
     definition.colorB = intOr("colorB", 0);
     definition.colorA = intOr("colorA", 255);
-    definition.trueTypePath = "/assets/fonts/" + merged.getString("fontFile");
+    // A definition naming no face is told here, naming its file; its texts take a fallback face.
+    if (!merged.has("fontFile")) {
+        problems.note(files.back().path, "names no fontFile");
+    }
+    definition.trueTypePath = "/assets/fonts/" + merged.getStringOr("fontFile", "N/A");
     definition.fontSize = intOr("fontSize", 255);
     definition.lineHeightAdjust = intOr("lineHeightAdjust", 100);
 }
@@ -161,10 +272,12 @@ void PLFont::load(const std::string& path) {
     // unusable file is told once, however many definitions name it.
     const std::string unusable = m_definition->trueTypePath;
     const bool tell = KZFileSystem::instance()->firstDamageReport(unusable);
+    // A definition naming no face was told as it was read.
+    const bool named = m_definition->properties.has("fontFile");
     for (const std::string& candidate : fallbackFaces(path, unusable)) {
         m_definition->trueTypePath = candidate;
         if (openFace()) {
-            if (tell) {
+            if (tell && named) {
                 KZLOG_ERROR("Font definition %s: no usable TrueType file %s; using %s",
                             path.c_str(), unusable.c_str(), candidate.c_str());
             }
@@ -205,8 +318,15 @@ std::vector<std::string> PLFont::fallbackFaces(const std::string& path,
 
 bool PLFont::openFace() {
     const std::string& trueTypePath = m_definition->trueTypePath;
-    if (!KZFileSystem::instance()->exists(trueTypePath)) {
+    KZFileSystem* files = KZFileSystem::instance();
+    if (!files->exists(trueTypePath)) {
         KZLOG_DEBUG("Font file doesn't exist: %s", trueTypePath.c_str());
+        return false;
+    }
+    // A folder of that name is no face; opening it would fail with a line at every load.
+    std::vector<std::string> folders;
+    files->listFolders(folders, trueTypePath.substr(0, trueTypePath.rfind('/') + 1));
+    if (std::find(folders.begin(), folders.end(), trueTypePath + "/") != folders.end()) {
         return false;
     }
     auto freeType = std::make_unique<PLFreeTypeFont>(trueTypePath, m_definition->fontSize);

@@ -25,13 +25,22 @@ void PLFontMgr::registerExtensions(std::vector<std::string>& out) {
 }
 
 std::string PLFontMgr::getDefinitionPath(const std::string& name) const {
-    // A name acquired without a file has an entry with no path: it reads as not found too.
-    const Entry* entry = getEntry(name);
-    if (!entry || entry->path.empty()) {
+    std::string path;
+    if (!findDefinitionPath(name, path)) {
         KZLOG_ERROR("Resource not found: [%s]", name.c_str());
         return "N/A";
     }
-    return entry->path;
+    return path;
+}
+
+bool PLFontMgr::findDefinitionPath(const std::string& name, std::string& path) const {
+    // A name acquired without a file has an entry with no path: it reads as not found too.
+    const Entry* entry = getEntry(name);
+    if (!entry || entry->path.empty()) {
+        return false;
+    }
+    path = entry->path;
+    return true;
 }
 
 PLFont* PLFontMgr::createResource(const std::string& name) {

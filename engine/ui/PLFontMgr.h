@@ -21,6 +21,8 @@ public:
 
     // The file recorded for a definition name; "N/A" with an error line when there is none.
     std::string getDefinitionPath(const std::string& name) const;
+    // The same without the error line: false when the name has no file.
+    bool findDefinitionPath(const std::string& name, std::string& path) const;
 
     // Null when FreeType could not start; no face opens then.
     FT_Library getLibrary() const { return m_library; }

@@ -7,6 +7,7 @@
 #include "scene/KZAnimDataMgr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -57,14 +58,21 @@ int readInt(const std::string& key, int fallback) {
 // what the game writes next builds on it.
 // A stored text that is not one whole number ("2.5e9", "7 stars", "") is told as it stands
 // and read as the number it starts with, kept in range ("2.5e9" is far above, not 2); a text
-// with no number at all reads as the lowest value.
+// with no number at all reads as the lowest value. As everywhere a value is read as an
+// integer, blanks and a '+' may stand before the number ("+7", " 7").
 int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
     const std::string text = set.getString(key);
     const char* begin = text.data();
     const char* end = text.data() + text.size();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin))) {
+        ++begin;
+    }
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') {
+        ++begin;
+    }
     int value = 0;
     const auto whole = std::from_chars(begin, end, value);
-    if (text.empty() || whole.ec != std::errc() || whole.ptr != end) {
+    if (begin == end || whole.ec != std::errc() || whole.ptr != end) {
         double number = 0.0;
         const auto leading = std::from_chars(begin, end, number);
         const bool read = leading.ec == std::errc() && std::isfinite(number);

@@ -216,12 +216,17 @@ void COUpgradeStage::setUp(KZEntity* view) {
         return;
     }
     PLDBTable positions;
-    loadGameTable(positions, "/assets/Upgrade/" + d->world + "_Pos.xml");
+    const bool positionsRead = loadGameTable(positions, "/assets/Upgrade/" + d->world + "_Pos.xml");
     const int mall = MRK3Save::getMall();
-    auto place = [&positions](UpgradeItem& item, const std::string& row) {
+    // A table that could not be read was told as a whole; a missing row is told once, however
+    // many levels of its station the view shows.
+    std::set<std::string> rowsTold;
+    auto place = [&positions, positionsRead, &rowsTold](UpgradeItem& item, const std::string& row) {
         KZPropertySet* record = positions.getRecord(row);
         if (!record) {
-            KZLOG_ERROR("%s: no position row \"%s\"", kWho, row.c_str());
+            if (positionsRead && rowsTold.insert(row).second) {
+                KZLOG_ERROR("%s: no position row \"%s\"", kWho, row.c_str());
+            }
             item.balloon = "N/A";
             return;
         }

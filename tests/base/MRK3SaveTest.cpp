@@ -324,6 +324,46 @@ TEST_F(SaveKeysTest, StoredTextsThatAreNoWholeNumberAreToldAsTheyStand) {
     }
 }
 
+// Blanks and a '+' before a number are read as every integer value is read: the number, with no
+// line when it is in range; a number out of range is still told as one.
+TEST_F(SaveKeysTest, StoredNumbersAfterBlanksOrAPlusAreReadAsThoseNumbers) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        int (*read)();
+        int expected;
+        const char* told; // null: no line
+    };
+    const Case cases[] = {
+        {"upgradeStar_1", "+7", [] { return MRK3Save::getUpgradeStar(); }, 7, nullptr},
+        {"upgradeHeart_1", " 7", [] { return MRK3Save::getUpgradeHeart(); }, 7, nullptr},
+        {"numPlay_1", "\t4", [] { return MRK3Save::getNumPlay(); }, 4, nullptr},
+        {"mall", " \t+3", [] { return MRK3Save::getMall(); }, 3, nullptr},
+        {"hint", " -3", [] { return MRK3Save::getHint(); }, 0,
+         "Save key hint holds -3, outside 0 to 999999; 0 is used"},
+        {"reachedMall", "+9", [] { return MRK3Save::getReachedMall(); }, 6,
+         "Save key reachedMall holds 9, outside 1 to 6; 6 is used"},
+        {"upgradeStar_1", " 2.6", [] { return MRK3Save::getUpgradeStar(); }, 3,
+         "Save key upgradeStar_1 holds \" 2.6\", which is no whole number; 3 is used"},
+        {"numPlay_1", "+-7", [] { return MRK3Save::getNumPlay(); }, 0,
+         "Save key numPlay_1 holds \"+-7\", which is no whole number; 0 is used"},
+        {"hint", " ", [] { return MRK3Save::getHint(); }, 0,
+         "Save key hint holds \" \", which is no whole number; 0 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " \"" + c.stored + "\"");
+        user().setString(c.key, c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(log.count("[error]"), c.told ? 1 : 0) << log.text();
+        if (c.told) {
+            EXPECT_EQ(log.count(c.told), 1) << log.text();
+        }
+        user().setInt("mall", 1);
+    }
+}
+
 // Values that pick a tune, a station's level or a floor: out of range they are told once and
 // kept at the nearest one the game has; a station never bought (-1) stays unbought.
 TEST_F(SaveKeysTest, StoredLevelsAndVariantsOutsideTheirRangeAreKeptInIt) {

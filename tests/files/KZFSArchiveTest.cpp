@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 class ArchiveTest : public FilesTest {
 protected:
@@ -109,9 +111,25 @@ TEST_F(ArchiveTest, ExistenceAndListingsFollowTheDirectory) {
     EXPECT_FALSE(archive->exists("/other/common/"));
     EXPECT_TRUE(archive->coversMountPoint("/pa"));
 
+    // A folder's own files and folders, as a folder on disk lists them.
     std::vector<std::string> out;
     archive->list(out, "/pack/common/", "*");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/b.PNG",
+                                             "/pack/common/empty.txt"}));
+    out.clear();
+    archive->list(out, "/pack/common", "png");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/a.png", "/pack/common/b.PNG"}));
+    out.clear();
+    archive->list(out, "/pack/", "*");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/readme.txt", "/pack/zlast.png"}));
+    out.clear();
     archive->listFolders(out, "/pack/");
+    archive->listFolders(out, "/pack/common/");
+    EXPECT_EQ(out, (std::vector<std::string>{"/pack/common/", "/pack/common/audio/"}));
+    out.clear();
+    archive->list(out, "/pack/nowhere/", "*");
+    archive->list(out, "/pack/readme.txt", "*");
+    archive->listFolders(out, "/pack/common/audio/");
     EXPECT_TRUE(out.empty());
 
     archive->listRecursive(out, "/pack/", "png");
@@ -243,6 +261,24 @@ TEST_F(ArchiveTest, PackedFolderTreeRoundTrips) {
     std::vector<std::string> out;
     fs->listRecursive(out, "/assets/", "*");
     EXPECT_EQ(out, (std::vector<std::string>{"/assets/dir/inner.bin", "/assets/top.txt"}));
+
+    // Listings of the packed tree give what the folder gives.
+    fs->mountLocal("/tree/", tree, false);
+    for (const std::string folder : {"", "dir/"}) {
+        std::vector<std::string> packed;
+        std::vector<std::string> onDisk;
+        fs->list(packed, "/assets/" + folder, "*");
+        fs->listFolders(packed, "/assets/" + folder);
+        fs->list(onDisk, "/tree/" + folder, "*");
+        fs->listFolders(onDisk, "/tree/" + folder);
+        for (std::string& path : onDisk) {
+            path.replace(0, 6, "/assets/");
+        }
+        std::sort(packed.begin(), packed.end());
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(packed, onDisk) << folder;
+        EXPECT_FALSE(packed.empty()) << folder;
+    }
 }
 
 // Keys that would compose a path leaving its folder are never listed or served.

@@ -175,6 +175,68 @@ TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
     }
 }
 
+// A description's volume outside 0..1000 is clamped, as the mixer's rendered level shows: below
+// the range is silence, above it full level; a volume with no number keeps the default full
+// level. Each is told once, naming the file.
+TEST_F(KZSoundMgrTest, DescriptionVolumesOutsideTheirRangeAreClamped) {
+    enum Heard { Silent, Half, Full };
+    struct Case {
+        const char* name;
+        const char* volume;
+        int32_t level;
+        Heard heard;
+        const char* told;
+    } cases[] = {
+        {"full", "1000", 1000, Full, nullptr},
+        {"negative", "-200", 0, Silent,
+         "Sound /assets/negative.ksn: volume=-200 is outside "
+         "0..1000; using 0"},
+        {"lowest", "-2147483648", 0, Silent, "volume=-2147483648 is outside 0..1000; using 0"},
+        {"zero", "0", 0, Silent, nullptr},
+        {"half", "500", 500, Half, nullptr},
+        {"above", "4000", 1000, Full, "volume=4000 is outside 0..1000; using 1000"},
+        {"word", "loud", 1000, Full, "volume=loud is outside 0..1000; using 1000"},
+    };
+    for (const Case& c : cases) {
+        writeAsset(std::string(c.name) + ".ksn", std::string("volume=") + c.volume + ";\n");
+        writeAsset(std::string(c.name) + ".ogg", oneShotOgg());
+    }
+    double fullLevel = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        KZSound* sound = mgr()->acquire(c.name, false);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->getDesc().level, c.level);
+        sound->play(true);
+        const double level = rms(output->render(kRate / 10), 0);
+        sound->stop();
+        mgr()->release(c.name);
+        sound = mgr()->acquire(c.name, false);
+        mgr()->release(c.name);
+        switch (c.heard) {
+        case Full:
+            if (fullLevel == 0.0) {
+                fullLevel = level;
+                EXPECT_GT(level, 1000.0);
+            }
+            EXPECT_NEAR(level, fullLevel, fullLevel * 0.02);
+            break;
+        case Half:
+            EXPECT_GT(level, fullLevel * 0.2);
+            EXPECT_LT(level, fullLevel * 0.8);
+            break;
+        case Silent:
+            EXPECT_LT(level, 1.0);
+            break;
+        }
+        EXPECT_EQ(unexpectedErrorLines(log.text()), c.told ? 1 : 0) << log.text();
+        if (c.told) {
+            EXPECT_EQ(log.count(c.told), 1) << log.text();
+        }
+    }
+}
+
 TEST_F(KZSoundMgrTest, VariantsArePickedAtRandom) {
     writeAsset("v.ksn", "");
     writeAsset("v1.ogg", oneShotOgg());

@@ -144,6 +144,45 @@ TEST_F(PixelTest, TextureIsMadeAgainWhenTheCanvasIsNew) {
     expectColour(at(10, 10), 255, 0, 0);
 }
 
+// Snapped pictures meeting at a fractional edge share its pixel: a scaled picture ending at 15.6
+// and one starting there leave no dark column between them and do not overlap.
+TEST_F(PixelTest, SnappedPicturesSharingAnEdgeLeaveNoSeam) {
+    auto solid = [](int side, uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < side * side; ++i) {
+            rgba.insert(rgba.end(), {r, g, b, 255});
+        }
+        return PLImage::createFromRGBA(rgba.data(), side, side);
+    };
+    PLImage::Ptr red = solid(10, 255, 0, 0);
+    PLImage::Ptr green = solid(8, 0, 255, 0);
+    PLGraphics graphics(*canvas);
+    PLDrawState left; // 0.4 .. 15.6 across
+    left.transform.tx = 0.4f;
+    left.transform.ty = 2;
+    left.scaling = 1.52f;
+    left.pixelSnap = KZ_PIXEL_SNAP;
+    graphics.pushState(left);
+    graphics.drawImage(*red, 0, 0);
+    graphics.popState();
+    PLDrawState right; // 15.6 .. 23.6 across
+    right.transform.tx = 15.6f;
+    right.transform.ty = 2;
+    right.pixelSnap = KZ_PIXEL_SNAP;
+    graphics.pushState(right);
+    graphics.drawImage(*green, 0, 0);
+    graphics.popState();
+    readBack("snap-shared-edge.png");
+    for (int y = 3; y < 9; ++y) {
+        SCOPED_TRACE(y);
+        expectColour(at(0, y), 255, 0, 0);
+        expectColour(at(15, y), 255, 0, 0);
+        expectColour(at(16, y), 0, 255, 0);
+        expectColour(at(23, y), 0, 255, 0);
+        expectColour(at(24, y), 0, 0, 0);
+    }
+}
+
 // An opaque picture is copied rather than blended only when that gives the same pixels: at full
 // colour. Faded, tinted or turned it still goes through blending and colouring.
 TEST_F(PixelTest, AnOpaquePictureBlendsWhenFadedOrTintedAndCoversExactlyOtherwise) {

@@ -247,8 +247,8 @@ TEST_F(GraphicsTest, ClipFlagsCombineAsTheirTableSays) {
     }
 }
 
-// Snapping puts every corner of the quad on a whole pixel, scaled or turned too: the 4 x 2
-// picture is drawn at (7, 5) under an origin of (100.4, 50.6) or (10.3, 20.6).
+// Snapping puts every corner of the quad on its nearest whole pixel, scaled or turned too: the
+// 4 x 2 picture is drawn at (7, 5) under an origin of (100.4, 50.6) or (10.3, 20.6).
 TEST_F(GraphicsTest, PixelSnapRoundsEveryCornerOnlyWhenAsked) {
     struct Case {
         const char* what;
@@ -271,22 +271,22 @@ TEST_F(GraphicsTest, PixelSnapRoundsEveryCornerOnlyWhenAsked) {
          1,
          0,
          {{107.4f, 55.6f}, {111.4f, 55.6f}, {107.4f, 57.6f}, {111.4f, 57.6f}}},
-        // Unsnapped (18.75, 27.25) to (23.75, 29.75) from the rounded origin.
-        {"scaled", KZ_PIXEL_SNAP, 10.3f, 20.6f, 1.25f, 0, {{19, 27}, {24, 27}, {19, 30}, {24, 30}}},
+        // Unsnapped (19.05, 26.85) to (24.05, 29.35).
+        {"scaled", KZ_PIXEL_SNAP, 10.3f, 20.6f, 1.25f, 0, {{19, 27}, {24, 27}, {19, 29}, {24, 29}}},
         {"turned",
          KZ_PIXEL_SNAP,
          100.4f,
          50.6f,
          1,
          30,
-         {{109, 52}, {112, 50}, {110, 54}, {113, 52}}},
+         {{109, 51}, {112, 49}, {110, 53}, {113, 51}}},
         {"scaled and turned",
          KZ_PIXEL_SNAP,
          10.3f,
          20.6f,
          1.25f,
          45,
-         {{21, 19}, {24, 16}, {22, 21}, {26, 17}}},
+         {{21, 19}, {24, 15}, {23, 21}, {26, 17}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

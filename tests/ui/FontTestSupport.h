@@ -3,6 +3,7 @@
 // each test so that every test scans its own definitions.
 #pragma once
 
+#include "files/KZPackWriter.h"
 #include "ui/PLFontMgr.h"
 #include "ui/PLKZTTFCache.h"
 
@@ -33,6 +34,25 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
+    // Serves the asset folder as it stands from an archive packed from it, as a packed game
+    // does; the font manager is made again over it.
+    void servePacked() {
+        PLFontMgr::destroy();
+        PLKZTTFCache::destroy();
+        const std::string archive = saves + "packed" + std::to_string(++m_packs) + ".kpk";
+        KZPackWriter writer;
+        ASSERT_TRUE(writer.addTree(assets));
+        ASSERT_TRUE(writer.writeTo(archive));
+        KZFileSystem::destroy();
+        fs = KZFileSystem::instance();
+        fs->mountLocal("/saves/", saves, true);
+        fs->mountArchive("/assets/", "/saves/packed" + std::to_string(m_packs) + ".kpk");
+        restartLog();
+    }
+
     // The manager scans the asset tree once, when it is made: write definitions first.
     PLFontMgr* fonts() { return PLFontMgr::instance(); }
+
+private:
+    int m_packs = 0;
 };

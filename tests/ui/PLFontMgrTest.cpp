@@ -67,30 +67,27 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
         const char* message;
         int32_t size;
         int32_t red;
-        int errorLines; // -1: not counted (the missing parent is reported at each use)
+        int errorLines;
     };
     const Case cases[] = {
         {"nofile",
          "Font definition /assets/fonts/nofile.kfn: no usable TrueType file "
          "/assets/fonts/missing.ttf; using /assets/fonts/sans.ttf",
          40, 250, 1},
-        {"nokey",
-         "Font definition /assets/fonts/nokey.kfn: no usable TrueType file /assets/fonts/N/A; "
-         "using /assets/fonts/sans.ttf",
-         40, 250, 2},
+        // A definition naming no face is told naming the definition.
+        {"nokey", "Font definition /assets/fonts/nokey.kfn: names no fontFile", 40, 250, 1},
         {"broken", "unable to load font filename /assets/fonts/broken.ttf", 40, 250, 1},
         {"unknown", "Font doesn't exist: N/A", 20, 0, 2},
-        {"orphan", "Resource not found: [nowhere]", 41, 0, -1},
+        {"orphan",
+         "Font definition /assets/fonts/orphan.kfn: extends nowhere, which has no definition file",
+         41, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         PLFont* font = fonts()->acquire(c.name, false);
-        EXPECT_GE(log.count(c.message), 1) << log.text();
-        if (c.errorLines >= 0) {
-            EXPECT_EQ(log.count(c.message), 1) << log.text();
-            EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
-        }
+        EXPECT_EQ(log.count(c.message), 1) << log.text();
+        EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
         EXPECT_EQ(font->getDefinition()->fontSize, c.size);
         EXPECT_EQ(font->getDefinition()->colorR, c.red);
         EXPECT_EQ(font->getDefinition()->trueTypePath, "/assets/fonts/sans.ttf");
@@ -104,7 +101,8 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
 }
 
 // A damaged face costs one error line naming it, however many definitions name it, and every
-// one of them takes a face that opens: the default's, else any other the game ships.
+// one of them takes a face that opens: the default's, else any other the game ships, found in a
+// packed game as in the folder.
 TEST_F(FontDefinitions, UnusableFacesFallBackToOneThatOpensWithOneLine) {
     struct Case {
         const char* name;
@@ -133,35 +131,40 @@ TEST_F(FontDefinitions, UnusableFacesFallBackToOneThatOpensWithOneLine) {
          "no usable TrueType file /assets/fonts/lost2.ttf; using /assets/fonts/bold.ttf",
          "/assets/fonts/bold.ttf", "/assets/fonts/bold.ttf", 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PLFontMgr::destroy();
-        writeAsset("fonts/default.kfn",
-                   std::string("fontFile=") + c.defaultFace + ";\nfontSize=20;\n");
-        if (c.damagedFace) {
-            writeAsset(std::string("fonts/") + c.damagedFace, "\x01\x02 not a face at all");
-        }
-        const std::string own = c.ownFace
-                                    ? std::string("fontFile=") + c.ownFace + ";\nfontSize=30;\n"
-                                    : std::string("extends=default;\n");
-        writeAsset("fonts/one.kfn", own);
-        writeAsset("fonts/two.kfn", own);
-        const char* names[] = {"one", "two", "default"};
-        LogCapture log;
-        for (const char* name : names) {
-            SCOPED_TRACE(name);
-            PLFont* font = fonts()->acquire(name, false);
-            ASSERT_NE(font->getFreeTypeFont(), nullptr) << log.text();
-            EXPECT_GT(font->getHeight(), 0);
-            const bool own = c.ownFace && std::string(name) != "default";
-            EXPECT_EQ(font->getDefinition()->trueTypePath,
-                      std::string(name) == "default" ? c.defaultUses : c.usedFace);
-            EXPECT_EQ(font->getDefinition()->fontSize, own ? 30 : 20);
-        }
-        EXPECT_EQ(log.count(c.message), 1) << log.text();
-        EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
-        for (const char* name : names) {
-            fonts()->release(name);
+    for (const bool packed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (packed ? " packed" : ""));
+            PLFontMgr::destroy();
+            writeAsset("fonts/default.kfn",
+                       std::string("fontFile=") + c.defaultFace + ";\nfontSize=20;\n");
+            if (c.damagedFace) {
+                writeAsset(std::string("fonts/") + c.damagedFace, "\x01\x02 not a face at all");
+            }
+            const std::string own = c.ownFace
+                                        ? std::string("fontFile=") + c.ownFace + ";\nfontSize=30;\n"
+                                        : std::string("extends=default;\n");
+            writeAsset("fonts/one.kfn", own);
+            writeAsset("fonts/two.kfn", own);
+            if (packed) {
+                servePacked();
+            }
+            const char* names[] = {"one", "two", "default"};
+            LogCapture log;
+            for (const char* name : names) {
+                SCOPED_TRACE(name);
+                PLFont* font = fonts()->acquire(name, false);
+                ASSERT_NE(font->getFreeTypeFont(), nullptr) << log.text();
+                EXPECT_GT(font->getHeight(), 0);
+                const bool own = c.ownFace && std::string(name) != "default";
+                EXPECT_EQ(font->getDefinition()->trueTypePath,
+                          std::string(name) == "default" ? c.defaultUses : c.usedFace);
+                EXPECT_EQ(font->getDefinition()->fontSize, own ? 30 : 20);
+            }
+            EXPECT_EQ(log.count(c.message), 1) << log.text();
+            EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
+            for (const char* name : names) {
+                fonts()->release(name);
+            }
         }
     }
 }

@@ -12,9 +12,10 @@ namespace {
 
 using FontBounds = FontTest;
 
-// Numbers that do not parse, and counts, sizes and colours no drawing can use, are reported
-// once at load and replaced by the key's default, which measuring and drawing both see:
-// nothing overflows, loops for ever or draws for seconds, and the text still comes out.
+// Values without a number, and counts, sizes and colours no drawing can use, are reported once
+// at load and replaced (here, with no ancestor to take them from, by the default definition's
+// size or the key's default), which measuring and drawing both see: nothing overflows, loops for
+// ever or draws for seconds, and the text still comes out.
 TEST_F(FontBounds, OutOfRangeNumbersAreReportedAndBounded) {
     copyFont("DejaVuSans.ttf", "DejaVuSans.ttf");
     struct Case {
@@ -33,23 +34,18 @@ TEST_F(FontBounds, OutOfRangeNumbersAreReportedAndBounded) {
          "fx.count=2000000000 is outside 0..16; using 0", "fx.count", "0", 14},
         {"wordSize",
          "fontFile=DejaVuSans.ttf;\nfontSize=large;\nfx.count=1;\nfx.0.color.count=1;\n",
-         "fontSize=large is outside 1..1024; using 255", "fontSize", "255", 255},
-        {"unitSize", "fontFile=DejaVuSans.ttf;\nfontSize=12px;\n",
-         "fontSize=12px is outside 1..1024; using 255", "fontSize", "255", 255},
-        {"fractionSize", "fontFile=DejaVuSans.ttf;\nfontSize=2.5e9;\n",
-         "fontSize=2.5e9 is outside 1..1024; using 255", "fontSize", "255", 255},
+         "fontSize=large holds no number; using 20", "fontSize", "20", 20},
         {"negativeSize",
          "fontFile=DejaVuSans.ttf;\nfontSize=-40;\nfx.count=1;\nfx.0.color.count=1;\n",
-         "fontSize=-40 is outside 1..1024; using 255", "fontSize", "255", 255},
+         "fontSize=-40 is outside 1..1024; using 20", "fontSize", "20", 20},
         {"hugeSize", "fontFile=DejaVuSans.ttf;\nfontSize=2147483647;\n",
-         "fontSize=2147483647 is outside 1..1024; using 255", "fontSize", "255", 255},
+         "fontSize=2147483647 is outside 1..1024; using 20", "fontSize", "20", 20},
         {"brightRed", "fontFile=DejaVuSans.ttf;\nfontSize=14;\ncolorR=300;\n",
          "colorR=300 is outside 0..255; using 0", "colorR", "0", 14},
         {"negativeAlpha", "fontFile=DejaVuSans.ttf;\nfontSize=14;\ncolorA=-1;\n",
          "colorA=-1 is outside 0..255; using 255", "colorA", "255", 14},
         {"wordLineHeight", "fontFile=DejaVuSans.ttf;\nfontSize=14;\nlineHeightAdjust=tall;\n",
-         "lineHeightAdjust=tall is outside -2147483647..2147483647; using 100", "lineHeightAdjust",
-         "100", 14},
+         "lineHeightAdjust=tall holds no number; using 100", "lineHeightAdjust", "100", 14},
         {"brightStop",
          "fontFile=DejaVuSans.ttf;\nfontSize=14;\nfx.count=1;\nfx.0.color.count=1;\n"
          "fx.0.color.0.R=999;\nfx.0.color.0.G=0;\nfx.0.color.0.B=0;\nfx.0.color.0.A=255;\n",
@@ -96,6 +92,71 @@ TEST_F(FontBounds, OutOfRangeNumbersAreReportedAndBounded) {
             }
         }
         fonts()->release(c.name);
+    }
+}
+
+// Values are read as the number they begin with, as every reader of a property set does; one
+// without a number takes the same key's value from the font's own file or the nearest ancestor
+// that has one, then the default definition's size: never the absent key's 255 pixels. Each
+// damaged file is told once, naming it.
+TEST_F(FontBounds, ValuesReadAsTheirLeadingNumberOrTakeTheChainsValue) {
+    writeAsset("fonts/parent.kfn", "fontFile=sans.ttf;\nfontSize=30;\ncolorR=90;\n");
+    writeAsset("fonts/wordParent.kfn", "fontFile=sans.ttf;\nfontSize=big;\n");
+    struct Case {
+        const char* name;
+        const char* kfn;
+        const char* key;
+        int expected;     // the field the key fills
+        const char* told; // the error line, null for none
+    };
+    const Case cases[] = {
+        {"unitSize", "extends=parent;\nfontSize=12px;\n", "fontSize", 12, nullptr},
+        {"fractionSize", "extends=parent;\nfontSize=14.5;\n", "fontSize", 14, nullptr},
+        {"signedSize", "extends=parent;\nfontSize= +16;\n", "fontSize", 16, nullptr},
+        {"percentLine", "extends=parent;\nlineHeightAdjust=90%;\n", "lineHeightAdjust", 90,
+         nullptr},
+        {"namedRed", "extends=parent;\ncolorR=200 red;\n", "colorR", 200, nullptr},
+        {"wordSize", "extends=parent;\nfontSize=large;\n", "fontSize", 30,
+         "/assets/fonts/wordSize.kfn: fontSize=large holds no number; using 30"},
+        {"wordRed", "extends=parent;\ncolorR=red;\n", "colorR", 90,
+         "/assets/fonts/wordRed.kfn: colorR=red holds no number; using 90"},
+        {"lonelyWord", "fontFile=sans.ttf;\nfontSize=large;\n", "fontSize", 20,
+         "/assets/fonts/lonelyWord.kfn: fontSize=large holds no number; using 20"},
+        {"ownOverWord", "extends=wordParent;\nfontSize=18;\n", "fontSize", 18, nullptr},
+        {"underWord", "extends=wordParent;\ncolorG=5;\n", "fontSize", 20,
+         "/assets/fonts/wordParent.kfn: fontSize=big holds no number; using 20"},
+        {"twoWords", "extends=parent;\nfontSize=large;\ncolorB=blue;\n", "fontSize", 30,
+         "/assets/fonts/twoWords.kfn: fontSize=large holds no number; using 30; colorB=blue "
+         "holds no number; using 0"},
+    };
+    for (const Case& c : cases) {
+        writeAsset(std::string("fonts/") + c.name + ".kfn", c.kfn);
+    }
+    auto field = [](const FontDefinition& definition, const std::string& key) {
+        return key == "fontSize"           ? definition.fontSize
+               : key == "lineHeightAdjust" ? definition.lineHeightAdjust
+                                           : definition.colorR;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        for (int use = 0; use < 2; ++use) {
+            PLFont* font = fonts()->acquire(c.name, false);
+            ASSERT_NE(font->getDefinition(), nullptr);
+            const FontDefinition& definition = *font->getDefinition();
+            EXPECT_EQ(field(definition, c.key), c.expected);
+            EXPECT_EQ(definition.properties.getInt(c.key), c.expected);
+            if (std::string(c.key) == "fontSize") {
+                // The face is opened at that size: no 255-pixel letters.
+                EXPECT_LT(font->getHeight(), 2 * c.expected);
+                EXPECT_GT(font->getHeight(), c.expected / 2);
+            }
+            fonts()->release(c.name);
+        }
+        EXPECT_EQ(unexpectedErrorLines(log.text()), c.told ? 1 : 0) << log.text();
+        if (c.told) {
+            EXPECT_EQ(log.count(std::string("Font definition ") + c.told), 1) << log.text();
+        }
     }
 }
 
