@@ -338,7 +338,7 @@ void COSummary::onStageDestroyed(KZEntity*) {
     d->stage = nullptr;
 }
 
-// ---- the pad tutorial of mall 1's first and fourth day
+// ---- the pad tutorial of mall 1's first day and of the day before its first minigame
 
 KZEntity* COSummary::tutorialPart(const char* format) const {
     if (!d->tutorial) {
