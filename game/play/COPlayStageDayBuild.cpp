@@ -586,19 +586,9 @@ void COPlayStage::chooseLevelTutorial() {
 
 void COPlayStage::makeIntroPad() {
     PLStringTable* strings = PLStringTable::instance();
+    // Only a customer who comes to this floor is unlocked on it.
     const std::string& customer = d->unlockedCustomer;
-    // A customer unlocked on a floor that never sees her (weight 0 here) is introduced on the
-    // floors she comes to, not on this one.
-    bool comesHere = !customer.empty();
-    if (comesHere && g_playStageStatic) {
-        const auto& availability = g_playStageStatic->customerAvailability;
-        const auto row = availability.find(d->stageName);
-        if (row != availability.end()) {
-            const auto weight = row->second.find(customer);
-            comesHere = weight == row->second.end() || weight->second > 0;
-        }
-    }
-    if (comesHere) {
+    if (!customer.empty()) {
         d->introPad = owner()->appendNewChild("beforePlayIntroNewCustomer");
         if (auto* name = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerName", kWho)) {
             name->setTextSTF("customer.%s.name", customer.c_str());
