@@ -327,6 +327,7 @@ private:
                                 std::set<std::pair<std::string, std::string>>& products);
     void setUpMagicalBoxAndRepair();
     void chooseLevelTutorial();
+    void holdBackUnintroducedProducts();
     void chooseStationIntroductions();
     std::string stationIntroScript(const std::string& station) const;
     void makeIntroPad();
