@@ -318,19 +318,47 @@ void COPlayStage::takeOver() {
     owner()->childNotifier.connect(this, &COPlayStage::onChildAdded);
     input->eventKeyUp.connect(this, &COPlayStage::onKeyUp);
 
-    const auto& unlocks = g_playStageStatic->customerUnlock;
-    auto mall = unlocks.find(MRK3Save::getMall());
-    if (mall != unlocks.end()) {
-        auto play = mall->second.find(MRK3Save::getNumPlay(0));
-        if (play != mall->second.end()) {
-            MRK3Save::setCustomerUnlocked(play->second);
-            d->unlockedCustomer = play->second;
-        }
-    }
+    unlockTodaysCustomer();
     tutorialLockDrag = false;
     tutorialLockClick = false;
     tutorialLockServe = false;
     tutorialLockRightClick = false;
+}
+
+bool COPlayStage::customerComesHere(const std::string& customer) const {
+    const auto& rows = g_playStageStatic->customerData;
+    const auto row = rows.find(customer);
+    if (row == rows.end() || !row->second.available) {
+        return false;
+    }
+    const auto& availability = g_playStageStatic->customerAvailability;
+    const auto weights = availability.find(d->stageName);
+    if (weights == availability.end()) {
+        return false;
+    }
+    const auto weight = weights->second.find(customer);
+    return weight != weights->second.end() && weight->second > 0;
+}
+
+void COPlayStage::unlockTodaysCustomer() {
+    // A customer comes with her introduction or not at all. She is unlocked on the first day,
+    // from the one her row names on, played on a floor she comes to: that day's pad introduces
+    // her and she is its first customer. Until then she comes nowhere. One a day, in the order
+    // of the rows: one whose day was played on floors she never visits goes before today's.
+    const int mall = MRK3Save::getMall();
+    const int play = MRK3Save::getNumPlay(0);
+    for (const auto& byMall : g_playStageStatic->customerUnlock) {
+        for (const auto& row : byMall.second) {
+            const bool today = byMall.first == mall && row.first == play;
+            const bool past = byMall.first < mall || (byMall.first == mall && row.first < play);
+            if ((today || (past && !MRK3Save::isCustomerUnlocked(row.second))) &&
+                customerComesHere(row.second)) {
+                MRK3Save::setCustomerUnlocked(row.second);
+                d->unlockedCustomer = row.second;
+                return;
+            }
+        }
+    }
 }
 
 COPlayStage* currentPlayStage() {

@@ -310,6 +310,10 @@ private:
     void showGoldPicture(const std::string& picture);
     KZEntity* consoleChild(const std::string& key);
     // Day build pieces.
+    // Whether a customer can come to this floor: her row is available and her weight here is
+    // above 0.
+    bool customerComesHere(const std::string& customer) const;
+    void unlockTodaysCustomer();
     void applyTodaysUnlockAndTargets();
     // Whether a station of that name stands on this floor at some level.
     bool isStationOfFloor(const std::string& name) const;
@@ -323,6 +327,7 @@ private:
                                 std::set<std::pair<std::string, std::string>>& products);
     void setUpMagicalBoxAndRepair();
     void chooseLevelTutorial();
+    void holdBackUnintroducedProducts();
     void chooseStationIntroductions();
     std::string stationIntroScript(const std::string& station) const;
     void makeIntroPad();

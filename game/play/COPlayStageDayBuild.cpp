@@ -8,6 +8,7 @@
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
 #include "items/COItemStation.h"
@@ -113,13 +114,15 @@ void COPlayStage::buildDay() {
     }
     setUpStations();
     setUpMagicalBoxAndRepair();
+    chooseLevelTutorial();
+    holdBackUnintroducedProducts();
     setupRequestWeights();
     d->comboCounter = owner()->appendNewChild("");
     CO2DNode* comboNode = d->comboCounter->addComponent<CO2DNode>();
     comboNode->setWidth(1280.0f);
     comboNode->setHeight(768.0f);
     d->comboCounter->addComponent<COComboCounter>();
-    chooseLevelTutorial();
+    runFirstIntroduction();
     makeIntroPad();
     makePausePad();
     const bool secondPlayOfFirstMall = MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(0) == 2;
@@ -581,24 +584,55 @@ void COPlayStage::chooseLevelTutorial() {
                             ? m_addOnCandidate
                             : "";
     chooseStationIntroductions();
-    runFirstIntroduction();
+}
+
+void COPlayStage::holdBackUnintroducedProducts() {
+    // No customer asks for what a station makes before the player has been shown it: the
+    // products of a station none of whose introductions was given on an earlier day or comes
+    // today are made by no station today. A station without an introduction needs none.
+    KZFileSystem* files = KZFileSystem::instance();
+    const auto hasScript = [files](const std::string& name) {
+        return files->exists(formatString("/assets/entityTypes/tutorial/%s.kzc", name.c_str()));
+    };
+    for (const auto& byName : d->stations) {
+        const std::string& name = byName.first;
+        if (!m_openStations.count(name)) {
+            continue;
+        }
+        for (const auto& byLevel : byName.second) {
+            KZEntity* station = byLevel.second;
+            const int kind = kindOf(station);
+            // Any of its introductions will do: its floor's assembly or add-on one, its own.
+            bool hasIntroduction = false;
+            bool introduced = false;
+            if (kind == kAssemblyStation && hasScript("assembly/" + d->stageName)) {
+                hasIntroduction = true;
+                introduced = MRK3Save::isAssemblyShown(d->stageName, m_assemblyCandidate) ||
+                             !d->assemblyIntroName.empty();
+            } else if (kind == kAddOnStation && hasScript("addOn/" + d->stageName)) {
+                hasIntroduction = true;
+                introduced = MRK3Save::isAddOnShown(d->stageName, m_addOnCandidate) ||
+                             !d->addOnIntroName.empty();
+            }
+            if (hasScript(stationIntroScript(name))) {
+                hasIntroduction = true;
+                introduced = introduced || MRK3Save::isStationIntroShown(name) ||
+                             containsString(d->stationIntros, name);
+            }
+            if (hasIntroduction && !introduced) {
+                KZLOG_DEBUG("COPlayStage: %s is not introduced yet; nobody asks for what it makes",
+                            name.c_str());
+                collectProducts(station, m_unmakeable);
+            }
+        }
+    }
 }
 
 void COPlayStage::makeIntroPad() {
     PLStringTable* strings = PLStringTable::instance();
+    // Only a customer who comes to this floor is unlocked on it.
     const std::string& customer = d->unlockedCustomer;
-    // A customer unlocked on a floor that never sees her (weight 0 here) is introduced on the
-    // floors she comes to, not on this one.
-    bool comesHere = !customer.empty();
-    if (comesHere && g_playStageStatic) {
-        const auto& availability = g_playStageStatic->customerAvailability;
-        const auto row = availability.find(d->stageName);
-        if (row != availability.end()) {
-            const auto weight = row->second.find(customer);
-            comesHere = weight == row->second.end() || weight->second > 0;
-        }
-    }
-    if (comesHere) {
+    if (!customer.empty()) {
         d->introPad = owner()->appendNewChild("beforePlayIntroNewCustomer");
         if (auto* name = findKeyedComponent<CO2DPLText>(d->introPad, "pad.customerName", kWho)) {
             name->setTextSTF("customer.%s.name", customer.c_str());

@@ -16,6 +16,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
+#include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
 #include <string>
@@ -215,6 +216,27 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
     shoot("well-done");
+    // Right clicks stay blocked for the rest of the first day: the last words tell how to
+    // restock until then, every line inside the balloon and clear of its OK.
+    KZEntity* words = tutorial->balloon()->getByKey("text");
+    ASSERT_NE(words, nullptr);
+    const std::string said = words->getComponent<CO2DPLText>()->getText();
+    EXPECT_NE(said.find("onto the restock"), std::string::npos) << said;
+    EXPECT_NE(said.find("right-click comes later"), std::string::npos) << said;
+    const KZ2DVec corner =
+        tutorial->balloon()->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0.0f, 0.0f));
+    const auto inkIn = [&](int x0, int y0, int x1, int y1) {
+        int ink = 0;
+        for (int y = int(corner.y) + y0; y < int(corner.y) + y1; ++y) {
+            for (int x = int(corner.x) + x0; x < int(corner.x) + x1; ++x) {
+                const Rgb c = at(x, y);
+                ink += c.r + c.g + c.b < 300;
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(inkIn(26, 140, 240, 175), 20) << "the last line, left of the OK";
+    EXPECT_EQ(inkIn(392, 20, 404, 140), 0) << "a line runs into the balloon's edge";
     clickOn(tutorial->balloon(), "ok");
     run(0.2);
     EXPECT_EQ(d->tutorial, nullptr);

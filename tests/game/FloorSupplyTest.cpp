@@ -203,7 +203,8 @@ TEST_F(FloorSupplyTest, EveryFloorHoldsEveryStationLevelTheUpgradeScreenSells) {
 }
 
 // Department x day: every request drawn, and the intro pad's featured goods, can be made by
-// the floor as built that day; a station's products are asked for once it works.
+// the floor as built that day; a station's products are asked for once it works and the player
+// has been shown it.
 TEST_F(FloorSupplyTest, CustomersAskOnlyForWhatTheFloorCanMakeThatDay) {
     newPlayer("Requests");
     // mall -> play -> the station unlocked that day.
@@ -268,6 +269,11 @@ TEST_F(FloorSupplyTest, CustomersAskOnlyForWhatTheFloorCanMakeThatDay) {
                         << request.color << " " << request.goodsName;
                     if (request.kind != ITEM_GOODS) {
                         askedOnce.insert({request.goodsName, request.color});
+                    }
+                    // The baskets' introduction comes on the fruit floor's second day: before
+                    // it nobody asks for what the player has not been shown.
+                    if (!before && std::string(department.name) == "Rio_Fruit") {
+                        EXPECT_NE(request.goodsName, "basket") << "before its introduction";
                     }
                     // One 3x3 request a day: let the next draws ask again.
                     d->picked3x3 = false;

@@ -283,16 +283,50 @@ TEST_F(DayTest, TheIntroPadShowsTargetsStarsAndTheFeaturedGoods) {
               "mall1_dept1_goods_" + d->featuredGoodsColor + "_apple_tmb");
 }
 
-// A customer unlocked today who never comes to this floor is not introduced on it.
-TEST_F(DayTest, ACustomerThisFloorNeverSeesIsNotIntroducedOnIt) {
-    MRK3Save::setNumPlay(1);
-    stage = makeStage();
-    ASSERT_NE(g_playStageStatic, nullptr);
-    g_playStageStatic->customerAvailability["Rio_Fruit"]["girl"] = 0;
-    COPlayStagePrivate* d = buildDay();
-    EXPECT_EQ(d->unlockedCustomer, "girl");
-    EXPECT_EQ(d->introPad->entityTypeName(), "beforePlayIntro");
-    g_playStageStatic->customerAvailability["Rio_Fruit"].erase("girl");
+// A customer comes with her introduction or not at all: on a floor she never visits (weight 0)
+// her day neither unlocks nor sends her; the next day on a floor of hers introduces her and
+// sends her first, and from then on she comes by her weight.
+TEST_F(DayTest, ACustomerComesWithHerIntroductionOrNotAtAll) {
+    writeAsset("customer/customerData.xml",
+               play::table({{"name", "speciality", "maxHeart", "decreaseRate", "goodsPoint",
+                             "shadowX", "shadowY", "x", "y", "available"},
+                            {"girl", "normal", "5", "4.5", "6", "1", "2", "3", "4", "1"},
+                            {"housewife", "normal", "5", "4.5", "6", "1", "2", "3", "4", "1"}}));
+    writeAsset("customer/customerAvailability.xml", play::table({{"stage", "girl", "housewife"},
+                                                                 {"Rio_Fruit", "4", "0"},
+                                                                 {"Rio_Sport", "1", "40"}}));
+    writeAsset("customer/customerUnlock.xml", play::table({{"id", "world", "numPlay", "customer"},
+                                                           {"a", "1", "1", "girl"},
+                                                           {"b", "1", "2", "housewife"}}));
+    writeAsset("floor/stageDB.xml",
+               play::table({{"department", "mall", "goal", "expert", "master", "goodsPoint", "bg"},
+                            {"Rio_Fruit", "1", "10", "20", "40", "30", "bgTest"},
+                            {"Rio_Sport", "1", "10", "20", "40", "30", "bgTest"}}));
+    writeType("Rio_Sport", "{\"COPlayStage\": {}, \"COTimer\": {\"interval\": 100}}");
+    MRK3Save::setCustomerUnlocked("girl");
+    const struct {
+        int play;
+        const char* floor;
+        const char* introduced; // "" for none
+    } days[] = {{2, "Rio_Fruit", ""}, {3, "Rio_Fruit", ""}, {3, "Rio_Sport", "housewife"}};
+    for (const auto& day : days) {
+        SCOPED_TRACE(std::string(day.floor) + " " + std::to_string(day.play));
+        MRK3Save::setNumPlay(day.play);
+        stage = makeStage(day.floor);
+        COPlayStagePrivate* d = buildDay();
+        EXPECT_EQ(d->unlockedCustomer, day.introduced);
+        EXPECT_EQ(MRK3Save::isCustomerUnlocked("housewife"), *day.introduced != '\0');
+        EXPECT_EQ(d->introPad->entityTypeName(),
+                  *day.introduced ? "beforePlayIntroNewCustomer" : "beforePlayIntro");
+        // The first customer is the one introduced; nobody else is her.
+        const std::string first = stage->pickCustomer().name;
+        EXPECT_EQ(first, *day.introduced ? day.introduced : "girl");
+        for (int i = 0; i < 20 && !*day.introduced; ++i) {
+            EXPECT_EQ(stage->pickCustomer().name, "girl");
+        }
+        stageEntity->removeFromParent();
+        steps(1);
+    }
 }
 
 TEST_F(DayTest, ADayWithoutGoodsKeepsThePadsPictureAndANewCustomerIsIntroduced) {

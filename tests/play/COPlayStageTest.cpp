@@ -9,6 +9,7 @@
 #include "entity/KZEntityTypeMgr.h"
 
 using play::PlayStageTest;
+using play::table;
 
 namespace {
 
@@ -136,6 +137,11 @@ TEST_F(PlayStageTest, ChildrenFindTheirStageAlsoAfterAHotReloadOfItsType) {
 }
 
 TEST_F(PlayStageTest, ADayWithAnUnlockRowUnlocksItsCustomerAtOnce) {
+    // He comes to this floor: picked at all, with a weight here.
+    writeAsset("customer/customerData.xml",
+               table({{"name", "speciality", "maxHeart", "decreaseRate", "goodsPoint", "shadowX",
+                       "shadowY", "x", "y", "available"},
+                      {"richMan", "richMan", "4", "3", "8", "0", "0", "0", "0", "1"}}));
     MRK3Save::setNumPlay(3);
     EXPECT_FALSE(MRK3Save::isCustomerUnlocked("richMan"));
     COPlayStage* stage = makeStage();

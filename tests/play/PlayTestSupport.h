@@ -119,6 +119,8 @@ protected:
         MRK3Save::setMall(1);
         MRK3Save::setNumPlay(2);
         MRK3Save::setMode(true);
+        // The second day: the first introduced her.
+        MRK3Save::setCustomerUnlocked("girl");
     }
     void TearDown() override {
         while (root->getNumChildren() > 0) {
