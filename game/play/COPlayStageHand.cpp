@@ -290,11 +290,20 @@ void COPlayStage::refreshRequestPads() {
 }
 
 void COPlayStage::useMagicalBox() {
-    MRK3Save::setHint(MRK3Save::getHint() - 1);
+    const int held = MRK3Save::getHint();
+    d->hintsBeforeBox = std::max(d->hintsBeforeBox, held);
+    MRK3Save::setHint(held - 1);
     updateMagicalBoxOf(d->magicalBoxStation);
 }
 
 void COPlayStage::returnMagicalBox() {
-    MRK3Save::restoreHint(MRK3Save::getHint() + 1);
+    // The hint taken comes back whole, also above a smaller box's limit; a box taken with no
+    // hint held gives none back.
+    const int held = MRK3Save::getHint();
+    if (d->hintsBeforeBox > held) {
+        MRK3Save::restoreHint(held + 1);
+    } else {
+        MRK3Save::setHint(held + 1);
+    }
     updateMagicalBoxOf(d->magicalBoxStation);
 }

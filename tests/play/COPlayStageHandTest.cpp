@@ -3,6 +3,7 @@
 #include "PlayTestSupport.h"
 
 #include "entity/KZEntitySystem.h"
+#include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "scene/COMouse.h"
 
@@ -184,6 +185,22 @@ TEST_F(HandTest, AMagicalBoxPutBackReturnsItsHintAndLeavesTheFloor) {
     stage->putDownItem(box, false);
     EXPECT_EQ(MRK3Save::getHint(), 0);
     EXPECT_EQ(box->getParent(), nullptr);
+}
+
+// Hints held above the box's limit (won with a bigger box in another mall): a box taken costs
+// one, and put back gives that one back.
+TEST_F(HandTest, ABoxTakenAboveTheLimitIsGivenBackWhole) {
+    writeAsset("floor/hintLimit.xml", play::table({{"level", "hint"}, {"1", "10"}}));
+    GameDataTables::destroy();
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    PLProfileSystem::instance()->getUserSet()->setInt("hint", 15);
+    stage->useMagicalBox();
+    EXPECT_EQ(MRK3Save::getHint(), 14) << "a spend above the limit costs one";
+    KZEntity* box = floorItem("magicalBox");
+    ASSERT_TRUE(stage->pickUpItem(box));
+    KZEntityPtr keep(box);
+    stage->putDownItem(box, false);
+    EXPECT_EQ(MRK3Save::getHint(), 15);
 }
 
 TEST_F(HandTest, ClearingTheHandEmptiesIt) {

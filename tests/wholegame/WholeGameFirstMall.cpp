@@ -518,9 +518,29 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
     EXPECT_EQ(summary->getParent(), nullptr) << "the summary stayed";
     const int rating = MRK3Save::getUpgradeStar() > starsBefore ? 1 : 0;
     if (KZEntity* minigame = minigameScreen()) {
-        if (screensSeen.insert("summary-" + minigame->entityTypeName()).second) {
-            checkScreen("summary-" + minigame->entityTypeName(), {minigame->entityTypeName()});
+        const bool secondMall = MRK3Save::getMall() == 2;
+        const std::string shot =
+            (secondMall ? "china-summary-" : "summary-") + minigame->entityTypeName();
+        if (screensSeen.insert(shot).second) {
+            checkScreen(shot, {minigame->entityTypeName()});
+            // The intro's stars in the mall's colour: gold in the first, red in the second.
+            COMinigames* game = minigame->getComponent<COMinigames>();
+            KZEntity* star = game && game->getIntroPad()
+                                 ? game->getIntroPad()->getByKey("pad.reward1")
+                                 : nullptr;
+            EXPECT_NE(star, nullptr);
+            if (star) {
+                const KZ2DVec middle = centreOf(star);
+                const Rgb c = at(int(middle.x), int(middle.y));
+                EXPECT_GT(c.r, 180) << "the reward star";
+                if (secondMall) {
+                    EXPECT_LT(c.g, 110) << "the second mall's red star";
+                } else {
+                    EXPECT_GT(c.g, 150) << "the first mall's gold star";
+                }
+            }
         }
+        secondMallSummaryMinigames += secondMall;
         finishOrSkipMinigame(minigame);
     }
     settleOnMap();

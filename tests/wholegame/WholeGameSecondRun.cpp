@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned kSeed = 4004;
 // The entity types of the minigames; the save keys them by these names.
-constexpr const char* kMinigameTypes[] = {"minigamesMatch", "minigamesJigsaw", "minigamesSwap",
+constexpr const char* kMinigameTypes[] = {"minigamesMatch", "minigamesJigsaw",    "minigamesSwap",
                                           "minigamesFit",   "minigamesOddOneOut", "minigamesBox"};
 
 std::string textOf(KZEntity* entity) {
@@ -158,7 +158,9 @@ void WholeGameTest::secondRun() {
         before.push_back(at(x, y));
     }
     const std::string departments = departmentsShown(map);
-    EXPECT_NE(departments.find("China_Souvenir bought"), std::string::npos) << departments;
+    // Bought, or restocking after the day played on it.
+    EXPECT_NE(departments.find("China_Souvenir "), std::string::npos) << departments;
+    EXPECT_EQ(departments.find("China_Souvenir for sale"), std::string::npos) << departments;
 
     // The map's main-menu button, the menu, its quit button and the confirmation.
     clickOn(map->mainMenuButton);

@@ -58,6 +58,7 @@ void WholeGameTest::checkScreen(const std::string& name, const std::vector<std::
     const std::string fresh = text.substr(std::min(logChecked, text.size()));
     EXPECT_EQ(unexpectedErrorLines(fresh), 0) << fresh;
     logChecked = text.size();
+    EXPECT_EQ(placeholdersShown(), std::vector<std::string>{}) << "missing pictures drawn";
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d", ++shots);
     drawTree(1);

@@ -36,6 +36,9 @@ protected:
     void sportDepartment();
     // Days until the first mall is done, the second mall, the world view, the map's minigames.
     void firstMallCompleted();
+    // The second mall's minigames: the pairs and odd-one-out games from the airship on the
+    // souvenir floor's goods, and the one a souvenir day's summary opens, with the mall's stars.
+    void secondMallMinigames();
     // Quit from the main menu; the same player's second run starts on the second mall's map.
     void secondRun();
 
@@ -86,6 +89,8 @@ protected:
     void passRequestPickerLines();
     // Screens of the days already pictured once (later days leave them out).
     std::set<std::string> screensSeen;
+    // Minigames the second mall's summaries opened.
+    int secondMallSummaryMinigames = 0;
     // Goods of the dye station's product carried to it, another colour clicked on its popup, the
     // dyed goods taken when done and served or binned; true when it was dyed.
     bool dyeOnFloor(KZEntity* floor);

@@ -31,6 +31,8 @@ TEST_F(WholeGameTest, FromANewPlayerToTheSecondMallAndBack) {
     ASSERT_FALSE(HasFatalFailure());
     firstMallCompleted();
     ASSERT_FALSE(HasFatalFailure());
+    secondMallMinigames();
+    ASSERT_FALSE(HasFatalFailure());
     secondRun();
 }
 
