@@ -31,6 +31,9 @@
 
 namespace {
 
+// The distance between two rows of the results.
+constexpr float kRowHeight = 50.0f;
+
 using mapui::firstChild;
 using mapui::setEnabled;
 using mapui::setVisible;
@@ -209,8 +212,8 @@ void COSummary::wireChildren() {
     if (CO2DAnim* heart = d->heartImg ? d->heartImg->getComponent<CO2DAnim>() : nullptr) {
         heart->setResourceName("summaryIconHeart_" + world);
     }
-    if (CO2DButton* restart = d->restartButton ? d->restartButton->getComponent<CO2DButton>()
-                                               : nullptr) {
+    if (CO2DButton* restart =
+            d->restartButton ? d->restartButton->getComponent<CO2DButton>() : nullptr) {
         setEnabled(d->restartButton, false);
         restart->eventClick.connect(this, &COSummary::onRestart);
     } else {
@@ -264,9 +267,13 @@ void COSummary::setResults(int score, const std::string& department, int rating,
             KZLOG_ERROR("%s: no text for \"pad.rank\"", kWho);
         }
         setText(d->starValue, "pad.starValue", "+ " + std::to_string(d->starReward));
-        // The hint reward is only shown: hints come from the magical box.
+        // The hint reward is only shown: hints come from the magical box, so the row waits
+        // for the box to open in this mall.
         if (d->hintValue) {
             setText(d->hintValue, "pad.hintValue", "+ " + std::to_string(hint));
+            if (!MRK3Save::getMallFlag("magicalBox", MRK3Save::getMall())) {
+                hideHintRow();
+            }
         }
         if (d->heartValue) {
             setText(d->heartValue, "pad.heart", "+ " + std::to_string(d->hearts));
@@ -279,8 +286,8 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         if (MRK3Save::getLastStage() == "NONE") {
             // No day of this mall was ever recorded, so there is no map to go back to.
             setVisible(d->nextButton, false);
-            if (CO2DNode* node = d->restartButton ? d->restartButton->getComponent<CO2DNode>()
-                                                  : nullptr) {
+            if (CO2DNode* node =
+                    d->restartButton ? d->restartButton->getComponent<CO2DNode>() : nullptr) {
                 node->setPosX(0.0f);
             }
         }
@@ -288,6 +295,24 @@ void COSummary::setResults(int score, const std::string& department, int rating,
     }
     decodeNextAhead();
     showPad();
+}
+
+void COSummary::hideHintRow() {
+    KZEntity* pad = d->pad;
+    const float rowY = d->hintValue->getComponent<CO2DNode>()
+                           ? d->hintValue->getComponent<CO2DNode>()->getPos().y
+                           : 0.0f;
+    for (const char* key : {"hintImg", "hintLabel"}) {
+        setVisible(pad ? pad->getByKey(key) : nullptr, false);
+    }
+    setVisible(d->hintValue, false);
+    // The rows below close up; the buttons, placed from the pad's bottom, stay.
+    for (int i = 0; pad && i < pad->getNumChildren(); ++i) {
+        CO2DNode* node = pad->getChildAt(i)->getComponent<CO2DNode>();
+        if (node && node->getPosType() == CO2D_TOPCENTER && node->getPos().y > rowY) {
+            node->setPosY(node->getPos().y - kRowHeight);
+        }
+    }
 }
 
 void COSummary::showPad() {
@@ -397,10 +422,10 @@ void COSummary::startTutorial() {
     d->tutorialPad = 1;
     setVisible(d->nextButton, false);
     KZEntity* pad = tutorialPart("pad%d");
-    COAnimate* animate = pad ? playOn(pad, opacityAnimation({{0.0f, 0.0f}, {1.5f, 0.0f},
-                                                             {2.0f, 1.0f}}),
-                                      "the tutorial pad")
-                             : nullptr;
+    COAnimate* animate =
+        pad ? playOn(pad, opacityAnimation({{0.0f, 0.0f}, {1.5f, 0.0f}, {2.0f, 1.0f}}),
+                     "the tutorial pad")
+            : nullptr;
     if (!animate) {
         KZLOG_ERROR("%s: \"%s\" has no pad to show", kWho, name);
         endTutorial();
@@ -420,8 +445,8 @@ void COSummary::onTutorialPadShown(KZEntity*) {
         endTutorial();
         return;
     }
-    d->okConnection = ok->getComponent<CO2DButton>()->eventClick.connect(
-        this, &COSummary::onTutorialOk);
+    d->okConnection =
+        ok->getComponent<CO2DButton>()->eventClick.connect(this, &COSummary::onTutorialOk);
 }
 
 void COSummary::onTutorialOk(KZEntity*) {
@@ -430,8 +455,8 @@ void COSummary::onTutorialOk(KZEntity*) {
         d->okConnection = nullptr;
     }
     KZEntity* pad = tutorialPart("pad%d");
-    COAnimate* fadeOut = playOn(pad, opacityAnimation({{0.0f, 1.0f}, {0.5f, 0.0f}}),
-                                "the tutorial pad");
+    COAnimate* fadeOut =
+        playOn(pad, opacityAnimation({{0.0f, 1.0f}, {0.5f, 0.0f}}), "the tutorial pad");
     setEnabled(tutorialPart("pad%d.ok"), false);
     ++d->tutorialPad;
     KZEntity* nextPad = tutorialPart("pad%d");

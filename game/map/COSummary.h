@@ -47,6 +47,8 @@ private:
     void onKeyedChild(KZEntity* entity, KZEntity* child, const std::string& path);
     void wireChildren();
     void showPad();
+    // Takes the hints row off the pad before the magical box opens; the rows below close up.
+    void hideHintRow();
     void onPadShown(KZEntity* pad);
     void startTutorial();
     void onTutorialPadShown(KZEntity* pad);

@@ -21,6 +21,7 @@
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -570,6 +571,28 @@ TEST_F(COMapTest, TheDetailPadShowsRewardsScoreMedalAndPrice) {
         EXPECT_EQ(textOf(pad->getByKey("reached")), c.reached);
         EXPECT_EQ(textOf(pad->getByKey("bestScore")), c.best);
         EXPECT_EQ(pictureOf(pad->getByKey("medal")), c.medal);
+        if (!c.medal.empty()) {
+            // The medal stands on the pad beside the texts, over none of them.
+            const auto box = [](KZEntity* entity) {
+                CO2DNode* node = entity->getComponent<CO2DNode>();
+                const KZ2DVec lo = node->localToScreen(KZ2DVec());
+                const KZ2DVec hi =
+                    node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+                return std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
+            };
+            const auto medal = box(pad->getByKey("medal"));
+            const auto whole = box(pad);
+            EXPECT_GE(medal[0], whole[0]);
+            EXPECT_LE(medal[2], whole[2]);
+            EXPECT_LE(medal[3], whole[3]);
+            for (const char* text : {"title", "bestScore", "reached", "departmentName"}) {
+                const auto words = box(pad->getByKey(text));
+                EXPECT_GT(words[2] - words[0], 10.0f) << text;
+                const bool meets = words[0] < medal[2] && medal[0] < words[2] &&
+                                   words[1] < medal[3] && medal[1] < words[3];
+                EXPECT_FALSE(meets) << "the medal over \"" << text << "\"";
+            }
+        }
         EXPECT_EQ(shown(pad->getByKey("starRequire")), c.priceShown);
         if (c.priceShown) {
             EXPECT_EQ(textOf(pad->getByKey("starRequire.num")), "3");

@@ -13,6 +13,7 @@
 #include "platform/SoundTestSupport.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
@@ -74,7 +75,12 @@ TEST_F(SummaryTest, HeartsAreTenthsOfTheMeanFractionAtMostTen) {
     const struct {
         float fraction;
         int hearts;
-    } cases[] = {{0.95f, 9}, {1.0f, 10}, {1.3f, 10}, {0.0f, 0}, {0.29f, 2}, {-0.4f, 0},
+    } cases[] = {{0.95f, 9},
+                 {1.0f, 10},
+                 {1.3f, 10},
+                 {0.0f, 0},
+                 {0.29f, 2},
+                 {-0.4f, 0},
                  {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(COSummary::heartsFor(c.fraction), c.hearts) << c.fraction;
@@ -85,7 +91,7 @@ TEST_F(SummaryTest, TheNextDayNumberChoosesMapOrMinigame) {
     const struct {
         int mall, day;
         bool minigame;
-    } cases[] = {{1, 2, false}, {1, 3, false}, {1, 4, true}, {1, 5, false}, {1, 6, true},
+    } cases[] = {{1, 2, false}, {1, 3, false}, {1, 4, true},  {1, 5, false}, {1, 6, true},
                  {2, 2, false}, {2, 3, true},  {2, 4, false}, {3, 1, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(COSummary::opensMinigame(c.mall, c.day), c.minigame) << c.mall << "/" << c.day;
@@ -118,6 +124,37 @@ TEST_F(SummaryTest, APassedDayShowsItsMedalRewardsHeartsAndCombo) {
                   "summaryIconHeart_Rio");
         EXPECT_FALSE(isEnabled(part("pad.nextButton")));
         EXPECT_FALSE(isEnabled(part("pad.restartButton")));
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+// The hints row, with the magical box's icon, shows once the box has opened in the mall: before
+// that the day earns no hints to speak of, and the rows below close up.
+TEST_F(SummaryTest, TheHintsRowWaitsForTheMagicalBox) {
+    MRK3Save::setNumPlay(5); // no tutorial
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        MRK3Save::setMallFlag("magicalBox", open);
+        ASSERT_NE(makeSummary("summaryScreen", 2), nullptr);
+        for (const char* row : {"pad.hintImg", "pad.hintLabel", "pad.hintValue"}) {
+            ASSERT_NE(part(row), nullptr) << row;
+            EXPECT_EQ(isVisible(part(row)), open) << row;
+        }
+        EXPECT_EQ(part("pad.hintImg")->getComponent<CO2DAnim>()->getResourceName(),
+                  "summaryIconHint");
+        EXPECT_FLOAT_EQ(part("pad.heartImg")->getComponent<CO2DNode>()->getPos().y,
+                        open ? 340.0f : 290.0f);
+        EXPECT_FLOAT_EQ(part("pad.maxCombo")->getComponent<CO2DNode>()->getPos().y,
+                        open ? 390.0f : 340.0f);
+        if (open) {
+            steps(90);
+            renderScreen("summary-hints-row");
+            const KZ2DVec icon =
+                part("pad.hintImg")->getComponent<CO2DNode>()->localToScreen(KZ2DVec(24, 34));
+            const Rgb box = shot(int(icon.x) + 10, int(icon.y));
+            EXPECT_GT(box.b, box.g + 40) << "the magical box's purple";
+        }
         root->removeChild(summaryEntity);
         root->removeChild(stage);
     }

@@ -447,6 +447,28 @@ TEST_F(UpgradeStageTest, EveryStepOnSaleChangesTheFloor) {
     }
 }
 
+// The lower row's stations stand on one line, and a Buy the hearts cannot pay stays a solid
+// grey button: the floor does not show through it.
+TEST_F(UpgradeStageTest, TheRowsLineUpAndAnUnaffordableBuyIsSolid) {
+    MRK3Save::setUpgradeHeart(0);
+    open();
+    const auto topOf = [&](const char* key) {
+        return viewChild(key)->getComponent<CO2DNode>()->localToScreen(KZ2DVec()).y;
+    };
+    EXPECT_FLOAT_EQ(topOf("i_station_treat_x_slot_1"), topOf("i_station_magicalBox_x_upgrade_1"));
+    EXPECT_FLOAT_EQ(topOf("z_station_treat_x_area_0"), topOf("z_station_magicalBox_x_area_0"));
+    upgrade->onFloorAreaMouseIn(d->floorArea);
+    ASSERT_TRUE(isVisible(d->upgradeButton));
+    EXPECT_FALSE(isEnabled(d->upgradeButton));
+    renderScreen("upgrade-buy-unaffordable");
+    const KZ2DVec corner =
+        d->upgradeButton->getComponent<CO2DNode>()->localToScreen(KZ2DVec(20.0f, 24.0f));
+    const Rgb buy = shot(int(corner.x), int(corner.y));
+    // Grey and darker than the sand-coloured floor around it.
+    EXPECT_LT(std::abs(buy.r - buy.b), 30) << buy.r << "," << buy.g << "," << buy.b;
+    EXPECT_LT(buy.r, 170) << buy.r << "," << buy.g << "," << buy.b;
+}
+
 TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
     open();
     upgrade->onAreaMouseIn(zone("z_station_magicalBox_x_area_0"));

@@ -4,6 +4,7 @@
 
 #include "tutorial/COTutorial.h"
 
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -81,6 +82,56 @@ TEST_F(MapTutorialTest, TheFirstRuleThatHoldsChoosesTheTutorial) {
     map->checkMapTutorial("mapTutorial4");
     EXPECT_EQ(state(map)->tutorialEntity, running);
     EXPECT_EQ(state(map)->tutorialName, "mapTutorial1");
+}
+
+// The seventh day's airship tutorial stands clear of the departments and the airship, and its
+// arrow points up at the airship.
+TEST_F(MapTutorialTest, TheAirshipTutorialPointsAtTheAirshipAndCoversNoButton) {
+    startWithPlayer(7, 0);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    setDone({});
+    map->checkMapTutorial("mapTutorial4");
+    ASSERT_EQ(d->tutorialName, "mapTutorial2");
+    run(0.3);
+    COTutorial* tutorial = d->tutorialEntity->getComponent<COTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    KZEntity* balloon = tutorial->balloon();
+    ASSERT_NE(balloon, nullptr);
+    shoot("tutorial2-airship");
+    const auto box = [](KZEntity* entity) {
+        CO2DNode* node = entity->getComponent<CO2DNode>();
+        const KZ2DVec lo = node->localToScreen(KZ2DVec());
+        const KZ2DVec hi = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+        return std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
+    };
+    const auto meets = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+        return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+    };
+    const auto paper = box(balloon);
+    std::vector<std::pair<std::string, KZEntity*>> kept = {{"airship", d->bonusTaskButton},
+                                                           {"airship caption", d->bonusTaskText}};
+    for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
+        kept.emplace_back(department, stageOf(map)->getByKey(department));
+    }
+    for (const auto& [name, entity] : kept) {
+        ASSERT_NE(entity, nullptr) << name;
+        EXPECT_FALSE(meets(paper, box(entity))) << "the balloon covers the " << name;
+    }
+    KZEntity* arrow = balloon->getByKey("arrowN");
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(shown(arrow));
+    const auto tip = box(arrow);
+    const auto airship = box(d->bonusTaskButton);
+    const auto caption = box(d->bonusTaskText);
+    EXPECT_TRUE(tip[0] < airship[2] && airship[0] < tip[2]) << "the arrow below the airship";
+    EXPECT_GE(tip[1], caption[3] - 25.0f) << "the arrow under the caption";
+    EXPECT_LE(tip[1], caption[3] + 30.0f) << "the arrow close under the caption";
+    for (const auto& [name, entity] : kept) {
+        EXPECT_FALSE(meets(tip, box(entity)) && name.rfind("Rio_", 0) == 0)
+            << "the arrow over the " << name;
+    }
 }
 
 TEST_F(MapTutorialTest, TheSecondDayPlaysTutorialOneThenEight) {

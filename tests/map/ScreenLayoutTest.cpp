@@ -230,9 +230,9 @@ protected:
         box.isText = text && text->hasTexture();
         box.isButton = entity->getComponent<CO2DButton>() != nullptr;
         box.isPicture = anim && anim->getData();
-        bool shown = (box.isText || box.isButton || box.isPicture) &&
-                     boxOf(entity->getComponent<CO2DNode>(), box.left, box.top, box.right,
-                           box.bottom);
+        bool shown =
+            (box.isText || box.isButton || box.isPicture) &&
+            boxOf(entity->getComponent<CO2DNode>(), box.left, box.top, box.right, box.bottom);
         if (shown) {
             box.left = std::max(box.left, clip.left);
             box.top = std::max(box.top, clip.top);
@@ -287,10 +287,9 @@ protected:
                 continue;
             }
             // Its box; the map's labels and stars sit under and over their buttons.
-            const bool placedOutside = isPlacedOutside(text.entity) ||
-                                       (allowed && allowed(text.entity, nullptr));
-            for (KZEntity* e = text.entity->getParent(); e && !placedOutside;
-                 e = e->getParent()) {
+            const bool placedOutside =
+                isPlacedOutside(text.entity) || (allowed && allowed(text.entity, nullptr));
+            for (KZEntity* e = text.entity->getParent(); e && !placedOutside; e = e->getParent()) {
                 auto* anim = e->getComponent<CO2DAnim>();
                 float l, t, r, b;
                 if ((e->getComponent<CO2DButton>() || (anim && anim->getData())) &&
@@ -299,8 +298,8 @@ protected:
                         text.top < t - kSlack || text.bottom > b + kSlack) {
                         std::ostringstream line;
                         line << text.path << " (" << text.left << "," << text.top << ")-("
-                             << text.right << "," << text.bottom << ") leaves its box ("
-                             << l << "," << t << ")-(" << r << "," << b << ")";
+                             << text.right << "," << text.bottom << ") leaves its box (" << l << ","
+                             << t << ")-(" << r << "," << b << ")";
                         found.push_back(line.str());
                     }
                     break;
@@ -330,8 +329,8 @@ protected:
                 }
                 std::ostringstream line;
                 line << text.path << " (" << text.left << "," << text.top << ")-(" << text.right
-                     << "," << text.bottom << ") is under " << over.path << " (" << over.left
-                     << "," << over.top << ")-(" << over.right << "," << over.bottom << ")";
+                     << "," << text.bottom << ") is under " << over.path << " (" << over.left << ","
+                     << over.top << ")-(" << over.right << "," << over.bottom << ")";
                 found.push_back(line.str());
             }
         }
@@ -413,7 +412,8 @@ protected:
         for (int y = top; y < bottom; ++y) {
             for (int x = std::max(left - hidden, 0); x < std::min(right - hidden, width); ++x) {
                 const uint8_t* p = &lastPicture[(size_t(y) * width + x) * 4];
-                count += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
+                count +=
+                    std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
             }
         }
         return count;
@@ -488,8 +488,8 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
         clearRoot();
     }
     for (const char* type :
-         {"chooseModePad", "createUsernamePad", "changePlayerPad",
-          "deleteUserConfirmPad", "mainMenuExitConfirm", "optionPad", "corruptUser"}) {
+         {"chooseModePad", "createUsernamePad", "changePlayerPad", "deleteUserConfirmPad",
+          "mainMenuExitConfirm", "optionPad", "corruptUser"}) {
         walkType(type);
         clearRoot();
     }
@@ -657,13 +657,12 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                     float l, t, r, b, ol, ot, orr, ob;
                     ASSERT_TRUE(boxOf(parts[i].second->getComponent<CO2DNode>(), l, t, r, b))
                         << parts[i].first;
-                    ASSERT_TRUE(
-                        boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob))
+                    ASSERT_TRUE(boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob))
                         << parts[j].first;
                     EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
                         << parts[i].first << " (" << l << "," << t << ")-(" << r << "," << b
-                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-("
-                        << orr << "," << ob << ")";
+                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-(" << orr
+                        << "," << ob << ")";
                 }
             }
             map->hideHintCount(airship);
@@ -770,12 +769,11 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                 for (size_t j = i + 1; j < std::size(parts); ++j) {
                     float l, t, r, b, ol, ot, orr, ob;
                     ASSERT_TRUE(boxOf(parts[i].second->getComponent<CO2DNode>(), l, t, r, b));
-                    ASSERT_TRUE(
-                        boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob));
+                    ASSERT_TRUE(boxOf(parts[j].second->getComponent<CO2DNode>(), ol, ot, orr, ob));
                     EXPECT_TRUE(r <= ol || l >= orr || b <= ot || t >= ob)
                         << parts[i].first << " (" << l << "," << t << ")-(" << r << "," << b
-                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-("
-                        << orr << "," << ob << ")";
+                        << ") meets " << parts[j].first << " (" << ol << "," << ot << ")-(" << orr
+                        << "," << ob << ")";
                 }
             }
             shootAndFind("map-next-mall-ready-" + std::to_string(stars), nullptr, 0, 0, 0);
@@ -863,13 +861,14 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             KZEntity* console = childOfType(stage, "guiConsole");
             ASSERT_NE(console, nullptr);
             float l, t, r, b;
-            ASSERT_TRUE(boxOf(console->getByKey("closeShop")->getComponent<CO2DNode>(), l, t, r, b));
+            ASSERT_TRUE(
+                boxOf(console->getByKey("closeShop")->getComponent<CO2DNode>(), l, t, r, b));
             KZEntity* pad = stage->appendNewChild("untimedTutorialCloseShop");
             CO2DNode* pointer = pad->getByKey("SW")->getComponent<CO2DNode>();
             const KZ2DVec tip = pointer->localToScreen(KZ2DVec(4, 44));
             EXPECT_TRUE(tip.x >= l - 12 && tip.x <= r + 12 && tip.y >= t - 12 && tip.y <= b + 12)
-                << "tip at " << tip.x << "," << tip.y << "; button (" << l << "," << t << ")-("
-                << r << "," << b << ")";
+                << "tip at " << tip.x << "," << tip.y << "; button (" << l << "," << t << ")-(" << r
+                << "," << b << ")";
             EXPECT_TRUE(tip.x - 10 > l && tip.x - 10 < r && tip.y + 10 > t && tip.y + 10 < b)
                 << "the wobble's end inside the button";
             pad->removeFromParent();
@@ -1003,9 +1002,9 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             }
             if (std::string(type) == "minigamesJigsaw") {
                 // Both rows of the tray show whole: under the board and above the console.
-                KZEntity* console = childOfType(screen, MRK3Save::isTimedMode()
-                                                            ? "minigamesConsoleTimed"
-                                                            : "minigamesConsoleUntimed");
+                KZEntity* console =
+                    childOfType(screen, MRK3Save::isTimedMode() ? "minigamesConsoleTimed"
+                                                                : "minigamesConsoleUntimed");
                 ASSERT_NE(console, nullptr);
                 float l, t, r, b, consoleTop, boardBottom;
                 ASSERT_TRUE(boxOf(console->getComponent<CO2DNode>(), l, consoleTop, r, b));
@@ -1036,9 +1035,9 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             clearRoot();
         }
     }
-    for (const char* type : {"minigameGuide", "minigameSummary", "minigameSummary2",
-                             "minigameSummaryFail", "minigameSummaryFail2", "minigameExitConfirm",
-                             "minigameConfirm"}) {
+    for (const char* type :
+         {"minigameGuide", "minigameSummary", "minigameSummary2", "minigameSummaryFail",
+          "minigameSummaryFail2", "minigameExitConfirm", "minigameConfirm"}) {
         walkType(type, 0.5);
         clearRoot();
     }
@@ -1328,7 +1327,7 @@ TEST_P(ScreenWalkTest, TheSummaryTutorialPadsLeaveWhatTheyExplainInSight) {
         {3,
          "summaryTutorial2",
          "pad1",
-         {"pad.starImg", "pad.starValue", "pad.heartImg", "pad.heart"}},
+         {"pad.starImg", "pad.starValue", "pad.heartImg", "pad.heart", "pad.nextButton"}},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.tutorial) + " " + c.pad;
@@ -1362,6 +1361,20 @@ TEST_P(ScreenWalkTest, TheSummaryTutorialPadsLeaveWhatTheyExplainInSight) {
         shootAndFind(std::string(c.tutorial) + "-" + c.pad + "-over-summary", nullptr, 0, 0, 0);
         float l, t, r, b;
         ASSERT_TRUE(boxOf(pad->getComponent<CO2DNode>(), l, t, r, b));
+        // A colon goes on with its line: a forced break after it left one-word lines.
+        const std::string text = mapui::firstChild(pad)->getComponent<CO2DPLText>()->getText();
+        EXPECT_EQ(text.find(":\n"), std::string::npos) << text;
+        // The minigame pad points at Next, which leads to the minigame.
+        if (std::string(c.tutorial) == "summaryTutorial2") {
+            float nl, nt, nr, nb, pl, pt, pr, pb;
+            ASSERT_TRUE(boxOf(screen->getByKey("pad.nextButton")->getComponent<CO2DNode>(), nl, nt,
+                              nr, nb));
+            ASSERT_TRUE(boxOf(pad->getByKey("SW")->getComponent<CO2DNode>(), pl, pt, pr, pb));
+            EXPECT_GT(pl, nl) << "the pointer's tip on Next";
+            EXPECT_LT(pl, nr + 10) << "the pointer's tip on Next";
+            EXPECT_GT(pt, nt - 10) << "the pointer level with Next";
+            EXPECT_LT(pt, nb) << "the pointer level with Next";
+        }
         for (const char* key : c.explained) {
             float el, et, er, eb;
             ASSERT_TRUE(boxOf(screen->getByKey(key)->getComponent<CO2DNode>(), el, et, er, eb))
