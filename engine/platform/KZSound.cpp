@@ -91,11 +91,27 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
         }
         return used;
     };
+    // A switch is 0 or 1; anything else is off, told the same way.
+    auto switchOf = [&](const char* key) {
+        if (!description.has(key)) {
+            return false;
+        }
+        const std::string text = description.getString(key);
+        int value = 0;
+        if (readPropertyInt(text, value) && (value == 0 || value == 1)) {
+            return value == 1;
+        }
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("Sound %s: %s=%s is neither 0 nor 1; using 0", path.c_str(), key,
+                        text.c_str());
+        }
+        return false;
+    };
     m_desc = KZSoundDesc();
-    m_desc.frequencyControl = description.getBoolOr("frequencyControl", false);
-    m_desc.panControl = description.getBoolOr("panControl", false);
-    m_desc.looping = description.getBoolOr("looping", false);
-    m_desc.streaming = description.getBoolOr("streaming", false);
+    m_desc.frequencyControl = switchOf("frequencyControl");
+    m_desc.panControl = switchOf("panControl");
+    m_desc.looping = switchOf("looping");
+    m_desc.streaming = switchOf("streaming");
     m_desc.level = clampVolume(intIn("volume", 0, 1000, 1000, true));
     m_desc.groupId = intIn("groupId", 0, KZSoundMgr::groupCount - 1, 0, false);
 }

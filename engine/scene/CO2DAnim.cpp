@@ -114,12 +114,17 @@ void CO2DAnim::setFrame(int frame) {
 }
 
 void CO2DAnim::onUpdate(KZEntity*, float step) {
-    if (!m_data || !m_playing || (m_loopCount != 0 && m_loopsDone == m_loopCount)) {
+    if (!m_playing || (m_loopCount != 0 && m_loopsDone == m_loopCount)) {
         return;
     }
-    const int count = m_data->getFrameCount();
-    // A picture that could not be decoded has no frames to advance through.
+    const int count = m_data ? m_data->getFrameCount() : 0;
+    // A picture that could not be decoded has no frames to advance through; a counted play of
+    // it is over at once, so whatever waits for its end is not held.
     if (count == 0) {
+        if (m_loopCount != 0) {
+            m_loopsDone = m_loopCount;
+            finish();
+        }
         return;
     }
     m_frameTime += step;

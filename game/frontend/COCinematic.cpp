@@ -7,6 +7,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
+#include "frontend/COCredit.h"
 #include "map/WorldMap.h"
 #include "platform/KZMusic.h"
 #include "platform/PLImage.h"
@@ -167,15 +168,29 @@ float boundedNumber(const Json::Value& value, float low, float high, float fallb
     return safe;
 }
 
-// Optional members of a scene node keep their default when absent or not numbers.
+// Optional members of a scene node keep their default when absent; one of another type is
+// reported too.
 float boundedMember(const Json::Value& node, const char* name, float low, float high,
                     float fallback, const std::string& nodeName, CinematicDamageReport& report) {
     const Json::Value& value = member(node, name);
-    if (!value.isNumeric()) {
+    if (value.isNull()) {
         return fallback;
     }
     return boundedNumber(value, low, high, fallback,
                          formatString("node \"%s\" %s", nodeName.c_str(), name), report);
+}
+
+// A member of the kind asked for; one of another kind is reported and counts as absent.
+const Json::Value& typedMember(const Json::Value& object, const char* name, bool isList,
+                               const std::string& where, CinematicDamageReport& report) {
+    static const Json::Value none;
+    const Json::Value& value = member(object, name);
+    if (value.isNull() || (isList ? value.isArray() : value.isString())) {
+        return value;
+    }
+    report.add(formatString("%s%s is %s, not %s; left out", where.c_str(), name,
+                            shown(value).c_str(), isList ? "a list" : "a text"));
+    return none;
 }
 
 bool beginsWith(const std::string& textValue, const char* prefix) {
@@ -499,7 +514,7 @@ bool COCinematic::loadScene() {
 
 void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node,
                                  CinematicDamageReport& report) {
-    const std::string name = text(member(node, "name"));
+    const std::string name = text(typedMember(node, "name", false, "a node's ", report));
     if (beginsWith(name, "txt")) {
         entity->appendNewChild(name);
         return;
@@ -519,15 +534,16 @@ void COCinematic::buildSceneNode(KZEntity* entity, const Json::Value& node,
     KZEntitySystem::instance()->setEntityName(entity->id(), name, true);
     entity->addComponent<COAnimate>();
 
-    const Json::Value& components = member(node, "components");
+    const std::string where = formatString("node \"%s\" ", name.c_str());
+    const Json::Value& components = typedMember(node, "components", true, where, report);
     for (Json::ArrayIndex i = 0; i < count(components); ++i) {
         const Json::Value& component = element(components, i);
-        if (text(member(component, "class")) == "kz.co.COImage") {
+        if (text(typedMember(component, "class", false, where, report)) == "kz.co.COImage") {
             entity->addComponent<CO2DAnim>()->setResourceName(
-                text(member(component, "resourceName")));
+                text(typedMember(component, "resourceName", false, where, report)));
         }
     }
-    const Json::Value& children = member(node, "children");
+    const Json::Value& children = typedMember(node, "children", true, where, report);
     for (Json::ArrayIndex i = 0; i < count(children); ++i) {
         buildSceneNode(entity->appendNewChild(""), element(children, i), report);
     }
@@ -539,7 +555,9 @@ void COCinematic::loadAnimation(const Json::Value& document, CinematicDamageRepo
     const Json::Value& channels = member(document, "channels");
     for (Json::ArrayIndex c = 0; c < count(channels); ++c) {
         const Json::Value& channel = element(channels, c);
-        const CinematicChannelTarget target = parseCinematicChannel(text(member(channel, "name")));
+        const std::string inChannel = formatString("channel %u ", unsigned(c));
+        const CinematicChannelTarget target =
+            parseCinematicChannel(text(typedMember(channel, "name", false, inChannel, report)));
         KZEntity* entity = target.sceneRoot ? d->sceneRoot : entityByName(target.node);
         if (!entity || !target.found) {
             KZLOG_DEBUG("couldn't find entity %s", target.node.c_str());
@@ -553,7 +571,7 @@ void COCinematic::loadAnimation(const Json::Value& document, CinematicDamageRepo
         if (!animation) {
             animation = new KZAnimation();
         }
-        const Json::Value& keys = member(channel, "keyFrames");
+        const Json::Value& keys = typedMember(channel, "keyFrames", true, inChannel, report);
         for (Json::ArrayIndex k = 0; k < count(keys); ++k) {
             if (keysRead++ == kMaxKeyFrames) {
                 report.add(
@@ -566,10 +584,9 @@ void COCinematic::loadAnimation(const Json::Value& document, CinematicDamageRepo
             const float time = boundedNumber(element(element(keys, k), 0), 0.0f, kMaxSeconds, 0.0f,
                                              where + " time", report);
             const Json::Value& given = element(element(keys, k), 1);
-            const float value = mapping.usable && given.isNumeric()
-                                    ? boundedNumber(given, mapping.low, mapping.high, 0.0f,
-                                                    where + " value", report)
-                                    : number(given, 0);
+            const float value = mapping.usable ? boundedNumber(given, mapping.low, mapping.high,
+                                                               0.0f, where + " value", report)
+                                               : number(given, 0);
             if (time > latest) {
                 latest = time;
                 d->timingEntity = entity;
@@ -583,7 +600,7 @@ void COCinematic::loadAnimation(const Json::Value& document, CinematicDamageRepo
 }
 
 void COCinematic::loadSequence(const Json::Value& document, CinematicDamageReport& report) {
-    const Json::Value& events = member(document, "events");
+    const Json::Value& events = typedMember(document, "events", true, "", report);
     auto time = [&](Json::ArrayIndex i) {
         const Json::Value& value = element(element(events, i), 0);
         // An unpaired last event makes an interval that ends at 0.
@@ -673,7 +690,7 @@ void COCinematic::openNextScreen() {
         }
         break;
     case 6:
-        next = openScreen("creditsPad", "COCredit");
+        next = COCredit::open();
         break;
     default:
         next = enterWorldMap() ? KZEntitySystem::instance()->getRoot() : nullptr;

@@ -56,6 +56,20 @@ void COCredit::setFromOptions(bool fromOptions) {
 KZAnimation* COCredit::getAnimation() const {
     return d->animation.get();
 }
+KZEntity* COCredit::container() const {
+    return d->container;
+}
+
+KZEntity* COCredit::open() {
+    KZEntity* pad = openScreen("creditsPad", "COCredit", {"ok"});
+    if (pad && !pad->getComponent<COCredit>()->container()) {
+        // Its lines would stand still, cut off by the frame.
+        reportGameDataDamage(entityTypeFileOf("creditsPad"), "has no child keyed \"container\"");
+        const KZEntityPtr held = pad->removeFromParent();
+        return nullptr;
+    }
+    return pad;
+}
 
 void COCredit::onChildKeySet(KZEntity*, KZEntity* child, const std::string& key) {
     // The content may scroll inside a keyed window of its own that clips it to the frame's

@@ -27,6 +27,12 @@ class COCredit : public KZComponent {
     // the world map.
     void setFromOptions(bool fromOptions);
     KZAnimation* getAnimation() const;
+    // The child whose children scroll; null when the pad has none.
+    KZEntity* container() const;
+
+    // The credits pad under the root, through the screens' guard; a pad without its scrolling
+    // container is damaged too. Null, with the line and the notice, when it cannot open.
+    static KZEntity* open();
 
 private:
     void onChildKeySet(KZEntity* entity, KZEntity* child, const std::string& key);

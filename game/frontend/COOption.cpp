@@ -1,7 +1,6 @@
 #include "frontend/COOption.h"
 
 #include "base/FrontEnd.h"
-#include "entity/KZEntitySystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "frontend/COCredit.h"
@@ -159,9 +158,10 @@ void COOption::onOk(KZEntity*) {
 }
 
 void COOption::onCredits(KZEntity*) {
-    KZEntity* pad = KZEntitySystem::instance()->getRoot()->appendNewChild("creditsPad");
+    // A damaged pad opens nothing; the player is told.
+    KZEntity* pad = COCredit::open();
     // Credits read in the middle of play do not end the game's last mall.
-    if (COCredit* credit = pad->getComponent<COCredit>()) {
+    if (COCredit* credit = pad ? pad->getComponent<COCredit>() : nullptr) {
         credit->setFromOptions(true);
     }
 }

@@ -121,10 +121,11 @@ void addText(KZEntity* parent, float y, const std::string& text) {
     label->setText(text);
 }
 
-// The type's pad, when it is made and its OK is a button.
+// The type's pad, when it is made and its OK is a button that takes clicks: a button without
+// its mouse is drawn but cannot close the notice.
 bool isUsable(KZEntity* notice) {
     KZEntity* ok = notice->getByKey("pad.ok");
-    return ok && ok->getComponent<CO2DButton>();
+    return ok && ok->getComponent<CO2DButton>() && ok->getComponent<COMouse>();
 }
 
 } // namespace

@@ -251,6 +251,8 @@ class COPlayStage : public KZComponent, public ShopFloor {
     bool isBannedOnNegative(const std::string& name, const std::string& color);
     // The share of the day left in percent; 0 without a clock or with a day of no length.
     float getRemainingTimePercent() const;
+    // The day's length in seconds on its clock; 0 without a clock.
+    float dayLength() const;
     KZEntity* createCustomerSlot();
     KZEntity* createCustomerShadow();
     void showRequestMarker(const CustomerRequest& request, KZEntity* balloon, KZEntity* pad);

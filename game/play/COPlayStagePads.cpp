@@ -117,32 +117,34 @@ void COPlayStage::restartFromPad(KZEntity* button) {
     d->optionPadShown = false;
 }
 
-void COPlayStage::goToMainMenu(KZEntity*) {
+void COPlayStage::goToMainMenu(KZEntity* button) {
     KZLOG_DEBUG("%s", "");
+    // Without the menu the day stays under its pause pad (the player is told), unlock and all.
+    if (!openMainMenu()) {
+        closeConfirmPad(button);
+        return;
+    }
     // Today's unlock is not kept when the day is left unfinished.
     if (!d->unlockedStation.empty()) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
     hideSubMenu();
-    // Without the menu the day stays under its pause pad (the player is told).
-    if (!openMainMenu()) {
-        return;
-    }
     KZEntityPtr self = owner()->removeFromParent();
 }
 
 void COPlayStage::goToMap(KZEntity* button) {
     KZLOG_DEBUG("%s", "");
-    if (!d->unlockedStation.empty()) {
-        MRK3Save::setMallFlag(d->unlockedStation, false);
-    }
-    MRK3Save::restoreHint(d->hintsAtStart);
+    // The map builds on its first frame, after the keys below are written.
     if (!screenChanges().enterWorldMap()) {
-        // No map to go to: the day stays, under its pause pad.
+        // No map to go to: the day stays, under its pause pad, unlock and hints as they were.
         PLImage::forgetDecodedAhead();
         releaseFontsHeldAhead();
         closeConfirmPad(button);
         return;
     }
+    if (!d->unlockedStation.empty()) {
+        MRK3Save::setMallFlag(d->unlockedStation, false);
+    }
+    MRK3Save::restoreHint(d->hintsAtStart);
     KZEntityPtr self = owner()->removeFromParent();
 }

@@ -334,6 +334,11 @@ float COPlayStage::getRemainingTimePercent() const {
     return std::max((interval - clock->elapsed) / interval * 100.0f, 0.0f);
 }
 
+float COPlayStage::dayLength() const {
+    COTimer* clock = d->dayTimer.get();
+    return clock ? clock->interval : 0.0f;
+}
+
 KZEntity* COPlayStage::createCustomerSlot() {
     if (!d->customerSlotLayer) {
         KZLOG_ERROR("COPlayStage: no customer slot layer: no \"customerSlot\"");

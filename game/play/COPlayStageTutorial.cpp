@@ -1,6 +1,7 @@
 // The stage as host of the scripted tutorials: which one a day shows, the "tutorial" entity and
-// its skip button, the day going on when one ends, and the operations the steps use to stage a
-// situation (scripted customers, requests of a type, frozen restock stations, glowing tags).
+// its skip button (on every one), the day going on when one ends, and the operations the steps use
+// to stage a situation (scripted customers, requests of a type, frozen restock stations, glowing
+// tags).
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
@@ -78,9 +79,7 @@ void COPlayStage::runTutorial(const std::string& name) {
     // Shown when the day starts it.
     tutorial.setBalloonShown(entity, false);
     entity->changeZOrder(kTutorialShownZ, false);
-    if (!name.empty()) {
-        return;
-    }
+    // Every tutorial can be left: a step the player cannot finish must not hold the day.
     d->tutorialSkip = owner()->addNewChild(kSkipZ, "tutorialSkip");
     if (CO2DButton* skip = requireComponent<CO2DButton>(d->tutorialSkip, "tutorialSkip", kWho)) {
         skip->eventClick.connect(this, &COPlayStage::onSkipTutorial);
@@ -195,9 +194,9 @@ void COPlayStage::setCustomerRequests(const std::string& customer, int slot,
         }
     }
     auto balloon = d->customerBalloons.find(slot);
-    COCustomerBalloon* shown =
-        balloon == d->customerBalloons.end() ? nullptr
-                                             : getComponentOf<COCustomerBalloon>(balloon->second);
+    COCustomerBalloon* shown = balloon == d->customerBalloons.end()
+                                   ? nullptr
+                                   : getComponentOf<COCustomerBalloon>(balloon->second);
     if (!shown) {
         KZLOG_ERROR("%s: no customer balloon in slot %d for \"%s\"", kWho, slot, customer.c_str());
         return;

@@ -14,14 +14,17 @@
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZAnimation.h"
 #include "scene/KZCOInputSystem.h"
+#include "tutorial/MapTutorialEvents.h"
 #include "tutorial/TutorialScript.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -93,6 +96,20 @@ bool knownType(const std::string& type) {
                          "dropItem", "restock", "restockQueue", "putItemBackToStation",
                          "waitComboGauge", "chooseDyeColor", "clickRepair", "ok3x3"});
 }
+
+// Success types only the world map reports.
+bool isMapType(const std::string& type) {
+    return listed(type, {"buyDept", "waitBuyDeptAnim", "clickPlay"});
+}
+
+// Success types that wait for the day in the shop: everything but a click, a delay and the map's.
+bool isStageType(const std::string& type) {
+    return knownType(type) && !isMapType(type) && type != "click" && type != "delay";
+}
+
+// The layout every screen is drawn in; a balloon outside it is never seen.
+constexpr float kLayoutWidth = 1280.0f;
+constexpr float kLayoutHeight = 768.0f;
 
 // The lowest step number above or at n that some key of the script names; 0 for none.
 int nextNamedStep(const KZPropertySet& script, int n) {
@@ -242,6 +259,16 @@ bool COTutorial::checkStep() const {
         }
     } else if (!knownType(type)) {
         problem = formatString("\"successType\": \"%s\" is unknown", type.c_str());
+    } else if (isMapType(type) && !currentMapEvents) {
+        problem = formatString("\"successType\": \"%s\" waits for the world map, which is not "
+                               "on screen",
+                               type.c_str());
+    } else if (isStageType(type) && !currentPlayStage()) {
+        problem = formatString("\"successType\": \"%s\" waits for a day in the shop, which is "
+                               "not on screen",
+                               type.c_str());
+    } else if (type == "delay") {
+        problem = delayProblem();
     } else if (needsGoalFile(type)) {
         KZPropertySet goal;
         if (!tutorial::loadWithStageFallback(step.successData, stageName(), goal)) {
@@ -258,6 +285,80 @@ bool COTutorial::checkStep() const {
     return false;
 }
 
+std::string COTutorial::delayProblem() const {
+    const std::string& data = d->step->successData;
+    const float seconds = tutorial::readFloat(data);
+    if (!std::isfinite(seconds) || seconds < 0.0f) {
+        return formatString("\"successData\": \"%s\" is no delay in seconds", data.c_str());
+    }
+    // The day's clock stands still while a play-stage tutorial runs: a delay past the day's
+    // length would keep the shop shut as long.
+    const COPlayStage* stage = d->onScreen ? nullptr : currentPlayStage();
+    const float day = stage ? stage->dayLength() : 0.0f;
+    if (day > 0.0f && seconds > day) {
+        return formatString("\"successData\": a delay of %g s outlasts the day of %g s",
+                            static_cast<double>(seconds), static_cast<double>(day));
+    }
+    return std::string();
+}
+
+std::string COTutorial::balloonProblem() const {
+    const TutorialStep& step = *d->step;
+    if (!d->balloon) {
+        return formatString("\"size\": no balloon \"%sTutorialBalloon\" to show",
+                            step.size.c_str());
+    }
+    const CO2DNode* box = d->balloon->getComponent<CO2DNode>();
+    const float width = box ? box->getWidth() : 0.0f;
+    const float height = box ? box->getHeight() : 0.0f;
+    if (!std::isfinite(step.x) || !std::isfinite(step.y) || step.x >= kLayoutWidth ||
+        step.y >= kLayoutHeight || step.x + width <= 0.0f || step.y + height <= 0.0f) {
+        return formatString("\"x\" and \"y\": the balloon at %g, %g is off the screen",
+                            static_cast<double>(step.x), static_cast<double>(step.y));
+    }
+    return std::string();
+}
+
+std::string COTutorial::goalProblem() const {
+    const TutorialStep& step = *d->step;
+    const TutorialGoal& goal = step.goal;
+    const std::string& type = step.successType;
+    const size_t wired = goal.connections.size();
+    // How many listeners the goal needs; each missing one is a report that never comes.
+    size_t needed = 0;
+    if (listed(type, {"clickSendItem", "sendItem", "sendTreat", "sendTag"})) {
+        needed = goal.slotMarks.size();
+    } else if (type == "waitStation" || type == "addToStation") {
+        needed = std::set<std::string>(goal.stations.begin(), goal.stations.end()).size();
+    } else if (type == "stationNpc") {
+        needed = goal.staffRequired.size();
+    } else if (type == "overAssemblyRecipe") {
+        needed = goal.recipeSlots.size();
+    } else if (type == "collectItem") {
+        if (goal.requests.empty()) {
+            return "the goal names no goods to collect";
+        }
+        return std::string();
+    } else if (type == "delay") {
+        return goal.delayConnection ? std::string() : "no timer runs the delay";
+    } else if (type == "click" || type.empty()) {
+        return std::string();
+    } else {
+        needed = 1;
+    }
+    if (needed == 0) {
+        return formatString("the goal \"%s\" names nothing to wait for", step.successData.c_str());
+    }
+    if (wired < needed) {
+        return formatString("\"%s\" has nothing on screen to report it", type.c_str());
+    }
+    if (type == "choose3x3" && (goal.upper < 0 || goal.lower < 0)) {
+        return formatString("the goal \"%s\" has no upper and lower choice",
+                            step.successData.c_str());
+    }
+    return std::string();
+}
+
 void COTutorial::loadSteps() {
     KZPropertySet& script = d->script;
     // Skipped steps advance in this loop, so several in a row go in one call.
@@ -268,6 +369,9 @@ void COTutorial::loadSteps() {
                 KZLOG_ERROR("%s: %s, step %d: no \"type\", so step %d and those after it are "
                             "never shown; the tutorial ends",
                             kWho, tutorial::scriptPath(d->name).c_str(), n, later);
+            } else if (n == 1) {
+                KZLOG_ERROR("%s: %s has no steps; the tutorial ends", kWho,
+                            tutorial::scriptPath(d->name).c_str());
             }
             finish();
             return;
@@ -313,7 +417,8 @@ void COTutorial::loadSteps() {
         const std::string lightKey = key(kLightKeys[i]);
         if (script.has(lightKey)) {
             TutorialLight& light = step.lights[i];
-            light.shown = tutorial::position(script.getString(lightKey), lightKey, light.x, light.y);
+            light.shown =
+                tutorial::position(script.getString(lightKey), lightKey, light.x, light.y);
         }
     }
     step.arrows.clear();
@@ -381,6 +486,17 @@ void COTutorial::runStep() {
             stage->setComboConst(step.comboConst);
         }
     }
+    // A step the player cannot see or finish would hold its host (the day's clock, the map)
+    // for good: the tutorial makes way.
+    std::string problem = balloonProblem();
+    if (problem.empty()) {
+        problem = goalProblem();
+    }
+    if (!problem.empty()) {
+        KZLOG_ERROR("%s: %s, step %d, %s; the tutorial ends", kWho,
+                    tutorial::scriptPath(d->name).c_str(), d->stepNumber, problem.c_str());
+        finish();
+    }
 }
 
 void COTutorial::showBalloon() {
@@ -393,7 +509,10 @@ void COTutorial::showBalloon() {
         return;
     }
     d->balloon = balloon;
-    placeNode(balloon, step.x, step.y);
+    // A place that is no number stays at the parent's corner (the step then ends).
+    if (std::isfinite(step.x) && std::isfinite(step.y)) {
+        placeNode(balloon, step.x, step.y);
+    }
     for (int i = 0; i < balloon->getNumChildren(); ++i) {
         KZEntity* child = balloon->getChildAt(i);
         setShown(child, false, typeName + "." + balloon->getChildKey(child));

@@ -196,6 +196,12 @@ private:
     // Whether the step just read can complete here; false with an error line naming the
     // script, the step and the key.
     bool checkStep() const;
+    // Why the step's delay can never end; empty when it can.
+    std::string delayProblem() const;
+    // Why the step's balloon cannot be seen; empty when it can.
+    std::string balloonProblem() const;
+    // Why the wired goal can never be met on this screen; empty when it can.
+    std::string goalProblem() const;
     void runStep();
     void nextStep();
     void newStep();
@@ -214,8 +220,8 @@ private:
     // The play stage's station of that name at its bought level; null with an error line.
     KZEntity* findStation(const std::string& name) const;
     // The working stations of a list of names, each once.
-    std::vector<COItemStationWithShowPoint*> listedStations(
-        const std::vector<std::string>& names) const;
+    std::vector<COItemStationWithShowPoint*>
+    listedStations(const std::vector<std::string>& names) const;
     // The customer balloon of a slot; null with an error line.
     KZEntity* findCustomer(int slot) const;
     // Keeps a step listener so that the step's end cuts it.

@@ -84,7 +84,9 @@ protected:
                   "{\"CO2DNode\": {}, \"COMainMenu\": {}, \"children\": [" + buttons + "]}");
         // No shop day: its stage has no COPlayStage.
         writeType("Rio_Fruit", "{}");
-        writeType("creditsPad", "{\"CO2DNode\": {}, \"COCredit\": {}}");
+        writeType("creditsPad", "{\"CO2DNode\": {}, \"COCredit\": {}, \"children\": [{\"key\": "
+                                "\"container\", \"CO2DNode\": {}}, {\"key\": \"ok\", "
+                                "\"CO2DNode\": {}, \"COMouse\": {}, \"CO2DButton\": {}}]}");
         // Mall 4 has a map; mall 3 has no row in the world table.
         writeType("Snowpeak_Map", "{}");
         writeAsset("floor/world.xml",
@@ -582,6 +584,7 @@ TEST_F(CinematicTest, AMissingOrWrongTypedSceneOrAnimationIsToldNamingTheFile) {
         const char* scene; // null: no file
         const char* anim;  // null: no file
         const char* error;
+        const char* seq = nullptr;
     } cases[] = {
         {"no scene", nullptr, nullptr, "scene_1.kzfe is missing; the cinematic ends"},
         {"scene list", "[1, 2]", anim, "scene_1.kzfe: the scene is no JSON object"},
@@ -590,6 +593,30 @@ TEST_F(CinematicTest, AMissingOrWrongTypedSceneOrAnimationIsToldNamingTheFile) {
         {"animation list", scene, "[]", "anim_1.kzfa: the animation is no JSON object"},
         {"channels object", scene, R"({"channels": {"name": "sceneRoot:/a:alpha"}})",
          "anim_1.kzfa: channels is no list"},
+        // Members of another type than they must have.
+        {"children object", R"({"name": "sceneRoot", "children": {"name": "a"}})", anim,
+         "scene_1.kzfe: node \"sceneRoot\" children is {\"name\":\"a\"}, not a list"},
+        {"name number", R"({"name": "sceneRoot", "children": [{"name": 7}]})", anim,
+         "scene_1.kzfe: a node's name is 7, not a text"},
+        {"x text", R"({"name": "sceneRoot", "children": [{"name": "a", "x": "10"}]})", anim,
+         "scene_1.kzfe: node \"a\" x is \"10\", not a number"},
+        {"components object",
+         R"({"name": "sceneRoot", "children": [{"name": "a", "components": {"class": 1}}]})", anim,
+         "scene_1.kzfe: node \"a\" components is {\"class\":1}, not a list"},
+        {"picture number",
+         R"({"name": "sceneRoot", "children": [{"name": "a", "components":
+             [{"class": "kz.co.COImage", "resourceName": 3}]}]})",
+         anim, "scene_1.kzfe: node \"a\" resourceName is 3, not a text"},
+        {"channel name list", scene, R"({"channels": [{"name": ["a"], "keyFrames": [[0, 0]]}]})",
+         "anim_1.kzfa: channel 0 name is [\"a\"], not a text"},
+        {"key frames object", scene,
+         R"({"channels": [{"name": "sceneRoot:/a:alpha", "keyFrames": {"0": 0}}]})",
+         "anim_1.kzfa: channel 0 keyFrames is {\"0\":0}, not a list"},
+        {"key value text", scene,
+         R"({"channels": [{"name": "sceneRoot:/a:alpha", "keyFrames": [[0, "full"]]}]})",
+         "anim_1.kzfa: channel 0 key 0 value is \"full\", not a number"},
+        {"events object", scene, anim, "seq_1.kzfq: events is {\"at\":1}, not a list",
+         R"({"events": {"at": 1}})"},
     };
     // The opening one, whose end opens the main menu.
     const std::string name = "cinematicMainMenu";
@@ -597,6 +624,10 @@ TEST_F(CinematicTest, AMissingOrWrongTypedSceneOrAnimationIsToldNamingTheFile) {
         SCOPED_TRACE(c.what);
         deleteAsset("Cinematics/" + name + "/scene_1.kzfe");
         deleteAsset("Cinematics/" + name + "/anim_1.kzfa");
+        deleteAsset("Cinematics/" + name + "/seq_1.kzfq");
+        if (c.seq) {
+            writeSeq(name, 1, c.seq);
+        }
         if (c.scene) {
             writeScene(name, 1, c.scene);
         }

@@ -30,7 +30,9 @@ public:
         writePicture("ok", 60, 30, 0, 200, 0);
         writePicture("credit", 60, 30, 200, 0, 200);
         writeType("KZ2DAnim", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");
-        writeType("creditsPad", "{\"CO2DNode\": {}}");
+        writeType("creditsPad", "{\"CO2DNode\": {}, \"COCredit\": {}, \"children\": [{\"key\": "
+                                "\"container\", \"CO2DNode\": {}}, " +
+                                    button("ok", "ok", 600, 600) + "]}");
         writeType("optionPad",
                   "{\"CO2DNode\": {}, \"COOption\": {}, \"children\": [{\"key\": \"pad\", "
                   "\"CO2DNode\": {}, \"children\": [" +

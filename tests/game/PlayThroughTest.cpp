@@ -197,8 +197,10 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     shoot("name-pad");
     expectNear(640, 250, Rgb{254, 248, 236}, 12, "the name card");
     // The box drops what it does not take without a word: a line under it says what it takes.
+    const int ruleInk = darkPixels(440, 376, 840, 420);
     EXPECT_GT(darkPixels(440, 380, 840, 410), 150) << "the line under the name box";
     EXPECT_EQ(darkPixels(440, 368, 840, 376), 0) << "clear of the box";
+    EXPECT_EQ(darkPixels(440, 240, 840, 292), 0) << "no name taken yet";
     expectNear(20, 20, Rgb{82, 111, 119}, 20, "the sky dimmed behind the card");
     type("Ann");
     click(640, 462); // OK, alone and centred without the cancel button
@@ -275,6 +277,19 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
     type("Bob");
     click(520, 462);
     run(1.0);
+    EXPECT_EQ(players(), std::vector<std::string>{"Bob"});
+    // A name already taken is said above the box, clear of the line under it.
+    click(460, 594); // New
+    run(1.0);
+    ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
+    type("Bob");
+    run(0.2);
+    shoot("name-taken");
+    EXPECT_GT(darkPixels(440, 240, 840, 292), 150) << "the warning above the box";
+    EXPECT_EQ(darkPixels(440, 376, 840, 420), ruleInk) << "the line under the box alone";
+    click(760, 462); // Cancel
+    run(1.0);
+    ASSERT_EQ(onRootOrMenu("createUsernamePad"), nullptr);
     EXPECT_EQ(players(), std::vector<std::string>{"Bob"});
     click(820, 594);
     run(0.5);
@@ -812,6 +827,7 @@ enum class Way {
     kOptions,  // a player's Options
     kPlay,     // a returning player's Play
     kFirstDay, // a new player's Play, through the intro
+    kCredits,  // a player's Options, then Credits
 };
 // What the notice's OK leaves: the menu, nothing (the game ends), or the screen it was raised
 // over, built on what could be read; or no notice at all, the day opening without the table.
@@ -906,8 +922,13 @@ TEST_P(GameDataDamageTest, AScreenThatCannotBeMadeGivesALeavableNotice) {
         run(1.0);
         ASSERT_EQ(notice(), nullptr);
     }
-    if (c.way == Way::kOptions) {
+    if (c.way == Way::kOptions || c.way == Way::kCredits) {
         click(640, 420);
+        if (c.way == Way::kCredits) {
+            run(0.5);
+            ASSERT_NE(onRootOrMenu("optionPad"), nullptr);
+            click(410, 610);
+        }
     } else if (c.way == Way::kPlay) {
         MRK3Save::setMode(true);
         MRK3Save::setNumPlay(2);
@@ -998,7 +1019,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"entityTypes/gameDataError.kze", ""}, {"floor/world.xml", nullptr}},
                    "world.xml",
                    Way::kPlay,
-                   After::kBackAtMenu}),
+                   After::kBackAtMenu},
+        // The notice's OK drawn as a button but without the mouse that takes its clicks.
+        DamageCase{"data-notice-ok-without-mouse",
+                   {{"entityTypes/gameDataError.kze", "", "{ \"includes\": \"padButton\", ",
+                     "{ \"CO2DAnim\": {}, "},
+                    {"floor/world.xml", nullptr}},
+                   "world.xml",
+                   Way::kPlay,
+                   After::kBackAtMenu},
+        DamageCase{"credits-cut",
+                   {{"entityTypes/creditsPad.kze", nullptr, nullptr, nullptr, true}},
+                   "creditsPad.kze",
+                   Way::kCredits,
+                   After::kBackAtMenu},
+        DamageCase{"credits-freeze-nan",
+                   {{"entityTypes/creditsPad.kze", "", "\"freeze\": 2.5", "\"freeze\": \"nan\""}},
+                   "creditsPad.kze",
+                   Way::kCredits,
+                   After::kBackAtMenu},
+        DamageCase{
+            "credits-container-renamed",
+            {{"entityTypes/creditsPad.kze", "", "\"key\": \"container\"", "\"key\": \"contents\""}},
+            "creditsPad.kze",
+            Way::kCredits,
+            After::kBackAtMenu}),
     damageCaseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
@@ -32,8 +33,7 @@ void PrintTo(const StationIntroCase& c, std::ostream* os) {
 const char* const kStations[] = {"giftStation", "treat",  "magicalBox", "3x3",
                                  "repair",      "ribbon", "sale",       "dyeStation"};
 
-class StationIntroTest : public GeneratedAssetsTest,
-                         public ::testing::WithParamInterface<StationIntroCase> {
+class StationIntroDay : public GeneratedAssetsTest {
 protected:
     // A later day of a player who has every other station's introduction behind her and has
     // just got this one.
@@ -69,9 +69,8 @@ protected:
             return d->saleStation;
         }
         auto found = d->stations.find(name);
-        return found == d->stations.end() || found->second.empty()
-                   ? nullptr
-                   : found->second.begin()->second;
+        return found == d->stations.end() || found->second.empty() ? nullptr
+                                                                   : found->second.begin()->second;
     }
     // The light the introduction puts on the floor, or null.
     KZEntity* light() const {
@@ -92,6 +91,9 @@ protected:
     COPlayStagePrivate* d = nullptr;
 };
 
+class StationIntroTest : public StationIntroDay,
+                         public ::testing::WithParamInterface<StationIntroCase> {};
+
 TEST_P(StationIntroTest, TheDayAStationFirstWorksItIsIntroducedPointedAt) {
     const StationIntroCase& c = GetParam();
     LogCapture log;
@@ -99,7 +101,7 @@ TEST_P(StationIntroTest, TheDayAStationFirstWorksItIsIntroducedPointedAt) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(d->stationIntros, std::vector<std::string>{c.station});
     ASSERT_NE(running(), nullptr) << "the introduction waits behind the intro pad";
-    EXPECT_EQ(d->tutorialSkip, nullptr) << "an introduction has no skip button";
+    EXPECT_NE(d->tutorialSkip, nullptr) << "an introduction can be left too";
     ASSERT_NE(light(), nullptr);
     EXPECT_FALSE(light()->getComponent<CO2DRenderable>()->getOwnVisible())
         << "the light waits with its balloon behind the intro pad";
@@ -138,8 +140,8 @@ TEST_P(StationIntroTest, TheDayAStationFirstWorksItIsIntroducedPointedAt) {
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->getComponent<CO2DRenderable>()->getOwnVisible());
     CO2DNode* arrowNode = arrow->getComponent<CO2DNode>();
-    const KZ2DVec tip = arrowNode->localToScreen(KZ2DVec(
-        arrowNode->getWidth() * (1 + c.dx) / 2, arrowNode->getHeight() * (1 + c.dy) / 2));
+    const KZ2DVec tip = arrowNode->localToScreen(
+        KZ2DVec(arrowNode->getWidth() * (1 + c.dx) / 2, arrowNode->getHeight() * (1 + c.dy) / 2));
     KZEntity* target = station(c.station);
     ASSERT_NE(target, nullptr);
     CO2DNode* targetNode = target->getComponent<CO2DNode>();
@@ -149,8 +151,8 @@ TEST_P(StationIntroTest, TheDayAStationFirstWorksItIsIntroducedPointedAt) {
     constexpr float kBobbing = 16.0f;
     EXPECT_TRUE(tip.x >= from.x - kBobbing && tip.x <= to.x + kBobbing &&
                 tip.y >= from.y - kBobbing && tip.y <= to.y + kBobbing)
-        << "tip at " << tip.x << "," << tip.y << " misses the station (" << from.x << ","
-        << from.y << ")-(" << to.x << "," << to.y << ")";
+        << "tip at " << tip.x << "," << tip.y << " misses the station (" << from.x << "," << from.y
+        << ")-(" << to.x << "," << to.y << ")";
 
     // Its OK opens the day.
     clickOn(balloon, "ok");
@@ -184,6 +186,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StationIntroCase>& info) {
         return std::string(info.param.station) == "3x3" ? std::string("Machine3x3")
                                                         : std::string(info.param.station);
+    });
+
+// A damaged introduction whose step could never be finished or seen makes way for the day: one
+// line names its script, the day's clock runs and customers come.
+struct DamagedIntroCase {
+    const char* name;
+    const char* script; // the introduction's whole text
+};
+
+void PrintTo(const DamagedIntroCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedStationIntroTest : public StationIntroDay,
+                                public ::testing::WithParamInterface<DamagedIntroCase> {};
+
+TEST_P(DamagedStationIntroTest, TheDayStartsWithOneLineNamingTheScript) {
+    const DamagedIntroCase& c = GetParam();
+    writeAsset("entityTypes/tutorial/station/Rio_Fruit_magicalBox.kzc", c.script);
+    LogCapture log;
+    openDay(StationIntroCase{"Rio_Fruit", "magicalBox", "arrowW", -1, 0});
+    ASSERT_FALSE(HasFatalFailure());
+    clickOn(d->introPad, "pad.ok");
+    ASSERT_TRUE(untilUnpaused());
+    EXPECT_EQ(d->tutorial, nullptr);
+    EXPECT_EQ(d->tutorialSkip, nullptr);
+    EXPECT_EQ(light(), nullptr) << "no light of the introduction is left on the floor";
+    bool customer = false;
+    for (int i = 0; i < 40 && !customer; ++i) {
+        run(0.25);
+        for (const auto& slot : d->customerBalloons) {
+            COCustomerBalloon* balloon = slot.second->getComponent<COCustomerBalloon>();
+            customer = customer || (balloon && balloon->hasCustomer());
+        }
+    }
+    EXPECT_TRUE(customer) << "a customer comes";
+    run(1.5);
+    EXPECT_GT(d->dayTimer->elapsed, 1.0f) << "the day's clock runs";
+    EXPECT_GE(log.count("/assets/entityTypes/tutorial/station/Rio_Fruit_magicalBox.kzc"), 1)
+        << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DamagedStationIntroTest,
+    ::testing::Values(
+        DamagedIntroCase{"mapStep", "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\n"
+                                    "step.1.y=530;\nstep.1.successType=buyDept;\n"},
+        DamagedIntroCase{"longDelay", "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\n"
+                                      "step.1.y=530;\nstep.1.successType=delay;\n"
+                                      "step.1.successData=1e30;\n"},
+        DamagedIntroCase{"delayNoNumber", "step.1.type=click;\nstep.1.size=small;\n"
+                                          "step.1.successType=delay;\nstep.1.successData=nan;\n"},
+        DamagedIntroCase{"noBalloonSize",
+                         "step.1.type=click;\nstep.1.x=324;\nstep.1.y=530;\nstep.1.button=0;\n"
+                         "step.1.successType=click;\n"},
+        DamagedIntroCase{"offScreen", "step.1.type=click;\nstep.1.size=small;\nstep.1.x=nan;\n"
+                                      "step.1.y=5000;\nstep.1.button=1;\n"
+                                      "step.1.successType=click;\n"},
+        DamagedIntroCase{"empty", ""},
+        DamagedIntroCase{"selfLinked",
+                         "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\nstep.1.y=530;\n"
+                         "step.1.successType=collectItem;\n"
+                         "step.1.successData=station/Rio_Fruit_magicalBox;\n"}),
+    [](const ::testing::TestParamInfo<DamagedIntroCase>& info) {
+        return std::string(info.param.name);
     });
 
 } // namespace

@@ -145,6 +145,10 @@ TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
          "Sound /assets/group.ksn: groupId=9 is outside 0..2; using 0", 0, 500},
         {"below", "groupId=-1;\n", true, "Sound /assets/below.ksn: groupId=-1 is outside 0..2", 0,
          1000},
+        {"loopMinus", "looping=-1;\ngroupId=1;\n", true,
+         "Sound /assets/loopMinus.ksn: looping=-1 is neither 0 nor 1; using 0", 1, 1000},
+        {"streamWord", "streaming=abc;\n", true,
+         "Sound /assets/streamWord.ksn: streaming=abc is neither 0 nor 1; using 0", 0, 1000},
         {"silent", "groupId=1;\nlooping=1;\n", false,
          "Sound /assets/silent.ksn: no sound file /assets/silent.ogg (nor /assets/silent1.ogg)", 1,
          1000},
@@ -168,6 +172,7 @@ TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
             ASSERT_NE(sound, nullptr);
             EXPECT_EQ(sound->getDesc().groupId, c.group);
             EXPECT_EQ(sound->getDesc().level, c.level);
+            EXPECT_EQ(sound->getDesc().streaming, false);
             mgr()->release(c.name);
         }
         EXPECT_EQ(log.count(c.message), 1) << log.text();

@@ -314,6 +314,23 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     EXPECT_EQ(balloonEntity->getComponent<CO2DAnim>()->getResourceName(), "guiBalloon");
 }
 
+// A bill whose appearing sheet has no frame to show (an emptied file) has appeared all the
+// same: the money comes in without a click and the bill settles.
+TEST_F(BillingTest, ABillWhoseSheetHasNoFramePaysAllTheSame) {
+    writeAsset("BTBillingAppear.kad", "");
+    b->requests.front().fulfilled = true;
+    b->bill = 45;
+    b->patience = 2.7f;
+    const int before = d->takings;
+    balloon->markSatisfied();
+    balloon->scheduleBilling();
+    run(0.4f);
+    ASSERT_NE(b->billingEntity, nullptr);
+    EXPECT_EQ(billSprite()->getResourceName(), "BTBillingIdle");
+    EXPECT_EQ(b->state, 3);
+    EXPECT_EQ(d->takings - before, 45 + 20);
+}
+
 // Drawn: the bill with its amount over the balloon while the money comes in, then nothing once
 // the balloon has faded and the customer left.
 TEST_F(BillingTest, TheBillIsDrawnOverTheBalloonUntilItFades) {
@@ -572,8 +589,8 @@ TEST_F(BillingTest, ACustomerDismissedBeforeTheBillTakesItWith) {
 class VisitTest : public ShopFloorTest {
 protected:
     void writeFloorAssets() override {
-        writeType("customerBalloon1", "{" + node(300, 90, 200, 120) +
-                                          ", \"CO2DAnim\": {}, \"COCustomerBalloon\": {}}");
+        writeType("customerBalloon1",
+                  "{" + node(300, 90, 200, 120) + ", \"CO2DAnim\": {}, \"COCustomerBalloon\": {}}");
         writeType("customerBalloonPad1", "{" + node(40, 50, 30, 20) + "}");
         writeType("customerHeart1", "{\"CO2DNode\": {}}");
         writeType("emptyRequest", "{\"CO2DNode\": {}, \"CO2DAnim\": {}}");

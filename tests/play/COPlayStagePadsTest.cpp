@@ -154,6 +154,75 @@ TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
     EXPECT_EQ(stageEntity->getParent(), nullptr);
 }
 
+// Leaving from the pause pad for the main menu or the map: the day's unlock is dropped, the
+// hints given back (for the map) and the pad hidden only once the screen opened; when it cannot
+// open, the confirmation closes and the day stays under its pause pad as it was.
+struct LeaveCase {
+    const char* button;
+    const char* confirm;
+    const char* screen;
+    bool opens;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.screen << (c.opens ? " opens" : " refused");
+}
+
+class LeaveTest : public PadsTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveTest, TheDaysUnlockGoesOnlyWhenTheScreenOpens) {
+    const LeaveCase& c = GetParam();
+    const bool toMenu = std::string(c.screen) == "mainMenu";
+    d->unlockedStation = "giftStation";
+    MRK3Save::setMallFlag("giftStation", true);
+    // Two of the day's four hints used.
+    d->hintsAtStart = 4;
+    MRK3Save::setHint(2);
+    if (!c.opens && toMenu) {
+        // A menu without its buttons is refused.
+        writeType("mainMenu", "{\"CO2DNode\": {}, \"COMainMenu\": {}}");
+    }
+    writeAsset("floor/world.xml", !c.opens && !toMenu
+                                      ? play::table({{"mall", "world"}})
+                                      : play::table({{"mall", "world"}, {"1", "Rio"}}));
+    pressKey(128);
+    ASSERT_TRUE(isVisible(d->subMenu));
+    clickButton(d->subMenu, c.button);
+    clickButton(childOfType(c.confirm), "pad.ok");
+    EXPECT_EQ(countChildrenOfType(root, c.screen), c.opens ? 1 : 0);
+    if (!c.opens) {
+        EXPECT_EQ(stageEntity->getParent(), root);
+        EXPECT_EQ(childOfType(c.confirm), nullptr) << "the confirmation closes";
+        EXPECT_FALSE(d->optionPadShown);
+        EXPECT_TRUE(isVisible(d->subMenu)) << "the day stays under its pause pad";
+        EXPECT_EQ(d->pauseCount, 1);
+        EXPECT_TRUE(globalPause);
+        EXPECT_TRUE(MRK3Save::getMallFlag("giftStation")) << "today's unlock is kept";
+        EXPECT_EQ(MRK3Save::getHint(), 2);
+        pressKey(128);
+        EXPECT_FALSE(isVisible(d->subMenu));
+        EXPECT_FALSE(globalPause);
+        return;
+    }
+    EXPECT_EQ(stageEntity->getParent(), nullptr);
+    EXPECT_FALSE(MRK3Save::getMallFlag("giftStation"));
+    EXPECT_EQ(MRK3Save::getHint(), toMenu ? 2 : 4);
+    steps(1);
+    EXPECT_EQ(g_playStageEntity, nullptr);
+    EXPECT_FALSE(globalPause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, LeaveTest,
+    ::testing::Values(LeaveCase{"pad.mainmenu", "subMenuConfirmMainMenu", "mainMenu", false},
+                      LeaveCase{"pad.map", "subMenuConfirmMap", "Rio_Map", false},
+                      LeaveCase{"pad.mainmenu", "subMenuConfirmMainMenu", "mainMenu", true},
+                      LeaveCase{"pad.map", "subMenuConfirmMap", "Rio_Map", true}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) {
+        return std::string(info.param.opens ? "Opens" : "Refused") +
+               (std::string(info.param.screen) == "mainMenu" ? "Menu" : "Map");
+    });
+
 TEST_F(PadsTest, AnActionStreakCountsRepeatsOfTheSameAction) {
     const struct {
         const char* action;

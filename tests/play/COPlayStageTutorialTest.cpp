@@ -7,6 +7,8 @@
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DDraggable.h"
 
+#include <algorithm>
+
 using play::DayTest;
 
 namespace {
@@ -110,8 +112,8 @@ TEST_F(StageTutorialTest, SkippingEndsTheNumberedTutorialExactlyAsItsOwnEndDoes)
     }
 }
 
-// Each end runs the next introduction that is due; only the numbered one brings a skip button;
-// after the last the day opens.
+// Each end runs the next introduction that is due, each with its skip button; after the last the
+// day opens.
 TEST_F(StageTutorialTest, EachEndRunsTheNextIntroductionUntilTheDayOpens) {
     stage = makeStage();
     d = stage->priv();
@@ -128,8 +130,8 @@ TEST_F(StageTutorialTest, EachEndRunsTheNextIntroductionUntilTheDayOpens) {
     const struct {
         const char* script;
         bool skipButton;
-    } chain[] = {{"assembly/Rio_Fruit", false},
-                 {"addOn/Rio_Fruit", false},
+    } chain[] = {{"assembly/Rio_Fruit", true},
+                 {"addOn/Rio_Fruit", true},
                  {"tutorial1_Rio_Fruit", true}};
     for (const auto& link : chain) {
         SCOPED_TRACE(link.script);
@@ -190,7 +192,11 @@ TEST_F(StageTutorialTest, AScriptThatEndsInsideItsStartLeavesNothingWaiting) {
     const float before = d->dayTimer->elapsed;
     steps(30);
     EXPECT_GT(d->dayTimer->elapsed, before) << "the clock is not held";
-    EXPECT_EQ(unexpectedErrors(capturedLog()), "");
+    // The one line naming the script.
+    const std::string told = unexpectedErrors(capturedLog());
+    EXPECT_NE(told.find("tutorial/tutorial1_Rio_Fruit.kzc has no steps"), std::string::npos)
+        << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
 
     // A missing script in a running day: the day goes on.
     stage->runTutorial("noSuchScript");

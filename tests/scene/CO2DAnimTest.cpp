@@ -251,6 +251,38 @@ TEST_F(SpriteTest, AnUndecodablePictureNeitherAdvancesNorHits) {
     EXPECT_FALSE(sprite->hitTest(0, 0));
 }
 
+// A counted play of a sprite with no frame to show (or only the placeholder) ends at its first
+// update, once; an endless one just stands.
+TEST_F(SpriteTest, ACountedPlayWithoutAFrameEndsAtOnce) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"undecodable", "undecodable.png", "garbage"},
+        {"emptied", "emptied.kad", ""},
+        {"pictureGarbage", "pictureGarbage.kad", "fileType=png;\nframeCount=3;\n"},
+        {"noFile", nullptr, nullptr},
+    };
+    writeAsset("pictureGarbage.png", "garbage");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file) {
+            writeAsset(c.file, c.text);
+        }
+        LogCapture log;
+        for (const int loops : {1, 0}) {
+            finished = 0;
+            CO2DAnim* sprite = makeSprite(c.name);
+            sprite->setLoopCount(loops);
+            sprite->play();
+            run(sprite, 3);
+            EXPECT_EQ(finished, loops) << loops << " loops";
+            holder->removeChild(entity);
+        }
+    }
+}
+
 TEST_F(SpriteTest, HitsNeedTheBoxAndAnOpaquePixel) {
     // Left half transparent, right half opaque, two frames of 4 x 4: frame 1 all opaque.
     writePicture("half.png", 8, 4, [](int x, int) { return x < 2 ? 0 : 255; });

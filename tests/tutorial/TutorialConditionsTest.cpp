@@ -242,11 +242,16 @@ TEST_F(TutorialConditionsTest, SignalsCompleteWhileTheStepStillWaitsForThem) {
         {"rSend", [this] { stage->eventServeDone.raise(); }},
         {"buyDept", [this] { tutorial->onBuyDepartment(); }},
         {"clickPlay", [this] { tutorial->onPlayDepartment(); }}};
+    // The map's steps wait only where a map is on show.
+    KZEntity* mapEntity = root->appendNewChild("");
+    mapEntity->addComponent<COMap>();
     for (const auto& c : cases) {
         waitFor(c.type);
         c.signal();
         EXPECT_TRUE(advanced()) << c.type;
     }
+    root->removeChild(mapEntity);
+    root->update(0.0f);
     // Another step's signal does not count.
     waitFor("click");
     tutorial->onBuyDepartment();
@@ -330,7 +335,7 @@ TEST_F(TutorialConditionsTest, GlowingTagsStopWithTheStep) {
 TEST_F(TutorialConditionsTest, MapStepsListenToTheWorldMap) {
     LogCapture log;
     waitFor("buyDept");
-    EXPECT_EQ(log.count("buyDept needs the world map"), 1);
+    EXPECT_EQ(log.count("\"buyDept\" waits for the world map, which is not on screen"), 1);
     KZEntity* mapEntity = root->appendNewChild("");
     COMap* map = mapEntity->addComponent<COMap>();
     ASSERT_EQ(currentMapEntity, mapEntity);

@@ -46,6 +46,9 @@ protected:
                       ", " + arrow("arrowW", 0, 30) + ", " + arrow("tip", 50, 0) + "]}");
         writeType("plainTutorialBalloon", "{\"CO2DNode\": {\"width\": 200, \"height\": 80}, "
                                           "\"CO2DAnim\": {\"resourceName\": \"balloonPic\"}}");
+        // The balloon of a step without a size: a step the player cannot see ends its tutorial.
+        writeType("TutorialBalloon",
+                  "{\"CO2DNode\": {\"width\": 200, \"height\": 80}, \"CO2DAnim\": {}}");
         for (const char* light :
              {"tutorialLight", "tutorialLightSmall", "tutorialLightBig", "tutorialLight3BT"}) {
             writeType(light, box("", 0, 0, 20, 20, rgb(1, 1, 0)));
