@@ -110,6 +110,11 @@ public:
         m_queue.clear();
     }
 
+    void finish() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+    }
+
     void stop() {
         std::list<Worker> workers;
         {
@@ -146,6 +151,7 @@ private:
         }
         --m_running;
         worker.ended = true;
+        m_changed.notify_all();
     }
 
     // Under the lock.
@@ -222,6 +228,10 @@ void PLImage::forgetDecodedAhead() {
 
 std::vector<std::string> PLImage::picturesDecodedAhead() {
     return decodeAheadPool().keys();
+}
+
+void PLImage::finishDecodingAhead() {
+    decodeAheadPool().finish();
 }
 
 void PLImage::stopDecodingAhead() {

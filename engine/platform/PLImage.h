@@ -30,6 +30,9 @@ public:
     // The normalised paths whose results wait for a load, decoded or not yet: what the
     // decoding ahead holds in memory.
     static std::vector<std::string> picturesDecodedAhead();
+    // Waits until the workers have decoded every picture waiting for them, so that what the
+    // decoding ahead holds no longer depends on their pace (a memory reading's moment).
+    static void finishDecodingAhead();
     // Forgets, then waits for the workers to end (at shut-down).
     static void stopDecodingAhead();
 

@@ -335,8 +335,9 @@ TEST_F(ImageTest, PicturesDecodedAheadEqualThoseDecodedOnDemand) {
 
 // A batch under way when its results are dropped (a screen change) or the decoders stop (the
 // game's end) finishes on its workers and touches nothing that went: later loads read the
-// files as they are then, and the next batch starts the workers again.
-TEST_F(ImageTest, DecodesUnderWayWhenDroppedOrStoppedEndSafely) {
+// files as they are then, and the next batch starts the workers again. Waiting for a batch to
+// finish keeps its results, and returns also when nothing is left to decode.
+TEST_F(ImageTest, DecodesUnderWayWhenDroppedStoppedOrFinishedEndSafely) {
     const int side = 400;
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
@@ -355,6 +356,15 @@ TEST_F(ImageTest, DecodesUnderWayWhenDroppedOrStoppedEndSafely) {
     PLImage::decodeAhead(paths);
     PLImage::stopDecodingAhead();
     EXPECT_TRUE(pixelsOf(PLImage::load(paths[1])) == expected) << "decoded on demand after stop";
+
+    PLImage::decodeAhead(paths);
+    PLImage::finishDecodingAhead();
+    EXPECT_EQ(PLImage::picturesDecodedAhead().size(), paths.size()) << "finished, still held";
+    EXPECT_TRUE(pixelsOf(PLImage::load(paths[1])) == expected) << "decoded ahead, then finished";
+    PLImage::finishDecodingAhead();
+    PLImage::forgetDecodedAhead();
+    PLImage::finishDecodingAhead();
+    EXPECT_TRUE(PLImage::picturesDecodedAhead().empty());
 
     PLImage::decodeAhead(paths);
     EXPECT_TRUE(pixelsOf(PLImage::load(paths[1])) == expected) << "decoded ahead after a restart";

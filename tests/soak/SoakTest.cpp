@@ -10,6 +10,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLImage.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/LogCapture.h"
 #include "support/Monkey.h"
@@ -65,19 +66,22 @@ protected:
         int warmEntities = 0, peakEntities = 0;
     };
 
-    // Frames of monkey input until the frame budget or the wall-clock time runs out; the
-    // warm-up's end is taken at the given share of the frames or of the time.
-    Figures play(uint32_t seed, long maxFrames, double maxSeconds, double warmShare) {
+    // The live heap once the pictures queued ahead are decoded: how far the decoders got by
+    // then depends on the machine's pace, not on the play.
+    static double settledHeapMegabytes() {
+        PLImage::finishDecodingAhead();
+        return liveHeapMegabytes();
+    }
+
+    // Frames of monkey input up to the budget, the live heap read after the warm-up's frames
+    // and after the last. Both points are frames of play on the test's clock, so a slow or
+    // loaded machine measures the same stretch of the same run as a quick one, only later.
+    Figures play(uint32_t seed, long maxFrames, long warmFrames) {
         Figures figures;
         gRandomGenerator.seed(static_cast<int32_t>(seed));
         monkey::Monkey player(seed);
         const auto begin = std::chrono::steady_clock::now();
-        auto elapsed = [&begin] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
-                .count();
-        };
-        bool warm = false;
-        for (long i = 0; i < maxFrames && elapsed() < maxSeconds; ++i) {
+        for (long i = 0; i < maxFrames; ++i) {
             const int steps = player.frame();
             bool running = true;
             frame(steps / 60.0, &running);
@@ -86,30 +90,31 @@ protected:
                 break;
             }
             figures.frames = i + 1;
-            if (i % 600 == 0 || !warm) {
-                if (!warm && (i >= maxFrames * warmShare || elapsed() >= maxSeconds * warmShare)) {
-                    warm = true;
-                    figures.warmHeap = liveHeapMegabytes();
-                    figures.warmEntities = monkey::entitiesAlive();
-                    figures.peakEntities = std::max(figures.peakEntities, figures.warmEntities);
-                }
-                if (i % 600 == 0) {
-                    figures.peakEntities =
-                        std::max(figures.peakEntities, monkey::entitiesAlive());
-                }
+            if (figures.frames == warmFrames) {
+                figures.warmHeap = settledHeapMegabytes();
+                figures.warmEntities = monkey::entitiesAlive();
+                figures.peakEntities = std::max(figures.peakEntities, figures.warmEntities);
+            }
+            if (i % 600 == 0) {
+                figures.peakEntities = std::max(figures.peakEntities, monkey::entitiesAlive());
             }
         }
-        figures.endHeap = liveHeapMegabytes();
+        figures.endHeap = settledHeapMegabytes();
         figures.peakEntities = std::max(figures.peakEntities, monkey::entitiesAlive());
+        // Reported only: the run's length is the frame budget, whatever this says.
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         std::string visited;
         for (const std::string& screen : player.screens()) {
             visited += " " + screen;
         }
         RecordProperty("screens", visited);
-        std::printf("seed %u: %ld frames, %ld actions, screens:%s; live heap %.1f MB after the "
-                    "warm-up, %.1f MB at the end; entities %d after the warm-up, peak %d\n",
-                    seed, figures.frames, player.actions(), visited.c_str(), figures.warmHeap,
-                    figures.endHeap, figures.warmEntities, figures.peakEntities);
+        std::printf("seed %u: %ld frames in %.0f s, %ld actions, screens:%s; live heap %.1f MB "
+                    "after %ld frames of warm-up, %.1f MB at the end (growth %.1f MB); entities "
+                    "%d after the warm-up, peak %d\n",
+                    seed, figures.frames, seconds, player.actions(), visited.c_str(),
+                    figures.warmHeap, warmFrames, figures.endHeap,
+                    figures.endHeap - figures.warmHeap, figures.warmEntities, figures.peakEntities);
         return figures;
     }
 
@@ -120,21 +125,21 @@ protected:
     }
 };
 
-// About two minutes of random play; the run's figures are printed. A frame budget, not the
-// clock, ends it, so every machine plays the same run (a faster one reached screens, and their
-// pictures, that a slower one never did). MERCANTO_SOAK_FRAMES, MERCANTO_SOAK_SECONDS (a cap)
-// and MERCANTO_SOAK_SEED change the budget, the cap and the seed.
+// Random play for a frame budget, a few minutes on a quiet machine; the run's figures are
+// printed. The budget alone ends it, and the warm-up is a share of it in frames, so every
+// machine plays and measures the same run however long it takes (a time limit once cut loaded
+// runs short and moved their warm-up, and a faster machine reached screens, and their
+// pictures, that a slower one never did). MERCANTO_SOAK_FRAMES and MERCANTO_SOAK_SEED change
+// the budget and the seed.
 TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
     LogCapture log;
     newPlayerAtTheMenu();
     const char* frames = std::getenv("MERCANTO_SOAK_FRAMES");
     const long budget = frames ? std::atol(frames) : 30000;
-    const char* seconds = std::getenv("MERCANTO_SOAK_SECONDS");
-    const double limit = seconds ? std::atof(seconds) : 240.0;
     const char* seed = std::getenv("MERCANTO_SOAK_SEED");
     const Figures figures =
-        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, budget, limit, 0.4);
-    EXPECT_GT(figures.frames, 100);
+        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, budget, budget * 2 / 5);
+    EXPECT_EQ(figures.frames, budget);
     EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
     EXPECT_LT(figures.peakEntities, 20000);
     expectClean(log);
