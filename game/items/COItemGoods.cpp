@@ -556,7 +556,10 @@ bool COItemGoods::putBack() {
     KZEntity* showPoint = d->showPoint;
     leaveShowPoint();
     if (COItemGoods* goods = shelf ? shelf->getComponent<COItemGoods>() : nullptr) {
-        goods->placeOnShowPoint(showPoint);
+        // Only the show point the shelf goods handed to the copy, never a station's slot.
+        if (showPoint && goods->d->lastShowPoint == showPoint) {
+            goods->placeOnShowPoint(showPoint);
+        }
         goods->restoreToFloor(false);
     }
     stage->destroySpawnedItem(item);

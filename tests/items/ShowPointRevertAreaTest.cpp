@@ -142,6 +142,20 @@ TEST_F(RevertAreaTest, ACopyPutBackGoesAndItsShelfGoodsStandAgainOnTheirShowPoin
     EXPECT_EQ(posOf(shelf).y, home.y);
     EXPECT_EQ(shown(shelf), kRedApple);
     EXPECT_EQ(point->getGoods(), shelf);
+
+    // A copy a station moved to a slot of its own leaves that slot empty: the shelf goods
+    // take back only the show point they gave.
+    click(65, 75);
+    ASSERT_EQ(d->carriedItems.size(), 1u);
+    KZEntity* again = d->carriedItems[0];
+    goodsOf(again)->leaveShowPoint();
+    COItemShowPoint* slot = makeShowPoint();
+    slot->setGoods(again);
+    click(410, 310);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_EQ(goodsOf(shelf)->getState(), GOODS_ON_FLOOR);
+    EXPECT_EQ(slot->getGoods(), nullptr);
+    EXPECT_EQ(goodsOf(shelf)->priv()->showPoint, nullptr);
 }
 
 // Three red apples on the shelf with their label, the restock station and the apples' crate.
