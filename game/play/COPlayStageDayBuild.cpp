@@ -143,14 +143,14 @@ void COPlayStage::applyTodaysUnlockAndTargets() {
         if (unlock != unlockMall->second.end()) {
             const std::string& station = unlock->second;
             d->unlockedStation = station;
-            // The flag is the mall's: a station of a floor not played today waits for its
-            // floor, which gives it its first level when it is built.
+            // The flag and the level are the mall's: a station of a floor not played today
+            // stands there, at its first level, when that floor is next played (its counters
+            // keep only the saved level from the moment they are made).
             MRK3Save::setMallFlag(station, true);
-            if (isStationOfFloor(station)) {
-                giveFirstLevel(station);
-            } else {
+            giveFirstLevel(station);
+            if (!isStationOfFloor(station)) {
                 KZLOG_DEBUG("COPlayStage: today's station \"%s\" is not on %s; it comes on the "
-                            "floor that has it",
+                            "floors that have it",
                             station.c_str(), d->stageName.c_str());
             }
         }
@@ -294,10 +294,6 @@ void COPlayStage::setUpStations() {
     m_openStations.clear();
     for (const auto& byName : stations) {
         const std::string& name = byName.first;
-        // Unlocked on a day played on another floor: its first level comes with its floor.
-        if (MRK3Save::getMallFlag(name)) {
-            giveFirstLevel(name);
-        }
         const int saved = MRK3Save::getStationUpgrade(name, "Slot");
         if (saved == -1) {
             KZLOG_DEBUG("Station Upgrade level incompatible\nStation : %s", name.c_str());

@@ -221,7 +221,7 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     KZEntity* words = tutorial->balloon()->getByKey("text");
     ASSERT_NE(words, nullptr);
     const std::string said = words->getComponent<CO2DPLText>()->getText();
-    EXPECT_NE(said.find("onto the restock"), std::string::npos) << said;
+    EXPECT_NE(said.find("labels onto the restock"), std::string::npos) << said;
     EXPECT_NE(said.find("right-click comes later"), std::string::npos) << said;
     const KZ2DVec corner =
         tutorial->balloon()->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0.0f, 0.0f));
@@ -235,7 +235,8 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
         }
         return ink;
     };
-    EXPECT_GT(inkIn(26, 140, 240, 175), 20) << "the last line, left of the OK";
+    EXPECT_GT(inkIn(26, 100, 240, 135), 20) << "the third line";
+    EXPECT_EQ(inkIn(26, 145, 230, 190), 0) << "no line beside the OK";
     EXPECT_EQ(inkIn(392, 20, 404, 140), 0) << "a line runs into the balloon's edge";
     clickOn(tutorial->balloon(), "ok");
     run(0.2);

@@ -4,6 +4,8 @@
 
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
+#include "files/KZPropertySet.h"
+#include "files/PLProfileSystem.h"
 #include "play/COCustomerBalloon.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -437,6 +439,8 @@ TEST_F(ArrivalTest, AClosedDepartmentOrATutorialTakesNoCustomer) {
 
 // No customer the floor allows (none unlocked): the slot stays empty and nothing is taken.
 TEST_F(ArrivalTest, WithNoCustomerToPickTheSlotStaysEmpty) {
+    PLProfileSystem::instance()->getUserSet()->setBool("unlockedCustomer_girl", false);
+    d->unlockedCustomer.clear();
     addGoods("red", "apple");
     d->requestWeights = {0};
     d->goodsPoint = 10;

@@ -463,8 +463,8 @@ TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
 
 // A station unlocked before any level of it was saved gets its first level and its staff
 // theirs, so that it stands on the floor that day; a level already saved is kept. Any station
-// of the floor may be unlocked, one the game has never heard of too; one the floor lacks gets
-// the mall's flag, and its first level on the day a floor that has it is built.
+// of the floor may be unlocked, one the game has never heard of too; one the floor lacks is
+// unlocked for the mall all the same, and stands on a floor that has it the next day.
 TEST_F(DayTest, AStationUnlockedWithoutALevelGetsItsFirst) {
     writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
                                                        {"a", "1", "1", "ribbon"},
@@ -480,7 +480,7 @@ TEST_F(DayTest, AStationUnlockedWithoutALevelGetsItsFirst) {
     } cases[] = {{1, "ribbon", true, -1, 1, 1},
                  {2, "treat", true, 2, 2, 3},
                  {3, "bowStation", true, -1, 1, 1},
-                 {4, "treat", false, -1, -1, -1}};
+                 {4, "treat", false, -1, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.station);
         MRK3Save::setNumPlay(c.play);
@@ -504,9 +504,8 @@ TEST_F(DayTest, AStationUnlockedWithoutALevelGetsItsFirst) {
             MRK3Save::setNumPlay(c.play + 1);
             stage = makeStage();
             stage->registerStation(1, addItem("mall1_dept1_noClick_stand", 19, c.station));
-            buildDay();
-            EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Slot"), 1);
-            EXPECT_EQ(MRK3Save::getStationUpgrade(c.station, "Speed"), 1);
+            COPlayStagePrivate* next = buildDay();
+            EXPECT_EQ(next->stations[c.station].count(1), 1u) << "its first level stands";
             stageEntity->removeFromParent();
             steps(1);
         }
