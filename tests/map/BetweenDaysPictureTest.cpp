@@ -12,6 +12,8 @@ class BetweenDaysPictureTest : public GeneratedContentTest {};
 
 TEST_F(BetweenDaysPictureTest, TheSummaryOfAMasterDay) {
     MRK3Save::setNumPlay(5);
+    // The magical box is open: the hints row, with its icon, stands between stars and hearts.
+    MRK3Save::setMallFlag("magicalBox", true);
     KZEntity* summary = root->appendNewChild("summaryScreen");
     summary->getComponent<COSummary>()->setResults(1250, "Rio_Fruit", 3, 0.95f, 10, 7);
     seconds(0.5f);
@@ -25,6 +27,7 @@ TEST_F(BetweenDaysPictureTest, TheSummaryOfAMasterDay) {
     expectShot(430, 150, Rgb{42, 157, 143}, "the pad's band");
     expectShot(440, 366, Rgb{247, 197, 49}, "the star", 25);
     expectShot(440, 464, Rgb{230, 57, 70}, "the heart", 25);
+    expectShot(446, 426, Rgb{123, 44, 191}, "the magical box of the hints row", 40);
     expectShot(60, 60, Rgb{0, 0, 0}, "the dimmer over nothing", 40);
 }
 
