@@ -312,7 +312,7 @@ std::string COTutorial::balloonProblem() const {
     const float width = box ? box->getWidth() : 0.0f;
     const float height = box ? box->getHeight() : 0.0f;
     if (!std::isfinite(step.x) || !std::isfinite(step.y) || step.x >= kLayoutWidth ||
-        step.y >= kLayoutHeight || step.x + width <= 0.0f || step.y + height <= 0.0f) {
+        step.y >= kLayoutHeight || step.x + width < 0.0f || step.y + height < 0.0f) {
         return formatString("\"x\" and \"y\": the balloon at %g, %g is off the screen",
                             static_cast<double>(step.x), static_cast<double>(step.y));
     }

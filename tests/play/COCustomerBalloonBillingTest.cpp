@@ -314,10 +314,10 @@ TEST_F(BillingTest, ASatisfiedCustomerIsBilledAndPaysWhenTheBillHasAppeared) {
     EXPECT_EQ(balloonEntity->getComponent<CO2DAnim>()->getResourceName(), "guiBalloon");
 }
 
-// A bill whose appearing sheet has no frame to show (an emptied file) has appeared all the
+// A bill whose appearing sheet has no frame to show (its picture damaged) has appeared all the
 // same: the money comes in without a click and the bill settles.
 TEST_F(BillingTest, ABillWhoseSheetHasNoFramePaysAllTheSame) {
-    writeAsset("BTBillingAppear.kad", "");
+    writeAsset("BTBillingAppear.png", "damaged");
     b->requests.front().fulfilled = true;
     b->bill = 45;
     b->patience = 2.7f;
