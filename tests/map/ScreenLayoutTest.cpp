@@ -257,8 +257,9 @@ protected:
     static bool isPlacedOutside(KZEntity* text) {
         for (KZEntity* e = text; e && e != text->getParent()->getParent(); e = e->getParent()) {
             const std::string& type = e->entityTypeName();
+            // A request's price is placed under its goods' picture, inside the balloon.
             if (type == "textUnderMapButton" || type == "textUnderMapBigButton" ||
-                type == "starOnMapButton") {
+                type == "starOnMapButton" || type == "emptyRequest") {
                 return true;
             }
         }
