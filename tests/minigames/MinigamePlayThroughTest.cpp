@@ -48,9 +48,8 @@ protected:
     // then a department.
     COMinigamesMatch* openMatch(bool fromSummary) {
         KZEntity* screen = root()->appendNewChild("minigamesMatch");
-        auto* match = screen ? dynamic_cast<COMinigamesMatch*>(
-                                   screen->getComponent<COMinigames>())
-                             : nullptr;
+        auto* match =
+            screen ? dynamic_cast<COMinigamesMatch*>(screen->getComponent<COMinigames>()) : nullptr;
         EXPECT_NE(match, nullptr);
         if (match) {
             match->setFromSummary(fromSummary);
@@ -126,20 +125,32 @@ protected:
         EXPECT_GT(darkPixels(400, 338, 880, 372), 60) << "the reason under the title";
     }
 
-    // The odd-one-out game opened from the map on the player's open departments.
-    COMinigamesOddOneOut* openOdd() {
-        KZEntity* screen = root()->appendNewChild("minigamesOddOneOut");
-        auto* odd = screen ? dynamic_cast<COMinigamesOddOneOut*>(
-                                 screen->getComponent<COMinigames>())
-                           : nullptr;
-        EXPECT_NE(odd, nullptr);
-        if (odd) {
-            odd->setFromSummary(false);
-            odd->setStage("Rio_Fruit");
+    // A minigame opened from the map or from a summary on a floor (the fruit floor unless named).
+    template <class Game>
+    Game* openGame(const std::string& type, bool fromSummary = false,
+                   const std::string& stage = "Rio_Fruit") {
+        KZEntity* screen = root()->appendNewChild(type);
+        auto* game = screen ? dynamic_cast<Game*>(screen->getComponent<COMinigames>()) : nullptr;
+        EXPECT_NE(game, nullptr) << type;
+        if (game) {
+            game->setFromSummary(fromSummary);
+            game->setStage(stage);
         }
         run(0.2);
-        return odd;
+        return game;
     }
+    // Past the intro pad and the guide, the game running.
+    void startPlay(COMinigames* game) {
+        clickOn(game->getIntroPad(), "pad.play");
+        run(0.2);
+        if (KZEntity* guide = childOfType(game->owner(), "minigameGuide")) {
+            clickOn(guide, "pad.play");
+            run(0.2);
+        }
+        ASSERT_EQ(game->getPauseCount(), 0);
+    }
+    // The odd-one-out game opened from the map on the fruit floor.
+    COMinigamesOddOneOut* openOdd() { return openGame<COMinigamesOddOneOut>("minigamesOddOneOut"); }
     // Clicks the middle of a slot of the odd-one-out board.
     void clickSlot(int row, int column) { click(528 + 103 * column, 200 + 103 * row); }
     // Slots of the board's top row (clear of the pads) that show a thumbnail.
@@ -150,9 +161,9 @@ protected:
                 // A sample of the pad's rim against points where every thumbnail has colour.
                 const int cx = 528 + 103 * c, cy = 200 + 103 * r;
                 int most = 0;
-                for (const auto& [dx, dy] : {std::make_pair(0, 0), std::make_pair(0, -8),
-                                             std::make_pair(0, 8), std::make_pair(-8, 2),
-                                             std::make_pair(8, 2)}) {
+                for (const auto& [dx, dy] :
+                     {std::make_pair(0, 0), std::make_pair(0, -8), std::make_pair(0, 8),
+                      std::make_pair(-8, 2), std::make_pair(8, 2)}) {
                     most = std::max(most, distance(at(cx + dx, cy + dy), at(cx + 38, cy)));
                 }
                 showing += odd->isSlotUsed(r, c) && most > 60;
@@ -283,26 +294,6 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
 
 class PicturePlayThroughTest : public MinigamePlayThroughTest {
 protected:
-    template <class Game> Game* openGame(const std::string& type) {
-        KZEntity* screen = root()->appendNewChild(type);
-        auto* game = screen ? dynamic_cast<Game*>(screen->getComponent<COMinigames>()) : nullptr;
-        EXPECT_NE(game, nullptr) << type;
-        if (game) {
-            game->setFromSummary(false);
-            game->setStage("Rio_Fruit");
-        }
-        run(0.2);
-        return game;
-    }
-    void startPlay(COMinigames* game) {
-        clickOn(game->getIntroPad(), "pad.play");
-        run(0.2);
-        if (KZEntity* guide = childOfType(game->owner(), "minigameGuide")) {
-            clickOn(guide, "pad.play");
-            run(0.2);
-        }
-        ASSERT_EQ(game->getPauseCount(), 0);
-    }
     void rightClick(int x, int y) {
         pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);
         pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_DOWN, x, y, 1);
@@ -434,8 +425,8 @@ TEST_F(PicturePlayThroughTest, JigsawPlaysToAWinAndALossByTheClock) {
             int nearest = 1 << 30;
             for (int dy = -2; dy <= 2; ++dy) {
                 for (int dx = -2; dx <= 2; ++dx) {
-                    nearest = std::min(
-                        nearest, distance(cut, this->at(int(hole.x) + dx, int(hole.y) + dy)));
+                    nearest = std::min(nearest,
+                                       distance(cut, this->at(int(hole.x) + dx, int(hole.y) + dy)));
                 }
             }
             EXPECT_LE(nearest, 30);
@@ -558,25 +549,9 @@ protected:
         MRK3Save::setMode(true);
         gRandomGenerator.seed(99);
     }
-    template <class Game> Game* openGame(const std::string& type, bool fromSummary) {
-        KZEntity* screen = root()->appendNewChild(type);
-        auto* game = screen ? dynamic_cast<Game*>(screen->getComponent<COMinigames>()) : nullptr;
-        EXPECT_NE(game, nullptr) << type;
-        if (game) {
-            game->setFromSummary(fromSummary);
-            game->setStage(MRK3Save::getOpenDepartments().front());
-        }
-        run(0.2);
-        return game;
-    }
-    void startPlay(COMinigames* game) {
-        clickOn(game->getIntroPad(), "pad.play");
-        run(0.2);
-        if (KZEntity* guide = childOfType(game->owner(), "minigameGuide")) {
-            clickOn(guide, "pad.play");
-            run(0.2);
-        }
-        ASSERT_EQ(game->getPauseCount(), 0);
+    // A minigame on the player's first open floor.
+    template <class Game> Game* openInMall(const std::string& type, bool fromSummary) {
+        return openGame<Game>(type, fromSummary, MRK3Save::getOpenDepartments().front());
     }
     // The middle of the entities' boxes together.
     static KZ2DVec middleOf(const std::vector<KZEntity*>& entities) {
@@ -602,7 +577,7 @@ TEST_P(MallMinigamesTest, TheGoodsGamesDealWholeBoardsInTheirFrames) {
         ASSERT_FALSE(HasFatalFailure());
         LogCapture log;
 
-        auto* match = openGame<COMinigamesMatch>("minigamesMatch", false);
+        auto* match = openInMall<COMinigamesMatch>("minigamesMatch", false);
         ASSERT_NE(match, nullptr);
         startPlay(match);
         EXPECT_EQ(match->getPads().size(), 40u);
@@ -621,7 +596,7 @@ TEST_P(MallMinigamesTest, TheGoodsGamesDealWholeBoardsInTheirFrames) {
         root()->removeChild(match->owner());
         run(0.1);
 
-        auto* odd = openGame<COMinigamesOddOneOut>("minigamesOddOneOut", false);
+        auto* odd = openInMall<COMinigamesOddOneOut>("minigamesOddOneOut", false);
         ASSERT_NE(odd, nullptr);
         startPlay(odd);
         std::vector<KZEntity*> slots;
@@ -659,7 +634,7 @@ TEST_P(MallMinigamesTest, EveryMinigameShowsItsPictures) {
             const std::string type = list.getRecordAt(i)->getString("minigame");
             for (bool fromSummary : {true, false}) {
                 SCOPED_TRACE(type + (fromSummary ? " from the summary" : " from the map"));
-                auto* game = openGame<COMinigames>(type, fromSummary);
+                auto* game = openInMall<COMinigames>(type, fromSummary);
                 ASSERT_NE(game, nullptr);
                 EXPECT_EQ(placeholdersShown(), std::vector<std::string>{}) << "the intro";
                 startPlay(game);
