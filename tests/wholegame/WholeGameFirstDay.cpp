@@ -188,7 +188,7 @@ void WholeGameTest::firstDay() {
                    25, "the arrow down to the label");
     }
     expectNear(400, 520, Rgb{249, 241, 222}, 12, "the step's balloon");
-    expectNear(1030, 30, Rgb{248, 240, 219}, 12, "the skip button");
+    expectNear(1030, 12, Rgb{248, 240, 219}, 12, "the skip button");
 
     // Escape, Restart day, Yes: the tutorial plays again from its greeting and its steps take
     // the same clicks as the first time, the label's right click too.
