@@ -209,7 +209,8 @@ TEST(KZGameBeginTest, SigtermEndsAShutDownThatHangs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-            << "status " << status << "\n" << testenv::readFile(errPath);
+            << "status " << status << "\n"
+            << testenv::readFile(errPath);
     }
 }
 
