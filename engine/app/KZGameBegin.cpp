@@ -13,6 +13,9 @@
 #include "os/WindowBackend.h"
 
 KZLibShutdownGuard::~KZLibShutdownGuard() {
+    // No frame is left to take a request to end: one that comes while the shut-down hangs (on a
+    // display that has gone, say) ends the process.
+    os::releaseTerminationRequests();
     if (KZGameApp* app = KZGameApp::getApplication()) {
         app->shutDown();
     }

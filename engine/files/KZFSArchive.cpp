@@ -291,7 +291,18 @@ bool KZFSArchive::exists(const std::string& path) {
         return false;
     }
     std::string key;
-    return keyOf(path, key) && d->directory.count(key) != 0;
+    if (!keyOf(path, key)) {
+        return false;
+    }
+    if (d->directory.count(key) != 0) {
+        return true;
+    }
+    // A folder named without its final "/" is there, as a folder on disk is.
+    if (key.back() == '/') {
+        return false;
+    }
+    const auto folder = d->directory.find(key + '/');
+    return folder != d->directory.end() && folder->second->folder;
 }
 
 bool KZFSArchive::normalisePath(std::string&, const std::string&) {
@@ -355,8 +366,14 @@ void KZFSArchive::listFolders(std::vector<std::string>& out, const std::string& 
 void KZFSArchive::listRecursive(std::vector<std::string>& out, const std::string& folder,
                                 const std::string& extension) {
     std::string base = "/";
-    if (!coversMountPoint(folder) && !keyOf(folder, base)) {
-        return;
+    if (!coversMountPoint(folder)) {
+        if (!keyOf(folder, base)) {
+            return;
+        }
+        // Only the folder's own tree, not the trees of folders whose names begin with its name.
+        if (base.back() != '/') {
+            base += '/';
+        }
     }
     // Matched as in the folder listings, so a packed asset tree offers the resource managers
     // the same files as the folder it was packed from.

@@ -10,6 +10,10 @@ namespace os {
 void catchTerminationRequests();
 // True once when a request to end arrived since the last call.
 bool takeTerminationRequest();
+// From now on SIGTERM and SIGINT end the process at once again: for when the program is ending
+// and no message pump is left to take a request, so that a shut-down that hangs can still be
+// ended.
+void releaseTerminationRequests();
 
 // Whether a window can be shown: SDL_VIDEODRIVER names a driver, or DISPLAY or WAYLAND_DISPLAY
 // names a display server. Without either SDL falls back to a driver nobody can see.

@@ -6,6 +6,7 @@
 #include "os/RenderDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,11 @@ public:
     // Creates the device of the main window; null with the reason in status on failure.
     virtual std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
                                                     GfxStatus& status) = 0;
+
+    // Called once when the connection to the display is gone for good, on the thread that
+    // noticed, wherever the program was. The process ends as soon as it returns, without its
+    // exit list: it must not call the window system or its device again.
+    virtual void setDisplayLostHandler(std::function<void()> handler) = 0;
 };
 
 std::unique_ptr<WindowBackend> createSdlWindowBackend();

@@ -19,6 +19,27 @@ float nearestPixel(float x) {
     return std::floor(x + 0.5f);
 }
 
+// Cosine and sine of a turn in degrees, exact for right angles: there the float functions miss
+// by a hair (cos 90 degrees is -4.4e-8), and corners meant to share a half pixel would round
+// apart and shear a snapped picture.
+void turnCosSin(float degrees, float& c, float& s) {
+    float turn = std::fmod(degrees, 360.0f);
+    if (turn < 0.0f) {
+        turn += 360.0f;
+    }
+    if (turn == 0.0f || turn == 90.0f || turn == 180.0f || turn == 270.0f) {
+        static const float kCosines[4] = {1.0f, 0.0f, -1.0f, 0.0f};
+        static const float kSines[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+        const int quarter = static_cast<int>(turn / 90.0f);
+        c = kCosines[quarter];
+        s = kSines[quarter];
+        return;
+    }
+    const float angle = degrees * kDegreesToRadians;
+    c = std::cos(angle);
+    s = std::sin(angle);
+}
+
 // Truncates like the colour conversion of the Part's ARGB values, kept inside a byte.
 uint8_t toByte(float value) {
     const float scaled = value * 255.0f;
@@ -205,8 +226,9 @@ void PLGraphics::applyScissor() {
 void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float uv[4], uint32_t argb,
                                const PLImage* image, bool snap) {
     // Scaled, then rotated, then moved to the origin; the game area fills the output.
-    const float angle = m_current.rotation * kDegreesToRadians;
-    const float c = std::cos(angle), s = std::sin(angle), k = m_current.scaling;
+    float c = 1.0f, s = 0.0f;
+    turnCosSin(m_current.rotation, c, s);
+    const float k = m_current.scaling;
     const float ox = m_originX, oy = m_originY;
     const float sx = static_cast<float>(m_device.outputWidth()) / getGameWidth();
     const float sy = static_cast<float>(m_device.outputHeight()) / getGameHeight();

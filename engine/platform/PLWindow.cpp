@@ -62,6 +62,12 @@ PLWindow::PLWindow() {
         m_backend = os::createSdlWindowBackend();
     }
     os::processInstance().setActivateHandler([this] { m_backend->restoreAndRaise(); });
+    m_backend->setDisplayLostHandler([this] {
+        KZLOG_DEBUG("PLWindow: the display is gone; the program ends");
+        if (m_displayLostHook) {
+            m_displayLostHook();
+        }
+    });
 }
 
 PLWindow::~PLWindow() {

@@ -79,6 +79,10 @@ public:
 
     // Called on every focus edge with the new state, before eventActivated/eventDeactivated.
     void setFocusHook(std::function<void(bool hasFocus)> hook) { m_focusHook = std::move(hook); }
+    // Called when the display has gone for good (its server ended, the session logged out),
+    // wherever the program was; the program ends as soon as it returns. It may save, but must
+    // not draw or touch the window.
+    void setDisplayLostHook(std::function<void()> hook) { m_displayLostHook = std::move(hook); }
 
 private:
     PLWindow();
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<os::WindowBackend> m_backend;
     std::unique_ptr<os::GfxDevice> m_device;
     std::function<void(bool)> m_focusHook;
+    std::function<void()> m_displayLostHook;
 
     bool m_initialised = false;
     bool m_modeApplied = false;

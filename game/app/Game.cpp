@@ -31,6 +31,7 @@
 #include "platform/PLImage.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
+#include "play/COPlayStage.h"
 #include "play/PlayRegistration.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DListContainer.h"
@@ -124,6 +125,7 @@ void Game::mountAssets() {
 
 void Game::openWindow() {
     PLWindow* window = PLWindow::instance();
+    window->setDisplayLostHook([] { saveOnLostDisplay(); });
     // The window's first focus comes before the sound starts, and the sound starts focused.
     window->setFocusHook([](bool hasFocus) {
         if (KZSoundMgr* sounds = KZSoundMgr::existingInstance()) {
@@ -330,6 +332,21 @@ void Game::onWindowModeChanged() {
     PLProfileSystem* profiles = PLProfileSystem::instance();
     profiles->getGlobalSet()->setBool("fullScreen", !PLWindow::instance()->isWindowed());
     profiles->save();
+}
+
+// The display went away under the game (its server ended, the session logged out) and the
+// program ends at once: what the menu's Quit saves is saved, except that in the middle of a day
+// the player's progress waits for the day's own saves, as the options pad keeps it.
+void Game::saveOnLostDisplay() {
+    PLProfileSystem* profiles = PLProfileSystem::existingInstance();
+    if (!profiles) {
+        return;
+    }
+    if (isPlayStageRunning()) {
+        profiles->saveGlobal();
+    } else {
+        profiles->save();
+    }
 }
 
 void Game::shutDown() {

@@ -22,6 +22,8 @@ public:
 
     // Stores the window's presentation as the "fullScreen" setting and saves it.
     void onWindowModeChanged();
+    // Saves what can be kept when the display is gone and the program ends at once.
+    static void saveOnLostDisplay();
 
     // The frame clock in seconds; tests put a clock of their own in its place. A new clock
     // counts from its own reading: the last frame's time and the frame grid move onto it.

@@ -53,12 +53,57 @@ int readInt(const std::string& key, int fallback) {
     return set && set->has(key) ? set->getInt(key) : fallback;
 }
 
+// Whether a number in decimal text ("-12.5e3", "0.004") is one or more in size: the place of its
+// first significant digit plus its exponent. For numbers too large or too small for a double.
+bool reachesOne(const char* first, const char* last) {
+    if (first != last && (*first == '-' || *first == '+')) {
+        ++first;
+    }
+    long long place = 0; // digits of the whole part, or minus the zeros after the point
+    bool significant = false;
+    bool fraction = false;
+    for (; first != last && *first != 'e' && *first != 'E'; ++first) {
+        if (*first == '.') {
+            fraction = true;
+        } else if (*first != '0') {
+            significant = true;
+            if (!fraction) {
+                ++place;
+            }
+        } else if (significant && !fraction) {
+            ++place;
+        } else if (!significant && fraction) {
+            --place;
+        }
+    }
+    if (!significant) {
+        return false;
+    }
+    long long exponent = 0;
+    if (first != last) {
+        ++first;
+        const bool negative = first != last && *first == '-';
+        if (first != last && (*first == '-' || *first == '+')) {
+            ++first;
+        }
+        // Saturated: a billion places is beyond any double either way.
+        for (; first != last && *first >= '0' && *first <= '9'; ++first) {
+            exponent = std::min(exponent * 10 + (*first - '0'), 1000000000LL);
+        }
+        if (negative) {
+            exponent = -exponent;
+        }
+    }
+    return place + exponent > 0;
+}
+
 // A damaged or edited save must not hand the game a value it cannot use: a stored value outside
 // its range is logged and replaced by the nearest one, in the set too, so it is told once and
 // what the game writes next builds on it.
 // A stored text that is not one whole number ("2.5e9", "7 stars", "") is told as it stands
-// and read as the number it starts with, kept in range ("2.5e9" is far above, not 2); a text
-// with no number at all reads as the lowest value. As everywhere a value is read as an
+// and read as the number it starts with, kept in range ("2.5e9" is far above, not 2, and so is
+// "1e999", past what any number type holds); a text with no number at all reads as the lowest
+// value. As everywhere a value is read as an
 // integer, blanks and a '+' may stand before the number ("+7", " 7").
 int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
     const std::string text = set.getString(key);
@@ -75,7 +120,12 @@ int keptInRange(KZPropertySet& set, const std::string& key, int low, int high) {
     if (begin == end || whole.ec != std::errc() || whole.ptr != end) {
         double number = 0.0;
         const auto leading = std::from_chars(begin, end, number);
-        const bool read = leading.ec == std::errc() && std::isfinite(number);
+        bool read = leading.ec == std::errc() && std::isfinite(number);
+        if (leading.ec == std::errc::result_out_of_range) {
+            // Past what a double holds: far beyond one end, or next to nothing.
+            number = !reachesOne(begin, leading.ptr) ? 0.0 : *begin == '-' ? -HUGE_VAL : HUGE_VAL;
+            read = true;
+        }
         const int kept =
             read ? static_cast<int>(std::clamp(std::round(number), double(low), double(high)))
                  : low;

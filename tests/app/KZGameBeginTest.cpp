@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -149,6 +152,66 @@ TEST(KZGameBeginTest, TheRendererProbeIsStartedBeforeTheApplicationStarts) {
     });
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("probe started\napp startUp\n"), std::string::npos) << run.output;
+}
+
+// A shut-down that hangs (a window waiting on a display that has gone) can still be ended: once
+// no frame is left to take a request to end, SIGTERM ends the process, whether the loop ended or
+// a library called exit in the middle of a frame.
+TEST(KZGameBeginTest, SigtermEndsAShutDownThatHangs) {
+    const struct {
+        const char* what;
+        bool exitInFrame;
+    } cases[] = {{"after the loop", false}, {"exit called in a frame", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string errPath = testenv::makeTempDir("child") + "/stderr.txt";
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            struct HangingApp : ScriptedApp {
+                explicit HangingApp(bool exitInFrame)
+                    : ScriptedApp("Frame Test Hanging"), m_exitInFrame(exitInFrame) {}
+                bool update() override {
+                    if (m_exitInFrame) {
+                        std::exit(0);
+                    }
+                    return false;
+                }
+                void shutDown() override {
+                    std::fprintf(stderr, "app shutDown\n");
+                    for (;;) {
+                        pause();
+                    }
+                }
+                bool m_exitInFrame;
+            };
+            static HangingApp app(c.exitInFrame);
+            _exit(runGame(&app));
+        }
+        ASSERT_GT(pid, 0);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (testenv::readFile(errPath).find("app shutDown") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_NE(testenv::readFile(errPath).find("app shutDown"), std::string::npos);
+        kill(pid, SIGTERM);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << "status " << status << "\n"
+            << testenv::readFile(errPath);
+    }
 }
 
 TEST(KZGameBeginTest, FailedStartUpExitsWithOneWithoutShutDown) {

@@ -306,6 +306,13 @@ TEST_F(SaveKeysTest, StoredTextsThatAreNoWholeNumberAreToldAsTheyStand) {
         {"numPlay_1", "2.6", [] { return MRK3Save::getNumPlay(); }, 3},
         {"mall", "", [] { return MRK3Save::getMall(); }, 1},
         {"reachedMall", "-4.5e30", [] { return MRK3Save::getReachedMall(); }, 1},
+        // Past what a double holds: the nearest end, or nothing for a number next to zero.
+        {"reachedMall", "1e999", [] { return MRK3Save::getReachedMall(); }, 6},
+        {"hint", "-1e999", [] { return MRK3Save::getHint(); }, 0},
+        {"upgradeStar_1", "0.5e-999", [] { return MRK3Save::getUpgradeStar(); }, 0},
+        {"upgradeHeart_1", "123456789e9999", [] { return MRK3Save::getUpgradeHeart(); }, 999999},
+        {"numPlay_1", "0.00001e400", [] { return MRK3Save::getNumPlay(); }, 999999},
+        {"mall", "900e-330", [] { return MRK3Save::getMall(); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -106,7 +106,9 @@ TEST_F(ArchiveTest, SeeksStayInsideTheEntry) {
 TEST_F(ArchiveTest, ExistenceAndListingsFollowTheDirectory) {
     auto archive = mount(sample());
     EXPECT_TRUE(archive->exists("/pack/common/"));
-    EXPECT_FALSE(archive->exists("/pack/common"));
+    EXPECT_TRUE(archive->exists("/pack/common"));
+    EXPECT_FALSE(archive->exists("/pack/comm"));
+    EXPECT_FALSE(archive->exists("/pack/readme.txt/"));
     EXPECT_TRUE(archive->exists("/pack/common/audio/click.ogg"));
     EXPECT_FALSE(archive->exists("/other/common/"));
     EXPECT_TRUE(archive->coversMountPoint("/pa"));
@@ -278,6 +280,41 @@ TEST_F(ArchiveTest, PackedFolderTreeRoundTrips) {
         std::sort(onDisk.begin(), onDisk.end());
         EXPECT_EQ(packed, onDisk) << folder;
         EXPECT_FALSE(packed.empty()) << folder;
+    }
+}
+
+// A folder named without its final "/" is the folder, packed as on disk: it is there and lists
+// its own files and folders, never those of a neighbour whose name begins with its name.
+TEST_F(ArchiveTest, AFolderNamedWithoutItsSlashListsAsOnDisk) {
+    const std::string tree = testenv::makeTempDir("tree") + "/";
+    testenv::writeFile(tree + "top.txt", "top");
+    testenv::writeFile(tree + "dir/inner.bin", "inner");
+    testenv::writeFile(tree + "dir/sub/deep.txt", "deep");
+    testenv::writeFile(tree + "dirt/other.txt", "other");
+    KZPackWriter writer;
+    ASSERT_TRUE(writer.addTree(tree));
+    ASSERT_TRUE(writer.writeTo(saves + "tree.kpk"));
+    fs->mountArchive("/assets/", "/saves/tree.kpk");
+    fs->mountLocal("/tree/", tree, false);
+
+    for (const std::string folder : {"dir", "dir/sub", "dir/", "dirt"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(fs->exists("/assets/" + folder), fs->exists("/tree/" + folder));
+        std::vector<std::string> packed;
+        std::vector<std::string> onDisk;
+        fs->list(packed, "/assets/" + folder, "*");
+        fs->listFolders(packed, "/assets/" + folder);
+        fs->listRecursive(packed, "/assets/" + folder, "*");
+        fs->list(onDisk, "/tree/" + folder, "*");
+        fs->listFolders(onDisk, "/tree/" + folder);
+        fs->listRecursive(onDisk, "/tree/" + folder, "*");
+        for (std::string& path : onDisk) {
+            path.replace(0, 6, "/assets/");
+        }
+        std::sort(packed.begin(), packed.end());
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(packed, onDisk);
+        EXPECT_FALSE(packed.empty());
     }
 }
 

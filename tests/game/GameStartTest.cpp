@@ -7,9 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +53,17 @@ int waitForExit(pid_t pid, std::chrono::seconds limit) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// Whether the global settings have been saved in the per-user folder.
+bool settingsSavedIn(const std::string& dataHome) {
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(perUserFolder(dataHome), ec)) {
+        if (file.path().filename().string().rfind("global_", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The real executable starts up and shows its window (on SDL's headless driver) frame after
@@ -141,16 +154,7 @@ protected:
     }
 
     // The end of the opening cinematic saves the global settings.
-    bool settingsSaved() const {
-        std::error_code ec;
-        const std::string saves = perUserFolder(dataHome);
-        for (const auto& file : std::filesystem::directory_iterator(saves, ec)) {
-            if (file.path().filename().string().rfind("global_", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool settingsSaved() const { return settingsSavedIn(dataHome); }
 
     std::string folder;
     std::string program;
@@ -269,6 +273,118 @@ TEST_F(GameRunTest, TerminationAtAnyMomentEndsCleanly) {
         EXPECT_NE(log.find("PLWindow::~PLWindow"), std::string::npos) << log;
         EXPECT_NE(log.find("profile results:\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    }
+}
+
+// An X server of this test's own, on the first free display number; display -1 when none
+// could be started (no Xvfb on this machine).
+struct PrivateXServer {
+    pid_t pid = -1;
+    int display = -1;
+};
+
+bool holdsASocket(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.is_socket(ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PrivateXServer startXServer() {
+    int numberPipe[2];
+    if (pipe(numberPipe) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(numberPipe[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string fd = std::to_string(numberPipe[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1920x1080x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(numberPipe[1]);
+    PrivateXServer server;
+    server.pid = pid;
+    // The server writes its display number once it listens; nothing when it cannot start.
+    std::string number;
+    pollfd wait{numberPipe[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 30000) == 1 && read(numberPipe[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(numberPipe[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return {};
+    }
+    server.display = std::stoi(number);
+    return server;
+}
+
+// Killed or ended under a running game, the X server takes the game with it within moments:
+// the game saves what a quit saves, gives up its instance socket and leaves without touching the
+// dead connection again (its window is never torn down, which would wait on it forever).
+TEST(GameOnAnXServer, TheGameEndsWithItsSaveWhenTheXServerGoes) {
+    const std::string program = std::string(MERCANTO_BINARY_DIR) + "/bin/mercanto";
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {{"killed", SIGKILL}, {"ended", SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateXServer server = startXServer();
+        if (server.display < 0) {
+            GTEST_SKIP() << "no Xvfb to start";
+        }
+        const std::string dataHome = testenv::makeTempDir("data");
+        const std::string runtime = testenv::makeTempDir("runtime");
+        const std::string logPath = perUserFolder(dataHome) + "/kzlib.log";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("DISPLAY", (":" + std::to_string(server.display)).c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GE(pid, 0);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (testenv::readFile(logPath).find("first frame presented") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << testenv::readFile(logPath);
+        // At the splash nothing has been saved yet.
+        ASSERT_FALSE(settingsSavedIn(dataHome));
+        ASSERT_TRUE(holdsASocket(runtime)) << "the instance socket";
+
+        const auto lost = std::chrono::steady_clock::now();
+        kill(server.pid, c.signal);
+        waitpid(server.pid, nullptr, 0);
+        EXPECT_EQ(waitForExit(pid, std::chrono::seconds(30)), 0);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+        std::cout << "[ figures  ] X server " << c.what << ": the game ended " << seconds
+                  << " s later\n";
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_TRUE(settingsSavedIn(dataHome));
+        EXPECT_FALSE(holdsASocket(runtime)) << "the instance socket is left";
+        const std::string log = testenv::readFile(logPath);
+        EXPECT_NE(log.find("the display is gone; the program ends"), std::string::npos) << log;
+        EXPECT_EQ(log.find("PLWindow::~PLWindow"), std::string::npos) << log;
     }
 }
 

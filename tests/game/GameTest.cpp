@@ -8,6 +8,7 @@
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
+#include "play/COPlayStage.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "support/ImageFiles.h"
@@ -354,6 +355,44 @@ TEST_F(GameStartUpTest, QuitEndsTheFrameBeforeInputStepsOrDrawing) {
     EXPECT_FALSE(running);
     EXPECT_EQ(window.presents, presents);
     EXPECT_EQ(PLInputSystem::instance()->popEvent(), key); // not routed
+}
+
+// A display that goes for good ends the program as soon as the window's hook returns: the hook
+// saves what the menu's Quit saves, the settings and the player, except that in the middle of a
+// day the player's progress waits for the day's own saves.
+TEST_F(GameStartUpTest, ALostDisplaySavesWhatAQuitSavesButNotAnUnfinishedDay) {
+    start();
+    frame(0.1);
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    ASSERT_TRUE(profiles->addUser("Ann"));
+    ASSERT_TRUE(profiles->switchUser("Ann"));
+    profiles->getUserSet()->setInt("hint", 4);
+    profiles->save();
+    ASSERT_TRUE(window.displayLostHandler);
+    const struct {
+        const char* what;
+        bool inADay;
+        int music, hint, hintSaved;
+    } cases[] = {
+        {"in a day", true, 200, 2, 4},
+        {"between days", false, 300, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLProfileSystem::instance()->getGlobalSet()->setInt("musicVolume", c.music);
+        PLProfileSystem::instance()->getUserSet()->setInt("hint", c.hint);
+        g_playStageEntity = c.inADay ? KZEntitySystem::instance()->getRoot() : nullptr;
+        LogCapture log;
+        window.displayLostHandler();
+        g_playStageEntity = nullptr;
+        EXPECT_EQ(log.count("the display is gone; the program ends"), 1) << log.text();
+        EXPECT_EQ(log.count("[error]"), 0) << log.text();
+        // What is on disk, read afresh.
+        PLProfileSystem::destroy();
+        EXPECT_EQ(PLProfileSystem::instance()->getGlobalSet()->getInt("musicVolume"), c.music);
+        ASSERT_NE(PLProfileSystem::instance()->getUserSet(), nullptr);
+        EXPECT_EQ(PLProfileSystem::instance()->getUserSet()->getInt("hint"), c.hintSaved);
+    }
 }
 
 TEST_F(GameStartUpTest, ALostDeviceStopsDrawingButNotTheWorld) {

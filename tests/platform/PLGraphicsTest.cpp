@@ -305,6 +305,49 @@ TEST_F(GraphicsTest, PixelSnapRoundsEveryCornerOnlyWhenAsked) {
     }
 }
 
+// A snapped picture turned by a multiple of a right angle stays a rectangle of its own size, also
+// on half-pixel origins, where corners meant to share a column or a row must round alike. The
+// 4 x 2 picture is drawn at (0, 0); the corners come top left, top right, bottom left, bottom
+// right of the picture.
+TEST_F(GraphicsTest, SnappedRightAngleTurnsStayRectanglesOfThePictureSize) {
+    const struct {
+        float rotation, originX, originY, scaling;
+        float across[2], down[2]; // top edge and left edge, in game pixels
+    } cases[] = {
+        {90, 0.5f, 100.5f, 1, {0, -4}, {2, 0}},    {180, 0.5f, 100.5f, 1, {-4, 0}, {0, -2}},
+        {270, 0.5f, 100.5f, 1, {0, 4}, {-2, 0}},   {-90, 10.5f, 20.5f, 1, {0, 4}, {-2, 0}},
+        {450, 640.5f, 383.5f, 1, {0, -4}, {2, 0}}, {-180, 1279.5f, 0.5f, 1, {-4, 0}, {0, -2}},
+        {720, 0.5f, 100.5f, 1, {4, 0}, {0, 2}},    {180, 0.5f, 100.5f, 1.5f, {-6, 0}, {0, -3}},
+        {90, 7.5f, 7.5f, 2, {0, -8}, {4, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rotation << " degrees at (" << c.originX << ", "
+                                          << c.originY << "), scaled " << c.scaling);
+        PLDrawState s;
+        s.transform = translation(c.originX, c.originY);
+        s.rotation = c.rotation;
+        s.scaling = c.scaling;
+        s.pixelSnap = KZ_PIXEL_SNAP;
+        graphics.pushState(s);
+        graphics.drawImage(*image, 0, 0);
+        const os::Vertex* v = lastDraw().vertices.data();
+        auto edge = [&](int from, int to) {
+            return std::vector<float>{v[to].x - v[from].x, v[to].y - v[from].y};
+        };
+        const std::vector<float> across{c.across[0], c.across[1]};
+        const std::vector<float> down{c.down[0], c.down[1]};
+        EXPECT_EQ(edge(0, 1), across) << "top edge";
+        EXPECT_EQ(edge(2, 3), across) << "bottom edge";
+        EXPECT_EQ(edge(0, 2), down) << "left edge";
+        EXPECT_EQ(edge(1, 3), down) << "right edge";
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, std::floor(v[i].x)) << "corner " << i;
+            EXPECT_EQ(v[i].y, std::floor(v[i].y)) << "corner " << i;
+        }
+        graphics.popState();
+    }
+}
+
 TEST_F(GraphicsTest, PixelSnapIsInheritedByAnInnerStateWithoutASetting) {
     PLDrawState snapped;
     snapped.pixelSnap = KZ_PIXEL_SNAP;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -490,6 +491,9 @@ public:
     explicit SdlWindowBackend(std::unique_ptr<SdlDisplay> display)
         : m_display(std::move(display)) {}
     ~SdlWindowBackend() override {
+        if (liveBackend() == this) {
+            liveBackend() = nullptr;
+        }
         if (m_window) {
             SDL_DestroyWindow(m_window);
         }
@@ -512,6 +516,8 @@ public:
             return false;
         }
         m_videoInit = true;
+        liveBackend() = this;
+        endProcessOnLostDisplay(&SdlWindowBackend::onDisplayLost);
         return true;
     }
 
@@ -683,7 +689,25 @@ public:
         return device;
     }
 
+    void setDisplayLostHandler(std::function<void()> handler) override {
+        m_onDisplayLost = std::move(handler);
+    }
+
 private:
+    // The back end whose video is up; the display's loss is told to it.
+    static SdlWindowBackend*& liveBackend() {
+        static SdlWindowBackend* backend = nullptr;
+        return backend;
+    }
+
+    static void onDisplayLost() {
+        if (SdlWindowBackend* backend = liveBackend(); backend && backend->m_onDisplayLost) {
+            backend->m_onDisplayLost();
+        }
+        // The next start becomes the instance at once.
+        processInstance().release();
+    }
+
     std::unique_ptr<SdlDisplay> m_display;
     RendererProbe& m_probe = rendererProbe();
     SDL_Window* m_window = nullptr;
@@ -696,6 +720,7 @@ private:
     // The last wait pumped the events and the display sent nothing after.
     bool m_eventsPumped = false;
     std::deque<WindowMessage> m_pending;
+    std::function<void()> m_onDisplayLost;
 };
 
 } // namespace

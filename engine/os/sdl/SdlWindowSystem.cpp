@@ -12,7 +12,42 @@
 #include <wayland-client.h>
 #endif
 
+#include <unistd.h>
+
+#include <cstring>
+
 namespace os {
+
+namespace {
+
+void (*g_onLostDisplay)() = nullptr;
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(MERCANTO_HAVE_X11)
+// Xlib calls exit when this returns, so it never does. Nothing here may touch the display again:
+// on a dead connection a call either comes back here or waits for a reply that never comes.
+int onDisplayConnectionLost(Display*) {
+    static bool entered = false;
+    if (!entered) {
+        entered = true;
+        if (g_onLostDisplay) {
+            g_onLostDisplay();
+        }
+    }
+    _exit(0);
+}
+#endif
+
+} // namespace
+
+void endProcessOnLostDisplay(void (*onLost)()) {
+    g_onLostDisplay = onLost;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(MERCANTO_HAVE_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        XSetIOErrorHandler(onDisplayConnectionLost);
+    }
+#endif
+}
 
 int windowSystemDescriptor(SDL_Window* window) {
     SDL_SysWMinfo info;

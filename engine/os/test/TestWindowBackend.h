@@ -7,7 +7,9 @@
 #include "os/test/RecordingRenderDevice.h"
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -52,6 +54,8 @@ struct TestWindowState {
     int picturesShown = 0;
     PresentParams params;
     RecordingRenderDevice* device = nullptr; // the live device, owned by the window
+    // What the window asked to be called when the display is gone; the test calls it.
+    std::function<void()> displayLostHandler;
 };
 
 class TestWindowBackend : public WindowBackend {
@@ -87,6 +91,9 @@ public:
     void waitForMessages(double seconds) override;
     std::unique_ptr<GfxDevice> createDevice(const PresentParams& params,
                                             GfxStatus& status) override;
+    void setDisplayLostHandler(std::function<void()> handler) override {
+        m_state.displayLostHandler = std::move(handler);
+    }
 
 private:
     TestWindowState& m_state;
