@@ -124,6 +124,10 @@ void openLogFile() {
 
 void writeLogLine(const char* sourceFile, const char* channel, int line,
                   const std::string& message) {
+    // A line that says nothing only buries the ones that do.
+    if (message.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return;
+    }
     LogState& log = state();
     std::lock_guard<std::recursive_mutex> guard(log.lock);
     if (t_nestingDepth >= 2) {

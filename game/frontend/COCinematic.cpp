@@ -432,7 +432,6 @@ void COCinematic::onMouseUp(KZEntity*, int, int) {
 }
 
 void COCinematic::onSkip(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     onFinished();
 }
 

@@ -83,7 +83,6 @@ void COHelp::showPage(int page, bool visible) {
 }
 
 void COHelp::turnBy(int delta) {
-    KZLOG_DEBUG("%s", "");
     if (owner()->getByKey(std::to_string(d->page + delta))) {
         showPage(d->page, false);
         showPage(d->page + delta, true);
@@ -101,7 +100,6 @@ void COHelp::onPrevious(KZEntity*) {
 }
 
 void COHelp::onSkip(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     setButtonEnabled(d->skipButton, false);
     owner()->removeFromParent();
 }

@@ -122,7 +122,10 @@ void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
                 stage->endDrag();
             }
         } else {
-            eventDrop.raise(item, target);
+            // A drag pressed before a pause and released under its pad lands on nothing: a
+            // paused day takes no drop.
+            ShopFloor* stage = currentShopFloor();
+            eventDrop.raise(item, stage && stage->isPaused() ? nullptr : target);
         }
     } else if (!tutorialLockClick) {
         eventClick.raise(item);

@@ -529,8 +529,13 @@ bool COItemGoods::putBack() {
         if (point && point->getGoods() && point->getGoods() != item) {
             return false;
         }
-        // On the slot before it is put down, so that it lands showing what the slot shows.
+        // On the slot before it is put down, so that it lands showing what the slot shows, and
+        // at the slot's draw order as when it was made: taking it off the slot gave it its
+        // pieces' order, which lies under the slot's card.
         placeOnShowPoint(slot);
+        if (slot) {
+            shopItem->priv()->restZOrder = slot->zOrder();
+        }
         stage->putDownItem(item, false);
         return true;
     }

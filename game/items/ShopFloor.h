@@ -20,6 +20,8 @@ public:
     virtual bool isRestarting() const = 0;
     // Whether a tutorial waits to start before the day goes on.
     virtual bool isTutorialPending() const = 0;
+    // Whether the day is paused (a pad, a lost focus): the floor takes no drops then.
+    virtual bool isPaused() const = 0;
     virtual bool isAllowedByTutorial(KZEntity* entity) = 0;
     // The layer alerts show on; null when the floor has none.
     virtual KZEntity* alertLayer() const = 0;

@@ -493,7 +493,6 @@ void COSummary::onNext(KZEntity*) {
     d->leaving = true;
     setEnabled(d->nextButton, false);
     setEnabled(d->restartButton, false);
-    KZLOG_DEBUG("%s", "");
     const KZEntityPtr self = owner()->selfRef();
     if (d->rating != 0) {
         nextAfterPassedDay();
@@ -623,7 +622,6 @@ void COSummary::onRestart(KZEntity*) {
     if (d->leaving) {
         return;
     }
-    KZLOG_DEBUG("%s", "");
     const KZEntityPtr self = owner()->selfRef();
     if (d->stage) {
         // A failed day: the stage sets the day up again and removes this summary.

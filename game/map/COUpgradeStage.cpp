@@ -404,7 +404,6 @@ void COUpgradeStage::onExit(KZEntity*) {
         return;
     }
     d->leaving = true;
-    KZLOG_DEBUG("%s", "");
     const KZEntityPtr self = owner()->selfRef();
     bool dayOpened = false;
     if (!d->nextStage.empty()) {
@@ -696,7 +695,6 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
     if (button) {
         d->lastClickedTile = nullptr;
     }
-    KZLOG_DEBUG("%s", "");
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
     keepTutorialOnTop();
     // The question names the step and its price, as the balloon showed them.
@@ -726,7 +724,6 @@ void COUpgradeStage::closeConfirmPad(KZEntity*) {
 }
 
 void COUpgradeStage::onConfirmOk(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     KZEntity* entity = d->hoveredItem ? d->hoveredItem : d->lastItem;
     auto found = entity ? d->items.find(entity) : d->items.end();
     if (found == d->items.end()) {

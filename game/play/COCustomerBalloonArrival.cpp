@@ -83,7 +83,6 @@ void COCustomerBalloon::arrive(const CustomerData& row) {
 
 int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int count,
                                         int budget) {
-    KZLOG_DEBUG("%s", "");
     COPlayStage* stage = playStageOf(owner());
     if (!stage) {
         KZLOG_ERROR("COCustomerBalloon: no play stage: no requests");
@@ -99,7 +98,6 @@ int COCustomerBalloon::generateRequests(std::vector<CustomerRequest>& out, int c
     // Only refused picks count towards the limit; an accepted one is a request made.
     int refused = 0;
     while (count > 0 && remaining > 0 && made < count) {
-        KZLOG_DEBUG("%s", "");
         if (refused >= kMaxRefused) {
             // A customer who asks for something already asks for less when the floor's goods
             // are all asked for twice; one who would ask for nothing is a fault.

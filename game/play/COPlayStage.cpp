@@ -502,7 +502,6 @@ void COPlayStage::forgetPausedEntity(KZEntity* entity, KZEntity*) {
 }
 
 void COPlayStage::onFocusLost() {
-    KZLOG_DEBUG("%s", "");
     if (d->focusPaused) {
         return;
     }
@@ -515,7 +514,6 @@ void COPlayStage::onFocusLost() {
 }
 
 void COPlayStage::onFocusGained() {
-    KZLOG_DEBUG("%s", "");
     // A loss before the day connected these handlers (the intro cinematic's last scene opens
     // the day by itself) made no pause here: the gain has none to undo.
     if (!d->focusPaused) {
@@ -552,7 +550,6 @@ void COPlayStage::hideSubMenu() {
 }
 
 void COPlayStage::openSubMenu(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     // The pad comes with the day, in the same step as the console's Menu button.
     if (!d->subMenu) {
         return;
@@ -815,7 +812,6 @@ void COPlayStage::closeCloseShopTutorial(KZEntity* button) {
 }
 
 void COPlayStage::onCloseShopClicked(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     // No new customer comes while a running combo drains before the rating.
     d->departmentClosed = true;
     endDay();

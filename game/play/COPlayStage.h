@@ -211,6 +211,7 @@ class COPlayStage : public KZComponent, public ShopFloor {
     KZEvent<void(KZEntity*)>& itemPickedUpEvent() override { return eventItemPickedUp; }
     bool isRestarting() const override;
     bool isTutorialPending() const override;
+    bool isPaused() const override;
     KZEntity* alertLayer() const override;
     int frameCount() const override;
     void startGroupDrag() override;

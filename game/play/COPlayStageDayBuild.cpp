@@ -567,7 +567,10 @@ void COPlayStage::setupRequestWeights() {
                                     static_cast<double>(d->requestWeights.size()));
         ++index;
     }
-    KZLOG_DEBUG("%s", message.c_str());
+    // Headed, so that the record's first line says what follows.
+    if (!message.empty()) {
+        KZLOG_DEBUG("Request weights in %%:%s", message.c_str());
+    }
 }
 
 void COPlayStage::chooseLevelTutorial() {

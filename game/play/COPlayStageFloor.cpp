@@ -13,6 +13,10 @@ bool COPlayStage::isTutorialPending() const {
     return d->tutorialPending;
 }
 
+bool COPlayStage::isPaused() const {
+    return d->pauseCount > 0;
+}
+
 KZEntity* COPlayStage::alertLayer() const {
     return d->alertLayer;
 }

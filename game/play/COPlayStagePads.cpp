@@ -46,7 +46,6 @@ void COPlayStage::releaseClosedPads() {
 }
 
 void COPlayStage::resumeFromSubMenu(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     hideSubMenu();
 }
 
@@ -65,7 +64,6 @@ void COPlayStage::showHelpPad(KZEntity*) {
 }
 
 void COPlayStage::confirmMainMenu(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmMainMenu");
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMainMenu);
@@ -74,7 +72,6 @@ void COPlayStage::confirmMainMenu(KZEntity*) {
 }
 
 void COPlayStage::confirmRestart(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmRestart");
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::restartFromPad);
@@ -83,7 +80,6 @@ void COPlayStage::confirmRestart(KZEntity*) {
 }
 
 void COPlayStage::confirmMap(KZEntity*) {
-    KZLOG_DEBUG("%s", "");
     KZEntity* pad = openPad("subMenuConfirmMap");
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMap);
@@ -110,7 +106,6 @@ void COPlayStage::closeConfirmPad(KZEntity* button) {
 }
 
 void COPlayStage::restartFromPad(KZEntity* button) {
-    KZLOG_DEBUG("%s", "");
     closePadOf(button);
     hideSubMenu();
     restart();
@@ -118,7 +113,6 @@ void COPlayStage::restartFromPad(KZEntity* button) {
 }
 
 void COPlayStage::goToMainMenu(KZEntity* button) {
-    KZLOG_DEBUG("%s", "");
     // Without the menu the day stays under its pause pad (the player is told), unlock and all.
     if (!openMainMenu()) {
         closeConfirmPad(button);
@@ -133,7 +127,6 @@ void COPlayStage::goToMainMenu(KZEntity* button) {
 }
 
 void COPlayStage::goToMap(KZEntity* button) {
-    KZLOG_DEBUG("%s", "");
     // The map builds on its first frame, after the keys below are written.
     if (!screenChanges().enterWorldMap()) {
         // No map to go to: the day stays, under its pause pad, unlock and hints as they were.

@@ -40,7 +40,6 @@ bool hasSaleRequest(const std::vector<CustomerRequest>& requests) {
 } // namespace
 
 CustomerRequest COPlayStage::pickRequest(bool plainOnly, bool specialOnly, bool saleAllowed) {
-    KZLOG_DEBUG("%s", "");
     int specialCustomers = 0;
     for (const auto& slot : d->customerBalloons) {
         COCustomerBalloon* shown = balloonOf(slot.second);

@@ -332,7 +332,13 @@ void COTutorial::checkCarriedItems(KZEntity*) {
         return;
     }
     COPlayStage* stage = currentPlayStage();
-    if (!stage || (tutorialLockDrag && stage->isDragging())) {
+    if (!stage) {
+        return;
+    }
+    // What a drag picks up goes down again when it ends: it never reaches the hand, so it
+    // collects nothing.
+    const bool collecting = step.successType == "collectItem";
+    if (stage->isDragging() && (tutorialLockDrag || collecting)) {
         return;
     }
     std::vector<KZEntity*> carried = stage->getCarriedItems();

@@ -87,6 +87,44 @@ TEST_F(LogTest, LineFormatAndSourceNames) {
     }
 }
 
+// A line that says nothing is not written, on any channel nor to the debugger, and creates no
+// log file; one whose words follow a line feed still is.
+TEST_F(LogTest, ALineThatSaysNothingIsNotWritten) {
+    struct Case {
+        const char* channel;
+        const char* message;
+        bool written;
+    };
+    const Case cases[] = {
+        {"debug", "", false},         {"debug", " ", false},         {"error", "\n", false},
+        {"debug", " \t\r\n ", false}, {"lua_debug", "", false},     {"debug", "\nWeight", true},
+        {"error", " x ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channel) + " \"" + c.message + "\"");
+        restartLog();
+        stdfs::remove(saves + "kzlib.log");
+        ::testing::internal::CaptureStderr();
+        writeLogLine("src/a.cpp", c.channel, 7, c.message);
+        const std::string debugger = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stdfs::exists(saves + "kzlib.log"), c.written);
+        EXPECT_EQ(debugger.find("src") == std::string::npos &&
+                      debugger.find("a.cpp") == std::string::npos,
+                  !c.written);
+        if (c.written) {
+            EXPECT_NE(logText().find(std::string("] ") + c.message + "\n"), std::string::npos);
+        }
+    }
+    // Empty errors count for nothing towards the limit.
+    restartLog();
+    for (int i = 0; i < 600; ++i) {
+        KZLOG_ERROR("%s", "");
+    }
+    KZLOG_ERROR("a real one");
+    EXPECT_NE(logText().find("][error] a real one\n"), std::string::npos);
+    EXPECT_EQ(logText().find("Too Many Errors"), std::string::npos);
+}
+
 TEST_F(LogTest, ErrorsStopAfterTheFiveHundredth) {
     for (int i = 1; i < 500; ++i) {
         KZLOG_ERROR("error %d", i);

@@ -425,6 +425,15 @@ protected:
         floorGoods();
         crate = stageEntity->appendNewChild("revertRed");
     }
+    static int indexOf(KZEntity* child) {
+        KZEntity* parent = child->getParent();
+        for (int i = 0; i < parent->getNumChildren(); ++i) {
+            if (parent->getChildAt(i) == child) {
+                return i;
+            }
+        }
+        return -1;
+    }
     KZEntity* crate = nullptr;
 };
 
@@ -477,6 +486,77 @@ TEST_F(ProductPutBackTest, AFinishedProductTakesItsSlotAgainOrStaysInTheHand) {
     EXPECT_EQ(goodsOf(made)->priv()->showPoint, nullptr);
     EXPECT_EQ(timerOf(station, 0)->state, TIMER_RUNNING);
     EXPECT_FLOAT_EQ(opacity(third), 0.5f);
+}
+
+// Put back through the crate, a finished product is drawn on its slot as when it was made,
+// over the slot's card: an assembly station's basket, a gift station's wrapped apple and a dye
+// station's blue apple.
+TEST_F(ProductPutBackTest, APutBackProductIsDrawnOnItsSlotAsWhenItWasMade) {
+    COItemStationWithShowPoint* assembly = assemblyStation();
+    // Beside the dye station, which stands where the fixture puts the gift station.
+    const std::string wrapping = std::string(kGift) + "_0_showingPoint_";
+    COItemStationWithShowPoint* gift =
+        makeStation(kGift, {wrapping + "1", wrapping + "2"}, 600, {kGiftRecipe});
+    COItemStationWithShowPoint* dye = dyeStation({"blue"});
+    // As on a floor, the shelves' goods are drawn under the stations' slots.
+    for (KZEntity* apple : redApples) {
+        apple->getComponent<COItem>()->priv()->restZOrder = 1;
+        apple->changeZOrder(1, false);
+    }
+    for (KZEntity* apple : greenApples) {
+        apple->getComponent<COItem>()->priv()->restZOrder = 1;
+        apple->changeZOrder(1, false);
+    }
+    enum Making { ASSEMBLED, WRAPPED, DYED };
+    struct Case {
+        const char* what;
+        COItemStationWithShowPoint* station;
+        Making making;
+        int r, g, b; // of the product's picture
+    };
+    const Case cases[] = {{"basket", assembly, ASSEMBLED, 250, 200, 0},
+                          {"gift apple", gift, WRAPPED, 250, 200, 0},
+                          {"blue apple", dye, DYED, 10, 10, 200}};
+    int apple = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        take(redApples[apple]);
+        if (c.making == ASSEMBLED) {
+            take(greenApples[apple]);
+        }
+        ++apple;
+        drop(c.station);
+        if (c.making == DYED) {
+            KZEntity* popup = c.station->priv()->dyeRecord->popups.at(slotOf(c.station, 0));
+            clickOn(popup->getByKey("1"));
+        }
+        seconds(4.1f);
+        KZEntity* made = product(c.station, 0);
+        ASSERT_NE(made, nullptr);
+        KZEntity* slot = slotOf(c.station, 0);
+        const int z = made->zOrder();
+        ASSERT_EQ(z, slot->zOrder());
+        ASSERT_GT(indexOf(made), indexOf(slot)) << "made over its slot";
+        const KZ2DVec at = posOf(made);
+        const std::string picture = shown(made);
+
+        clickOn(made);
+        ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{made});
+        clickOn(crate);
+        ASSERT_TRUE(d->carriedItems.empty());
+        EXPECT_EQ(product(c.station, 0), made);
+        EXPECT_EQ(made->zOrder(), z);
+        EXPECT_EQ(made->getComponent<COItem>()->priv()->restZOrder, z);
+        EXPECT_GT(indexOf(made), indexOf(slot)) << "drawn over its slot";
+        EXPECT_EQ(posOf(made).x, at.x);
+        EXPECT_EQ(posOf(made).y, at.y);
+        EXPECT_EQ(shown(made), picture);
+
+        moveTo(700, 500);
+        render("product-put-back-" + std::to_string(apple));
+        const KZ2DVec middle = centre(made);
+        expectPixel(static_cast<int>(middle.x), static_cast<int>(middle.y), c.r, c.g, c.b);
+    }
 }
 
 } // namespace

@@ -60,6 +60,8 @@ protected:
             writeType(flight, "{" + node(0, 0, 12, 12) + ", \"CO2DAnim\": {}, \"COAnimate\": {}}");
         }
         writePicture("mall1_dept0_goods_noColor_repair1_repair", 8, 8, 90, 90, 90);
+        // Shelf goods a test drags by their picture.
+        writePicture("mall1_dept1_goods_red_apple", 20, 20, 200, 0, 0);
         writeFigurePictures();
         // A recipe's product as shown over a request: it ends by its timer, a click takes it.
         writeType("onOverAssemblyPad_1",

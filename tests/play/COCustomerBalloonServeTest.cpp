@@ -572,4 +572,46 @@ TEST_F(ServeBillingTest, TheRightButtonServesARichManFirstAndAFigureTakesADrop) 
     EXPECT_TRUE(d->carriedItems.empty());
 }
 
+// Shelf goods pressed while the day runs and released over a customer: served, unless the day
+// was paused (the pause pad came up) before the release, which then lands on nothing and leaves
+// the goods standing where they were.
+TEST_F(ServeBillingTest, GoodsReleasedOverACustomerWhileTheDayIsPausedAreNotServed) {
+    struct Case {
+        const char* what;
+        bool paused;
+        bool served;
+        int x; // of the customer's balloon, each case's own
+    };
+    const Case cases[] = {{"running", false, true, 100}, {"paused", true, false, 350}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COCustomerBalloon* girl = customer(0, 1);
+        balloonEntity->getComponent<CO2DNode>()->setPos(static_cast<float>(c.x), 100.0f);
+        KZEntity* shelf = goods("red", "apple");
+        COItem* item = shelf->getComponent<COItem>();
+        item->setX(500);
+        item->setY(400);
+        const KZ2DVec home = posOf(shelf);
+        press(510, 410);
+        moveTo(525, 410);
+        ASSERT_TRUE(d->dragging);
+        if (c.paused) {
+            stage->pause(true);
+        }
+        moveTo(c.x + 50, 130);
+        release(c.x + 50, 130);
+        EXPECT_FALSE(d->dragging);
+        EXPECT_EQ(girl->priv()->requests[0].fulfilled, c.served);
+        if (c.paused) {
+            stage->resume(true);
+            wait(0.5f);
+            EXPECT_FALSE(girl->priv()->requests[0].fulfilled);
+            EXPECT_TRUE(d->carriedItems.empty());
+            EXPECT_EQ(posOf(shelf).x, home.x);
+            EXPECT_EQ(posOf(shelf).y, home.y);
+            EXPECT_TRUE(shelf->getComponent<CO2DRenderable>()->getOwnVisible());
+        }
+    }
+}
+
 } // namespace

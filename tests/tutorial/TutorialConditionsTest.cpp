@@ -64,16 +64,26 @@ TEST_F(TutorialConditionsTest, TheHandMustHoldExactlyTheRequestedGoods) {
         stage->eventItemPickedUp.raise(c.hand.back());
         EXPECT_EQ(advanced(), c.completes) << c.what;
     }
-    // Dragging the hand as a group under the drag lock is no pick-up to judge.
-    waitFor("collectItem", "item.1.nameKey=shirt;\nitem.1.color=blue;\n");
-    d->carriedItems = {blue};
-    d->dragging = true;
-    tutorialLockDrag = true;
-    stage->eventItemPickedUp.raise(blue);
-    EXPECT_FALSE(advanced());
+    // What a drag picks up goes down again when it ends, never into the hand: no pick-up to
+    // judge while a drag runs, whether or not the drag lock holds it.
+    struct Drag {
+        const char* what;
+        bool dragging;
+        bool locked;
+        bool completes;
+    } const drags[] = {{"a drag under the drag lock", true, true, false},
+                       {"a free drag", true, false, false},
+                       {"no drag", false, false, true}};
+    for (const Drag& c : drags) {
+        waitFor("collectItem", "item.1.nameKey=shirt;\nitem.1.color=blue;\n");
+        d->carriedItems = {blue};
+        d->dragging = c.dragging;
+        tutorialLockDrag = c.locked;
+        stage->eventItemPickedUp.raise(blue);
+        EXPECT_EQ(advanced(), c.completes) << c.what;
+    }
+    d->dragging = false;
     tutorialLockDrag = false;
-    stage->eventItemPickedUp.raise(blue);
-    EXPECT_TRUE(advanced());
 }
 
 TEST_F(TutorialConditionsTest, DropItemCompletesWhenAPutDownLeavesTheRequestedHand) {

@@ -1,6 +1,6 @@
 // A tutorial started on the generated fruit department as the stage starts one, played through
-// the input queue: a click, taking a red apple through the blocker's window, putting it back,
-// and a drag the drag lock refuses.
+// the input queue: a click, taking a red apple through the blocker's window (a drag let go
+// anywhere takes nothing), putting it back, and a drag the drag lock refuses.
 #include "game/GameTestSupport.h"
 
 #include "base/MRK3Save.h"
@@ -80,6 +80,15 @@ TEST_F(TutorialPlaythroughTest, AScriptLeadsThePlayerThroughTheFruitFloor) {
     clickOn(green);
     run(0.1);
     EXPECT_TRUE(d->carriedItems.empty());
+    // Dragged off and let go at the screen's corner, the red apple goes back to its shelf and
+    // the step still waits for it in the hand.
+    drag(static_cast<int>(redAt.x), static_cast<int>(redAt.y), 4, 764);
+    run(0.1);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_FALSE(d->dragging);
+    EXPECT_FLOAT_EQ(at(red).x, redAt.x);
+    EXPECT_FLOAT_EQ(at(red).y, redAt.y);
+    EXPECT_EQ(tutorial->stepNumber(), 2);
     clickOn(red);
     run(0.1);
     ASSERT_EQ(d->carriedItems.size(), 1u);

@@ -2,7 +2,8 @@
 // stars earned, its first day played with its repairing customer, the 3x3 station and staff
 // dragged to another station, the goal missed and the day restarted from its summary, played
 // again to its close; then the fruit floor's next day with its new treats, the assembly and
-// gift stations and the gift wrapper helping at the assembly station, and back to the map.
+// gift stations (a finished basket put back through its crate onto its slot) and the gift
+// wrapper helping at the assembly station, and back to the map.
 #include "WholeGameSupport.h"
 
 #include "base/MRK3Save.h"
@@ -388,6 +389,59 @@ bool WholeGameTest::takeProduct(KZEntity* floor, KZEntity* station, double secon
     return false;
 }
 
+// The finished basket taken off its slot and put back through the red apples' crate (its first
+// part's): on its slot again, drawn over the slot's card as when it was made.
+void WholeGameTest::putBackBasket(KZEntity* floor, KZEntity* assembly) {
+    COPlayStagePrivate* d = shop(floor);
+    COItemStationWithShowPoint* working = stationOf(assembly);
+    ASSERT_NE(working, nullptr);
+    KZEntity* slot = nullptr;
+    KZEntity* basket = nullptr;
+    for (int i = 0; i < 48 && !basket; ++i) {
+        for (KZEntity* point : working->getShowPoints()) {
+            KZEntity* made = point->getComponent<COItemShowPoint>()->getGoods();
+            CO2DRenderable* look = made ? made->getComponent<CO2DRenderable>() : nullptr;
+            if (look && look->getOpacity() >= 1.0f) {
+                basket = made;
+                slot = point;
+                break;
+            }
+        }
+        if (!basket) {
+            run(0.25);
+        }
+    }
+    ASSERT_NE(basket, nullptr) << "no basket was made";
+    KZEntity* crate = nullptr;
+    for (int i = 0; i < floor->getNumChildren() && !crate; ++i) {
+        COItem* item = floor->getChildAt(i)->getComponent<COItem>();
+        if (item && item->getKind() == ITEM_REVERT_AREA && item->getName() == "apple" &&
+            item->getColor() == "red") {
+            crate = floor->getChildAt(i);
+        }
+    }
+    ASSERT_NE(crate, nullptr) << "no crate of red apples";
+    // The pointer rests on the crate for both pictures, away from the basket's glow.
+    const KZ2DVec rest = centreOf(crate);
+    pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, static_cast<int>(rest.x),
+              static_cast<int>(rest.y), 0);
+    run(0.1);
+    const KZ2DVec middle = centreOf(basket);
+    drawTree(1);
+    const Rgb made = at(static_cast<int>(middle.x), static_cast<int>(middle.y));
+    clickItem(basket);
+    run(0.1);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{basket});
+    clickOn(crate);
+    run(0.3);
+    EXPECT_TRUE(d->carriedItems.empty()) << "the crate did not take the basket";
+    EXPECT_EQ(slot->getComponent<COItemShowPoint>()->getGoods(), basket);
+    EXPECT_EQ(basket->zOrder(), slot->zOrder());
+    checkScreen("fruit-basket-put-back", {"Rio_Fruit"});
+    expectNear(static_cast<int>(middle.x), static_cast<int>(middle.y), made, 12,
+               "the basket back over its slot");
+}
+
 void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     KZEntity* floor = openDayFromMap(map, "Rio_Fruit");
     ASSERT_NE(floor, nullptr);
@@ -461,6 +515,7 @@ void WholeGameTest::fruitStationsDay(KZEntity*& map) {
     run(0.5);
     EXPECT_EQ(staff->priv()->currentStation, assembly) << "the wrapper helps assembling";
     checkScreen("fruit-stations-working", {"assemblyStationTimer", "giftStationTimer"});
+    putBackBasket(floor, assembly);
     EXPECT_TRUE(takeProduct(floor, assembly, 12.0)) << "no basket was made";
     EXPECT_TRUE(takeProduct(floor, gift, 12.0)) << "no gift was wrapped";
     ASSERT_TRUE(pointOn(wrapper->second, x, y));

@@ -140,6 +140,8 @@ protected:
     // The fruit floor's day that unlocks the treats: a treat given, a basket assembled, an
     // orange wrapped, the gift wrapper dragged to the assembly station.
     void fruitStationsDay(KZEntity*& map);
+    // Its finished basket taken and put back through the red apples' crate, pictured.
+    void putBackBasket(KZEntity* floor, KZEntity* assembly);
     // The sports floor's day that unlocks the ribbon group: a ribbon tied to a ball.
     void ribbonDay(KZEntity*& map);
     // The floor upgrade screen's first visit with the restocker trained, on the way to a
