@@ -246,6 +246,38 @@ TEST_F(SdlGfxDeviceFrameTest, AnOpaquePictureDrawnTexelForPixelOnAStretchedFrame
     }
 }
 
+// A picture drawn while the window had the frame's size is drawn the same once the window is
+// resized and the frame has a picture of its own.
+TEST_F(SdlGfxDeviceFrameTest, APictureDrawnBeforeAResizeDrawsTheSameAfterIt) {
+    open(200, 150, 200, 150);
+    std::mt19937 random(9);
+    NoisePicture picture(50, 40, true, random);
+    const os::TextureSource source = picture.source();
+    auto frame = [&](std::vector<uint8_t>& rgba) {
+        device->clear();
+        fill(0, 0, 200, 150, 30, 60, 90);
+        os::Vertex q[4];
+        for (int i = 0; i < 4; ++i) {
+            q[i].x = float(i % 2 ? 130 : 30);
+            q[i].y = float(i / 2 ? 100 : 20);
+            q[i].u = float(i % 2);
+            q[i].v = float(i / 2);
+        }
+        device->drawQuad(q, &source, os::Blend::Alpha);
+        ASSERT_TRUE(device->readPixels(rgba));
+        ASSERT_EQ(device->present(), os::GfxStatus::Ok);
+    };
+    std::vector<uint8_t> before, after;
+    frame(before);
+    SDL_SetWindowSize(window, 400, 300);
+    os::WindowMessage message;
+    while (backend->pollMessage(message)) {
+    }
+    frame(after);
+    ASSERT_EQ(SDL_GetWindowSurface(window)->w, 400);
+    EXPECT_TRUE(before == after);
+}
+
 struct FrameStretchCase {
     const char* name;
     int windowWidth, windowHeight, frameWidth, frameHeight;

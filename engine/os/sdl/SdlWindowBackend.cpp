@@ -134,6 +134,7 @@ public:
             }
             m_frame->begin();
             m_recording = true;
+            m_drawnOnWindow = m_drawnOnWindow || !m_frameSurface;
             m_changes.clear();
             return;
         }
@@ -240,6 +241,14 @@ private:
         if (!renderer) {
             SDL_FreeSurface(surface); // takes null
             return;
+        }
+        if (m_drawnOnWindow) {
+            // The pictures' textures on the window's renderer would stay with it unused: a new
+            // one lets them go.
+            m_draw.attach(nullptr);
+            SDL_DestroyRenderer(m_windowRenderer);
+            m_windowRenderer = createSoftwareRenderer(m_window);
+            m_drawnOnWindow = false;
         }
         m_frameSurface = surface;
         m_frameRenderer = renderer;
@@ -456,6 +465,7 @@ private:
             SDL_DestroyRenderer(m_windowRenderer);
             m_windowRenderer = nullptr;
         }
+        m_drawnOnWindow = false;
     }
 
     SDL_Window* m_window;
@@ -474,6 +484,8 @@ private:
     // other than the window's; null otherwise.
     SDL_Surface* m_frameSurface = nullptr;
     SDL_Renderer* m_frameRenderer = nullptr;
+    // Frames were drawn on the window's renderer, which may hold pictures' textures.
+    bool m_drawnOnWindow = false;
     // The window no longer shows the frame's picture: the next present copies all of it.
     bool m_windowStale = false;
     std::vector<SDL_Rect> m_changes;
