@@ -6,7 +6,9 @@
 // to the map, a new player's intro cinematic's Skip to the first day. Before each click the player
 // has looked at the screen for half a second while what the click opens decodes on other cores;
 // with argument 0 that is dropped before the click, for comparison. Wall time and the process's CPU
-// time (worker threads included). Target: 50 ms.
+// time (worker threads included). Target: 50 ms. With MERCANTO_BENCH_VIDEODRIVER=x11 under
+// xvfb-run (a 1280x1024 screen, say) the frames go through a real window: the frame stretched
+// to the screen's size and sent to the X server.
 #include "GameBench.h"
 
 #include "base/MRK3Save.h"

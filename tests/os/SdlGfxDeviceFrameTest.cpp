@@ -208,6 +208,76 @@ struct NoisePicture {
     os::TextureSource source() { return {rgba.data(), width, height, &cache}; }
 };
 
+// An opaque picture drawn texel for pixel on a frame stretched to the window is converted
+// straight into the frame, as on a window's own surface: no copy of it in the frame's format
+// is made, and none is kept beside the picture's pixels.
+TEST_F(SdlGfxDeviceFrameTest, AnOpaquePictureDrawnTexelForPixelOnAStretchedFrameMakesNoCopy) {
+    open(400, 300, 200, 150);
+    std::mt19937 random(7);
+    NoisePicture picture(200, 150, false, random);
+    const os::TextureSource source = picture.source();
+    {
+        SdlLargeAllocations pictureSized(picture.rgba.size());
+        for (int step = 0; step < 2; ++step) {
+            device->clear();
+            device->setClip({0, 0, 200, 150});
+            os::Vertex q[4];
+            for (int i = 0; i < 4; ++i) {
+                q[i].x = float(i % 2 ? 200 - step : -step);
+                q[i].y = float(i / 2 ? 150 : 0);
+                q[i].u = float(i % 2);
+                q[i].v = float(i / 2);
+            }
+            device->drawQuad(q, &source, os::Blend::Alpha);
+            ASSERT_EQ(device->present(), os::GfxStatus::Ok);
+        }
+        EXPECT_EQ(pictureSized.count(), 0);
+    }
+    // The frame holds the picture one pixel to the left.
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(device->readPixels(rgba));
+    for (int y : {0, 75, 149}) {
+        for (int x : {0, 100, 198}) {
+            const uint8_t* got = &rgba[(size_t(y) * 200 + x) * 4];
+            const uint8_t* want = &picture.rgba[(size_t(y) * 200 + x + 1) * 4];
+            EXPECT_EQ((Rgb{got[0], got[1], got[2]}), (Rgb{want[0], want[1], want[2]}))
+                << x << "," << y;
+        }
+    }
+}
+
+// A picture drawn while the window had the frame's size is drawn the same once the window is
+// resized and the frame has a picture of its own.
+TEST_F(SdlGfxDeviceFrameTest, APictureDrawnBeforeAResizeDrawsTheSameAfterIt) {
+    open(200, 150, 200, 150);
+    std::mt19937 random(9);
+    NoisePicture picture(50, 40, true, random);
+    const os::TextureSource source = picture.source();
+    auto frame = [&](std::vector<uint8_t>& rgba) {
+        device->clear();
+        fill(0, 0, 200, 150, 30, 60, 90);
+        os::Vertex q[4];
+        for (int i = 0; i < 4; ++i) {
+            q[i].x = float(i % 2 ? 130 : 30);
+            q[i].y = float(i / 2 ? 100 : 20);
+            q[i].u = float(i % 2);
+            q[i].v = float(i / 2);
+        }
+        device->drawQuad(q, &source, os::Blend::Alpha);
+        ASSERT_TRUE(device->readPixels(rgba));
+        ASSERT_EQ(device->present(), os::GfxStatus::Ok);
+    };
+    std::vector<uint8_t> before, after;
+    frame(before);
+    SDL_SetWindowSize(window, 400, 300);
+    os::WindowMessage message;
+    while (backend->pollMessage(message)) {
+    }
+    frame(after);
+    ASSERT_EQ(SDL_GetWindowSurface(window)->w, 400);
+    EXPECT_TRUE(before == after);
+}
+
 struct FrameStretchCase {
     const char* name;
     int windowWidth, windowHeight, frameWidth, frameHeight;

@@ -307,13 +307,16 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) {
 
 SdlRenderDevice::~SdlRenderDevice() = default;
 
-void SdlRenderDevice::attach(SDL_Renderer* renderer) {
+void SdlRenderDevice::attach(SDL_Renderer* renderer, SDL_Surface* output) {
     m_renderer = renderer;
+    m_output = renderer ? output : nullptr;
     m_token = renderer ? std::make_shared<int>(0) : nullptr;
     m_clipApplied = false;
     m_software = false;
     m_outputFormat = SDL_PIXELFORMAT_UNKNOWN;
-    if (SDL_Window* window = renderer ? SDL_RenderGetWindow(renderer) : nullptr) {
+    if (m_output) {
+        m_outputFormat = m_output->format->format;
+    } else if (SDL_Window* window = renderer ? SDL_RenderGetWindow(renderer) : nullptr) {
         m_outputFormat = SDL_GetWindowPixelFormat(window);
     }
     SDL_RendererInfo info;
@@ -438,13 +441,17 @@ SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source, SdlTex
     return copy;
 }
 
-bool SdlRenderDevice::copyToWindow(const TextureSource& source, const SDL_Vertex v[4]) {
-    if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
-        SDL_GetRenderTarget(m_renderer)) {
-        return false;
+SDL_Surface* SdlRenderDevice::outputSurface() const {
+    if (m_output) {
+        return m_output;
     }
     SDL_Window* window = SDL_RenderGetWindow(m_renderer);
-    if (!window) {
+    return window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex v[4]) {
+    if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
+        SDL_GetRenderTarget(m_renderer) || (!m_output && !SDL_RenderGetWindow(m_renderer))) {
         return false;
     }
     Span across, down;
@@ -455,7 +462,7 @@ bool SdlRenderDevice::copyToWindow(const TextureSource& source, const SDL_Vertex
     }
     // What the renderer has queued lies under this picture.
     SDL_RenderFlush(m_renderer);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* surface = outputSurface();
     if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888) {
         return false;
     }
@@ -520,7 +527,7 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
         if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
             unscaled(vertices, texture->width, texture->height)) {
-            if (fullColour(vertices) && copyToWindow(*texture, vertices)) {
+            if (fullColour(vertices) && copyToOutput(*texture, vertices)) {
                 return;
             }
             if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {

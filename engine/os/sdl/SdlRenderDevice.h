@@ -6,7 +6,8 @@
 // opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
 // pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
 // surface is converted straight into it from its RGBA pixels; an unblended, opaque, evenly
-// coloured rectangle on whole pixels is filled as a rectangle, not as two triangles. An
+// coloured rectangle on whole pixels is filled as a rectangle, not as two triangles. A
+// surface the renderer draws into takes such pictures the same way as a window's surface. An
 // upright picture reaching past the output is cut to the part that shows first: the renderer
 // would stretch it whole into a temporary picture before copying the visible part.
 #pragma once
@@ -28,8 +29,9 @@ public:
     ~SdlRenderDevice() override;
 
     // Forgets the textures of the previous renderer (SDL frees them with it) and draws on the
-    // new one from now on; null detaches.
-    void attach(SDL_Renderer* renderer);
+    // new one from now on; null detaches. A renderer made for a surface
+    // (SDL_CreateSoftwareRenderer) comes with that surface.
+    void attach(SDL_Renderer* renderer, SDL_Surface* output = nullptr);
     SDL_Renderer* renderer() const { return m_renderer; }
     bool isSoftware() const { return m_software; }
     // The renderer's clip was changed behind this device's back; set it again on the next draw.
@@ -52,11 +54,14 @@ private:
     // output is XRGB8888.
     SDL_Texture* copyTextureFor(const TextureSource& source, SdlTexture& entry);
     // Converts the part of an opaque picture drawn texel for pixel at full colour that shows
-    // straight into the window's surface: the pixels its copy in the output's format would
-    // give, without the copy (a picture the screen's size is megabytes of fresh memory that
-    // the first frames would fault in). False where the renderer draws elsewhere (a render
-    // target, no window), the surface has another format or the texels reach past the picture.
-    bool copyToWindow(const TextureSource& source, const SDL_Vertex v[4]);
+    // straight into the output's surface (the window's, or the one attached): the pixels its
+    // copy in the output's format would give, without the copy (a picture the screen's size is
+    // megabytes of fresh memory that the first frames would fault in, and kept beside the
+    // picture's own pixels). False where the renderer draws elsewhere (a render target, no
+    // surface), the surface has another format or the texels reach past the picture.
+    bool copyToOutput(const TextureSource& source, const SDL_Vertex v[4]);
+    // The surface the renderer draws into, or null.
+    SDL_Surface* outputSurface() const;
     // Draws a picture of one colour, upright on whole pixels and blended or added, as a
     // rectangle of that colour: no texture (a screen-sized fade is megabytes), and SDL fills
     // it a row at a time. False, drawing nothing, for any other quad.
@@ -67,6 +72,8 @@ private:
     void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 
     SDL_Renderer* m_renderer = nullptr;
+    // The surface a renderer made for one draws into; null for a window's renderer.
+    SDL_Surface* m_output = nullptr;
     // Identifies the renderer the textures were made on; a texture outliving it frees nothing.
     std::shared_ptr<int> m_token;
     ClipRect m_clip;

@@ -48,10 +48,13 @@ SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
 
 // On the software renderer a frame is drawn only where it changed since the last one, and
 // only those rectangles are sent to the window; the accelerated renderer draws whole frames.
-// Given a frame size other than the window's, the software renderer draws into a picture of
-// that size, stretched to the window where it changed: one stretch of the frame costs a
-// fraction of stretching each picture, and pictures drawn texel for pixel keep the fast copies
-// and the exact cuts that drawing only the changes relies on.
+// Given a frame size other than the window's, a software renderer of its own draws into a
+// surface of that size, stretched to the window where it changed: one stretch of the frame
+// costs a fraction of stretching each picture, and pictures drawn texel for pixel keep the fast
+// copies and the exact cuts that drawing only the changes relies on. Being a plain surface,
+// the frame takes opaque pictures converted straight into it, as a window's surface does, and
+// gives its pixels to the stretch without reading them back: a render target would need a
+// copy of every such picture in its format and each changed part copied out.
 class SdlGfxDevice : public GfxDevice {
 public:
     SdlGfxDevice(SDL_Window* window, RendererProbe& probe, bool* resetPending, bool* redrawPending)
@@ -68,6 +71,7 @@ public:
         if (!renderer) {
             return GfxStatus::NotAvailable;
         }
+        m_windowRenderer = renderer;
         m_draw.attach(renderer);
         if (m_draw.isSoftware()) {
             m_frameWidth = std::max(params.frameWidth, 0);
@@ -122,7 +126,7 @@ public:
             // The frame is recorded and drawn where it changed when presented.
             if (*m_redrawPending) {
                 // The frame's own picture still holds it: only the window needs it again.
-                if (m_frameTexture) {
+                if (m_frameSurface) {
                     m_windowStale = true;
                 } else {
                     m_frame->invalidate();
@@ -131,6 +135,7 @@ public:
             }
             m_frame->begin();
             m_recording = true;
+            m_drawnOnWindow = m_drawnOnWindow || !m_frameSurface;
             m_changes.clear();
             return;
         }
@@ -161,12 +166,11 @@ public:
     int32_t lastPresentMove() const override { return m_presentMove; }
 
     void showPicture(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) override {
-        SDL_Renderer* renderer = m_draw.renderer();
+        SDL_Renderer* renderer = m_windowRenderer;
         if (!renderer || rgba.size() < size_t(width) * height * 4) {
             return;
         }
         // Straight on the window; the frame's picture is shown again on the next change.
-        SDL_SetRenderTarget(renderer, nullptr);
         m_windowStale = true;
         SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
                                                  SDL_TEXTUREACCESS_STATIC, width, height);
@@ -175,17 +179,15 @@ public:
         }
         SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
         SDL_RenderSetClipRect(renderer, nullptr);
-        m_draw.forgetAppliedClip();
+        if (!m_frameSurface) {
+            m_draw.forgetAppliedClip();
+        }
         const SDL_Rect target{0, 0, width, height};
         SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
         SDL_DestroyTexture(texture);
-        if (m_frame && !m_frameTexture) {
+        if (m_frame && !m_frameSurface) {
             m_frame->invalidate();
-        }
-        if (m_frameTexture) {
-            SDL_SetRenderTarget(renderer, m_frameTexture);
-            m_draw.forgetAppliedClip();
         }
     }
 
@@ -226,33 +228,62 @@ private:
     // A window of the frame's own size is drawn on directly; the frame's picture is made once
     // the window's size differs from it (at start-up or after a resize), and kept from then on.
     void matchFrameToWindow() {
-        SDL_Renderer* renderer = m_draw.renderer();
-        if (m_frameTexture || m_frameWidth == 0 || m_frameHeight == 0 || !renderer) {
+        if (m_frameSurface || m_frameWidth == 0 || m_frameHeight == 0 || !m_windowRenderer) {
             return;
         }
         int windowWidth = 0, windowHeight = 0;
-        if (SDL_GetRendererOutputSize(renderer, &windowWidth, &windowHeight) == 0 &&
+        if (SDL_GetRendererOutputSize(m_windowRenderer, &windowWidth, &windowHeight) == 0 &&
             windowWidth == m_frameWidth && windowHeight == m_frameHeight) {
             return;
         }
-        m_frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                           SDL_TEXTUREACCESS_TARGET, m_frameWidth, m_frameHeight);
-        if (!m_frameTexture) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, m_frameWidth, m_frameHeight, 32,
+                                                              SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!renderer) {
+            SDL_FreeSurface(surface); // takes null
             return;
         }
-        SDL_SetTextureBlendMode(m_frameTexture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(m_frameTexture, SDL_ScaleModeLinear);
-        SDL_SetRenderTarget(renderer, m_frameTexture);
-        m_draw.forgetAppliedClip();
+        if (m_drawnOnWindow) {
+            // The pictures' textures on the window's renderer would stay with it unused: a new
+            // one lets them go.
+            m_draw.attach(nullptr);
+            SDL_DestroyRenderer(m_windowRenderer);
+            m_windowRenderer = createSoftwareRenderer(m_window);
+            m_drawnOnWindow = false;
+        }
+        m_frameSurface = surface;
+        m_frameRenderer = renderer;
+        // Pictures are made again on the frame's renderer as they are drawn.
+        m_draw.attach(m_frameRenderer, m_frameSurface);
         m_windowStale = true;
         // The new picture holds nothing of what was drawn before.
         m_frame->invalidate();
     }
 
+    // The frame's surface sent whole to the window, stretched to its size. False when the
+    // window has no surface to take it.
+    bool showWholeFrame() {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface) {
+            return false;
+        }
+        const bool sameSize = surface->w == m_frameSurface->w && surface->h == m_frameSurface->h;
+        int drawn = 0;
+        if (sameSize) {
+            drawn = SDL_BlitSurface(m_frameSurface, nullptr, surface, nullptr);
+        } else if (surface->format->format == m_frameSurface->format->format) {
+            // What SDL's renderer does for a linearly scaled copy of the same format.
+            drawn = SDL_SoftStretchLinear(m_frameSurface, nullptr, surface, nullptr);
+        } else {
+            drawn = SDL_BlitScaled(m_frameSurface, nullptr, surface, nullptr);
+        }
+        return drawn == 0 && SDL_UpdateWindowSurface(m_window) == 0;
+    }
+
     // Only the rectangles that changed are sent on, and an unchanged frame sends nothing.
     void presentChanges() {
         SDL_Renderer* renderer = m_draw.renderer();
-        if (!m_frameTexture) {
+        if (!m_frameSurface) {
             // Drawn straight into the window's surface.
             if (!m_changes.empty()) {
                 SDL_RenderFlush(renderer);
@@ -267,38 +298,39 @@ private:
         if (m_changes.empty() && !m_windowStale) {
             return;
         }
-        int frameWidth = 0, frameHeight = 0;
-        SDL_QueryTexture(m_frameTexture, nullptr, nullptr, &frameWidth, &frameHeight);
+        // What the frame's renderer has queued lands in its surface.
+        SDL_RenderFlush(m_frameRenderer);
+        const int frameWidth = m_frameSurface->w, frameHeight = m_frameSurface->h;
         if (!m_windowStale && stretchChanges(frameWidth, frameHeight)) {
-            // The frame's picture stays the target; only the window's pixels were written.
             m_changes.clear();
             return;
         }
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderSetClipRect(renderer, nullptr);
-        int windowWidth = 0, windowHeight = 0;
-        SDL_GetRendererOutputSize(renderer, &windowWidth, &windowHeight);
-        const bool sameSize = windowWidth == frameWidth && windowHeight == frameHeight;
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        const bool sameSize = surface && surface->w == frameWidth && surface->h == frameHeight;
+        bool shown = false;
         if (sameSize && !m_windowStale) {
-            for (const SDL_Rect& rect : m_changes) {
-                SDL_RenderCopy(renderer, m_frameTexture, &rect, &rect);
+            shown = true;
+            for (SDL_Rect rect : m_changes) {
+                shown = SDL_BlitSurface(m_frameSurface, &rect, surface, &rect) == 0 && shown;
             }
-            SDL_RenderFlush(renderer);
-            if (SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(), int(m_changes.size())) !=
-                0) {
-                SDL_RenderPresent(renderer);
-            }
+            shown = shown && SDL_UpdateWindowSurfaceRects(m_window, m_changes.data(),
+                                                          int(m_changes.size())) == 0;
         } else {
-            SDL_RenderCopy(renderer, m_frameTexture, nullptr, nullptr);
-            SDL_RenderFlush(renderer);
-            if (SDL_UpdateWindowSurface(m_window) != 0) {
-                SDL_RenderPresent(renderer);
+            shown = showWholeFrame();
+        }
+        if (!shown) {
+            // The window's renderer shows it another way.
+            SDL_Texture* texture = SDL_CreateTextureFromSurface(m_windowRenderer, m_frameSurface);
+            if (texture) {
+                SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+                SDL_RenderSetClipRect(m_windowRenderer, nullptr);
+                SDL_RenderCopy(m_windowRenderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(m_windowRenderer);
+                SDL_DestroyTexture(texture);
             }
         }
         m_windowStale = false;
         m_changes.clear();
-        SDL_SetRenderTarget(renderer, m_frameTexture);
-        m_draw.forgetAppliedClip();
     }
 
     // On a window larger or smaller than the frame: stretches the frame only where it
@@ -308,11 +340,9 @@ private:
     // there) or a failure part-way, after which the window is stale.
     bool stretchChanges(int frameWidth, int frameHeight) {
         SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-        SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
         if (!surface || (surface->w == frameWidth && surface->h == frameHeight) ||
             surface->format->format != SDL_PIXELFORMAT_RGB888 ||
-            SDL_GetTextureScaleMode(m_frameTexture, &scaleMode) != 0 ||
-            scaleMode != SDL_ScaleModeLinear ||
+            m_frameSurface->format->format != SDL_PIXELFORMAT_RGB888 ||
             !m_stretch.setSizes(frameWidth, frameHeight, surface->w, surface->h)) {
             return false;
         }
@@ -330,19 +360,15 @@ private:
         if (area * 2 > int64_t(surface->w) * surface->h) {
             return false;
         }
-        SDL_Renderer* renderer = m_draw.renderer();
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
             return false;
         }
+        const auto* frame = static_cast<const uint8_t*>(m_frameSurface->pixels);
         for (size_t i = 0; i < m_windowChanges.size(); ++i) {
             const SDL_Rect& source = m_sources[i];
-            m_sourcePixels.resize(size_t(source.w) * size_t(source.h) * 4);
-            if (SDL_RenderReadPixels(renderer, &source, SDL_PIXELFORMAT_RGB888,
-                                     m_sourcePixels.data(), source.w * 4) != 0) {
-                m_windowStale = true;
-                break;
-            }
-            m_stretch.stretch(m_sourcePixels.data(), source.w * 4, source,
+            m_stretch.stretch(frame + size_t(source.y) * size_t(m_frameSurface->pitch) +
+                                  size_t(source.x) * 4,
+                              m_frameSurface->pitch, source,
                               static_cast<uint8_t*>(surface->pixels), surface->pitch,
                               m_windowChanges[i]);
         }
@@ -426,19 +452,21 @@ private:
     }
 
     void destroyRenderer() {
-        SDL_Renderer* renderer = m_draw.renderer();
         m_frame.reset();
         m_recording = false;
         m_changes.clear();
-        if (m_frameTexture) {
-            SDL_SetRenderTarget(renderer, nullptr);
-            SDL_DestroyTexture(m_frameTexture);
-            m_frameTexture = nullptr;
-        }
         m_draw.attach(nullptr);
-        if (renderer) {
-            SDL_DestroyRenderer(renderer);
+        if (m_frameRenderer) {
+            SDL_DestroyRenderer(m_frameRenderer);
+            m_frameRenderer = nullptr;
         }
+        SDL_FreeSurface(m_frameSurface); // takes null
+        m_frameSurface = nullptr;
+        if (m_windowRenderer) {
+            SDL_DestroyRenderer(m_windowRenderer);
+            m_windowRenderer = nullptr;
+        }
+        m_drawnOnWindow = false;
     }
 
     SDL_Window* m_window;
@@ -446,21 +474,25 @@ private:
     bool* m_resetPending;
     // Set when the window's pixels may no longer be the last frame's.
     bool* m_redrawPending;
+    // The renderer of the window itself; m_draw draws on it unless the frame has its own.
+    SDL_Renderer* m_windowRenderer = nullptr;
     SdlRenderDevice m_draw;
     std::unique_ptr<RetainedFrame> m_frame;
     // The size frames are drawn at on the software renderer; 0 for the window's own size.
     int m_frameWidth = 0;
     int m_frameHeight = 0;
-    // The frame's own picture, on the software renderer given a frame size other than the
-    // window's; null otherwise.
-    SDL_Texture* m_frameTexture = nullptr;
+    // The frame's own picture and the software renderer drawing into it, given a frame size
+    // other than the window's; null otherwise.
+    SDL_Surface* m_frameSurface = nullptr;
+    SDL_Renderer* m_frameRenderer = nullptr;
+    // Frames were drawn on the window's renderer, which may hold pictures' textures.
+    bool m_drawnOnWindow = false;
     // The window no longer shows the frame's picture: the next present copies all of it.
     bool m_windowStale = false;
     std::vector<SDL_Rect> m_changes;
     SdlFrameStretch m_stretch;
     std::vector<SDL_Rect> m_windowChanges;
     std::vector<SDL_Rect> m_sources;
-    std::vector<uint8_t> m_sourcePixels;
     bool m_recording = false;
     bool m_waitsForDisplay = false;
     bool m_presentChangedPixels = true;
