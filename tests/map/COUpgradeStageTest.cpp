@@ -469,12 +469,16 @@ TEST_F(UpgradeStageTest, TheRowsLineUpAndAnUnaffordableBuyIsSolid) {
     EXPECT_LT(buy.r, 170) << buy.r << "," << buy.g << "," << buy.b;
 }
 
+// The box's balloon tells the box's size now and after the step, not the hints the player
+// holds.
 TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
+    MRK3Save::setHint(6);
     open();
     upgrade->onAreaMouseIn(zone("z_station_magicalBox_x_area_0"));
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
               kzCheckedFormat(
                   PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"), 10, 12));
+    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Box holds 10, then 12 hints");
 }
 
 TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
@@ -723,6 +727,43 @@ TEST_F(UpgradeStageTest, TheRealScriptRunsOnTheScreen) {
     EXPECT_EQ(tutorial->priv()->name, "mapTutorial5");
     EXPECT_GE(tutorial->stepNumber(), 1);
     EXPECT_FALSE(isVisible(d->exitButton));
+}
+
+// Each step of the screen's script says what moves it on: a step that waits for a click
+// without an OK of its own asks for the click in its words.
+TEST_F(UpgradeStageTest, TheScriptsStepsAskForWhatTheyWaitFor) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    open();
+    ASSERT_NE(d->tutorial, nullptr);
+    const KZEntityPtr hold = d->tutorial->selfRef();
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    int seen = 0;
+    for (int guard = 0; guard < 10 && d->tutorial; ++guard) {
+        steps(2);
+        if (!d->tutorial) {
+            break;
+        }
+        SCOPED_TRACE(tutorial->stepNumber());
+        ++seen;
+        KZEntity* balloon = tutorial->balloon();
+        ASSERT_NE(balloon, nullptr);
+        const std::string words = shownText(balloon->getByKey("text"));
+        KZEntity* ok = balloon->getByKey("ok");
+        const bool button = ok && isVisible(ok);
+        EXPECT_EQ(tutorial->step().successType, "click") << words;
+        if (!button) {
+            EXPECT_NE(words.find("Click"), std::string::npos) << words;
+        }
+        // Pointing at a station shows its price and does not move the step on.
+        const int step = tutorial->stepNumber();
+        upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+        steps(2);
+        EXPECT_EQ(tutorial->stepNumber(), step);
+        upgrade->onAreaMouseOut(zone("z_station_restock_x_area_0"));
+        tutorial->onMouseUp(nullptr, 0, 0);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(d->tutorial, nullptr);
 }
 
 TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {
