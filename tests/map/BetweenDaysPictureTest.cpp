@@ -5,6 +5,11 @@
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 using maptest::GeneratedContentTest;
 
@@ -51,4 +56,62 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     // The gift station is open, the assembly station not.
     expectShot(550, 450, Rgb{120, 75, 190}, "the gift station", 40);
     expectShot(910, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+}
+
+// The floor's Buy, pointed at from the floor area in each mall, is drawn as the restock
+// station's: the same solid button and caption, nothing over it.
+TEST_F(BetweenDaysPictureTest, TheFloorsBuyLooksLikeEveryOtherBuy) {
+    for (const int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(10);
+        for (const char* station : {"restock", "magicalBox"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
+        KZEntity* stage = root->appendNewChild("upgradeStage");
+        COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+        COUpgradeStagePrivate* d = upgrade->priv();
+        steps(1);
+        CO2DNode* button = d->upgradeButton->getComponent<CO2DNode>();
+        const int w = int(button->getWidth()) / 2, h = int(button->getHeight()) / 2;
+        ASSERT_GT(w, 20);
+        // The button's pixels inside its rounded corners and shadow, at half size, as drawn
+        // where the balloon put it.
+        const auto pixelsOfBuy = [&](const std::string& picture) {
+            renderScreen(picture);
+            const KZ2DVec at = button->localToScreen(KZ2DVec());
+            std::vector<Rgb> pixels;
+            for (int y = 3; y < h - 4; ++y) {
+                for (int x = 4; x < w - 4; ++x) {
+                    pixels.push_back(shot(int(at.x) + 2 * x, int(at.y) + 2 * y));
+                }
+            }
+            return pixels;
+        };
+        upgrade->onAreaMouseIn(d->view->getByKey("z_station_restock_x_area_0"));
+        steps(1);
+        ASSERT_TRUE(isVisible(d->upgradeButton));
+        const std::vector<Rgb> restock = pixelsOfBuy("upgrade-restock-buy-" + d->world);
+        upgrade->hidePad();
+        upgrade->onFloorAreaMouseIn(d->floorArea);
+        steps(1);
+        ASSERT_TRUE(isVisible(d->upgradeButton));
+        ASSERT_TRUE(isEnabled(d->upgradeButton));
+        const std::vector<Rgb> floor = pixelsOfBuy("upgrade-floor-buy-" + d->world);
+        int differ = 0;
+        for (size_t i = 0; i < floor.size(); ++i) {
+            differ += std::abs(floor[i].r - restock[i].r) + std::abs(floor[i].g - restock[i].g) +
+                          std::abs(floor[i].b - restock[i].b) >
+                      40;
+        }
+        EXPECT_LT(differ, int(floor.size()) / 50) << differ << " of " << floor.size();
+        expectShot(int(button->localToScreen(KZ2DVec(20, 24)).x),
+                   int(button->localToScreen(KZ2DVec(20, 24)).y), Rgb{247, 197, 49}, "the Buy",
+                   40);
+        root->removeChild(stage);
+        root->update(0.0f);
+    }
 }
