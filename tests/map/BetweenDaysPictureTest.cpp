@@ -118,8 +118,7 @@ TEST_F(BetweenDaysPictureTest, TheLabelsReadOnEveryFloor) {
                 }
             }
             ASSERT_GE(labels.size(), mall == 1 ? 12u : 6u);
-            const std::string name =
-                "upgrade-labels-" + d->world + "-" + std::to_string(level);
+            const std::string name = "upgrade-labels-" + d->world + "-" + std::to_string(level);
             renderScreen(name);
             const std::vector<uint8_t> shown = screen;
             for (KZEntity* label : labels) {
@@ -134,12 +133,15 @@ TEST_F(BetweenDaysPictureTest, TheLabelsReadOnEveryFloor) {
                 const KZ2DVec b = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
                 int ink = 0, legible = 0;
                 // Two pixels clear of the picture's edges, for the neighbours.
-                const int top = std::max(int(a.y) / 2, 2), bottom = std::min(int(b.y) / 2, kHeight / 2 - 3);
-                const int left = std::max(int(a.x) / 2, 2), right = std::min(int(b.x) / 2, kWidth / 2 - 3);
+                const int top = std::max(int(a.y) / 2, 2),
+                          bottom = std::min(int(b.y) / 2, kHeight / 2 - 3);
+                const int left = std::max(int(a.x) / 2, 2),
+                          right = std::min(int(b.x) / 2, kWidth / 2 - 3);
                 for (int y = top; y <= bottom; ++y) {
                     for (int x = left; x <= right; ++x) {
                         const size_t at = (size_t(y) * (kWidth / 2) + x) * 4;
-                        if (std::abs(shown[at] - bare[at]) + std::abs(shown[at + 1] - bare[at + 1]) +
+                        if (std::abs(shown[at] - bare[at]) +
+                                std::abs(shown[at + 1] - bare[at + 1]) +
                                 std::abs(shown[at + 2] - bare[at + 2]) <
                             30) {
                             continue;
@@ -157,10 +159,11 @@ TEST_F(BetweenDaysPictureTest, TheLabelsReadOnEveryFloor) {
                         legible += stands;
                     }
                 }
-                const std::string what = label->getKey().empty() ? shownText(label) : label->getKey();
+                const std::string what =
+                    label->getKey().empty() ? shownText(label) : label->getKey();
                 EXPECT_GT(ink, 20) << what << " draws nothing";
-                EXPECT_GE(legible * 5, ink * 2) << what << ": " << legible << " of " << ink
-                                            << " pixels stand out";
+                EXPECT_GE(legible * 5, ink * 2)
+                    << what << ": " << legible << " of " << ink << " pixels stand out";
             }
             root->removeChild(stage);
             root->update(0.0f);
@@ -219,8 +222,7 @@ TEST_F(BetweenDaysPictureTest, TheFloorsBuyLooksLikeEveryOtherBuy) {
         }
         EXPECT_LT(differ, int(floor.size()) / 50) << differ << " of " << floor.size();
         expectShot(int(button->localToScreen(KZ2DVec(20, 24)).x),
-                   int(button->localToScreen(KZ2DVec(20, 24)).y), Rgb{247, 197, 49}, "the Buy",
-                   40);
+                   int(button->localToScreen(KZ2DVec(20, 24)).y), Rgb{247, 197, 49}, "the Buy", 40);
         root->removeChild(stage);
         root->update(0.0f);
     }

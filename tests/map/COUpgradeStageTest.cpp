@@ -100,8 +100,9 @@ protected:
             steps(1);
             if (!isVisible(d->pad) || shownText(d->pad->getByKey("info")) != info) {
                 ADD_FAILURE() << "at " << x << "," << y << " the balloon "
-                              << (isVisible(d->pad) ? "shows \"" + shownText(d->pad->getByKey("info")) + "\""
-                                                    : std::string("closed"));
+                              << (isVisible(d->pad)
+                                      ? "shows \"" + shownText(d->pad->getByKey("info")) + "\""
+                                      : std::string("closed"));
                 return false;
             }
         }
@@ -110,7 +111,8 @@ protected:
     // The centre of the Buy a position row places.
     KZ2DVec buyOf(const UpgradeItem& item) const {
         CO2DNode* button = d->upgradeButton->getComponent<CO2DNode>();
-        return KZ2DVec(item.buttonX + button->getWidth() / 2, item.buttonY + button->getHeight() / 2);
+        return KZ2DVec(item.buttonX + button->getWidth() / 2,
+                       item.buttonY + button->getHeight() / 2);
     }
 
     KZEntity* stageEntity = nullptr;
