@@ -5,6 +5,13 @@
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "scene/CO2DNode.h"
+#include "scene/CO2DRenderable.h"
+#include "ui/CO2DPLText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 using maptest::GeneratedContentTest;
 
@@ -51,4 +58,172 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     // The gift station is open, the assembly station not.
     expectShot(550, 450, Rgb{120, 75, 190}, "the gift station", 40);
     expectShot(910, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+}
+
+namespace {
+
+struct Colour {
+    int r, g, b;
+};
+
+double luminanceOf(const Colour& c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrastOf(const Colour& a, const Colour& b) {
+    const double la = luminanceOf(a), lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The station names, the floors they serve, the staff places and the floor's heading read on
+// every floor the tiles lay, the floor as built, light and dark: of the pixels a label changes
+// (the picture drawn half size), two in five or more stand out from a pixel beside them at a
+// contrast of 3, the least that large print needs. Dark ink straight on the dark red reaches
+// none.
+TEST_F(BetweenDaysPictureTest, TheLabelsReadOnEveryFloor) {
+    for (const int mall : {1, 2}) {
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setFloorTile();
+        for (const char* station :
+             {"restock", "giftStation", "assemblyStation", "treat", "magicalBox"}) {
+            MRK3Save::setMallFlag(station, true);
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
+        for (const int level : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(mall) + ", floor " + std::to_string(level));
+            MRK3Save::setCurrentBg(level);
+            KZEntity* stage = root->appendNewChild("upgradeStage");
+            COUpgradeStagePrivate* d = stage->getComponent<COUpgradeStage>()->priv();
+            steps(1);
+            std::vector<KZEntity*> labels;
+            for (int i = 0; i < d->view->getNumChildren(); ++i) {
+                KZEntity* child = d->view->getChildAt(i);
+                const std::string key = child->getKey();
+                if (!child->getComponent<CO2DPLText>() || !isVisible(child) ||
+                    key == "upgradeTxt_title" || key == "upgradeTxt_YourStarsDigit") {
+                    continue; // the status bar's own
+                }
+                labels.push_back(child);
+                if (KZEntity* serves = child->getByKey("serves")) {
+                    labels.push_back(serves);
+                }
+            }
+            ASSERT_GE(labels.size(), mall == 1 ? 12u : 6u);
+            const std::string name = "upgrade-labels-" + d->world + "-" + std::to_string(level);
+            renderScreen(name);
+            const std::vector<uint8_t> shown = screen;
+            for (KZEntity* label : labels) {
+                label->getComponent<CO2DRenderable>()->setVisible(false);
+            }
+            renderScreen(name + "-bare");
+            const std::vector<uint8_t> bare = screen;
+            screen = shown;
+            for (KZEntity* label : labels) {
+                CO2DNode* node = label->getComponent<CO2DNode>();
+                const KZ2DVec a = node->localToScreen(KZ2DVec());
+                const KZ2DVec b = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+                int ink = 0, legible = 0;
+                // Two pixels clear of the picture's edges, for the neighbours.
+                const int top = std::max(int(a.y) / 2, 2),
+                          bottom = std::min(int(b.y) / 2, kHeight / 2 - 3);
+                const int left = std::max(int(a.x) / 2, 2),
+                          right = std::min(int(b.x) / 2, kWidth / 2 - 3);
+                for (int y = top; y <= bottom; ++y) {
+                    for (int x = left; x <= right; ++x) {
+                        const size_t at = (size_t(y) * (kWidth / 2) + x) * 4;
+                        if (std::abs(shown[at] - bare[at]) +
+                                std::abs(shown[at + 1] - bare[at + 1]) +
+                                std::abs(shown[at + 2] - bare[at + 2]) <
+                            30) {
+                            continue;
+                        }
+                        ++ink;
+                        const Rgb h = shot(2 * x, 2 * y);
+                        const Colour here{h.r, h.g, h.b};
+                        bool stands = false;
+                        for (int dy = -2; dy <= 2 && !stands; ++dy) {
+                            for (int dx = -2; dx <= 2 && !stands; ++dx) {
+                                const Rgb o = shot(2 * (x + dx), 2 * (y + dy));
+                                stands = contrastOf(here, Colour{o.r, o.g, o.b}) >= 3.0;
+                            }
+                        }
+                        legible += stands;
+                    }
+                }
+                const std::string what =
+                    label->getKey().empty() ? shownText(label) : label->getKey();
+                EXPECT_GT(ink, 20) << what << " draws nothing";
+                EXPECT_GE(legible * 5, ink * 2)
+                    << what << ": " << legible << " of " << ink << " pixels stand out";
+            }
+            root->removeChild(stage);
+            root->update(0.0f);
+        }
+    }
+}
+
+// The floor's Buy, pointed at from the floor area in each mall, is drawn as the restock
+// station's: the same solid button and caption, nothing over it.
+TEST_F(BetweenDaysPictureTest, TheFloorsBuyLooksLikeEveryOtherBuy) {
+    for (const int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(10);
+        for (const char* station : {"restock", "magicalBox"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
+        KZEntity* stage = root->appendNewChild("upgradeStage");
+        COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+        COUpgradeStagePrivate* d = upgrade->priv();
+        steps(1);
+        CO2DNode* button = d->upgradeButton->getComponent<CO2DNode>();
+        const int w = int(button->getWidth()) / 2, h = int(button->getHeight()) / 2;
+        ASSERT_GT(w, 20);
+        // The button's pixels inside its rounded corners and shadow, at half size, as drawn
+        // where the balloon put it.
+        const auto pixelsOfBuy = [&](const std::string& picture) {
+            renderScreen(picture);
+            const KZ2DVec at = button->localToScreen(KZ2DVec());
+            std::vector<Rgb> pixels;
+            for (int y = 3; y < h - 4; ++y) {
+                for (int x = 4; x < w - 4; ++x) {
+                    pixels.push_back(shot(int(at.x) + 2 * x, int(at.y) + 2 * y));
+                }
+            }
+            return pixels;
+        };
+        upgrade->onAreaMouseIn(d->view->getByKey("z_station_restock_x_area_0"));
+        steps(1);
+        ASSERT_TRUE(isVisible(d->upgradeButton));
+        const std::vector<Rgb> restock = pixelsOfBuy("upgrade-restock-buy-" + d->world);
+        upgrade->hidePad();
+        upgrade->onFloorAreaMouseIn(d->floorArea);
+        steps(1);
+        ASSERT_TRUE(isVisible(d->upgradeButton));
+        ASSERT_TRUE(isEnabled(d->upgradeButton));
+        const std::vector<Rgb> floor = pixelsOfBuy("upgrade-floor-buy-" + d->world);
+        int differ = 0;
+        for (size_t i = 0; i < floor.size(); ++i) {
+            differ += std::abs(floor[i].r - restock[i].r) + std::abs(floor[i].g - restock[i].g) +
+                          std::abs(floor[i].b - restock[i].b) >
+                      40;
+        }
+        EXPECT_LT(differ, int(floor.size()) / 50) << differ << " of " << floor.size();
+        expectShot(int(button->localToScreen(KZ2DVec(20, 24)).x),
+                   int(button->localToScreen(KZ2DVec(20, 24)).y), Rgb{247, 197, 49}, "the Buy", 40);
+        root->removeChild(stage);
+        root->update(0.0f);
+    }
 }

@@ -20,6 +20,7 @@
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -65,6 +66,53 @@ protected:
         upgrade->onButtonMouseOut(d->upgradeButton);
         ASSERT_NE(d->confirmPad, nullptr);
         clickOn(d->confirmPad->getByKey("pad.ok"));
+    }
+
+    // Every station and staff place for sale in the mall, with hearts for any step.
+    void openEverything(int mall) {
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(40);
+        for (const char* station :
+             {"restock", "giftStation", "assemblyStation", "treat", "magicalBox"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+            MRK3Save::setMallFlag(station, true);
+        }
+        open();
+    }
+    static KZ2DVec centreOf(KZEntity* entity) {
+        CO2DNode* node = entity->getComponent<CO2DNode>();
+        return node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+    }
+    // The pointer moves from `from` straight to `to`, a frame every 3 pixels, as a player's
+    // hand does: false, with a failure naming the point, where the balloon closed or came to
+    // show another item's price.
+    bool moveKeepingTheBalloon(KZ2DVec from, KZ2DVec to, const std::string& info) {
+        const float length = std::hypot(to.x - from.x, to.y - from.y);
+        const int count = std::max(1, int(std::ceil(length / 3.0f)));
+        for (int i = 0; i <= count; ++i) {
+            const float f = float(i) / float(count);
+            const int x = int(std::lround(from.x + (to.x - from.x) * f));
+            const int y = int(std::lround(from.y + (to.y - from.y) * f));
+            hover(x, y);
+            steps(1);
+            if (!isVisible(d->pad) || shownText(d->pad->getByKey("info")) != info) {
+                ADD_FAILURE() << "at " << x << "," << y << " the balloon "
+                              << (isVisible(d->pad)
+                                      ? "shows \"" + shownText(d->pad->getByKey("info")) + "\""
+                                      : std::string("closed"));
+                return false;
+            }
+        }
+        return true;
+    }
+    // The centre of the Buy a position row places.
+    KZ2DVec buyOf(const UpgradeItem& item) const {
+        CO2DNode* button = d->upgradeButton->getComponent<CO2DNode>();
+        return KZ2DVec(item.buttonX + button->getWidth() / 2,
+                       item.buttonY + button->getHeight() / 2);
     }
 
     KZEntity* stageEntity = nullptr;
@@ -469,12 +517,100 @@ TEST_F(UpgradeStageTest, TheRowsLineUpAndAnUnaffordableBuyIsSolid) {
     EXPECT_LT(buy.r, 170) << buy.r << "," << buy.g << "," << buy.b;
 }
 
+// Each row of each mall's position table, from where a player points at its item (the zone's
+// middle; for the floor also each tile) straight onto its Buy: the balloon of that item stays up
+// the whole way, and the Buy is under the pointer at the end.
+TEST_F(UpgradeStageTest, EveryItemOnSaleIsReachedFromItsPlaceToItsBuy) {
+    openWindow(true);
+    int walked = 0;
+    for (const int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        openEverything(mall);
+        PLDBTable positions;
+        ASSERT_TRUE(positions.load("/assets/Upgrade/" + d->world + "_Pos.xml"));
+        for (int r = 0; r < positions.getRecordCount(); ++r) {
+            const std::string row = positions.getRecordKey(r);
+            SCOPED_TRACE(row);
+            std::vector<KZEntity*> starts;
+            for (const auto& [zone, area] : d->areas) {
+                if ((area.kind.empty() ? area.name : area.name + "." + area.kind) == row) {
+                    starts.push_back(zone);
+                }
+            }
+            ASSERT_EQ(starts.size(), 1u) << "the row's item has no zone of its own";
+            const bool floor = row == "floorTile";
+            for (const auto& [entity, item] : d->items) {
+                if (floor && item.name == "floorTile") {
+                    starts.push_back(entity);
+                }
+            }
+            for (KZEntity* start : starts) {
+                SCOPED_TRACE(start->getKey());
+                hover(5, 5);
+                steps(2);
+                const KZ2DVec from = centreOf(start);
+                hover(int(from.x), int(from.y));
+                steps(1);
+                if (!isVisible(d->pad)) {
+                    // Only a station with nothing to sell opens no balloon.
+                    ASSERT_NE(d->hoveredItem, nullptr);
+                    EXPECT_LT(d->items[d->hoveredItem].cost, 0) << "no balloon";
+                    continue;
+                }
+                ASSERT_NE(d->hoveredItem, nullptr);
+                const UpgradeItem item = d->items[d->hoveredItem];
+                const std::string info = shownText(d->pad->getByKey("info"));
+                const KZ2DVec to = buyOf(item);
+                if (moveKeepingTheBalloon(from, to, info)) {
+                    ++walked;
+                    EXPECT_TRUE(isVisible(d->upgradeButton));
+                    EXPECT_TRUE(d->upgradeButton->getComponent<COMouse>()->getMouseIsOver());
+                }
+            }
+        }
+        hover(5, 5);
+        steps(2);
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+    // Mall 1: four station slots and two staff places on sale, and the floor from its area and
+    // its three tiles; mall 2: restock, its staff and the box, and the floor likewise.
+    EXPECT_EQ(walked, 10 + 7);
+}
+
+// The first mall's treats slot, by the mouse alone: pointed at, its Buy clicked, and OK.
+TEST_F(UpgradeStageTest, TheTreatSlotIsBoughtWithTheMouse) {
+    openWindow(true);
+    openEverything(1);
+    KZEntity* treats = zone("z_station_treat_x_area_0");
+    const KZ2DVec from = centreOf(treats);
+    hover(int(from.x), int(from.y));
+    steps(1);
+    ASSERT_TRUE(isVisible(d->pad));
+    const KZ2DVec to = buyOf(d->items[d->hoveredItem]);
+    ASSERT_TRUE(moveKeepingTheBalloon(from, to, "One more treat slot"));
+    click(int(to.x), int(to.y));
+    steps(2);
+    ASSERT_NE(d->confirmPad, nullptr);
+    const KZ2DVec ok = centreOf(d->confirmPad->getByKey("pad.ok"));
+    click(int(ok.x), int(ok.y));
+    steps(2);
+    EXPECT_EQ(d->confirmPad, nullptr);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("treat", "Slot"), 2);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 40 - 4);
+    EXPECT_TRUE(isVisible(viewChild("i_station_treat_x_slot_2")));
+}
+
+// The box's balloon tells the box's size now and after the step, not the hints the player
+// holds.
 TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
+    MRK3Save::setHint(6);
     open();
     upgrade->onAreaMouseIn(zone("z_station_magicalBox_x_area_0"));
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
               kzCheckedFormat(
                   PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"), 10, 12));
+    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Box holds 10, then 12 hints");
 }
 
 TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
@@ -723,6 +859,43 @@ TEST_F(UpgradeStageTest, TheRealScriptRunsOnTheScreen) {
     EXPECT_EQ(tutorial->priv()->name, "mapTutorial5");
     EXPECT_GE(tutorial->stepNumber(), 1);
     EXPECT_FALSE(isVisible(d->exitButton));
+}
+
+// Each step of the screen's script says what moves it on: a step that waits for a click
+// without an OK of its own asks for the click in its words.
+TEST_F(UpgradeStageTest, TheScriptsStepsAskForWhatTheyWaitFor) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    open();
+    ASSERT_NE(d->tutorial, nullptr);
+    const KZEntityPtr hold = d->tutorial->selfRef();
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    int seen = 0;
+    for (int guard = 0; guard < 10 && d->tutorial; ++guard) {
+        steps(2);
+        if (!d->tutorial) {
+            break;
+        }
+        SCOPED_TRACE(tutorial->stepNumber());
+        ++seen;
+        KZEntity* balloon = tutorial->balloon();
+        ASSERT_NE(balloon, nullptr);
+        const std::string words = shownText(balloon->getByKey("text"));
+        KZEntity* ok = balloon->getByKey("ok");
+        const bool button = ok && isVisible(ok);
+        EXPECT_EQ(tutorial->step().successType, "click") << words;
+        if (!button) {
+            EXPECT_NE(words.find("Click"), std::string::npos) << words;
+        }
+        // Pointing at a station shows its price and does not move the step on.
+        const int step = tutorial->stepNumber();
+        upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+        steps(2);
+        EXPECT_EQ(tutorial->stepNumber(), step);
+        upgrade->onAreaMouseOut(zone("z_station_restock_x_area_0"));
+        tutorial->onMouseUp(nullptr, 0, 0);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(d->tutorial, nullptr);
 }
 
 TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {

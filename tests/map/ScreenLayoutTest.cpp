@@ -1389,8 +1389,8 @@ TEST_P(ScreenWalkTest, TheSummaryTutorialPadsLeaveWhatTheyExplainInSight) {
     MRK3Save::setNumPlay(8);
 }
 
-// The upgrade screen of each mall with the pointer on each station's area and the floor's in
-// turn: the price balloon and Buy it opens show whole.
+// The upgrade screen of each mall, the treats open, with the pointer on each station's area and
+// the floor's in turn: the price balloon and Buy it opens show whole.
 TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
     startPlayer();
     for (const int mall : {1, 2}) {
@@ -1402,6 +1402,7 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             MRK3Save::setStationUpgrade(station, "Slot", 1, mall);
             MRK3Save::setStationUpgrade(station, "Speed", 1, mall);
         }
+        MRK3Save::setMallFlag("treat", true, mall);
         KZEntity* screen = root()->appendNewChild("upgradeStage");
         run(1.0);
         KZEntity* view = childOfType(screen, mall == 1 ? "Rio_Upgrade" : "China_Upgrade");
