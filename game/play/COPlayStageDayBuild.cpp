@@ -1,6 +1,7 @@
 // The day's build on the stage's first frame: today's unlocks and targets, balloons, console,
 // stations of the saved level, request weights and the featured goods, the intro and pause pads,
 // the music; then the start of the day when the intro pad is closed.
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -647,6 +648,7 @@ void COPlayStage::makeIntroPad() {
     if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COPlayStage::onIntroOk);
     }
+    COPadKeys::answer(pad, "pad.ok", "");
     const std::string unit = strings->getString("currency.unit");
     showText(pad, "pad.goal", formatString("%s%d", unit.c_str(), d->goal));
     showText(pad, "pad.expert", formatString("%s%d", unit.c_str(), d->expert));
@@ -687,6 +689,8 @@ void COPlayStage::makePausePad() {
     }
     wireButton(pad, "pad.option", &COPlayStage::showOptionPad);
     wireButton(pad, "pad.mainmenu", &COPlayStage::confirmMainMenu);
+    // Escape resumes; Enter has no single answer among its buttons.
+    COPadKeys::answer(pad, "", "pad.resume");
     setShown(pad, false);
 }
 
