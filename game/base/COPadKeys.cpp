@@ -1,6 +1,5 @@
 #include "base/COPadKeys.h"
 
-#include "core/KZEventConnection.h"
 #include "entity/KZEntitySystem.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
@@ -53,24 +52,6 @@ bool drawsAbove(const std::vector<KZEntity*>& a, const std::vector<KZEntity*>& b
     return a.size() > b.size();
 }
 
-// One key, one answer: the pad on top when the key went down answers its release, so a pad
-// that a screen opens or closes on that release does not answer it too, and the screens that
-// hear the release after the pad learn that it was answered.
-struct KeyWatch : public KZEventListener {
-    COPadKeys* armed = nullptr;
-    int answered = -1;
-
-    void onKeyDown(KZEntity*, int) {
-        armed = COPadKeys::topPad();
-        answered = -1;
-    }
-};
-
-KeyWatch& keyWatch() {
-    static KeyWatch watch;
-    return watch;
-}
-
 } // namespace
 
 COPadKeys::COPadKeys(KZEntity* owner) : KZComponent(owner) {}
@@ -78,9 +59,6 @@ COPadKeys::COPadKeys(KZEntity* owner) : KZComponent(owner) {}
 COPadKeys::~COPadKeys() {
     auto& pads = openPads();
     pads.erase(std::remove(pads.begin(), pads.end(), this), pads.end());
-    if (keyWatch().armed == this) {
-        keyWatch().armed = nullptr;
-    }
 }
 
 COPadKeys* COPadKeys::answer(KZEntity* pad, const std::string& yesPath,
@@ -97,15 +75,9 @@ COPadKeys* COPadKeys::answer(KZEntity* pad, const std::string& yesPath,
     if (!keys->m_listening) {
         keys->m_listening = true;
         openPads().push_back(keys);
-        KZCOInputSystem* input = KZCOInputSystem::instance();
-        input->eventKeyUp.connect(keys, &COPadKeys::onKeyUp);
-        // The input system is made again after a shut-down: the watch follows the current one.
-        KeyWatch& watch = keyWatch();
-        if (watch.connections().empty()) {
-            watch.armed = nullptr;
-            watch.answered = -1;
-            input->eventKeyDown.connect(&watch, &KeyWatch::onKeyDown);
-        }
+        // Connected after the screen under the pad: the screen hears the key first and asks
+        // padTakes before giving it a meaning of its own.
+        KZCOInputSystem::instance()->eventKeyUp.connect(keys, &COPadKeys::onKeyUp);
     }
     return keys;
 }
@@ -127,16 +99,8 @@ COPadKeys* COPadKeys::topPad() {
 }
 
 bool COPadKeys::padTakes(int key) {
-    const KeyWatch& watch = keyWatch();
-    // Not watching this input system: no pad has opened since it was made.
-    if (watch.connections().empty()) {
-        return false;
-    }
-    if (watch.answered == key) {
-        return true;
-    }
     COPadKeys* top = topPad();
-    return top && top == watch.armed && top->buttonFor(key);
+    return top && top->buttonFor(key);
 }
 
 KZEntity* COPadKeys::buttonFor(int key) const {
@@ -155,8 +119,7 @@ KZEntity* COPadKeys::buttonFor(int key) const {
 }
 
 void COPadKeys::onKeyUp(KZEntity*, int key) {
-    KeyWatch& watch = keyWatch();
-    if (watch.armed != this || watch.answered == key || topPad() != this) {
+    if (topPad() != this) {
         return;
     }
     KZEntity* button = buttonFor(key);
@@ -164,7 +127,6 @@ void COPadKeys::onKeyUp(KZEntity*, int key) {
     if (!mouse) {
         return;
     }
-    watch.answered = key;
     // The click's own route: its sound, its handlers and a button that disables itself.
     KZEntityPtr keep = owner()->selfRef();
     mouse->eventLeftMouseClick.raise(button);

@@ -1,6 +1,7 @@
 // Escape and Enter on a pad: Escape does what its No, Back or Cancel button does, Enter what its
-// single or Yes/OK button does. Of the pads open, only the one drawn on top answers, and only
-// through a button that is shown and enabled, as a click on it would.
+// single or Yes/OK button does. Of the pads open, only the one drawn on top answers (a pad
+// without a button for the key keeps it from those under it), and only through a button that
+// is shown and enabled, as a click on it would.
 #pragma once
 
 #include "entity/KZComponent.h"

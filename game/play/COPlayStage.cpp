@@ -377,7 +377,7 @@ COPlayStage* findPlayStage(KZEntity* entity) {
 
 void COPlayStage::onKeyUp(KZEntity*, int key) {
     // A rated day belongs to its summary: a pause pad behind it would outlive its retry. The
-    // pause pad and its confirmations answer Escape themselves, as every pad does.
+    // confirmations over the pause pad answer Escape themselves, as every pad does.
     if (key != kEscape || !d->subMenu || d->summary || COPadKeys::padTakes(key)) {
         return;
     }

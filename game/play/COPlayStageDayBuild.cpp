@@ -689,8 +689,9 @@ void COPlayStage::makePausePad() {
     }
     wireButton(pad, "pad.option", &COPlayStage::showOptionPad);
     wireButton(pad, "pad.mainmenu", &COPlayStage::confirmMainMenu);
-    // Escape resumes; Enter has no single answer among its buttons.
-    COPadKeys::answer(pad, "", "pad.resume");
+    // On top, it keeps Enter from the pads under it (it has no single answer); Escape stays
+    // the stage's, which opens and closes it on the same key.
+    COPadKeys::answer(pad, "", "");
     setShown(pad, false);
 }
 
