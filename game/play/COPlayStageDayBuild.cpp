@@ -648,7 +648,6 @@ void COPlayStage::makeIntroPad() {
     if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COPlayStage::onIntroOk);
     }
-    COPadKeys::answer(pad, "pad.ok", "");
     const std::string unit = strings->getString("currency.unit");
     showText(pad, "pad.goal", formatString("%s%d", unit.c_str(), d->goal));
     showText(pad, "pad.expert", formatString("%s%d", unit.c_str(), d->expert));

@@ -310,7 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
     Pads, DayPadKeyTest,
     ::testing::Values(DayPadKeyCase{"subMenuConfirmRestart", 115, "restarted"},
                       DayPadKeyCase{"subMenuConfirmMainMenu", 115, "mainMenu"},
-                      DayPadKeyCase{"beforePlayIntro", 115, "dayStarted"},
                       DayPadKeyCase{"untimedTutorialCloseShop", 115, "closed"},
                       DayPadKeyCase{"subMenu", 115, "paused"},
                       DayPadKeyCase{"subMenu", 128, "resumed"}));
