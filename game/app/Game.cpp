@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/GameScreenChanges.h"
+#include "base/COPadKeys.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
@@ -79,6 +80,7 @@ void installCrashDumpHandler(const std::string& path) {
 void registerGameClasses() {
     CODebugger::classType();
     COSplash::classType();
+    COPadKeys::classType();
     COCinematic::classType();
     registerFrontEndClasses();
     registerMinigameClasses();

@@ -1,5 +1,6 @@
 #include "frontend/COCredit.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -84,6 +85,7 @@ void COCredit::onChildKeySet(KZEntity*, KZEntity* child, const std::string& key)
         if (CO2DButton* button = requireComponent<CO2DButton>(child, key, kWho)) {
             button->eventClick.connect(this, &COCredit::onOk);
         }
+        COPadKeys::answer(owner(), key, "");
     } else if (key == "pad") {
         // The scrolling area takes the frame's size.
         CO2DNode* frame = requireComponent<CO2DNode>(child, key, kWho);

@@ -1,5 +1,6 @@
 #include "frontend/COHelp.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "core/KZLog.h"
 #include "scene/CO2DRenderable.h"
@@ -52,6 +53,9 @@ void COHelp::onFirstUpdate(KZEntity*, float) {
     d->skipButton = makeButton("helpSkipButton", &COHelp::onSkip);
     d->nextButton = makeButton("helpNextButton", &COHelp::onNext);
     d->previousButton = makeButton("helpPreviousButton", &COHelp::onPrevious);
+    // Skip closes the pad: Escape does the same.
+    owner()->setKeyToChild("skip", d->skipButton);
+    COPadKeys::answer(owner(), "", "skip");
     updateButtons();
 }
 

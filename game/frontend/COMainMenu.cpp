@@ -1,5 +1,6 @@
 #include "frontend/COMainMenu.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -218,6 +219,7 @@ void COMainMenu::checkProfiles() {
         }
         KZEntity* notice = owner()->appendNewChild("corruptUser");
         connectClick(notice, "pad.ok", &COMainMenu::onCorruptUserOk);
+        COPadKeys::answer(notice, "pad.ok", "");
     } else if (names.empty()) {
         openNamePad(true);
     } else {
@@ -235,6 +237,7 @@ void COMainMenu::checkSound() {
     if (!PLSoundSystem::instance()->isReady()) {
         KZEntity* notice = owner()->appendNewChild("soundError");
         connectClick(notice, "pad.ok", &COMainMenu::onClosePad);
+        COPadKeys::answer(notice, "pad.ok", "");
     }
     COMainMenuRunChecks::soundCheckDone = true;
 }
@@ -253,7 +256,8 @@ void COMainMenu::checkPads() {
 }
 
 void COMainMenu::onKeyUp(KZEntity*, int key) {
-    if (key != kEnterKey) {
+    // A confirmation over the name pads or the player list answers its own Enter.
+    if (key != kEnterKey || COPadKeys::padTakes(key)) {
         return;
     }
     if (d->namePad) {
@@ -283,6 +287,7 @@ void COMainMenu::onExit(KZEntity*) {
     KZEntity* pad = owner()->appendNewChild("mainMenuExitConfirm");
     connectClick(pad, "pad.ok", &COMainMenu::onExitConfirmed);
     connectClick(pad, "pad.cancel", &COMainMenu::onClosePad);
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
 }
 
 void COMainMenu::onExitConfirmed(KZEntity*) {
@@ -302,6 +307,8 @@ void COMainMenu::onPlay(KZEntity*) {
         connectClick(pad, "pad.timed", &COMainMenu::onTimed);
         connectClick(pad, "pad.untimed", &COMainMenu::onUntimed);
         connectClick(pad, "pad.back", &COMainMenu::onClosePad);
+        // Two answers and no single one: Enter is left alone.
+        COPadKeys::answer(pad, "", "pad.back");
         return;
     }
     openWorldMap();
@@ -532,6 +539,8 @@ void COMainMenu::openNamePad(bool noCancel) {
     } else {
         connectClick(card, "buttonCancel", &COMainMenu::onNamePadCancel);
     }
+    // Enter stays with onKeyUp, which also answers it while the card slides.
+    COPadKeys::answer(card, "", "buttonCancel");
     COAnimate* animate = requireComponent<COAnimate>(card, "card", kWho);
     if (!animate) {
         onNamePadShown(card);
@@ -681,6 +690,7 @@ void COMainMenu::onDeletePlayer(KZEntity*) {
     setText(findKeyed(pad, "pad.name", kWho), "pad.name", selectedNameText());
     connectClick(pad, "pad.ok", &COMainMenu::onDeleteConfirmed);
     connectClick(pad, "pad.cancel", &COMainMenu::onClosePad);
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
 }
 
 void COMainMenu::onDeleteConfirmed(KZEntity* button) {

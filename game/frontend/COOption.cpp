@@ -1,5 +1,6 @@
 #include "frontend/COOption.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
@@ -89,6 +90,9 @@ void COOption::onChildKeySet(KZEntity*, KZEntity* child, const std::string& path
         if (CO2DButton* button = requireComponent<CO2DButton>(child, path, kWho)) {
             button->eventClick.connect(this,
                                        path == "pad.ok" ? &COOption::onOk : &COOption::onCredits);
+        }
+        if (path == "pad.ok") {
+            COPadKeys::answer(owner(), path, "");
         }
     } else if (path == "pad.musicValue") {
         wireSlider(child, path, "musicVolume");

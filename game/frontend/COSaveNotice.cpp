@@ -1,5 +1,6 @@
 #include "frontend/COSaveNotice.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
@@ -68,6 +69,7 @@ void COSaveNotice::show(int result) {
     if (auto* ok = findKeyedComponent<CO2DButton>(m_notice, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COSaveNotice::onOk);
     }
+    COPadKeys::answer(m_notice, "pad.ok", "");
 }
 
 void COSaveNotice::onOk(KZEntity* button) {
@@ -170,6 +172,7 @@ void COGameDataNotice::show() {
         notice->eventRemovedFromParent.connect(this, &COGameDataNotice::onNoticeRemoved);
     notice->getByKey("pad.ok")->getComponent<CO2DButton>()->eventClick.connect(
         this, &COGameDataNotice::onOk);
+    COPadKeys::answer(notice, "pad.ok", "");
 }
 
 KZEntity* COGameDataNotice::makeBuiltInNotice() {

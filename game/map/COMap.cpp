@@ -1,5 +1,6 @@
 #include "map/COMap.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -113,7 +114,8 @@ void COMap::onAttached(KZEntity*, KZEntity* parent) {
 }
 
 void COMap::onKeyUp(KZEntity*, int key) {
-    if (key == kEscapeKey) {
+    // Over a pad, Escape is the pad's.
+    if (key == kEscapeKey && !COPadKeys::padTakes(key)) {
         closeWorldView(nullptr);
     }
 }

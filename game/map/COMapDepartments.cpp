@@ -5,6 +5,7 @@
 #include "map/COUpgradeStage.h"
 #include "map/MapUi.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -320,6 +321,7 @@ void COMap::openBuyDepartmentPad(KZEntity* button) {
             requireComponent<CO2DButton>(d->need(pad, "pad.cancel"), "pad.cancel", kWho)) {
         cancel->eventClick.connect(this, &COMap::closePad);
     }
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
     DepartmentEntry* entry = findDepartment(button);
     if (auto* name = requireComponent<CO2DPLText>(d->need(pad, "pad.name"), "pad.name", kWho)) {
         // What is built and its price, under the question.

@@ -4,6 +4,7 @@
 #include "map/COMapPrivate.h"
 #include "map/MapUi.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -278,6 +279,7 @@ void COMap::openNextMallPad(KZEntity*) {
                            : nullptr) {
         cancel->eventClick.connect(this, &COMap::closePad);
     }
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
 }
 
 void COMap::launchFirework() {

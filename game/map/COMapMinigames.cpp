@@ -3,6 +3,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -88,6 +89,7 @@ void COMap::openMinigamePad(KZEntity*) {
     wire("pad.play", &COMap::onMinigamePadButton);
     wire("pad.back", &COMap::onMinigamePadButton);
     wire("pad.upgrade", &COMap::openMagicalBoxUpgrade);
+    COPadKeys::answer(pad, "pad.play", "pad.back");
     refreshMinigamePad();
 
     if (KZEntity* holder = d->need(pad, "pad")) {
@@ -238,6 +240,7 @@ void COMap::openMagicalBoxUpgrade(KZEntity*) {
             requireComponent<CO2DButton>(d->need(pad, "pad.cancel"), "pad.cancel", kWho)) {
         cancel->eventClick.connect(this, &COMap::closePad);
     }
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
 }
 
 void COMap::buyMagicalBoxUpgrade(KZEntity* button) {

@@ -4,6 +4,7 @@
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -391,6 +392,8 @@ void COMap::onEndGameTipShown(KZEntity* tip) {
     if (button && !(d->endGameTipOkConnection && d->endGameTipOkConnection->connected())) {
         d->endGameTipOkConnection = button->eventClick.connect(this, &COMap::onEndGameTipOk);
     }
+    // Enter answers it once it stands, as a click does.
+    COPadKeys::answer(tip, "pad.ok", "");
 }
 
 void COMap::onEndGameTipOk(KZEntity* button) {

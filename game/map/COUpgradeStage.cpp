@@ -1,5 +1,6 @@
 #include "map/COUpgradeStage.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -710,6 +711,7 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
                  &COUpgradeStage::closeConfirmPad);
     connectClick(d->confirmPad->getByKey("pad.ok"), "\"pad.ok\"", this,
                  &COUpgradeStage::onConfirmOk);
+    COPadKeys::answer(d->confirmPad, "pad.ok", "pad.cancel");
 }
 
 void COUpgradeStage::closeConfirmPad(KZEntity*) {

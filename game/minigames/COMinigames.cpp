@@ -1,5 +1,6 @@
 #include "minigames/COMinigames.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -413,6 +414,7 @@ void COMinigames::setStage(std::string) {
     setPicture(pad, "bg", backgroundPicture());
     connectClick(pad, "pad.play", &COMinigames::startPlay);
     connectClick(pad, "pad.skip", &COMinigames::skipToMap);
+    COPadKeys::answer(pad, "pad.play", "pad.skip");
     setLabel(pad, "pad.header", text(formatString("minigame.%s.header", d->name.c_str())));
     setPicture(pad, "pad.icon", formatString("minigamesIconIntro_%s", d->name.c_str()));
     if (d->fromSummary) {
@@ -497,6 +499,7 @@ void COMinigames::showGuide(KZEntity*) {
     KZEntity* guide = owner()->appendNewChild("minigameGuide");
     setPicture(guide, "bg", backgroundPicture());
     connectClick(guide, "pad.play", &COMinigames::closePad);
+    COPadKeys::answer(guide, "pad.play", "");
     setLabel(guide, "pad.header", text(formatString("minigame.%s.header", d->name.c_str())));
     const std::string rules = text(formatString("minigame.%s.text", d->name.c_str()));
     setLabel(guide, "pad.text",
@@ -777,6 +780,7 @@ void COMinigames::endGame(const std::string& result) {
         decodeMapAhead();
         connectClick(confirm, "pad.ok", &COMinigames::leaveToMap);
         connectClick(confirm, "pad.cancel", &COMinigames::closePad);
+        COPadKeys::answer(confirm, "pad.ok", "pad.cancel");
     } else if (result == "incomplete") {
         d->currentPad = owner()->appendNewChild("minigameEndAnnounceFail");
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
@@ -854,6 +858,7 @@ void COMinigames::showResult(KZEntity*) {
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
+        COPadKeys::answer(pad, "pad.ok", "");
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
         if (MRK3Save::isTimedMode() && timer) {
             const int seconds = truncateToInt(timer->elapsed);
@@ -870,6 +875,7 @@ void COMinigames::showResult(KZEntity*) {
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
+        COPadKeys::answer(pad, "pad.ok", "");
         setPicture(pad, "bg", backgroundPicture());
         // The announcement has gone by: the pad says why the attempt ended.
         setLabel(pad, "pad.text",

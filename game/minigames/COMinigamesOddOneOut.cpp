@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int kRows = COMinigamesOddOneOut::kRows;
+constexpr int kOddRows = COMinigamesOddOneOut::kRows;
 constexpr int kDistinct = 8;
 constexpr int kOddHearts = 5;
-constexpr int kGoal = 5;
+constexpr int kOddGoal = 5;
 constexpr float kOddFirstX = 528.0f;
 constexpr float kOddFirstY = 200.0f;
 constexpr float kOddPitch = 103.0f;
@@ -49,11 +49,11 @@ void setAnimPaused(KZEntity* entity, bool paused) {
 struct COMinigamesOddOneOutPrivate {
     std::vector<StringTriple> allItems;
     std::vector<StringTriple> dealItems;
-    KZEntity* pads[kRows][COMinigamesOddOneOut::kColumns] = {};
-    KZEntity* itemEntities[kRows][COMinigamesOddOneOut::kColumns] = {};
-    KZ2DVec slotPositions[kRows][COMinigamesOddOneOut::kColumns];
+    KZEntity* pads[kOddRows][COMinigamesOddOneOut::kColumns] = {};
+    KZEntity* itemEntities[kOddRows][COMinigamesOddOneOut::kColumns] = {};
+    KZ2DVec slotPositions[kOddRows][COMinigamesOddOneOut::kColumns];
     // Slots the deal left empty stay hidden and deaf when fewer items exist than slots.
-    bool slotUsed[kRows][COMinigamesOddOneOut::kColumns] = {};
+    bool slotUsed[kOddRows][COMinigamesOddOneOut::kColumns] = {};
     int oddRow = 0;
     int oddColumn = 0;
     bool setUpDone = false;
@@ -164,7 +164,7 @@ void COMinigamesOddOneOut::setStage(std::string stageName) {
                     static_cast<int>(d->allItems.size()));
     }
     for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kOddRows; ++r) {
             const KZ2DVec centre(kOddFirstX + kOddPitch * c, kOddFirstY + kOddPitch * r);
             KZEntity* pad = owner()->appendNewChild("");
             auto* padNode = pad->addComponent<CO2DNode>();
@@ -203,7 +203,7 @@ void COMinigamesOddOneOut::onFirstUpdate(KZEntity*, float) {
         d->boxOver->changeZOrder(owner()->zOrder() + 1000, false);
     }
     buildConsole();
-    setGoal(kGoal);
+    setGoal(kOddGoal);
 }
 
 void COMinigamesOddOneOut::newDeal() {
@@ -226,7 +226,7 @@ void COMinigamesOddOneOut::newDeal() {
         d->dealItems.erase(d->dealItems.begin());
     }
     for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kOddRows; ++r) {
             KZEntity* item = d->itemEntities[r][c];
             if (!item) {
                 continue;
@@ -269,7 +269,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
     int row = -1;
     int column = -1;
     for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kOddRows; ++r) {
             if (d->pads[r][c] == pad) {
                 row = r;
                 column = c;
@@ -367,7 +367,7 @@ void COMinigamesOddOneOut::restart() {
 
 void COMinigamesOddOneOut::showItems(bool shown) {
     for (int c = 0; c < COMinigamesOddOneOut::kColumns; ++c) {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kOddRows; ++r) {
             setVisible(d->itemEntities[r][c], shown && d->slotUsed[r][c]);
         }
     }

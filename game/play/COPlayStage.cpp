@@ -1,5 +1,6 @@
 #include "play/COPlayStage.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -375,23 +376,13 @@ COPlayStage* findPlayStage(KZEntity* entity) {
 }
 
 void COPlayStage::onKeyUp(KZEntity*, int key) {
-    // A rated day belongs to its summary: a pause pad behind it would outlive its retry.
-    if (key != kEscape || !d->subMenu || d->summary) {
+    // A rated day belongs to its summary: a pause pad behind it would outlive its retry. The
+    // confirmations over the pause pad answer Escape themselves, as every pad does.
+    if (key != kEscape || !d->subMenu || d->summary || COPadKeys::padTakes(key)) {
         return;
     }
     const bool visible = isShown(d->subMenu);
-    if (visible && d->confirmPad && d->confirmPad->getParent()) {
-        // Escape is the pad's No: its button's handler also lets go of what the pad held ready.
-        KZEntityPtr pad = std::move(d->confirmPad);
-        KZEntity* no = pad->getByKey("pad.cancel");
-        CO2DButton* button = no ? no->getComponent<CO2DButton>() : nullptr;
-        if (button) {
-            button->eventClick.raise(no);
-        } else {
-            pad->removeFromParent();
-            d->optionPadShown = false;
-        }
-    } else if (visible && !d->optionPadShown) {
+    if (visible && !d->optionPadShown) {
         hideSubMenu();
     } else if (!visible) {
         showSubMenu();
@@ -781,6 +772,7 @@ void COPlayStage::showCloseShopButton() {
     if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COPlayStage::closeCloseShopTutorial);
     }
+    COPadKeys::answer(pad, "pad.ok", "");
     KZEntity* pointer = findKeyed(pad, "SW", kWho);
     if (CO2DNode* node = requireComponent<CO2DNode>(pointer, "SW", kWho)) {
         const float x = node->getPos().x;

@@ -1,6 +1,7 @@
 // The day's build on the stage's first frame: today's unlocks and targets, balloons, console,
 // stations of the saved level, request weights and the featured goods, the intro and pause pads,
 // the music; then the start of the day when the intro pad is closed.
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
@@ -690,6 +691,9 @@ void COPlayStage::makePausePad() {
     }
     wireButton(pad, "pad.option", &COPlayStage::showOptionPad);
     wireButton(pad, "pad.mainmenu", &COPlayStage::confirmMainMenu);
+    // On top, it keeps Enter from the pads under it (it has no single answer); Escape stays
+    // the stage's, which opens and closes it on the same key.
+    COPadKeys::answer(pad, "", "");
     setShown(pad, false);
 }
 

@@ -1,5 +1,6 @@
 // The pads the pause pad opens: options, and the confirmations before restarting the day, going
 // to the world map or to the main menu.
+#include "base/COPadKeys.h"
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -68,6 +69,7 @@ void COPlayStage::confirmMainMenu(KZEntity*) {
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMainMenu);
     wireButton(pad, "pad.cancel", &COPlayStage::closeConfirmPad);
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
     d->optionPadShown = true;
 }
 
@@ -76,6 +78,7 @@ void COPlayStage::confirmRestart(KZEntity*) {
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::restartFromPad);
     wireButton(pad, "pad.cancel", &COPlayStage::closePad);
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
     d->optionPadShown = true;
 }
 
@@ -84,6 +87,7 @@ void COPlayStage::confirmMap(KZEntity*) {
     d->confirmPad = pad->selfRef();
     wireButton(pad, "pad.ok", &COPlayStage::goToMap);
     wireButton(pad, "pad.cancel", &COPlayStage::cancelMap);
+    COPadKeys::answer(pad, "pad.ok", "pad.cancel");
     d->optionPadShown = true;
     // Its "OK" opens the map in one frame when the map's pictures are decoded by then.
     screenChanges().decodeWorldMapAhead();

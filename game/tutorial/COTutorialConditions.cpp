@@ -2,6 +2,7 @@
 // gate and the named restrictions.
 #include "tutorial/COTutorial.h"
 
+#include "base/COPadKeys.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "items/COItem.h"
@@ -321,7 +322,8 @@ void COTutorial::onMouseUp(KZEntity*, int, int) {
 }
 
 void COTutorial::onKeyUp(KZEntity* entity, int key) {
-    if (key == kReturnKeyCode) {
+    // A pad over the step answers Enter itself.
+    if (key == kReturnKeyCode && !COPadKeys::padTakes(key)) {
         onMouseUp(entity, 0, 0);
     }
 }

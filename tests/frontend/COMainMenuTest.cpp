@@ -728,3 +728,68 @@ TEST_F(MainMenuTest, MenuWithThePlayerListAndTheNamePadDraws) {
 }
 
 } // namespace
+
+// Escape answers a pad's No, Back or Cancel, Enter its single or Yes/OK button; a pad without
+// such a button keeps the key's usual meaning (Enter on the player list under a confirmation
+// is the confirmation's, not the list's).
+struct MenuPadKeyCase {
+    const char* pad;
+    int key;
+    bool padStays;
+    bool quits;
+    std::vector<std::string> usersAfter;
+};
+
+void PrintTo(const MenuPadKeyCase& c, std::ostream* os) {
+    *os << c.pad << (c.key == kEnter ? " Enter" : " Escape");
+}
+
+class MenuPadKeyTest : public MainMenuTest, public ::testing::WithParamInterface<MenuPadKeyCase> {
+};
+
+TEST_P(MenuPadKeyTest, EscapeAndEnterAnswerThePadOnTop) {
+    const MenuPadKeyCase& c = GetParam();
+    const std::string pad = c.pad;
+    addUsers({"Anna", "Bob"});
+    ASSERT_TRUE(profiles()->switchUser("Bob"));
+    menu();
+    if (pad == "chooseModePad") {
+        click(kStageX, kPlay);
+    } else if (pad == "mainMenuExitConfirm") {
+        click(kStageX, kExit);
+    } else if (pad == "deleteUserConfirmPad") {
+        click(kChangeX, kChangeY);
+        click(kListDelete, kListY);
+    } else if (pad == "createUsernamePad") {
+        click(kChangeX, kChangeY);
+        click(kListNew, kListY);
+        slide();
+    }
+    const int before = pad == "createUsernamePad" ? 1 : padsOf(pad);
+    ASSERT_EQ(before, 1);
+    const std::string mode = MRK3Save::getMode();
+    pressKey(c.key);
+    steps(1);
+    if (pad == "createUsernamePad") {
+        slide();
+        EXPECT_EQ(component()->getNamePad() != nullptr, c.padStays);
+    } else {
+        EXPECT_EQ(padsOf(pad), c.padStays ? 1 : 0);
+    }
+    EXPECT_EQ(windowState.quitPosted, c.quits);
+    EXPECT_EQ(MRK3Save::getMode(), mode) << "no mode is chosen by a key";
+    EXPECT_EQ(users(), c.usersAfter);
+    if (pad == "deleteUserConfirmPad") {
+        EXPECT_NE(list(), nullptr) << "the player list stays open under the confirmation";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, MenuPadKeyTest,
+    ::testing::Values(MenuPadKeyCase{"chooseModePad", 128, false, false, {"Anna", "Bob"}},
+                      MenuPadKeyCase{"chooseModePad", kEnter, true, false, {"Anna", "Bob"}},
+                      MenuPadKeyCase{"mainMenuExitConfirm", 128, false, false, {"Anna", "Bob"}},
+                      MenuPadKeyCase{"mainMenuExitConfirm", kEnter, true, true, {"Anna", "Bob"}},
+                      MenuPadKeyCase{"deleteUserConfirmPad", 128, false, false, {"Anna", "Bob"}},
+                      MenuPadKeyCase{"deleteUserConfirmPad", kEnter, false, false, {"Anna"}},
+                      MenuPadKeyCase{"createUsernamePad", 128, false, false, {"Anna", "Bob"}}));

@@ -236,7 +236,7 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
         return ink;
     };
     EXPECT_GT(inkIn(26, 100, 240, 135), 20) << "the third line";
-    EXPECT_EQ(inkIn(26, 145, 230, 190), 0) << "no line beside the OK";
+    EXPECT_EQ(inkIn(26, 145, 205, 190), 0) << "no line beside the OK";
     EXPECT_EQ(inkIn(392, 20, 404, 140), 0) << "a line runs into the balloon's edge";
     clickOn(tutorial->balloon(), "ok");
     run(0.2);

@@ -190,12 +190,14 @@ protected:
         event->code = code;
         PLInputSystem::instance()->pushEvent(event);
     }
-    // Escape pressed and released, and a moment for what it opens or closes.
-    void pressEscape() {
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
-        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+    // A key (128 Escape, 115 Enter) pressed and released, and a moment for what it opens or
+    // closes.
+    void pressKey(uint32_t code) {
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, code);
+        pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, code);
         run(0.2);
     }
+    void pressEscape() { pressKey(128); }
     // A press and release of the left (code 0) or right (code 1) button, a frame each.
     void click(int x, int y, uint32_t button = 0) {
         pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, x, y, 0);

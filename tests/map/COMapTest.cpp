@@ -964,3 +964,50 @@ TEST_F(COMapTest, FireworksLaunchOncePerSecondAndEndInAnyOrder) {
 }
 
 } // namespace
+
+// Escape answers the map's pads with their No or Back, Enter with their Yes; the map's own
+// Escape (closing the world view) waits while a pad is open.
+struct MapPadKeyCase {
+    const char* pad;
+    int key;
+    bool padStays;
+    bool bought;
+};
+
+void PrintTo(const MapPadKeyCase& c, std::ostream* os) {
+    *os << c.pad << (c.key == 115 ? " Enter" : " Escape");
+}
+
+class MapPadKeyTest : public COMapTest, public ::testing::WithParamInterface<MapPadKeyCase> {};
+
+TEST_P(MapPadKeyTest, EscapeAndEnterAnswerThePad) {
+    const MapPadKeyCase& c = GetParam();
+    const std::string type = c.pad;
+    const bool buying = type == "mapConfirmPad";
+    // The airship comes out after the sixth day.
+    startWithPlayer(buying ? 2 : 7, 3);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    KZEntity* stage = stageOf(map);
+    if (buying) {
+        clickOn(stage->getByKey("Rio_Sport"));
+    } else {
+        clickOn(state(map)->bonusTaskButton);
+    }
+    ASSERT_NE(childOfType(stage, type), nullptr);
+    pressKey(c.key);
+    run(2.0);
+    EXPECT_EQ(childOfType(stage, type) != nullptr, c.padStays);
+    if (buying) {
+        EXPECT_EQ(MRK3Save::isDepartmentOpen("Rio_Sport"), c.bought);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), c.bought ? 0 : 3);
+    }
+    EXPECT_EQ(stage->getParent(), root()) << "the map stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pads, MapPadKeyTest,
+                         ::testing::Values(MapPadKeyCase{"mapConfirmPad", 128, false, false},
+                                           MapPadKeyCase{"mapConfirmPad", 115, false, true},
+                                           MapPadKeyCase{"minigameChoose", 128, false, false},
+                                           // Nothing chosen yet: its Play is disabled.
+                                           MapPadKeyCase{"minigameChoose", 115, true, false}));

@@ -999,3 +999,25 @@ TEST_F(UpgradeStageTest, TheArrowAndTheTutorialLightsMarkTheRecommendedStation) 
     }
     EXPECT_EQ(lights, 2);
 }
+
+// The purchase's confirmation: Escape is its Cancel, Enter its OK.
+TEST_F(UpgradeStageTest, EscapeCancelsAndEnterConfirmsThePurchase) {
+    const struct {
+        int key;
+        int slotLevel;
+    } cases[] = {{128, 1}, {115, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        open();
+        upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+        upgrade->openConfirmPad();
+        ASSERT_NE(d->confirmPad, nullptr);
+        pressKey(c.key);
+        root->update(0.0f);
+        EXPECT_EQ(d->confirmPad, nullptr);
+        EXPECT_EQ(countChildrenOfType(stageEntity, "upgradeConfirmPad"), 0);
+        EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), c.slotLevel);
+        KZEntityPtr gone = stageEntity->removeFromParent();
+        root->update(0.0f);
+    }
+}

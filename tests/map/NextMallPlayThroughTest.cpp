@@ -134,3 +134,34 @@ TEST_F(NextMallPlayThroughTest, AFinishedMallOpensTheNextThroughItsQuestAndCinem
 }
 
 } // namespace
+
+// The second mall's cinematic shows the red market hall under golden eaves, not the first
+// mall's gold building with its glass doors.
+TEST_F(NextMallPlayThroughTest, TheSecondMallsCinematicShowsItsOwnBuilding) {
+    newPlayer("anna");
+    KZEntityPtr screen(root()->appendNewChild(""));
+    CO2DNode* node = screen->addComponent<CO2DNode>();
+    node->setWidth(1280.0f);
+    node->setHeight(768.0f);
+    COCinematic* film = screen->addComponent<COCinematic>();
+    film->play("cinematic2");
+    // Faded in and grown to its size.
+    run(2.5);
+    ASSERT_NE(screen->getParent(), nullptr);
+    EXPECT_EQ(placeholdersShown(), std::vector<std::string>{});
+    shoot("second-mall-cinematic", 1);
+    // The hall's walls are deep red; the first mall has no such red, only its orange band.
+    int red = 0;
+    for (int y = 250; y < 590; y += 2) {
+        for (int x = 400; x < 880; x += 2) {
+            const Rgb c = at(x, y);
+            red += c.r > 110 && c.g < 50 && c.b < 60;
+        }
+    }
+    EXPECT_GT(red, 8000) << "red pixels of the hall, a quarter of them counted";
+    // Its sign plate left of the name, where the first mall has a window of pale glass.
+    const Rgb sign = at(516, 400);
+    EXPECT_GT(sign.r, 200);
+    EXPECT_GT(sign.g, 150);
+    EXPECT_LT(sign.b, 140);
+}

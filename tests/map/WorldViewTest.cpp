@@ -178,6 +178,17 @@ TEST_F(WorldViewTest, PointingAtAnEarlierMallShowsItsPlayButton) {
     KZEntity* first = groupOf(map, 1);
     EXPECT_TRUE(shown(first->getByKey("play")));
     EXPECT_FALSE(shown(second->getByKey("play")));
+    // The badge beside the button says what its number is: "MALL" over it, right of the house.
+    shoot("world-view-badge", 1);
+    const KZ2DVec badge = centreOf(first->getByKey("icon"));
+    int ink = 0;
+    for (int y = int(badge.y) - 20; y < int(badge.y) - 6; ++y) {
+        for (int x = int(badge.x) + 2; x < int(badge.x) + 14; ++x) {
+            const Rgb c = at(x, y);
+            ink += c.r + c.g + c.b < 300;
+        }
+    }
+    EXPECT_GT(ink, 15) << "the word's first letter";
     // The reached mall has no play button to show.
     hoverAt(930, 174);
     EXPECT_FALSE(shown(groupOf(map, 3)->getByKey("play")));

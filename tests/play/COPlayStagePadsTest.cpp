@@ -238,3 +238,78 @@ TEST_F(PadsTest, AnActionStreakCountsRepeatsOfTheSameAction) {
         EXPECT_EQ(d->actionStreak, step.streak) << step.action;
     }
 }
+
+// Enter answers a pad's single or Yes/OK button, Escape its No or Resume; the pad on top
+// answers, and the pause pad, which has no single answer, lets Enter go by.
+struct DayPadKeyCase {
+    const char* pad;
+    int key;
+    const char* outcome; // "restarted", "mainMenu", "dayStarted", "closed", "paused", "resumed"
+};
+
+void PrintTo(const DayPadKeyCase& c, std::ostream* os) {
+    *os << c.pad << (c.key == 115 ? " Enter" : " Escape");
+}
+
+class DayPadKeyTest : public PadsTest, public ::testing::WithParamInterface<DayPadKeyCase> {
+protected:
+    KZEntity* lastChild() { return stageEntity->getChildAt(stageEntity->getNumChildren() - 1); }
+};
+
+TEST_P(DayPadKeyTest, TheKeyAnswersThePadOnTop) {
+    const DayPadKeyCase& c = GetParam();
+    const std::string pad = c.pad;
+    const std::string outcome = c.outcome;
+    if (pad == "beforePlayIntro") {
+        pressKey(128);
+        clickButton(d->subMenu, "pad.restart");
+        clickButton(childOfType("subMenuConfirmRestart"), "pad.ok");
+        ASSERT_TRUE(isVisible(d->introPad));
+    } else if (pad == "untimedTutorialCloseShop") {
+        MRK3Save::setMode(false);
+        MRK3Save::setNumPlay(1);
+        stage->showCloseShopButton();
+        ASSERT_NE(childOfType(pad), nullptr);
+    } else {
+        pressKey(128);
+        if (pad == "subMenuConfirmRestart") {
+            clickButton(d->subMenu, "pad.restart");
+        } else if (pad == "subMenuConfirmMainMenu") {
+            clickButton(d->subMenu, "pad.mainmenu");
+        }
+    }
+    const int pausesBefore = d->pauseCount;
+    pressKey(c.key);
+    steps(1);
+    if (outcome == "restarted") {
+        EXPECT_EQ(childOfType(pad), nullptr);
+        EXPECT_FALSE(isVisible(d->subMenu));
+        EXPECT_TRUE(isVisible(d->introPad));
+        EXPECT_FALSE(d->dayStarted);
+    } else if (outcome == "mainMenu") {
+        EXPECT_EQ(g_playStageEntity, nullptr) << "the day has gone";
+        EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
+    } else if (outcome == "dayStarted") {
+        EXPECT_FALSE(isVisible(d->introPad));
+        EXPECT_TRUE(d->dayStarted);
+        EXPECT_FALSE(isVisible(d->subMenu)) << "Enter on the intro pad opens no pause pad";
+    } else if (outcome == "closed") {
+        EXPECT_EQ(childOfType(pad), nullptr);
+        EXPECT_EQ(d->pauseCount, pausesBefore - 1);
+        EXPECT_FALSE(isVisible(d->subMenu)) << "Enter on the notice opens no pause pad";
+    } else if (outcome == "paused") {
+        EXPECT_TRUE(isVisible(d->subMenu));
+        EXPECT_EQ(d->pauseCount, pausesBefore);
+    } else if (outcome == "resumed") {
+        EXPECT_FALSE(isVisible(d->subMenu));
+        EXPECT_EQ(d->pauseCount, pausesBefore - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, DayPadKeyTest,
+    ::testing::Values(DayPadKeyCase{"subMenuConfirmRestart", 115, "restarted"},
+                      DayPadKeyCase{"subMenuConfirmMainMenu", 115, "mainMenu"},
+                      DayPadKeyCase{"untimedTutorialCloseShop", 115, "closed"},
+                      DayPadKeyCase{"subMenu", 115, "paused"},
+                      DayPadKeyCase{"subMenu", 128, "resumed"}));

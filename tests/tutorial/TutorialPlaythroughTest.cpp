@@ -7,11 +7,14 @@
 #include "items/COItem.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/CO2DNode.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
 #include "ui/COTimer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -124,3 +127,76 @@ TEST_F(TutorialPlaythroughTest, AScriptLeadsThePlayerThroughTheFruitFloor) {
 }
 
 } // namespace
+
+// A balloon's OK stands clear of the balloon's drawn border, its rounded corners included: the
+// OK's box lies inside the outline drawn 4 pixels in, less its stroke and a few pixels more.
+TEST_F(TutorialPlaythroughTest, TheBalloonsOkStandsInsideItsBorder) {
+    const struct {
+        const char* type;
+        float radius; // of the drawn outline's corners
+    } balloons[] = {{"smallTutorialBalloon", 24.0f}, {"bigTutorialBalloon", 28.0f}};
+    newPlayer("Tia");
+    for (const auto& b : balloons) {
+        SCOPED_TRACE(b.type);
+        KZEntityPtr balloon(root()->appendNewChild(b.type));
+        CO2DNode* node = balloon->getComponent<CO2DNode>();
+        ASSERT_NE(node, nullptr);
+        node->setPos(100.0f, 100.0f);
+        KZEntity* ok = balloon->getByKey("ok");
+        ASSERT_NE(ok, nullptr);
+        run(0.1);
+        drawTree(1);
+        EXPECT_TRUE(testimg::saveTestPicture(std::string("tutorial-") + b.type + ".png",
+                                             kLayoutWidth, kLayoutHeight, pixels));
+        // The inner edge of the stroke, then a margin of 4 pixels.
+        const float inset = 4.0f + 2.0f + 4.0f;
+        const float left = inset, top = inset;
+        const float right = node->getWidth() - inset, bottom = node->getHeight() - inset;
+        const float radius = b.radius - 6.0f;
+        CO2DNode* button = ok->getComponent<CO2DNode>();
+        for (const KZ2DVec corner :
+             {KZ2DVec(0, 0), KZ2DVec(button->getWidth(), 0), KZ2DVec(0, button->getHeight()),
+              KZ2DVec(button->getWidth(), button->getHeight())}) {
+            const KZ2DVec p = node->screenToLocal(button->localToScreen(corner));
+            EXPECT_GE(p.x, left);
+            EXPECT_LE(p.x, right);
+            EXPECT_GE(p.y, top);
+            EXPECT_LE(p.y, bottom);
+            // Within a corner's square, within its arc.
+            const float cx = std::clamp(p.x, left + radius, right - radius);
+            const float cy = std::clamp(p.y, top + radius, bottom - radius);
+            EXPECT_LE(std::hypot(p.x - cx, p.y - cy), radius) << p.x << "," << p.y;
+        }
+        KZEntityPtr gone = balloon->removeFromParent();
+    }
+}
+
+// The Skip every tutorial of a day brings shows whole, a margin below the top edge (the
+// narrow window shows the layout's top row at its own), above the band that the pop-ups over
+// the balloons rise into, and within the columns every window shows.
+TEST_F(TutorialPlaythroughTest, TheSkipStandsClearOfTheTopEdge) {
+    newPlayer("Tia");
+    KZEntityPtr skip(root()->appendNewChild("tutorialSkip"));
+    run(0.1);
+    EXPECT_EQ(placeholdersShown(), std::vector<std::string>{});
+    drawTree(1);
+    EXPECT_TRUE(testimg::saveTestPicture("tutorial-skip.png", kLayoutWidth, kLayoutHeight,
+                                         pixels));
+    int top = kLayoutHeight, bottom = -1, left = kLayoutWidth, right = -1;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 900; x < kLayoutWidth; ++x) {
+            const Rgb c = at(x, y);
+            if (c.r + c.g + c.b > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GE(bottom, 0) << "the button is drawn";
+    EXPECT_GE(top, 6);
+    EXPECT_LE(bottom, 54);
+    EXPECT_GE(left, 128);
+    EXPECT_LE(right, 1152);
+}
