@@ -48,6 +48,10 @@ inline void removeBenchDataFolder() {
 // MERCANTO_BENCH_DATA_HOME names a per-user folder to use and keep instead, so that a second
 // run finds what the first one left there (the renderer's verdict, the settings).
 inline void prepareHeadlessRun() {
+    // The temporary folder goes at exit, after the engine's singletons: their teardown still
+    // writes to the log file in it.
+    benchDataFolder();
+    std::atexit(&removeBenchDataFolder);
     const char* kept = std::getenv("MERCANTO_BENCH_DATA_HOME");
     char dataTemplate[] = "/tmp/mercanto-bench-XXXXXX";
     const char* data = kept && *kept ? kept : mkdtemp(dataTemplate);

@@ -127,6 +127,5 @@ int main(int argc, char** argv) {
     measure("main menu, hidden", perScreen);
 
     game().shutDown();
-    removeBenchDataFolder();
     return 0;
 }

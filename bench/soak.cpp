@@ -72,6 +72,5 @@ int main(int argc, char** argv) {
                 frames, wall, growth, liveHeapMegabytes() - warmHeap, residentMegabytes(),
                 peakResidentMegabytes());
     game().shutDown();
-    removeBenchDataFolder();
     return 0;
 }
