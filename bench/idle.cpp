@@ -41,23 +41,6 @@ void runFor(double wallSeconds) {
     }
 }
 
-// The process's peak resident memory, as the kernel keeps it.
-double peakMegabytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    double peak = 0.0;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status)) {
-        long kilobytes = 0;
-        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) {
-            peak = double(kilobytes) / 1024.0;
-        }
-    }
-    if (status) {
-        std::fclose(status);
-    }
-    return peak;
-}
-
 void measure(const char* screen, double wallSeconds) {
     runFor(2.0); // the screen's opening animations over
     const double wallStart = seconds(CLOCK_MONOTONIC);
@@ -71,7 +54,7 @@ void measure(const char* screen, double wallSeconds) {
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     std::printf("%-22s cpu %5.2f%% of a core  %5.1f frames/s  resident %6.1f MB  peak %6.1f MB\n",
                 screen, 100.0 * cpu / wall, double(frames) / wall, residentMegabytes(),
-                peakMegabytes());
+                peakResidentMegabytes());
     std::fflush(stdout);
 }
 
