@@ -52,9 +52,10 @@ void measure(const char* screen, double wallSeconds) {
     }
     const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const ResidentMemory memory = residentMemory();
     std::printf("%-22s cpu %5.2f%% of a core  %5.1f frames/s  resident %6.1f MB  peak %6.1f MB\n",
-                screen, 100.0 * cpu / wall, double(frames) / wall, residentMegabytes(),
-                peakResidentMegabytes());
+                screen, 100.0 * cpu / wall, double(frames) / wall, memory.megabytes,
+                memory.peakMegabytes);
     std::fflush(stdout);
 }
 
