@@ -730,9 +730,15 @@ void BM_MapClickToFirstFrame(benchmark::State& state) {
         COPlayStage* playStage = stage->getComponent<COPlayStage>();
         playStage->addTakings(playStage->priv()->goal);
         frames(2);
-        playStage->onCloseShopClicked(nullptr);
-        frames(3 * 60);
-        KZEntity* summary = playStage->priv()->summary;
+        KZEntity* summary = nullptr;
+        {
+            // The summary takes the stage's place within these frames: the stage is kept until
+            // its summary has been read.
+            const KZEntityPtr keepStage(stage);
+            playStage->onCloseShopClicked(nullptr);
+            frames(3 * 60);
+            summary = playStage->priv()->summary;
+        }
         COSummary* component = summary ? summary->getComponent<COSummary>() : nullptr;
         if (!component) {
             state.SkipWithError("no summary");
