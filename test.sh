@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMERCANTO_SANITIZE=ON -DMERCANTO_BENCH=OFF
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMERCANTO_SANITIZE=ON -DMERCANTO_BENCH=ON
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -11,6 +11,7 @@
 #include "platform/KZMusic.h"
 #include "platform/PLInputSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +49,10 @@ inline void removeBenchDataFolder() {
 // MERCANTO_BENCH_DATA_HOME names a per-user folder to use and keep instead, so that a second
 // run finds what the first one left there (the renderer's verdict, the settings).
 inline void prepareHeadlessRun() {
+    // The temporary folder goes at exit, after the engine's singletons: their teardown still
+    // writes to the log file in it.
+    benchDataFolder();
+    std::atexit(&removeBenchDataFolder);
     const char* kept = std::getenv("MERCANTO_BENCH_DATA_HOME");
     char dataTemplate[] = "/tmp/mercanto-bench-XXXXXX";
     const char* data = kept && *kept ? kept : mkdtemp(dataTemplate);
@@ -185,23 +190,41 @@ inline void writeSecondDaySave() {
     }
 }
 
-inline double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+// The resident size and its peak, both from the kernel's own account in /proc/self/status, in
+// MB of 2^20 bytes. The kernel updates its peak lazily, so the peak also takes in every resident
+// size read before: a figure printed beside it is never above it.
+struct ResidentMemory {
+    double megabytes = 0.0;
+    double peakMegabytes = 0.0;
+};
+
+inline ResidentMemory residentMemory() {
+    static double highestSeen = 0.0;
+    ResidentMemory memory;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        long kilobytes = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) {
+            memory.megabytes = double(kilobytes) / 1024.0;
+        } else if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) {
+            memory.peakMegabytes = double(kilobytes) / 1024.0;
+        }
+    }
+    if (status) {
+        std::fclose(status);
+    }
+    highestSeen = std::max({highestSeen, memory.megabytes, memory.peakMegabytes});
+    memory.peakMegabytes = highestSeen;
+    return memory;
 }
 
 inline double residentMegabytes() {
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm) {
-        return 0.0;
-    }
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-        resident = 0;
-    }
-    std::fclose(statm);
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return residentMemory().megabytes;
+}
+
+inline double peakResidentMegabytes() {
+    return residentMemory().peakMegabytes;
 }
 
 // Bytes the program holds from malloc right now, large blocks of their own included.

@@ -52,7 +52,6 @@ inline int runGameBenchmarks(int argc, char** argv, void (*prepare)()) {
     benchmark::RunSpecifiedBenchmarks();
     game().shutDown();
     benchmark::Shutdown();
-    removeBenchDataFolder();
     return 0;
 }
 

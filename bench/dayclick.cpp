@@ -14,6 +14,8 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 
+#include "Smoke.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -86,7 +88,9 @@ void BM_ShopDayClickToFirstFrame(benchmark::State& state) {
     state.counters["frames"] = framesTaken;
     state.counters["RSS_MB"] = residentMegabytes();
 }
-BENCHMARK(BM_ShopDayClickToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShopDayClickToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(5));
 
 } // namespace
 

@@ -14,6 +14,8 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 
+#include "Smoke.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -91,7 +93,9 @@ void BM_FitDealAfter200Boards(benchmark::State& state) {
     close(state, fit);
 }
 // Each deal adds its board to the reserved slots: forty keep them near 5,000.
-BENCHMARK(BM_FitDealAfter200Boards)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FitDealAfter200Boards)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(40));
 
 void BM_FitDealOnATakenStorage(benchmark::State& state) {
     COMinigamesFit* fit = open("fit", 200);
@@ -113,7 +117,9 @@ void BM_FitDealOnATakenStorage(benchmark::State& state) {
     }
     close(state, fit);
 }
-BENCHMARK(BM_FitDealOnATakenStorage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FitDealOnATakenStorage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(20));
 
 void BM_FitDealsUpToTheCap(benchmark::State& state) {
     COMinigamesFit* fit = open("refusing", 1);
@@ -128,6 +134,8 @@ void BM_FitDealsUpToTheCap(benchmark::State& state) {
     }
     close(state, fit);
 }
-BENCHMARK(BM_FitDealsUpToTheCap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FitDealsUpToTheCap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(5));
 
 } // namespace

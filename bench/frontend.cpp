@@ -19,6 +19,8 @@
 #include "scene/KZCOInputSystem.h"
 #include "ui/CO2DButton.h"
 
+#include "Smoke.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -208,7 +210,11 @@ void BM_PlayToMapFirstFrame(benchmark::State& state) {
     clearRoot();
     state.counters["RSS_MB"] = residentMegabytes();
 }
-BENCHMARK(BM_PlayToMapFirstFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlayToMapFirstFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(5));
 
 } // namespace
 
@@ -223,6 +229,5 @@ int main(int argc, char** argv) {
         game().shutDown();
     }
     benchmark::Shutdown();
-    removeBenchDataFolder();
     return 0;
 }

@@ -14,6 +14,7 @@
 // - the world map from the summary's "Next" to its first drawn frame. Target: 100 ms;
 // and, at the end, the process's peak resident memory over all of it. Target: 150 MB.
 #include "GameBench.h"
+#include "Smoke.h"
 
 #include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
@@ -56,16 +57,15 @@ constexpr int kGoods = 300;
 // Every station the floor gets, bought at level 1.
 const char* const kStations[] = {"restock", "assemblyStation", "giftStation", "treat", "ribbon",
                                  "sale",    "dyeStation"};
-// The goods the extra floor goods cycle through: the sport floor's own and the fruit the added
-// stations work with.
-const char* const kGoodsPictures[] = {
-    "mall1_dept2_goods_red_ball",      "mall1_dept2_goods_blue_ball",
-    "mall1_dept2_goods_yellow_racket", "mall1_dept2_goods_green_cap",
-    "mall1_dept1_goods_red_apple",     "mall1_dept1_goods_yellow_banana",
-    "mall1_dept1_goods_orange_orange", "mall1_dept1_goods_green_apple"};
+// The goods the extra floor goods cycle through: the sport floor's own, which its price table
+// knows.
+const char* const kGoodsPictures[] = {"mall1_dept2_goods_red_ball", "mall1_dept2_goods_blue_ball",
+                                      "mall1_dept2_goods_yellow_racket",
+                                      "mall1_dept2_goods_green_cap"};
 
-// The fruit floor's assembly, gift and treat stations with their spots, staff and recipes, as
-// its own type places them, moved clear of the sport floor's stations.
+// The fruit floor's assembly, gift and treat stations with their spots and staff, as its own type
+// places them, moved clear of the sport floor's stations. Their recipes take the sport floor's
+// goods: fruit on this floor would have no price.
 struct ShopObject {
     const char* picName;
     float x, y;
@@ -98,8 +98,8 @@ const ShopObject kFruitStations[] = {
     {"mall1_dept1_station_treat_noColor_treat_1_item_1", 420, 450},
     {"mall1_dept1_station_treat_noColor_treat_1_item_2", 480, 450},
     {"mall1_dept1_station_treat_noColor_treat_1_item_3", 540, 450},
-    {"mall1_dept1_assembled_mixed_basket_2_red_apple_yellow_banana_assemblyStation", 0, 0},
-    {"mall1_dept1_addOn_gift_orange_orange_orange_giftStation", 0, 0},
+    {"mall1_dept1_assembled_mixed_basket_2_red_ball_yellow_racket_assemblyStation", 0, 0},
+    {"mall1_dept1_addOn_gift_orange_blue_ball_giftStation", 0, 0},
 };
 // The timers of the station jobs, by their entity type.
 // Restock, assembly, gift, treat, dye, two ribbon spools, sale, repair and 3x3.
@@ -123,13 +123,27 @@ void prepare() {
     MRK3Save::setReachedMall(1);
     MRK3Save::setMode(true);
     MRK3Save::setHint(10);
+    // The map and the summary read the department's upgrade and its stars and hearts.
+    MRK3Save::setDepartmentUpgrade(1);
+    MRK3Save::setUpgradeStar(0);
+    MRK3Save::setUpgradeHeart(0);
     MRK3Save::setDepartmentOpen("Rio_Fruit", true);
     MRK3Save::setDepartmentOpen("Rio_Sport", true);
     MRK3Save::setLastStage("Rio_Sport");
-    // The customers a new profile starts with: without them no customer comes.
-    for (const char* kind : {"girl", "grandma", "housewife"}) {
+    // The customers a player on her sixth day has met: those a new profile starts with and
+    // those the days before introduced. Today's own one is introduced by the day's pad.
+    for (const char* kind :
+         {"girl", "grandma", "housewife", "repairGirl", "richMan", "detective"}) {
         MRK3Save::setCustomerUnlocked(kind);
     }
+    // Every station has been introduced on an earlier day: an introduction under way holds the
+    // customers back, and the sport floor has no script for the added making stations.
+    for (const char* station : {"restock", "assemblyStation", "giftStation", "treat", "ribbon",
+                                "sale", "dyeStation", "repair", "3x3", "magicalBox"}) {
+        MRK3Save::setStationIntroShown(station, true);
+    }
+    MRK3Save::setAssemblyShown("Rio_Sport", "assemblyStation", true);
+    MRK3Save::setAddOnShown("Rio_Sport", "giftStation", true);
     for (int n = 1; n <= 9; ++n) {
         MRK3Save::setMapTutorialDone(n);
     }
@@ -339,13 +353,12 @@ void startStationJobs(COPlayStage* stage) {
         }
     }
     if (COItemStationWithShowPoint* assembly = stationNamed(d, "assemblyStation")) {
-        if (!working(assembly) && carry(stage, "apple", "red") &&
-            carry(stage, "banana", "yellow")) {
+        if (!working(assembly) && carry(stage, "ball", "red") && carry(stage, "racket", "yellow")) {
             assembly->assembleFromHand();
         }
     }
     if (COItemStationWithShowPoint* gift = stationNamed(d, "giftStation")) {
-        if (!working(gift) && carry(stage, "orange", "orange")) {
+        if (!working(gift) && carry(stage, "ball", "blue")) {
             gift->addOnFromHand();
         }
     }
@@ -566,7 +579,7 @@ void BM_BusyShopFrame(benchmark::State& state) {
     }
     countBusyShop(state, shop, __func__);
 }
-BENCHMARK(BM_BusyShopFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_BusyShopFrame)->Unit(benchmark::kMicrosecond)->MinTime(benchsmoke::minTime(3.0));
 
 // Takes the draws and does nothing with them: what is left of a frame is our own code.
 class IdleDevice : public os::RenderDevice {
@@ -614,7 +627,9 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
     state.counters["drawsPerFrame"] =
         state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
 }
-BENCHMARK(BM_BusyShopFrameOwnCode)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_BusyShopFrameOwnCode)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(benchsmoke::minTime(3.0));
 
 double processCpuSeconds() {
     timespec t{};
@@ -643,6 +658,7 @@ void BM_LiveDay(benchmark::State& state) {
         state.SkipWithError("fewer than three customers wait: not the busy shop");
         return;
     }
+    const double liveSeconds = benchsmoke::enabled() ? 0.2 : 6.0;
     game().setClock(nullptr);
     game().setSleep(nullptr);
     game().update(); // the jump from the benchmarks' clock to the real one, not measured
@@ -650,7 +666,7 @@ void BM_LiveDay(benchmark::State& state) {
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         const double cpuStart = processCpuSeconds(), wallStart = wallSeconds();
-        for (double now = wallStart; now - wallStart < 6.0; now = wallSeconds()) {
+        for (double now = wallStart; now - wallStart < liveSeconds; now = wallSeconds()) {
             const double t = now - wallStart;
             pushMouse(INEVENT::ACTION_MOVE, 200 + int(400 * (1 + std::sin(t * 1.3))),
                       250 + int(150 * (1 + std::cos(t * 0.7))));
@@ -697,7 +713,9 @@ void BM_SummaryClickToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SummaryClickToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SummaryClickToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(10));
 
 // The world map from the summary's "Next" (its handler, called directly; it writes the day's
 // keys and saves) to the frame that first draws the map.
@@ -712,9 +730,15 @@ void BM_MapClickToFirstFrame(benchmark::State& state) {
         COPlayStage* playStage = stage->getComponent<COPlayStage>();
         playStage->addTakings(playStage->priv()->goal);
         frames(2);
-        playStage->onCloseShopClicked(nullptr);
-        frames(3 * 60);
-        KZEntity* summary = playStage->priv()->summary;
+        KZEntity* summary = nullptr;
+        {
+            // The summary takes the stage's place within these frames: the stage is kept until
+            // its summary has been read.
+            const KZEntityPtr keepStage(stage);
+            playStage->onCloseShopClicked(nullptr);
+            frames(3 * 60);
+            summary = playStage->priv()->summary;
+        }
         COSummary* component = summary ? summary->getComponent<COSummary>() : nullptr;
         if (!component) {
             state.SkipWithError("no summary");
@@ -732,7 +756,9 @@ void BM_MapClickToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MapClickToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MapClickToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsmoke::iterations(10));
 
 } // namespace
 

@@ -41,23 +41,6 @@ void runFor(double wallSeconds) {
     }
 }
 
-// The process's peak resident memory, as the kernel keeps it.
-double peakMegabytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    double peak = 0.0;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status)) {
-        long kilobytes = 0;
-        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) {
-            peak = double(kilobytes) / 1024.0;
-        }
-    }
-    if (status) {
-        std::fclose(status);
-    }
-    return peak;
-}
-
 void measure(const char* screen, double wallSeconds) {
     runFor(2.0); // the screen's opening animations over
     const double wallStart = seconds(CLOCK_MONOTONIC);
@@ -69,9 +52,10 @@ void measure(const char* screen, double wallSeconds) {
     }
     const double wall = seconds(CLOCK_MONOTONIC) - wallStart;
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const ResidentMemory memory = residentMemory();
     std::printf("%-22s cpu %5.2f%% of a core  %5.1f frames/s  resident %6.1f MB  peak %6.1f MB\n",
-                screen, 100.0 * cpu / wall, double(frames) / wall, residentMegabytes(),
-                peakMegabytes());
+                screen, 100.0 * cpu / wall, double(frames) / wall, memory.megabytes,
+                memory.peakMegabytes);
     std::fflush(stdout);
 }
 
@@ -127,6 +111,5 @@ int main(int argc, char** argv) {
     measure("main menu, hidden", perScreen);
 
     game().shutDown();
-    removeBenchDataFolder();
     return 0;
 }

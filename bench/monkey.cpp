@@ -162,7 +162,6 @@ int main(int argc, char** argv) {
     if (!ended) {
         game().shutDown();
     }
-    removeBenchDataFolder();
     fflush(stderr);
     dup2(savedStderr, 2);
     const std::vector<std::string> errors = monkey::unexpectedErrors(readAll(logTemplate));

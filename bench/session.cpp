@@ -39,8 +39,11 @@ void runFor(double wallSeconds) {
 }
 
 void report(const char* screen) {
-    std::printf("%-26s resident %6.1f MB  peak %6.1f MB\n", screen, residentMegabytes(),
-                peakResidentMegabytes());
+    // One reading: arguments are read in no set order, and a peak read before a later resident
+    // size could fall below it.
+    const ResidentMemory memory = residentMemory();
+    std::printf("%-26s resident %6.1f MB  peak %6.1f MB\n", screen, memory.megabytes,
+                memory.peakMegabytes);
     std::fflush(stdout);
 }
 
@@ -142,9 +145,9 @@ int main(int argc, char** argv) {
     prepareHeadlessRun();
     useTheGamesOwnRendererInARealWindow();
     const bool done = session(perScreen);
+    const ResidentMemory memory = residentMemory();
     std::printf("peak resident %.1f MB, at the end %.1f MB (target under 100 MB)\n",
-                peakResidentMegabytes(), residentMegabytes());
+                memory.peakMegabytes, memory.megabytes);
     game().shutDown();
-    removeBenchDataFolder();
     return done ? 0 : 1;
 }

@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
     report("end", g_gameSeconds);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double growth = residentMegabytes() - warmResident;
+    const ResidentMemory memory = residentMemory();
+    const double growth = memory.megabytes - warmResident;
     std::printf("%ld frames in %.1f s; resident growth %+.2f MB (target under 1 MB), heap "
                 "growth %+.2f MB; resident %.1f MB (target under 100 MB), peak %.1f MB\n",
-                frames, wall, growth, liveHeapMegabytes() - warmHeap, residentMegabytes(),
-                peakResidentMegabytes());
+                frames, wall, growth, liveHeapMegabytes() - warmHeap, memory.megabytes,
+                memory.peakMegabytes);
     game().shutDown();
-    removeBenchDataFolder();
     return 0;
 }

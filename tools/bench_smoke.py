@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Runs one benchmark program for a moment and fails when it does not measure.
+
+usage: bench_smoke.py [--plain] [--no-error-lines] PROGRAM [ARG...]
+
+A Google Benchmark program runs with MERCANTO_BENCH_SMOKE set, a tiny minimum time and JSON
+output; it fails on a non-zero exit, on a benchmark that stopped with an error (Google Benchmark
+exits 0 then) and on a run that measured nothing. --plain runs a program of its own pacing with
+the given arguments and checks only its exit. --no-error-lines also fails on the game's error
+log lines.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ERROR_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$", re.M)
+
+
+def main(argv):
+    plain = "--plain" in argv
+    no_error_lines = "--no-error-lines" in argv
+    args = [a for a in argv if a not in ("--plain", "--no-error-lines")]
+    if not args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    env = dict(os.environ, MERCANTO_BENCH_SMOKE="1")
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    with tempfile.TemporaryDirectory(prefix="bench-smoke-") as folder:
+        env["XDG_DATA_HOME"] = env["XDG_RUNTIME_DIR"] = folder
+        report = os.path.join(folder, "report.json")
+        command = list(args)
+        if not plain:
+            command += ["--benchmark_min_time=0.001", "--benchmark_format=console",
+                        "--benchmark_out_format=json", "--benchmark_out=" + report]
+        run = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             text=True, errors="replace")
+        sys.stdout.write(run.stdout)
+        failures = []
+        if run.returncode != 0:
+            failures.append("exit status %d" % run.returncode)
+        if not plain:
+            try:
+                with open(report) as f:
+                    benchmarks = json.load(f).get("benchmarks", [])
+            except (OSError, ValueError) as e:
+                benchmarks = []
+                failures.append("no report: %s" % e)
+            if not benchmarks and not failures:
+                failures.append("no benchmark ran")
+            for b in benchmarks:
+                if b.get("error_occurred"):
+                    failures.append("%s: %s" % (b.get("name"), b.get("error_message")))
+        if no_error_lines:
+            failures += ["error line: " + m.group(0) for m in ERROR_LINE.finditer(run.stdout)]
+    for failure in failures:
+        print("SMOKE FAILED: " + failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
