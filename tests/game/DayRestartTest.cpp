@@ -24,6 +24,7 @@
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,39 @@ TEST_F(DayRestartTest, ARestartFromThePausePadPutsABusyDayBack) {
     EXPECT_LT(opened, 1.0f) << "counted from the new start";
     run(1.0);
     EXPECT_NEAR(d->dayTimer->elapsed - opened, 1.0f, 0.05f);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// The customer the day's pad introduces comes first on every pass of the day, not only the
+// first: the rich man of mall 1's third day, whom the fruit floor's weights rarely draw.
+TEST_F(DayRestartTest, TheDaysNewCustomerComesFirstOnEveryPass) {
+    LogCapture log;
+    newPlayer("Una");
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(3);
+    MRK3Save::setCustomerUnlocked("girl"); // met on the first day
+    gRandomGenerator.seed(77);
+    stageEntity = root()->appendNewChild("Rio_Fruit");
+    run(0.5);
+    stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    d = stage->priv();
+    ASSERT_EQ(d->unlockedCustomer, "richMan");
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        openShop();
+        std::vector<std::string> customers;
+        for (const auto& slot : d->customerBalloons) {
+            const COCustomerBalloon* balloon = slot.second->getComponent<COCustomerBalloon>();
+            if (balloon->hasCustomer()) {
+                customers.push_back(balloon->priv()->voicePrefix);
+            }
+        }
+        EXPECT_NE(std::find(customers.begin(), customers.end(), "richMan"), customers.end())
+            << testing::PrintToString(customers);
+        EXPECT_FALSE(d->firstCustomerPending);
+        restartByClicks();
+    }
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
