@@ -631,10 +631,12 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     clickOn(retry);
     run(0.5);
     EXPECT_EQ(summary->getParent(), nullptr);
-    // A failed day starts again on its stage; a passed one on a new stage of the same day.
+    // A failed day starts again on its stage; a passed one, kept, on a new stage of the same
+    // department as the next day.
     KZEntity* day = childOfType(root(), "Rio_Fruit");
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->id() == firstStage, !passed);
+    EXPECT_EQ(MRK3Save::getNumPlay(), passed ? 2 : 1);
     stageEntity = day;
     stage = day->getComponent<COPlayStage>();
     d = stage->priv();
@@ -642,7 +644,7 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     EXPECT_TRUE(shown(d->introPad));
     EXPECT_EQ(d->takings, 0);
 
-    // The second start: the tutorial again, skipped again, and the shop opens.
+    // The second start: a tutorial again, skipped again, and the shop opens.
     clickOn(d->introPad, "pad.ok");
     run(0.3);
     if (d->tutorialSkip) {
