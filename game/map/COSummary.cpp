@@ -98,6 +98,8 @@ struct COSummaryPrivate {
     std::string department;
     KZEntity* heartValue = nullptr;
     int hearts = 0;
+    // The mall's play count before this day raised it.
+    int plays = 0;
     int tutorialPad = 1;
     KZEventConnectionRef okConnection;
     KZEventConnectionRef padShownConnection;
@@ -280,6 +282,7 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         }
         setText(d->maxCombo, "pad.maxCombo", std::to_string(maxCombo));
         playSound("complete_level");
+        recordPassedDay();
         startTutorial();
     } else {
         setText(d->requirementValue, "pad.requirementValue", unit + std::to_string(goal));
@@ -408,7 +411,7 @@ bool hasOkButton(KZEntity* ok) {
 
 void COSummary::startTutorial() {
     const int mall = MRK3Save::getMall();
-    const int plays = MRK3Save::getNumPlay(0);
+    const int plays = d->plays;
     const char* name = nullptr;
     if (mall == 1 && plays == 1) {
         name = "summaryTutorial1";
@@ -536,8 +539,7 @@ void COSummary::decodeNextAhead() {
         }
         return;
     }
-    const std::string minigame =
-        minigameAfter(MRK3Save::getMall(), std::max(MRK3Save::getNumPlay(0), 0));
+    const std::string minigame = minigameAfter(MRK3Save::getMall(), d->plays);
     if (minigame.empty()) {
         decodeWorldMapAhead();
     } else {
@@ -545,9 +547,12 @@ void COSummary::decodeNextAhead() {
     }
 }
 
-void COSummary::nextAfterPassedDay() {
+// A passed day is the player's once its results show: a game closed on them keeps it. Written
+// once; "Next" and "Restart" go on from what is saved here.
+void COSummary::recordPassedDay() {
     const int mall = MRK3Save::getMall();
     const int plays = std::max(MRK3Save::getNumPlay(0), 0);
+    d->plays = plays;
     const std::string& department = d->department;
     // The first day of malls 1 and 2 keeps the last stage.
     if (!(plays == 1 && (mall == 1 || mall == 2))) {
@@ -561,19 +566,20 @@ void COSummary::nextAfterPassedDay() {
     MRK3Save::setNumPlay(plays + 1);
     MRK3Save::setNumPlayOf(department, MRK3Save::getNumPlayOf(department) + 1);
     MRK3Save::setUpgradeHeart(std::max(MRK3Save::getUpgradeHeart(), 0) + d->hearts);
-
-    const std::string minigame = minigameAfter(mall, plays);
-    if (!minigame.empty()) {
-        // Written before the save, so a player who quits in the minigame keeps the turn.
-        MRK3Save::setLastMinigame(MRK3Save::getLastMinigame() + 1);
-    }
     PLProfileSystem::instance()->save();
     KZLOG_DEBUG("saved");
+}
+
+void COSummary::nextAfterPassedDay() {
+    const std::string minigame = minigameAfter(MRK3Save::getMall(), d->plays);
     if (minigame.empty()) {
         openMap();
-    } else {
-        openMinigame(minigame);
+        return;
     }
+    // Saved before the minigame opens, so a player who quits in it keeps the turn.
+    MRK3Save::setLastMinigame(MRK3Save::getLastMinigame() + 1);
+    PLProfileSystem::instance()->save();
+    openMinigame(minigame);
 }
 
 void COSummary::openMinigame(const std::string& type) {
@@ -632,7 +638,8 @@ void COSummary::onRestart(KZEntity*) {
         }
         return;
     }
-    // A passed day's stage went when the pad appeared: the same day starts afresh.
+    // A passed day's stage went when the pad appeared, and the day is recorded: the department
+    // starts afresh as the next day, as the map would open it after "Next".
     d->leaving = true;
     setEnabled(d->nextButton, false);
     setEnabled(d->restartButton, false);

@@ -1,7 +1,8 @@
 // The end-of-day summary: the day's score, medal, rewards, hearts and best combo (or the missed
 // goal), a short pad tutorial on the first and fourth day of mall 1, and the two ways on:
-// "Next" writes the day's results, saves once and opens the map or a minigame; "Restart" plays
-// the same day again. The play stage creates it under the root and calls setResults once.
+// a passed day's results are written and saved as soon as they show, so closing the game on
+// them keeps the day; "Next" opens the map or a minigame; "Restart" plays the same department
+// again. The play stage creates it under the root and calls setResults once.
 #pragma once
 
 #include "entity/KZComponent.h"
@@ -55,6 +56,7 @@ private:
     void onTutorialOk(KZEntity* button);
     void endTutorial();
     void onStageDestroyed(KZEntity* stage);
+    void recordPassedDay();
     void nextAfterPassedDay();
     void decodeNextAhead();
     void openMinigame(const std::string& type);

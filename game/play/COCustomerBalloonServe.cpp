@@ -343,9 +343,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
             const int kind = kindOf(item.get());
             int price = 0;
             if (isMagicalBox(kind)) {
-                if (!s->dragging) {
-                    stage->useMagicalBox();
-                }
+                // Its hint was paid when the box was taken; handing it over below keeps it paid.
                 const int goodsPrice = stage->getGoodsPrice(request.goodsName, request.color);
                 price = goodsPrice + addOnPrice(request.pieces);
                 if (request.onSale) {
@@ -417,7 +415,7 @@ void COCustomerBalloon::serveCarriedItems(KZEntity*) {
             if (COItemGoods* goods = item->getComponent<COItemGoods>()) {
                 goods->removeFromFloor();
             }
-            stage->putDownItem(item.get(), true);
+            stage->handOverItem(item.get());
             updateMagicalBoxOf(s->magicalBoxStation);
             stage->destroySpawnedItem(item.get());
             if (COComboCounter* combo =

@@ -88,6 +88,9 @@ class COPlayStage : public KZComponent, public ShopFloor {
     // The player's hand: at most nine items following the pointer in rows of three.
     bool pickUpItem(KZEntity* item) override;
     void putDownItem(KZEntity* item, bool removeAddition) override;
+    // A customer took the item: it leaves the hand as put down, but a magical box keeps the
+    // hint it cost when it was taken.
+    void handOverItem(KZEntity* item);
     // (0, 0) lays the hand out at the pointer; the first two arguments are ignored.
     void arrangeCarriedItems(int, int, int x, int y) override;
     void clearHand();
@@ -289,6 +292,7 @@ class COPlayStage : public KZComponent, public ShopFloor {
     KZEvent<void()> eventRepairStationUsed;
 
 private:
+    void putDown(KZEntity* item, bool removeAddition, bool boxGoesBack);
     void onParentSet(KZEntity* entity, KZEntity* parent);
     void takeOver();
     void onUpdate(KZEntity* entity, float step);

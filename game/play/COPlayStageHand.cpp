@@ -89,6 +89,14 @@ bool COPlayStage::pickUpItem(KZEntity* item) {
 }
 
 void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
+    putDown(item, removeAddition, true);
+}
+
+void COPlayStage::handOverItem(KZEntity* item) {
+    putDown(item, true, false);
+}
+
+void COPlayStage::putDown(KZEntity* item, bool removeAddition, bool boxGoesBack) {
     if (!item) {
         return;
     }
@@ -105,7 +113,9 @@ void COPlayStage::putDownItem(KZEntity* item, bool removeAddition) {
         COItem* shopItem = item->getComponent<COItem>();
         const int kind = kindOf(item);
         if (kind == ITEM_MAGICAL_BOX) {
-            returnMagicalBox();
+            if (boxGoesBack) {
+                returnMagicalBox();
+            }
             if (item->getParent()) {
                 KZEntityPtr gone = item->removeFromParent();
             }
@@ -292,7 +302,11 @@ void COPlayStage::refreshRequestPads() {
 void COPlayStage::useMagicalBox() {
     const int held = MRK3Save::getHint();
     d->hintsBeforeBox = std::max(d->hintsBeforeBox, held);
-    MRK3Save::setHint(held - 1);
+    // None held, none to take: a count below zero would be read back as none and a later
+    // give-back would make a hint out of nothing.
+    if (held > 0) {
+        MRK3Save::setHint(held - 1);
+    }
     updateMagicalBoxOf(d->magicalBoxStation);
 }
 

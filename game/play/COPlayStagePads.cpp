@@ -122,10 +122,12 @@ void COPlayStage::goToMainMenu(KZEntity* button) {
         closeConfirmPad(button);
         return;
     }
-    // Today's unlock is not kept when the day is left unfinished.
+    // Today's unlock is not kept when the day is left unfinished, nor its hint changes: the
+    // boxes used come back and the opening bonus goes, as on the way to the map.
     if (!d->unlockedStation.empty()) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
+    MRK3Save::restoreHint(d->hintsAtStart);
     hideSubMenu();
     KZEntityPtr self = owner()->removeFromParent();
 }

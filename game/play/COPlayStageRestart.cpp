@@ -96,6 +96,8 @@ void COPlayStage::restart() {
             balloon->dismissCustomer();
         }
     }
+    // The intro pad introduces today's new customer again: she comes first again too.
+    d->firstCustomerPending = true;
     // Taking products off the floor may take stacked ones out of the list as it is walked.
     const std::vector<KZEntity*> products = d->finishedProducts;
     for (KZEntity* product : products) {

@@ -24,6 +24,7 @@
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,39 @@ TEST_F(DayRestartTest, ARestartFromThePausePadPutsABusyDayBack) {
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
+// The customer the day's pad introduces comes first on every pass of the day, not only the
+// first: the rich man of mall 1's third day, whom the fruit floor's weights rarely draw.
+TEST_F(DayRestartTest, TheDaysNewCustomerComesFirstOnEveryPass) {
+    LogCapture log;
+    newPlayer("Una");
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(3);
+    MRK3Save::setCustomerUnlocked("girl"); // met on the first day
+    gRandomGenerator.seed(77);
+    stageEntity = root()->appendNewChild("Rio_Fruit");
+    run(0.5);
+    stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    d = stage->priv();
+    ASSERT_EQ(d->unlockedCustomer, "richMan");
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        openShop();
+        std::vector<std::string> customers;
+        for (const auto& slot : d->customerBalloons) {
+            const COCustomerBalloon* balloon = slot.second->getComponent<COCustomerBalloon>();
+            if (balloon->hasCustomer()) {
+                customers.push_back(balloon->priv()->voicePrefix);
+            }
+        }
+        EXPECT_NE(std::find(customers.begin(), customers.end(), "richMan"), customers.end())
+            << testing::PrintToString(customers);
+        EXPECT_FALSE(d->firstCustomerPending);
+        restartByClicks();
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
 // A second restart while the intro pad still shows, the first day's pause pad opened by Escape:
 // the day is at its start once more, held by one pause that the pad's OK lifts.
 TEST_F(DayRestartTest, TwoRestartsInARowLeaveOnePause) {
@@ -597,10 +631,12 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     clickOn(retry);
     run(0.5);
     EXPECT_EQ(summary->getParent(), nullptr);
-    // A failed day starts again on its stage; a passed one on a new stage of the same day.
+    // A failed day starts again on its stage; a passed one, kept, on a new stage of the same
+    // department as the next day.
     KZEntity* day = childOfType(root(), "Rio_Fruit");
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->id() == firstStage, !passed);
+    EXPECT_EQ(MRK3Save::getNumPlay(), passed ? 2 : 1);
     stageEntity = day;
     stage = day->getComponent<COPlayStage>();
     d = stage->priv();
@@ -608,7 +644,7 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     EXPECT_TRUE(shown(d->introPad));
     EXPECT_EQ(d->takings, 0);
 
-    // The second start: the tutorial again, skipped again, and the shop opens.
+    // The second start: a tutorial again, skipped again, and the shop opens.
     clickOn(d->introPad, "pad.ok");
     run(0.3);
     if (d->tutorialSkip) {

@@ -334,7 +334,7 @@ TEST_F(SummaryTest, OtherDaysHaveNoTutorial) {
     }
 }
 
-// Next after a passed day: every key of the day, then one save, then the next screen.
+// Next after a passed day: every key of the day, saved, then the next screen.
 TEST_F(SummaryTest, NextWritesTheDaysKeysAndOpensTheNextScreen) {
     const struct {
         int mall, plays;
@@ -472,10 +472,10 @@ TEST_F(SummaryTest, AFailedDaysNextWritesNothingAndTakesSummaryAndStageAway) {
 }
 
 TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
-    // The day's level script, so the day has a tutorial to choose.
+    // The next day's level script, so the day has a tutorial to choose.
     writeAsset("entityTypes/tutorial/tutorial2_Rio_Fruit.kzc",
                "step.1.type=greet;\nstep.1.text=tutorial.fruit1.1;\n");
-    MRK3Save::setNumPlay(2); // a level tutorial is due on day 2 of mall 1
+    MRK3Save::setNumPlay(1);
     PLProfileSystem::instance()->save();
     makeSummary("summaryScreen", 2);
     seconds(1.1f);
@@ -484,10 +484,48 @@ TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
     EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
     KZEntity* day = childOfType(root, "Rio_Fruit");
     ASSERT_NE(day, nullptr);
+    // The won day is kept: the department plays as day 2 of mall 1, with its level tutorial.
     EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 2);
     EXPECT_EQ(summaryEntity->getParent(), nullptr);
     reloadProfile();
     EXPECT_EQ(MRK3Save::getNumPlay(), 2);
+}
+
+// A passed day is on disk once its results show, whichever way the player then goes (or none:
+// the game closed on the summary), and it counts once.
+TEST_F(SummaryTest, APassedDayIsSavedWhenItsResultsShowAndCountsOnce) {
+    const char* const ways[] = {"close", "pad.nextButton", "pad.restartButton"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        MRK3Save::setNumPlay(4); // day 5 of mall 1: the map, no tutorial
+        MRK3Save::setNumPlayOf("Rio_Fruit", 2);
+        MRK3Save::setScore("Rio_Fruit", 100);
+        MRK3Save::setRank("Rio_Fruit", 1);
+        MRK3Save::setUpgradeStar(3);
+        MRK3Save::setUpgradeHeart(1);
+        MRK3Save::setLastStage("Rio_Fruit");
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        COSummary* summary = makeSummary("summaryScreen", 2, 1250, 0.5f);
+        const int reward = summary->getStarReward();
+        ASSERT_GT(reward, 0);
+        seconds(1.1f);
+        if (std::string(way) != "close") {
+            clickButton(way);
+            clickButton(way); // a second click changes nothing
+        }
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getNumPlay(), 5);
+        EXPECT_EQ(MRK3Save::getNumPlayOf("Rio_Fruit"), 3);
+        EXPECT_EQ(MRK3Save::getScore("Rio_Fruit"), 1250);
+        EXPECT_EQ(MRK3Save::getRank("Rio_Fruit"), 2);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), 3 + reward);
+        EXPECT_EQ(MRK3Save::getUpgradeHeart(), 1 + 5);
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+        g_playStageEntity = nullptr;
+    }
 }
 
 TEST_F(SummaryTest, AFailedDaysRestartGoesToItsStage) {
@@ -521,9 +559,9 @@ TEST_F(SummaryTest, MissingPartsAreLoggedAndSkipped) {
 }
 
 // A full disk or a read-only save folder when the day is saved: the files keep the last good
-// save, the player is told why over the screen Next opened, and the next save point writes
-// the day once the disk takes writes again.
-TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePoint) {
+// save, the player is told why over the summary, and the next save point writes the day once
+// the disk takes writes again.
+TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheSummaryAndSavedAtTheNextSavePoint) {
     root->addComponent<COSaveNotice>();
     struct Case {
         const char* name;
@@ -541,22 +579,18 @@ TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePo
         ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
         const std::string userFile = saves + "Tester_debug.kpf";
         const std::string savedBytes = testenv::readFile(userFile);
-        COSummary* summary = makeSummary("summaryScreen", 2, 1250, 0.5f);
-        const int reward = summary->getStarReward();
-        ASSERT_GT(reward, 0);
-        seconds(1.1f);
 
         auto writer = std::make_shared<os::TestFileWriter>();
         writer->refuse(c.step, c.errorNumber);
         PLFileSystem::instance()->useFileWriter(writer);
-        clickButton("pad.nextButton");
+        COSummary* summary = makeSummary("summaryScreen", 2, 1250, 0.5f);
+        const int reward = summary->getStarReward();
+        ASSERT_GT(reward, 0);
         EXPECT_EQ(testenv::readFile(userFile), savedBytes);
         EXPECT_EQ(MRK3Save::getNumPlay(), 7);
-        KZEntity* map = childOfType(root, "Rio_Map");
-        ASSERT_NE(map, nullptr);
 
-        // The notice comes with the next update, above the map.
-        steps(1);
+        // The notice comes with the next update, above the summary.
+        seconds(1.1f);
         KZEntity* notice = root->getComponent<COSaveNotice>()->notice();
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(root->getChildAt(root->getNumChildren() - 1), notice);
@@ -570,10 +604,8 @@ TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePo
         EXPECT_EQ(countChildrenOfType(root, "saveError"), 1);
 
         renderScreen(std::string("summary-save-failed-") + c.name);
-        // The map darkened by the notice's veil beside the pad, the pad's card in its middle.
-        const Rgb veiled = shot(60, 60);
-        EXPECT_LT(veiled.g, 0.6 * 255 * 0.6) << "the map is veiled";
-        EXPECT_GT(veiled.g, veiled.r) << "the map shows through";
+        // The summary's paper between its buttons, beside the notice's card.
+        const Rgb veiled = shot(640, 600);
         const Rgb card = shot(400, 300);
         EXPECT_GT(card.r, 200) << "the pad's light card is drawn";
         EXPECT_GT(card.b, 180) << "the pad's light card is drawn";
@@ -584,9 +616,16 @@ TEST_F(SummaryTest, ADayThatCannotBeSavedIsToldOverTheMapAndSavedAtTheNextSavePo
         steps(1);
         EXPECT_EQ(countChildrenOfType(root, "saveError"), 0);
         EXPECT_EQ(root->getComponent<COSaveNotice>()->notice(), nullptr);
+        renderScreen(std::string("summary-save-failed-") + c.name + "-told");
+        const Rgb clear = shot(640, 600);
+        EXPECT_LT(veiled.r + veiled.g + veiled.b, clear.r + clear.g + clear.b)
+            << "the summary was veiled";
 
-        // The next save point, with the disk writable again, keeps the day.
+        // Next goes on as usual; the next save point, with the disk writable again, keeps the
+        // day.
         writer->refuseNothing();
+        clickButton("pad.nextButton");
+        EXPECT_NE(childOfType(root, "Rio_Map"), nullptr);
         EXPECT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
         PLFileSystem::instance()->useFileWriter(nullptr);
         steps(1);

@@ -396,6 +396,41 @@ TEST_F(ServeTest, MagicalBoxesStandInForAnyRequestAndCostOneHint) {
     EXPECT_EQ(b->bill, 50);
 }
 
+// A box taken by a click paid its hint then: however the customer is served, that is all it
+// costs, also when it was the last hint held.
+TEST_F(ServeTest, AClickedBoxCostsTheOneHintItsTakingPaid) {
+    const struct {
+        int hints;
+        bool byRelease;
+    } cases[] = {{1, false}, {1, true}, {4, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hints << (c.byRelease ? " release" : " click"));
+        LogCapture log;
+        MRK3Save::setHint(c.hints);
+        // A balloon of its own for each case: the last one's customer is satisfied.
+        balloonEntity = stageEntity->appendNewChild("customerBalloon1");
+        balloon = balloonEntity->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        d->customerBalloons[0] = balloonEntity;
+        arrive({wish("apple", "red")});
+        KZEntity* box = stageEntity->appendNewChild("");
+        box->addComponent<COItem>()->setPicName("magicalBox");
+        KZEntityPtr keep(box);
+        ASSERT_TRUE(stage->pickUpItem(box));
+        stage->useMagicalBox();
+        ASSERT_EQ(MRK3Save::getHint(), c.hints - 1);
+        if (c.byRelease) {
+            stage->serveCustomers(nullptr, 0, 0);
+        } else {
+            balloon->serveCarriedItems(balloonEntity);
+        }
+        EXPECT_TRUE(fulfilled(b, 0));
+        EXPECT_EQ(box->getParent(), nullptr);
+        EXPECT_EQ(MRK3Save::getHint(), c.hints - 1);
+        EXPECT_EQ(log.count("outside"), 0) << log.text();
+    }
+}
+
 TEST_F(ServeTest, ABusyBalloonGivesADraggedBoxBackOnce) {
     MRK3Save::setHint(2);
     arrive({wish("apple", "red")});

@@ -177,7 +177,9 @@ TEST_F(HandTest, AMagicalBoxPutBackReturnsItsHintAndLeavesTheFloor) {
     GameDataTables::destroy();
     MRK3Save::setHint(0);
     stage->useMagicalBox();
-    EXPECT_EQ(MRK3Save::getHint(), 0) << "a count below zero reads as none";
+    EXPECT_EQ(MRK3Save::getHint(), 0) << "none held, none taken";
+    ASSERT_NE(PLProfileSystem::instance()->getUserSet(), nullptr);
+    EXPECT_EQ(PLProfileSystem::instance()->getUserSet()->getInt("hint"), 0) << "nothing below 0";
     KZEntity* box = floorItem("magicalBox");
     ASSERT_TRUE(stage->pickUpItem(box));
     EXPECT_EQ(box->getComponent<CO2DAnim>()->getResourceName(), "itemMagicalBox_tmb");

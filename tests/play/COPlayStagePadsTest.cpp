@@ -118,14 +118,16 @@ TEST_F(PadsTest, RestartingFromThePadResumesAndRestarts) {
 TEST_F(PadsTest, LeavingForTheMainMenuEndsTheDayAndDropsTodaysUnlock) {
     d->unlockedStation = "giftStation";
     MRK3Save::setMallFlag("giftStation", true);
-    MRK3Save::setHint(3);
+    // The day's opening bonus taken: leaving takes it back.
+    d->hintsAtStart = 3;
+    MRK3Save::restoreHint(5);
     pressKey(128);
     clickButton(d->subMenu, "pad.mainmenu");
     clickButton(childOfType("subMenuConfirmMainMenu"), "pad.ok");
     EXPECT_EQ(stageEntity->getParent(), nullptr);
     EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 1);
     EXPECT_FALSE(MRK3Save::getMallFlag("giftStation"));
-    EXPECT_EQ(MRK3Save::getHint(), 3) << "the main menu keeps the hints used";
+    EXPECT_EQ(MRK3Save::getHint(), 3) << "the day's start count";
     steps(1);
     EXPECT_EQ(g_playStageEntity, nullptr);
     EXPECT_FALSE(globalPause);
@@ -155,7 +157,7 @@ TEST_F(PadsTest, LeavingForTheMapGivesBackTheHintsOfTheDaysStart) {
 }
 
 // Leaving from the pause pad for the main menu or the map: the day's unlock is dropped, the
-// hints given back (for the map) and the pad hidden only once the screen opened; when it cannot
+// hints given back and the pad hidden only once the screen opened; when it cannot
 // open, the confirmation closes and the day stays under its pause pad as it was.
 struct LeaveCase {
     const char* button;
@@ -206,7 +208,7 @@ TEST_P(LeaveTest, TheDaysUnlockGoesOnlyWhenTheScreenOpens) {
     }
     EXPECT_EQ(stageEntity->getParent(), nullptr);
     EXPECT_FALSE(MRK3Save::getMallFlag("giftStation"));
-    EXPECT_EQ(MRK3Save::getHint(), toMenu ? 2 : 4);
+    EXPECT_EQ(MRK3Save::getHint(), 4) << "both ways give the used hints back";
     steps(1);
     EXPECT_EQ(g_playStageEntity, nullptr);
     EXPECT_FALSE(globalPause);

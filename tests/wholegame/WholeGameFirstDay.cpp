@@ -352,6 +352,7 @@ void WholeGameTest::firstDay() {
                    "the close-shop button");
         clickOn(closeShop);
     }
+    const int starsBefore = MRK3Save::getUpgradeStar();
     // A running combo drains before the day is rated.
     for (int i = 0; i < 600 && !screenOfType("summaryScreenNoItem"); ++i) {
         frame(1.0 / 60.0);
@@ -390,7 +391,9 @@ void WholeGameTest::firstDay() {
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->getComponent<CO2DPLText>()->getText(), "+ " + std::to_string(reward));
     }
-    const int starsBefore = MRK3Save::getUpgradeStar();
+    // The won day is the player's while its summary shows: a game closed here keeps it.
+    EXPECT_EQ(MRK3Save::getNumPlay(), 2);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore + reward);
 
     // Next: the first day's summary opens the map (a minigame comes after later days).
     clickOn(next);

@@ -423,6 +423,7 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         return -1;
     }
     answerIntroductions(d, department);
+    const int starsBefore = MRK3Save::getUpgradeStar();
     // Served until closing time; between serves the clock runs in quarter seconds.
     for (int guard = 0; guard < 4000 && !summaryScreen(); ++guard) {
         KZEntity* close = d->console ? d->console->getByKey("closeShop") : nullptr;
@@ -492,7 +493,6 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         return -1;
     }
     run(1.0);
-    const int starsBefore = MRK3Save::getUpgradeStar();
     passRequestPickerLines();
     if (screensSeen.insert("summary-" + department).second) {
         checkScreen("summary-" + department, {summary->entityTypeName()});
