@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the property-set reader, then checks that what the set writes
 // reads back into the same set.
+#include "FuzzSupport.h"
 #include "files/KZPropertySet.h"
 
 #include <cstdint>
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZPropertySet sub;
     sub.extractSubSet(set, "a");
     sub.insertSubSet(set, "");
-    set.write();
+    // Whatever the set holds, its text reads back without an error into a set that writes
+    // the same text: a save never holds what its reader rejects or reads otherwise.
+    const std::string written = set.write();
+    KZPropertySet back;
+    fuzzsupport::check(back.parse("fuzz written", written));
+    fuzzsupport::check(back.write() == written);
     return 0;
 }

@@ -48,6 +48,10 @@ bool hasFileExtension(const std::string& path, const std::string& extension);
 
 bool startsWith(const std::string& text, const std::string& prefix);
 
+// One word of ASCII letters, digits and '_': what a table may name that becomes part of a
+// save key or a file name.
+bool isOneWord(const std::string& text);
+
 // Basic Multilingual Plane only: bytes of four-byte sequences and stray bytes are dropped.
 std::u16string utf8ToWide(const std::string& text);
 std::string wideToUtf8(const std::u16string& text);

@@ -100,7 +100,7 @@ bool KZEncryptedData::readFile(const std::string& fileName, std::string& plainTe
 }
 
 bool KZEncryptedData::savePropertySet(const KZPropertySet& set, const std::string& fileName) {
-    return writeFile(set.write(), fileName);
+    return writeFile(set.write(fileName), fileName);
 }
 
 bool KZEncryptedData::loadPropertySet(const std::string& fileName, KZPropertySet& set) {

@@ -494,15 +494,101 @@ bool KZPropertySet::parse(const std::string& sourceName, const std::string& text
     return KZPropertySetReader(*this, sourceName, text, problems).run();
 }
 
+namespace {
+
+// Control bytes shown as escapes, so a line about a broken key stays one line.
+std::string shownInLine(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\0') {
+            shown += "\\0";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// Why the reader would not give this key back as written; null when it would.
+const char* unwritableKey(const std::string& key) {
+    if (!key.empty() && (key[0] == ' ' || key[0] == '\t' || key[0] == ';' || key[0] == '\0')) {
+        return "begins with a blank, a tab, ';' or a NUL";
+    }
+    if (key == "#") {
+        return "is \"#\", which numbers items";
+    }
+    // A ';' after the first byte reads back: the name runs to the '='.
+    if (key.find_first_of("=\n\r") != std::string::npos) {
+        return "holds '=' or a line break";
+    }
+    return nullptr;
+}
+
+// A value that holds ';' or a line feed is written over lines ended by a line of a single ';'.
+bool needsLines(const std::string& value) {
+    return value.find_first_of(";\n") != std::string::npos;
+}
+
+// Why the reader would not give this value back as written; null when it would.
+const char* unwritableValue(const std::string& value) {
+    // The reader drops every carriage return.
+    if (value.find('\r') != std::string::npos) {
+        return "holds a carriage return";
+    }
+    // A line of a single ';' would end the value there.
+    for (size_t at = value.find("\n;"); at != std::string::npos; at = value.find("\n;", at + 1)) {
+        if (at + 2 == value.size() || value[at + 2] == '\n') {
+            return "holds a line of a single ';'";
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::string KZPropertySet::write() const {
+    return write(std::string());
+}
+
+std::string KZPropertySet::write(const std::string& destination) const {
+    const std::string where = destination.empty() ? std::string() : " in " + destination;
     std::string text;
     for (const std::string& key : m_keyOrder) {
         const KZDator* dator = find(key);
+        const std::string& value = dator->getValue();
+        // What would read back otherwise, or break the lines after it (a save that then
+        // fails to load loses every key), is left out.
+        const char* wrong = unwritableKey(key);
+        if (!wrong) {
+            wrong = unwritableValue(value);
+        }
+        if (wrong) {
+            KZLOG_ERROR("Property \"%s\"%s is not written: %s", shownInLine(key).c_str(),
+                        where.c_str(), wrong);
+            continue;
+        }
+        std::string comment = dator->getComment();
+        const bool lines = needsLines(value);
+        if (!comment.empty() && (lines || comment.find_first_of("\n\r") != std::string::npos)) {
+            KZLOG_ERROR("Comment of property \"%s\"%s is not written: %s", shownInLine(key).c_str(),
+                        where.c_str(),
+                        lines ? "a value over several lines has none" : "it holds a line break");
+            comment.clear();
+        }
         text += key;
         text += '=';
-        text += dator->getValue();
+        if (lines) {
+            text += '\n';
+            text += value;
+            text += "\n;\n";
+            continue;
+        }
+        text += value;
         text += ';';
-        const std::string comment = dator->getComment();
         if (!comment.empty()) {
             text += '\t';
             text += comment;
@@ -522,5 +608,5 @@ bool KZPropertySet::load(const std::string& fileName) {
 }
 
 bool KZPropertySet::save(const std::string& fileName) const {
-    return KZFileSystem::instance()->writeFile(fileName, write());
+    return KZFileSystem::instance()->writeFile(fileName, write(fileName));
 }

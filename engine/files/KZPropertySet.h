@@ -80,7 +80,11 @@ public:
     // handed back in `problems` when it is given.
     bool parse(const std::string& sourceName, const std::string& text,
                std::vector<std::string>* problems = nullptr);
+    // The set as text that reads back the same: a value holding ';' or a line feed goes over
+    // several lines; a key or value the reader could not give back is left out with an error
+    // line (naming the destination, when given).
     std::string write() const;
+    std::string write(const std::string& destination) const;
 
     bool load(const std::string& fileName);
     bool save(const std::string& fileName) const;

@@ -105,6 +105,7 @@ bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
         KZPropertySetPtr record(new KZPropertySet);
         std::string key;
         size_t column = 0;
+        bool hasValue = false;
         for (const XMLElement* cell = row->FirstChildElement("Cell"); cell;
              cell = cell->NextSiblingElement("Cell")) {
             const XMLElement* data = cell->FirstChildElement("Data");
@@ -124,7 +125,9 @@ bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
                 if (column == 0) {
                     key = dataText(data);
                 } else {
-                    record->setString(table.columnNames[column], dataText(data));
+                    const std::string text = dataText(data);
+                    hasValue = hasValue || text.find_first_not_of(" \t\n") != std::string::npos;
+                    record->setString(table.columnNames[column], text);
                 }
             }
             ++column;
@@ -134,8 +137,9 @@ bool parseXml(PLDBTablePrivate& table, const XMLDocument& document) {
             continue;
         }
         if (key.empty()) {
-            // A row with values but no name is lost data; a row of nothing is spacing.
-            table.namelessRows += !record->getKeyOrder().empty();
+            // A row with values but no name is lost data; a row of nothing, or of empty or
+            // blank cells, is spacing.
+            table.namelessRows += hasValue;
             continue;
         }
         table.records[key] = record;

@@ -8,6 +8,7 @@
 #include "ui/PLTextLayout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -64,20 +65,29 @@ public:
 
     void boundInt(const std::string& key, int32_t low, int32_t high, int32_t absent) {
         if (!m_set.has(key)) {
+            // Without a size the face would open at the absent key's 255 pixels.
+            if (key == "fontSize") {
+                const int32_t used = defaultSize(absent);
+                note(key, formatString("names no %s; using %d", key.c_str(), used));
+                m_set.setInt(key, used);
+            }
             return;
         }
         const std::string text = m_set.getString(key);
         int value = 0;
         const bool number = readPropertyInt(text, value);
-        if (number && value >= low && value <= high) {
+        const bool misread = number && writtenOtherwise(text, value);
+        if (number && !misread && value >= low && value <= high) {
             return;
         }
         int32_t used = absent;
         if (!usableInChain(key, low, high, used) && key == "fontSize") {
             used = defaultSize(absent);
         }
-        const std::string why =
-            number ? formatString("is outside %d..%d", low, high) : std::string("holds no number");
+        const std::string why = misread
+                                    ? formatString("reads as %d, not as the number written", value)
+                                : number ? formatString("is outside %d..%d", low, high)
+                                         : std::string("holds no number");
         note(key, formatString("%s=%s %s; using %d", key.c_str(), text.c_str(), why.c_str(), used));
         m_set.setInt(key, used);
     }
@@ -107,6 +117,25 @@ public:
     }
 
 private:
+    // Whether the leading number goes on past the whole number read from it as an exponent
+    // ("1e2" reads as 1): a fraction only loses what whole pixels cannot show.
+    static bool writtenOtherwise(const std::string& text, int value) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        while (first != last && (*first == ' ' || *first == '\t' || *first == '\n')) {
+            ++first;
+        }
+        if (first != last && *first == '+') {
+            ++first;
+        }
+        double written = 0.0;
+        const auto result = std::from_chars(first, last, written, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            return true;
+        }
+        return result.ec == std::errc() && std::trunc(written) != double(value);
+    }
+
     // NaN when the key is absent or its value holds no number.
     static float readFloat(const KZPropertySet& set, const std::string& key) {
         return set.getFloatOr(key, std::numeric_limits<float>::quiet_NaN());
@@ -116,7 +145,8 @@ private:
         for (auto file = m_chain.rbegin(); file != m_chain.rend(); ++file) {
             int value = 0;
             if (file->keys.has(key) && readPropertyInt(file->keys.getString(key), value) &&
-                value >= low && value <= high) {
+                !writtenOtherwise(file->keys.getString(key), value) && value >= low &&
+                value <= high) {
                 out = value;
                 return true;
             }
@@ -125,7 +155,8 @@ private:
     }
 
     // A size no file of the chain gives is the default definition's: a caption keeps a
-    // readable size instead of the absent key's 255 pixels.
+    // readable size instead of the absent key's 255 pixels. The default's own is the normal
+    // size.
     int32_t defaultSize(int32_t absent) const {
         if (m_path == PLFont::defaultPath ||
             !KZFileSystem::instance()->exists(PLFont::defaultPath)) {
@@ -162,7 +193,7 @@ void boundDefinition(KZPropertySet& set, const std::deque<ChainFile>& chain,
                      const std::string& path, FileProblems& problems) {
     constexpr int32_t anyInt = std::numeric_limits<int32_t>::max();
     DefinitionBounds bounds(set, chain, path, problems);
-    bounds.boundInt("fontSize", 1, FontDefinition::maxFontSize, 255);
+    bounds.boundInt("fontSize", 1, FontDefinition::maxFontSize, FontDefinition::normalFontSize);
     bounds.boundInt("colorR", 0, 255, 0);
     bounds.boundInt("colorG", 0, 255, 0);
     bounds.boundInt("colorB", 0, 255, 0);
@@ -241,7 +272,7 @@ void FontDefinition::load(FontDefinition& definition, const std::string& path) {
         problems.note(files.back().path, "names no fontFile");
     }
     definition.trueTypePath = "/assets/fonts/" + merged.getStringOr("fontFile", "N/A");
-    definition.fontSize = intOr("fontSize", 255);
+    definition.fontSize = intOr("fontSize", normalFontSize);
     definition.lineHeightAdjust = intOr("lineHeightAdjust", 100);
 }
 

@@ -14,6 +14,8 @@ class PLFreeTypeFont;
 
 struct FontDefinition {
     static constexpr int32_t maxFontSize = 1024;
+    // The size of a definition whose chain and default definition give no usable one.
+    static constexpr int32_t normalFontSize = 24;
     static constexpr int32_t maxLayers = 16;
     static constexpr int32_t maxColorStops = 256;
 

@@ -4,8 +4,10 @@
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
+#include "core/KZStringUtil.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
@@ -526,7 +528,18 @@ std::string COSummary::minigameAfter(int mall, int plays) {
     }
     const int last = MRK3Save::getLastMinigame();
     const int position = ((last % rows) + rows) % rows;
-    return list.getRecordAt(position)->getString("minigame");
+    const std::string name = list.getRecordAt(position)->getString("minigame");
+    // The name becomes part of save keys: one that is not one word opens the map instead, told
+    // once (the results screen asks ahead for what Next opens).
+    if (!isOneWord(name)) {
+        const std::string path = "/assets/miniGames/minigameList.xml";
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("%s names the minigame \"%s\", which is not one word; the map instead",
+                        path.c_str(), replaceAll(name, "\n", "\\n").c_str());
+        }
+        return std::string();
+    }
+    return name;
 }
 
 // While the results show, the screen "Next" opens decodes on other cores; what the day decoded

@@ -38,6 +38,11 @@ std::string stageRowDamage(const PLDBTable& stages) {
         if (name.find_first_not_of(" \t\n") == std::string::npos) {
             return "has a row with a blank department name";
         }
+        // The name becomes part of save keys and file names.
+        if (!isOneWord(name)) {
+            return formatString("has the department name \"%s\", which is not one word",
+                                replaceAll(name, "\n", "\\n").c_str());
+        }
         if (!seen.insert(name).second) {
             return formatString("has two rows named \"%s\"", name.c_str());
         }

@@ -307,7 +307,8 @@ void COPlayStage::takeOver() {
     }
     // Told at every day that would be played on them (their reader named them once): the
     // screen that opens this day refuses it.
-    if (!g_playStageStatic->damagedTables.empty()) {
+    if (!g_playStageStatic->damagedTables.empty() ||
+        g_playStageStatic->floorsWithoutCustomers.count(stage)) {
         noticeGameDataDamage();
     }
     if (!d->backgroundName.empty()) {

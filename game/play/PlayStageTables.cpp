@@ -8,6 +8,7 @@
 #include "files/PLDBTable.h"
 #include "platform/PLWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -58,8 +59,10 @@ void reportCell(const TableCell& cell, const std::string& text, const std::strin
 }
 
 void reportUnknownUnlock(const TableCell& cell, const std::string& name, const std::string& what) {
+    // A cell's line breaks are shown, so the report stays one line.
+    const std::string shown = replaceAll(replaceAll(name, "\r", "\\r"), "\n", "\\n");
     KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": \"%s\" is not %s; the row is left out",
-                cell.file.c_str(), cell.position + 2, cell.key.c_str(), cell.column, name.c_str(),
+                cell.file.c_str(), cell.position + 2, cell.key.c_str(), cell.column, shown.c_str(),
                 what.c_str());
 }
 
@@ -89,11 +92,31 @@ float checkedFloat(const KZPropertySet& row, const TableCell& cell, float low, f
 }
 
 COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
-    eachRecord(damagedTables, "/assets/customer/customerAvailability.xml",
-               [this](int, const std::string& stage, KZPropertySet& row) {
+    const std::string availability = "/assets/customer/customerAvailability.xml";
+    eachRecord(damagedTables, availability,
+               [&](int n, const std::string& stage, KZPropertySet& row) {
                    std::map<std::string, int>& weights = customerAvailability[stage];
+                   int total = 0;
+                   std::string wrong;
                    for (const std::string& column : row.getKeyOrder()) {
-                       weights[column] = row.has(column) ? row.getInt(column) : 0;
+                       // An empty cell weighs nothing, as a missing one.
+                       const std::string text = row.getStringOr(column, "");
+                       const bool blank = text.find_first_not_of(" \t\n") == std::string::npos;
+                       weights[column] = blank ? 0 : row.getInt(column);
+                       if (weights[column] < 0 && wrong.empty()) {
+                           wrong = formatString("column \"%s\": \"%s\" is no weight of 0 or more",
+                                                column.c_str(), text.c_str());
+                       }
+                       total += std::max(weights[column], 0);
+                   }
+                   if (wrong.empty() && total == 0) {
+                       wrong = "no customer has a weight above 0";
+                   }
+                   // A day on such a floor would draw no customer at all.
+                   if (!wrong.empty()) {
+                       KZLOG_ERROR("%s, row %d (\"%s\"), %s; no day is played on this floor",
+                                   availability.c_str(), n + 2, stage.c_str(), wrong.c_str());
+                       floorsWithoutCustomers.insert(stage);
                    }
                });
     const std::string customers = "/assets/customer/customerData.xml";
@@ -150,12 +173,19 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         }
         customerUnlock[row.getInt("world")][row.getInt("numPlay")] = customer;
     });
-    // Any floor may carry a station of its own: the day checks the name against its floor.
-    eachOptionalRecord(damagedTables, "/assets/floor/stationUnlock.xml",
-                       [this](int, const std::string&, KZPropertySet& row) {
-                           stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                               row.getString("station");
-                       });
+    // Any floor may carry a station of its own: the day checks the name against its floor. The
+    // name becomes part of save keys, so it must be one word (a line break typed into the
+    // cell would break the save).
+    const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
+    eachOptionalRecord(
+        damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
+            const std::string station = row.getString("station");
+            if (!isOneWord(station)) {
+                reportUnknownUnlock({stationUnlocks, n, key, "station"}, station, "one word");
+                return;
+            }
+            stationUnlock[row.getInt("world")][row.getInt("numPlay")] = station;
+        });
     const std::string plays = "/assets/floor/numPlayDB.xml";
     eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {
         NumPlayTargets targets;

@@ -7,6 +7,7 @@
 #include "items/AdditionList.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct COPlayStagePrivateStatic : public KZEventListener {
     float item3x3Rate = 0.0f;
     // The tables that could not be read: no day can be played on what they lack.
     std::vector<std::string> damagedTables;
+    // Floors whose customer weights are negative or all 0: no customer would ever come.
+    std::set<std::string> floorsWithoutCustomers;
 };
 
 extern COPlayStagePrivateStatic* g_playStageStatic;

@@ -107,6 +107,9 @@ bool isStageType(const std::string& type) {
     return knownType(type) && !isMapType(type) && type != "click" && type != "delay";
 }
 
+// The longest a step may wait on a screen without a day's clock to bound it.
+constexpr float kLongestDelayWithoutDay = 60.0f;
+
 // The layout every screen is drawn in; a balloon outside it is never seen.
 constexpr float kLayoutWidth = 1280.0f;
 constexpr float kLayoutHeight = 768.0f;
@@ -292,12 +295,18 @@ std::string COTutorial::delayProblem() const {
         return formatString("\"successData\": \"%s\" is no delay in seconds", data.c_str());
     }
     // The day's clock stands still while a play-stage tutorial runs: a delay past the day's
-    // length would keep the shop shut as long.
+    // length would keep the shop shut as long. A screen without a day (the map, the upgrade
+    // screen, an untimed day) would be held as long by the blocker.
     const COPlayStage* stage = d->onScreen ? nullptr : currentPlayStage();
     const float day = stage ? stage->dayLength() : 0.0f;
     if (day > 0.0f && seconds > day) {
         return formatString("\"successData\": a delay of %g s outlasts the day of %g s",
                             static_cast<double>(seconds), static_cast<double>(day));
+    }
+    if (day <= 0.0f && seconds > kLongestDelayWithoutDay) {
+        return formatString("\"successData\": a delay of %g s is longer than %g s",
+                            static_cast<double>(seconds),
+                            static_cast<double>(kLongestDelayWithoutDay));
     }
     return std::string();
 }

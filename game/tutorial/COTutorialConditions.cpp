@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kReturnKeyCode = 115;
+constexpr int kEscapeKeyCode = 128;
 
 // Name and colour of a shop item; false for an entity that is none.
 bool nameAndColor(KZEntity* item, std::string& name, std::string& color) {
@@ -325,6 +326,11 @@ void COTutorial::onKeyUp(KZEntity* entity, int key) {
     // A pad over the step answers Enter itself.
     if (key == kReturnKeyCode && !COPadKeys::padTakes(key)) {
         onMouseUp(entity, 0, 0);
+    } else if (key == kEscapeKeyCode && d->onScreen && !d->finished) {
+        // The map and the upgrade screen show no Skip: Escape leaves their tutorial, which then
+        // counts as seen, so no step can hold the screen for good.
+        KZLOG_DEBUG("%s: %s left with Escape", kWho, tutorial::scriptPath(d->name).c_str());
+        finish();
     }
 }
 

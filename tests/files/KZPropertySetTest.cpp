@@ -45,14 +45,14 @@ const ParseCase kParseCases[] = {
     {"CommentWithTab", "a=1;\tnote\n", "a=1;\tnote\n", true},
     {"CommentWithBlank", "a=1; note\n", "a=1;\tnote\n", true},
     {"OnlyOneLeadingTabLeavesComment", "a=1;\t\tnote\n", "a=1;\t\tnote\n", true},
-    {"MultiLineValueCrLf", "m=\r\nline1\r\nline2\r\n;\r\nb=2;\r\n", "m=line1\nline2;\nb=2;\n",
+    {"MultiLineValueCrLf", "m=\r\nline1\r\nline2\r\n;\r\nb=2;\r\n", "m=\nline1\nline2\n;\nb=2;\n",
      true},
-    {"MultiLineKeepsTabsAndSeparators", "m=\n\tx=1;\n;\n", "m=\tx=1;;\n", true},
-    {"MultiLineFirstSemicolonDoesNotClose", "m=\n;\nrest\n;\n", "m=;\nrest;\n", true},
+    {"MultiLineKeepsTabsAndSeparators", "m=\n\tx=1;\n;\n", "m=\n\tx=1;\n;\n", true},
+    {"MultiLineFirstSemicolonDoesNotClose", "m=\n;\nrest\n;\n", "m=\n;\nrest\n;\n", true},
     {"MultiLineClosedAtEndOfText", "m=\na\n;", "m=a;\n", true},
-    {"MultiLineWithoutClosingTakesTheRest", "m=\nabc\n", "m=abc\n;\n", true},
+    {"MultiLineWithoutClosingTakesTheRest", "m=\nabc\n", "m=\nabc\n\n;\n", true},
     {"KeyEqualsAtEndIsNotMultiLine", "key=", "", false},
-    {"MissingSemicolonJoinsNextLine", "a=abc\ndef;\nb=1;\n", "a=abc\ndef;\nb=1;\n", false},
+    {"MissingSemicolonJoinsNextLine", "a=abc\ndef;\nb=1;\n", "a=\nabc\ndef\n;\nb=1;\n", false},
     {"SemicolonLineEndsReading", "a=1;\n;stop\nb=2;\n", "a=1;\n", true},
     {"BlankFirstCharacterStops", "a=1;\n b=2;\nc=3;\n", "a=1;\n", false},
     {"IndentationErrorReadsAtCurrentLevel", "a\n\t\tb=1;\n\tc=2;\nd=3;\n", "b=1;\nb.c=2;\nd=3;\n",
@@ -158,6 +158,77 @@ TEST(PropertySet, WrittenTextReadsBackTheSameSet) {
     EXPECT_EQ(back.write(), text);
     EXPECT_EQ(back.getKeyOrder(), set.getKeyOrder());
 }
+
+// What the writer gives for one key: a text that reads back the same, or nothing and one line
+// (a table cell with a line break once reached a save key and the next start threw the
+// profile away).
+struct WriteCase {
+    const char* name;
+    std::string key;
+    std::string value;
+    std::string comment;
+    std::string written; // with "after=1;" following
+    int errorLines;
+};
+
+std::ostream& operator<<(std::ostream& out, const WriteCase& c) {
+    return out << c.name;
+}
+
+class PropertySetWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(PropertySetWrite, WritesOnlyWhatReadsBackTheSame) {
+    const WriteCase& c = GetParam();
+    KZPropertySet set;
+    set.setString(c.key, c.value);
+    if (!c.comment.empty()) {
+        set.setComment(c.key, c.comment);
+    }
+    set.setString("after", "1");
+    LogCapture log;
+    const std::string text = set.write("/saves/eve.dat");
+    EXPECT_EQ(text, c.written + "after=1;\n");
+    EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
+    if (c.errorLines > 0) {
+        EXPECT_EQ(log.count("/saves/eve.dat"), c.errorLines) << "names the file";
+    }
+    KZPropertySet back;
+    ASSERT_TRUE(back.parse("round trip", text));
+    EXPECT_EQ(back.write(), text);
+    EXPECT_EQ(back.getStringOr("after", ""), "1");
+    if (!c.written.empty()) {
+        EXPECT_EQ(back.getStringOr(c.key, "missing"), c.value);
+    }
+}
+
+const WriteCase kWriteCases[] = {
+    {"Plain", "k", "v", "", "k=v;\n", 0},
+    {"SemicolonInKey", "a;b", "c", "", "a;b=c;\n", 0},
+    {"ValueWithSemicolon", "k", "x;y", "", "k=\nx;y\n;\n", 0},
+    {"ValueWithLineBreak", "k", "one\ntwo", "", "k=\none\ntwo\n;\n", 0},
+    {"ValueShapedLikeSaveLines", "k", "a\ndebug.user.numPlay_1=0;\nb", "",
+     "k=\na\ndebug.user.numPlay_1=0;\nb\n;\n", 0},
+    {"ValueOfASemicolon", "k", ";", "", "k=\n;\n;\n", 0},
+    {"ValueEndingInLineBreak", "k", "a\n", "", "k=\na\n\n;\n", 0},
+    {"LinesLoseTheirComment", "k", "a\nb", "note", "k=\na\nb\n;\n", 1},
+    {"CommentWithLineBreak", "k", "v", "a\nb", "k=v;\n", 1},
+    {"KeyWithLineBreak", "debug.user.giftStation\n_1", "1", "", "", 1},
+    {"KeyWithCarriageReturn", "giftStation\r_1", "1", "", "", 1},
+    {"KeyWithEquals", "a=b", "1", "", "", 1},
+    {"KeyBeginsWithSemicolon", ";a", "1", "", "", 1},
+    {"KeyBeginsWithBlank", " a", "1", "", "", 1},
+    {"KeyBeginsWithTab", "\ta", "1", "", "", 1},
+    {"KeyBeginsWithNul", std::string("\0a", 2), "1", "", "", 1},
+    {"ItemKey", "#", "1", "", "", 1},
+    {"ValueWithCarriageReturn", "k", "a\rb", "", "", 1},
+    {"ValueWithALineOfASemicolon", "k", "a\n;\nb", "", "", 1},
+    {"ValueEndingInALineOfASemicolon", "k", "a\n;", "", "", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PropertySetWrite, testing::ValuesIn(kWriteCases),
+                         [](const testing::TestParamInfo<WriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct ConversionCase {
     const char* value;

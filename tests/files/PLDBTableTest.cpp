@@ -146,8 +146,13 @@ TEST(DBTable, RowsWithoutKeyAreNoRecords) {
     EXPECT_EQ(table.getRecordKey(0), "ok");
     // Counted when they hold a value; a row of nothing is no lost data.
     EXPECT_EQ(table.getNamelessRowCount(), 3);
-    ASSERT_TRUE(table.parseText(workbook(kHeader + row("") + row("<Cell/>") + row(cell("ok")))));
+    // A spacer row of empty or blank cells, as a spreadsheet saves one, holds no value either.
+    ASSERT_TRUE(table.parseText(workbook(
+        kHeader + row("") + row("<Cell/>") + row(cell("") + cell("") + cell("")) +
+        row("<Cell><Data ss:Type=\"String\"/></Cell><Cell><Data ss:Type=\"String\"/></Cell>") +
+        row(cell("") + cell("&#32;") + cell("&#10;")) + row(cell("ok")))));
     EXPECT_EQ(table.getNamelessRowCount(), 0);
+    EXPECT_EQ(table.getRecordCount(), 1);
 }
 
 TEST(DBTable, RepeatedKeyGivesTheLaterRowAtBothPositions) {

@@ -204,6 +204,31 @@ TEST_F(ProfileTest, ABrokenSaveIsSetAsideAndTheDeletedUserNeverComesBack) {
     EXPECT_TRUE(testenv::fileExists(disk("bob_debug.kpf.broken")));
 }
 
+// A key or value the save's reader could not give back costs that key, never the profile: the
+// next start reads every other key, and values over several lines come back whole.
+TEST_F(ProfileTest, AKeyWithALineBreakIsLeftOutAndTheProfileLoads) {
+    ASSERT_TRUE(profiles()->addUser("anna"));
+    KZPropertySet* user = profiles()->getUserSet();
+    user->setInt("numPlay_1", 4);
+    user->setBool("giftStation\n_1", true);
+    user->setBool("giftStation\ndebug.user.numPlay_1=0;\nx_1", true);
+    user->setString("note", "two\nlines; and a semicolon");
+    {
+        LogCapture log;
+        profiles()->save();
+        EXPECT_EQ(log.count("is not written"), 2) << log.text();
+        EXPECT_EQ(log.count("/saves/anna_debug.kpf"), 2) << log.text();
+    }
+    LogCapture log;
+    restart();
+    EXPECT_EQ(profiles()->getCurrentUser(), "anna");
+    ASSERT_NE(profiles()->getUserSet(), nullptr);
+    EXPECT_EQ(profiles()->getUserSet()->getInt("numPlay_1"), 4);
+    EXPECT_EQ(profiles()->getUserSet()->getStringOr("note", ""), "two\nlines; and a semicolon");
+    EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf.broken")));
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
 TEST_F(ProfileTest, BrokenFilesAtStartLeaveNoUserCurrentAndKeepEachBrokenCopy) {
     ASSERT_TRUE(profiles()->addUser("anna"));
     ASSERT_TRUE(profiles()->addUser("bob"));

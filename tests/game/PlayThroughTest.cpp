@@ -1046,6 +1046,27 @@ INSTANTIATE_TEST_SUITE_P(
             After::kBackAtMenu}),
     damageCaseName);
 
+// The customer weights with the first floor's row as given.
+std::string availabilityWith(const std::vector<const char*>& fruitWeights) {
+    const char* const customers[] = {"girl",      "grandma",  "housewife", "richMan",
+                                     "detective", "negative", "repairGirl"};
+    auto cell = [](const std::string& text) {
+        return "<Cell><Data ss:Type=\"String\">" + text + "</Data></Cell>";
+    };
+    std::string head = cell("stage");
+    std::string fruit = cell("Rio_Fruit");
+    for (size_t i = 0; i < std::size(customers); ++i) {
+        head += cell(customers[i]);
+        fruit += cell(i < fruitWeights.size() ? fruitWeights[i] : "0");
+    }
+    return "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:"
+           "spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet "
+           "ss:Name=\"t\"><Table><Row>" +
+           head + "</Row><Row>" + fruit + "</Row></Table></Worksheet></Workbook>";
+}
+const std::string kNoWeights = availabilityWith({"0", "0", "0", "0", "0", "0", "0"});
+const std::string kNegativeWeight = availabilityWith({"4", "-3", "3", "1"});
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, GameDataDamageTest,
     testing::Values(DamageCase{"hint-limit-not-xml",
@@ -1079,6 +1100,23 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"floor/stageDB.xml", "", "\">Rio_Sport<", "\"><"}},
                                "stageDB.xml",
                                Way::kPlay,
+                               After::kBackAtMenu},
+                    // A name with a line break typed into its cell would break save keys.
+                    DamageCase{"departments-name-of-two-lines",
+                               {{"floor/stageDB.xml", "", "\">Rio_Sport<", "\">Rio_Sport&#10;<"}},
+                               "stageDB.xml",
+                               Way::kPlay,
+                               After::kBackAtMenu},
+                    // A floor no customer could ever come to.
+                    DamageCase{"customer-weights-all-0",
+                               {{"customer/customerAvailability.xml", kNoWeights.c_str()}},
+                               "customerAvailability.xml",
+                               Way::kFirstDay,
+                               After::kBackAtMenu},
+                    DamageCase{"customer-weight-negative",
+                               {{"customer/customerAvailability.xml", kNegativeWeight.c_str()}},
+                               "customerAvailability.xml",
+                               Way::kFirstDay,
                                After::kBackAtMenu},
                     DamageCase{"worlds-cut",
                                {{"floor/world.xml", nullptr, nullptr, nullptr, true}},

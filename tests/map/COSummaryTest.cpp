@@ -411,8 +411,14 @@ TEST_F(SummaryTest, AnEmptyMinigameListOrATypeThatIsNoMinigameOpensTheMap) {
                                  "<Row><Cell><Data ss:Type=\"String\">id</Data></Cell><Cell>"
                                  "<Data ss:Type=\"String\">minigame</Data></Cell></Row><Row>"
                                  "<Cell><Data ss:Type=\"String\">x</Data></Cell><Cell><Data "
-                                 "ss:Type=\"String\">dimmer</Data></Cell></Row>"};
+                                 "ss:Type=\"String\">dimmer</Data></Cell></Row>",
+                                 // A name of two lines would break the save keys it is kept in.
+                                 "<Row><Cell><Data ss:Type=\"String\">id</Data></Cell><Cell>"
+                                 "<Data ss:Type=\"String\">minigame</Data></Cell></Row><Row>"
+                                 "<Cell><Data ss:Type=\"String\">x</Data></Cell><Cell><Data "
+                                 "ss:Type=\"String\">minigamesJigsaw&#10;</Data></Cell></Row>"};
     for (const char* rows : lists) {
+        LogCapture log;
         writeAsset("miniGames/minigameList.xml",
                    std::string("<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-"
                                "com:office:spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:"
@@ -426,6 +432,16 @@ TEST_F(SummaryTest, AnEmptyMinigameListOrATypeThatIsNoMinigameOpensTheMap) {
         EXPECT_EQ(summary->getMinigame(), nullptr);
         EXPECT_EQ(countChildrenOfType(root, "dimmer"), 0);
         EXPECT_EQ(summaryEntity->getParent(), nullptr);
+        if (std::string(rows).find("&#10;") != std::string::npos) {
+            EXPECT_EQ(log.count("/assets/miniGames/minigameList.xml names the minigame "
+                                "\"minigamesJigsaw\\n\", which is not one word; the map instead"),
+                      1)
+                << log.text();
+            for (const std::string& key :
+                 PLProfileSystem::instance()->getUserSet()->getKeyOrder()) {
+                EXPECT_EQ(key.find('\n'), std::string::npos) << key;
+            }
+        }
         while (root->getNumChildren() > 0) {
             root->removeChildAt(0);
         }

@@ -13,6 +13,7 @@
 #include "map/COUpgradeStagePrivate.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "scene/KZCOInputSystem.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/COMouse.h"
@@ -859,6 +860,12 @@ TEST_F(UpgradeStageTest, TheRealScriptRunsOnTheScreen) {
     EXPECT_EQ(tutorial->priv()->name, "mapTutorial5");
     EXPECT_GE(tutorial->stepNumber(), 1);
     EXPECT_FALSE(isVisible(d->exitButton));
+    // The screen shows no Skip: Escape leaves the tutorial, which counts as seen.
+    KZCOInputSystem::instance()->eventKeyUp.raise(nullptr, 128);
+    steps(1);
+    EXPECT_EQ(d->tutorial, nullptr);
+    EXPECT_TRUE(isVisible(d->exitButton));
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(5));
 }
 
 // Each step of the screen's script says what moves it on: a step that waits for a click

@@ -55,6 +55,32 @@ const Damage kDamages[] = {
          writeText(path, text);
      },
      "no usable TrueType file /assets/fonts/faces.ttf; using /assets/fonts/DejaVuSans-Bold.ttf", 1},
+    // A size no file gives takes the normal size, never 255 pixels: the default's own damaged
+    // size is told, and so is each font that gives none.
+    {"defaultSizeIsAWordAndAFontHasNone",
+     [](const std::string& assets) {
+         const std::string path = assets + "fonts/default.kfn";
+         std::string text = readText(path);
+         text.replace(text.find("fontSize="), std::string("fontSize=24").size(), "fontSize=big");
+         writeText(path, text);
+         const std::string name = assets + "fonts/txtMapDepartmentName.kfn";
+         text = readText(name);
+         text.erase(text.find("fontSize="), std::string("fontSize=18;\n").size());
+         text.replace(text.find("extends=default;\n"), std::string("extends=default;\n").size(),
+                      "");
+         writeText(name, text);
+     },
+     "Font definition /assets/fonts/txtMapDepartmentName.kfn: names no fontSize; using 24", 2},
+    {"defaultSizeWithAnExponent",
+     [](const std::string& assets) {
+         const std::string path = assets + "fonts/default.kfn";
+         std::string text = readText(path);
+         text.replace(text.find("fontSize="), std::string("fontSize=24").size(), "fontSize=1e2");
+         writeText(path, text);
+     },
+     "Font definition /assets/fonts/default.kfn: fontSize=1e2 reads as 1, not as the number "
+     "written; using 24",
+     1},
     // The table reader's own two lines, and no line for each row the screen looks for.
     {"emptyUpgradePositions",
      [](const std::string& assets) { writeText(assets + "Upgrade/Rio_Pos.xml", ""); },
@@ -67,7 +93,9 @@ const Damage kDamages[] = {
      "Error parsing /assets/entityTypes/minigamesJigsaw.kze", 1},
     {"emptyFontDefinition",
      [](const std::string& assets) { writeText(assets + "fonts/txtMapDepartmentName.kfn", ""); },
-     "Font definition /assets/fonts/txtMapDepartmentName.kfn: names no fontFile", 1},
+     "Font definition /assets/fonts/txtMapDepartmentName.kfn: names no fontSize; using 24; "
+     "names no fontFile",
+     1},
     // The sprite manager's own line says it; the sprite adds none.
     {"pictureWithoutAnyFile",
      [](const std::string& assets) {

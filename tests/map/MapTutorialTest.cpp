@@ -213,6 +213,20 @@ TEST_F(MapTutorialTest, ADamagedScriptEndsWithAnErrorLineAndTheMapGoesOn) {
          "cannot be read whole"},
         {"cut after a line", stepOne + "step.2.type=click;\nstep.2.size=small;\n", 1,
          "\"successType\": no value"},
+        // The map has no day to bound a delay: one that would hold it for good ends the
+        // tutorial, as one of over a minute does.
+        {"endless delay",
+         "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\nstep.1.y=300;\n"
+         "step.1.successType=delay;\nstep.1.successData=1e30;\n",
+         0,
+         "mapTutorial1.kzc, step 1, \"successData\": a delay of 1e+30 s is longer than 60 s; "
+         "the tutorial ends"},
+        {"delay over a minute",
+         stepOne + "step.2.type=click;\nstep.2.size=small;\nstep.2.x=324;\nstep.2.y=300;\n"
+                   "step.2.successType=delay;\nstep.2.successData=61;\n",
+         1,
+         "mapTutorial1.kzc, step 2, \"successData\": a delay of 61 s is longer than 60 s; the "
+         "tutorial ends"},
     };
     startWithPlayer(2, 0);
     for (const auto& c : cases) {
@@ -237,6 +251,35 @@ TEST_F(MapTutorialTest, ADamagedScriptEndsWithAnErrorLineAndTheMapGoesOn) {
         }
         EXPECT_EQ(veils, 1) << "mapTutorial8's own";
     }
+}
+
+// The map shows no Skip: Escape leaves its running tutorial, which counts as seen, and the next
+// one due follows. A step that waits a few seconds still runs to its end.
+TEST_F(MapTutorialTest, EscapeLeavesTheRunningTutorial) {
+    const std::string path = work + "/assets/entityTypes/tutorial/mapTutorial1.kzc";
+    ASSERT_TRUE(testenv::writeFile(path, "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\n"
+                                         "step.1.y=300;\nstep.1.successType=delay;\n"
+                                         "step.1.successData=59;\n"));
+    startWithPlayer(2, 0);
+    setDone({});
+    LogCapture log;
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    run(0.5);
+    ASSERT_EQ(d->tutorialName, "mapTutorial1") << "a delay within the bound runs";
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+    run(0.2);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1));
+    EXPECT_EQ(d->tutorialName, "mapTutorial8");
+    pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
+    run(0.2);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(8));
+    EXPECT_EQ(d->tutorialEntity, nullptr);
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+    // The map answers clicks again.
+    EXPECT_EQ(childOfType(stageOf(map), "tutorialBlocker"), nullptr);
 }
 
 } // namespace

@@ -172,4 +172,20 @@ TEST_F(WorldMapEntryTest, AMissingTableOrDamagedMapTypeRefusesTheMapWithAnErrorL
     }
 }
 
+// A spacer row of empty cells, as a spreadsheet keeps between groups of rows, is no row: the
+// map opens without a word about the table.
+TEST_F(WorldMapEntryTest, ASpacerRowOfEmptyCellsInTheDepartmentTableIsNoRow) {
+    startWithPlayer(2, 0);
+    const std::string path = work + "/assets/floor/stageDB.xml";
+    std::string text = testenv::readFile(path);
+    const size_t end = text.find("</Table>");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "<Row><Cell><Data ss:Type=\"String\"></Data></Cell>"
+                     "<Cell><Data ss:Type=\"String\"></Data></Cell><Cell/></Row>\n");
+    ASSERT_TRUE(testenv::writeFile(path, text));
+    LogCapture log;
+    EXPECT_TRUE(enterWorldMap());
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
 } // namespace

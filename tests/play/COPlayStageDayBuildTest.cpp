@@ -461,6 +461,42 @@ TEST_F(DayTest, TodaysStationUnlockIsKeptForTheMall) {
     EXPECT_FALSE(MRK3Save::getMallFlag("dyeStation"));
 }
 
+// A station cell that is not one word (a line break typed in the spreadsheet cell) never
+// reaches a save key: its row is left out with one line naming the file, the day runs, and the
+// save reads back with every count it had.
+TEST_F(DayTest, AStationNameThatIsNotOneWordLeavesItsRowOut) {
+    const char* const cells[] = {"giftStation\n", "giftStation\ndebug.user.numPlay_1=0;\nx",
+                                 "gift station", "gift=1;", ""};
+    for (const char* cell : cells) {
+        SCOPED_TRACE(cell);
+        resetGlobals();
+        writeTables();
+        writeAsset("floor/stationUnlock.xml", play::table({{"id", "world", "numPlay", "station"},
+                                                           {"a", "1", "2", cell},
+                                                           {"b", "1", "3", "dyeStation"}}));
+        captureLog();
+        stage = makeStage();
+        COPlayStagePrivate* d = buildDay();
+        const std::string log = capturedLog();
+        EXPECT_EQ(countOf(log, "/assets/floor/stationUnlock.xml, row 2 (\"a\"), column "
+                               "\"station\""),
+                  1)
+            << log;
+        EXPECT_EQ(countOf(log, "stationUnlock.xml"), 1) << log;
+        EXPECT_EQ(d->unlockedStation, "");
+        EXPECT_EQ(g_playStageStatic->stationUnlock[1][3], "dyeStation") << "other rows stay";
+        for (const std::string& key : PLProfileSystem::instance()->getUserSet()->getKeyOrder()) {
+            EXPECT_EQ(key.find_first_of("\n\r= "), std::string::npos) << key;
+        }
+        stage->owner()->removeFromParent();
+        steps(1);
+    }
+    PLProfileSystem::instance()->save();
+    PLProfileSystem::destroy();
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("Tester"));
+    EXPECT_EQ(MRK3Save::getNumPlay(1), 2);
+}
+
 // A station unlocked before any level of it was saved gets its first level and its staff
 // theirs, so that it stands on the floor that day; a level already saved is kept. Any station
 // of the floor may be unlocked, one the game has never heard of too; one the floor lacks is

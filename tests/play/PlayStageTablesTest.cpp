@@ -272,6 +272,60 @@ TEST_F(PlayStageTest, DamagedCellsGetAnErrorLineAndASafeValue) {
     }
 }
 
+// A floor whose customer weights are all 0, or one of them negative, would open days no
+// customer ever comes to: one line names the file and the row, and the day is refused with the
+// damaged-data notice. Other floors, and a floor with one weight above 0, play on.
+TEST_F(PlayStageTest, AFloorNoCustomerCanComeToIsRefusedWithOneLine) {
+    const std::vector<std::string> head = {"stage", "girl", "grandma", "richMan"};
+    const struct {
+        const char* what;
+        std::vector<std::string> fruitRow;
+        const char* error; // null: the floor plays
+    } cases[] = {
+        {"all 0", {"Rio_Fruit", "0", "0", "0"}, "no customer has a weight above 0"},
+        {"no cell holds a value", {"Rio_Fruit", "", "", ""}, "no customer has a weight above 0"},
+        {"empty and blank cells",
+         {"Rio_Fruit", "<Data></Data>", " ", "0"},
+         "no customer has a weight above 0"},
+        {"a negative weight",
+         {"Rio_Fruit", "4", "-2", "1"},
+         "column \"grandma\": \"-2\" is no weight of 0 or more"},
+        {"a weight that is no number",
+         {"Rio_Fruit", "4", "many", "1"},
+         "column \"grandma\": \"many\" is no weight of 0 or more"},
+        {"one weight above 0", {"Rio_Fruit", "0", "", "1"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeTables();
+        std::vector<std::string> row = c.fruitRow;
+        // A cell whose Data element is empty, as a spreadsheet saves a cleared cell.
+        std::string xml = play::table({head, {"Rio_Sport", "1", "1", "1"}, row});
+        const std::string emptyData = "<Data ss:Type=\"String\"><Data></Data></Data>";
+        for (size_t at = xml.find(emptyData); at != std::string::npos; at = xml.find(emptyData)) {
+            xml.replace(at, emptyData.size(), "<Data ss:Type=\"String\"></Data>");
+        }
+        writeAsset("customer/customerAvailability.xml", xml);
+        captureLog();
+        makeStage();
+        const std::string log = capturedLog();
+        if (c.error) {
+            EXPECT_EQ(countOf(log, "/assets/customer/customerAvailability.xml, row 3 "
+                                   "(\"Rio_Fruit\"), " +
+                                       std::string(c.error) + "; no day is played on this floor"),
+                      1)
+                << log;
+        }
+        EXPECT_EQ(countOf(log, "customerAvailability.xml"), c.error ? 1 : 0) << log;
+        // The floor's day is refused with the notice.
+        EXPECT_EQ(g_playStageStatic->floorsWithoutCustomers.count("Rio_Fruit"), c.error ? 1u : 0u);
+        EXPECT_FALSE(g_playStageStatic->floorsWithoutCustomers.count("Rio_Sport"));
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
 TEST_F(PlayStageTest, DamagedStageRowsAndPricesGetAnErrorLineAndASafeValue) {
     const std::vector<std::string> itemsHead = {"id", "nameKey", "color", "price",
                                                 "banOnDetective"};

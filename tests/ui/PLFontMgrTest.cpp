@@ -27,11 +27,16 @@ TEST_F(FontDefinitions, ExtendsChainMergesWithLaterFilesWinning) {
     fonts()->release("c");
 }
 
+// A size absent all along the chain is the default definition's, told once naming the file:
+// never the 255-pixel letters of a key nobody set.
 TEST_F(FontDefinitions, AbsentKeysTakeTheirDefaults) {
     writeAsset("fonts/bare.kfn", "fontFile=sans.ttf;\n");
+    LogCapture log;
     PLFont* font = fonts()->acquire("bare", false);
     const FontDefinition& def = *font->getDefinition();
-    EXPECT_EQ(def.fontSize, 255);
+    EXPECT_EQ(def.fontSize, 20);
+    EXPECT_EQ(log.count("Font definition /assets/fonts/bare.kfn: names no fontSize; using 20"), 1)
+        << log.text();
     EXPECT_EQ(def.colorR, 0);
     EXPECT_EQ(def.colorA, 255);
     EXPECT_EQ(def.lineHeightAdjust, 100);

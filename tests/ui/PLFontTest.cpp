@@ -125,6 +125,14 @@ TEST_F(FontBounds, ValuesReadAsTheirLeadingNumberOrTakeTheChainsValue) {
         {"ownOverWord", "extends=wordParent;\nfontSize=18;\n", "fontSize", 18, nullptr},
         {"underWord", "extends=wordParent;\ncolorG=5;\n", "fontSize", 20,
          "/assets/fonts/wordParent.kfn: fontSize=big holds no number; using 20"},
+        // An exponent is no part of the whole number read: "1e2" would be a 1-pixel title.
+        {"exponentSize", "extends=parent;\nfontSize=1e2;\n", "fontSize", 30,
+         "/assets/fonts/exponentSize.kfn: fontSize=1e2 reads as 1, not as the number written; "
+         "using 30"},
+        {"exponentParent", "extends=exponentSize;\ncolorG=5;\n", "fontSize", 30, nullptr},
+        {"hugeExponent", "fontFile=sans.ttf;\nfontSize=1e400;\n", "fontSize", 20,
+         "/assets/fonts/hugeExponent.kfn: fontSize=1e400 reads as 1, not as the number written; "
+         "using 20"},
         {"twoWords", "extends=parent;\nfontSize=large;\ncolorB=blue;\n", "fontSize", 30,
          "/assets/fonts/twoWords.kfn: fontSize=large holds no number; using 30; colorB=blue "
          "holds no number; using 0"},
