@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 COPlayStagePrivateStatic* g_playStageStatic = nullptr;
@@ -151,10 +153,23 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         customerUnlock[row.getInt("world")][row.getInt("numPlay")] = customer;
     });
     // Any floor may carry a station of its own: the day checks the name against its floor.
-    eachOptionalRecord(damagedTables, "/assets/floor/stationUnlock.xml",
-                       [this](int, const std::string&, KZPropertySet& row) {
-                           stationUnlock[row.getInt("world")][row.getInt("numPlay")] =
-                               row.getString("station");
+    // One station a play: a second row for the same one wins, and is told.
+    const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
+    std::map<std::pair<int, int>, int> stationUnlockRows;
+    eachOptionalRecord(damagedTables, stationUnlocks,
+                       [&](int n, const std::string& key, KZPropertySet& row) {
+                           const int mall = row.getInt("world");
+                           const int play = row.getInt("numPlay");
+                           const auto earlier = stationUnlockRows.find({mall, play});
+                           if (earlier != stationUnlockRows.end()) {
+                               KZLOG_ERROR("%s, row %d (\"%s\"): world %d, numPlay %d was "
+                                           "given in row %d already; \"%s\" is used",
+                                           stationUnlocks.c_str(), n + 2, key.c_str(), mall, play,
+                                           earlier->second + 2,
+                                           row.getString("station").c_str());
+                           }
+                           stationUnlockRows[{mall, play}] = n;
+                           stationUnlock[mall][play] = row.getString("station");
                        });
     const std::string plays = "/assets/floor/numPlayDB.xml";
     eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {
