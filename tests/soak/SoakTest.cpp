@@ -62,18 +62,47 @@ protected:
         click(640, 600);
         click(640, 600);
         run(1.0);
-        type("Monkey");
+        type(kPlayer);
         click(640, 462);
         run(1.0);
-        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Monkey");
+        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), kPlayer);
     }
 
     // The screens of a tour, each opened as the game opens it and then left to the monkey.
     enum class Screen { Menu, Map, Day, Summary, Upgrade, Minigame };
 
     // From here on the player returns: the menu's Play leads to the map, whose tutorials are
-    // done and whose departments are open, so the monkey can reach them on its own too.
+    // done and whose departments are open, so the monkey can reach them on its own too. The
+    // monkey may have deleted, renamed or switched the player on the menu: the tour's screens
+    // are the named player's.
     static void returningPlayer() {
+        PLProfileSystem* profiles = PLProfileSystem::instance();
+        if (profiles->getCurrentUser() != kPlayer) {
+            std::vector<std::string> names;
+            profiles->getUserNames(names);
+            const bool deleted = std::find(names.begin(), names.end(), kPlayer) == names.end();
+            if (deleted) {
+                profiles->addUser(kPlayer);
+            }
+            profiles->switchUser(kPlayer);
+            if (deleted) {
+                // What the menu writes for a new player.
+                MRK3Save::setReachedMall(1);
+                MRK3Save::setMall(1);
+                MRK3Save::setDepartmentUpgrade(1);
+                MRK3Save::setUpgradeStar(0);
+                MRK3Save::setUpgradeHeart(0);
+                for (const char* kind : {"girl", "grandma", "housewife"}) {
+                    MRK3Save::setCustomerUnlocked(kind);
+                }
+                for (const char* station : {"assemblyStation", "giftStation", "restock", "treat"}) {
+                    MRK3Save::setStationUpgrade(station, "Speed", 1);
+                    MRK3Save::setStationUpgrade(station, "Slot", 1);
+                }
+                MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+                MRK3Save::setHint(10);
+            }
+        }
         MRK3Save::setMode(true);
         MRK3Save::setNumPlay(2);
         for (int n = 1; n <= 9; ++n) {
@@ -137,7 +166,8 @@ protected:
                                                  "minigamesFit", "minigamesBox"};
     static constexpr Screen kTour[] = {Screen::Menu,    Screen::Map,     Screen::Day,
                                        Screen::Summary, Screen::Upgrade, Screen::Minigame};
-    static constexpr int kRounds = 5;
+    static constexpr int kRounds = 8;
+    static constexpr const char* kPlayer = "Monkey";
 
     struct Figures {
         long frames = 0;
@@ -193,6 +223,7 @@ protected:
         std::string opened;
         for (int round = 0; round < kRounds; ++round) {
             for (Screen screen : kTour) {
+                returningPlayer();
                 if (!openTourScreen(screen, department, minigame)) {
                     ADD_FAILURE() << "screen " << int(screen) << " of the tour did not open";
                     return figures;
@@ -204,13 +235,11 @@ protected:
                     return figures;
                 }
             }
-            // The monkey may have changed the player or the mode: the next round starts
-            // from the same save.
+            returningPlayer();
             if (!openTourScreen(Screen::Menu, department, minigame)) {
                 ADD_FAILURE() << "the main menu did not open after round " << round;
                 return figures;
             }
-            returningPlayer();
             run(0.5);
             figures.readings.push_back(settledHeapMegabytes());
         }
