@@ -393,6 +393,11 @@ bool KZFileSystem::firstDamageReport(const std::string& path) {
     return d->damagedTold.insert(path).second;
 }
 
+bool KZFileSystem::damageTold(const std::string& path) {
+    std::lock_guard<std::mutex> lock(d->damagedLock);
+    return d->damagedTold.count(path) != 0;
+}
+
 void KZFileSystem::onFileChanged(const std::string& path, bool deleted) {
     KZLOG_DEBUG("%s %s", path.c_str(), deleted ? "deleted" : "modified");
     {

@@ -63,6 +63,8 @@ public:
     // True the first time a damaged or missing file is reported, false after, until the file
     // changes: a file read again and again is told once, not at every read.
     bool firstDamageReport(const std::string& path);
+    // Whether the file's damage was reported and the file has not changed since.
+    bool damageTold(const std::string& path);
     // One asset change, passed to every registered manager that handles the file's extension
     // (compared in lower case, as the managers' scans list the files).
     void onFileChanged(const std::string& path, bool deleted);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -33,25 +34,32 @@ std::string defaultFileType() {
 KZSound::KZSound(const std::string& path) {
     std::string base;
     std::string fileType;
-    readDescription(path, base, fileType);
+    std::string damage;
+    readDescription(path, base, fileType, damage);
     const std::string audioFile = hasFileExtension(path, "ksn") ? base + "." + fileType : path;
     KZFileSystem* files = KZFileSystem::instance();
     if (files->exists(audioFile)) {
         addVariant(audioFile);
-        return;
-    }
-    for (int number = 1;; ++number) {
-        const std::string variant = base + std::to_string(number) + "." + fileType;
-        if (!files->exists(variant)) {
-            break;
+    } else {
+        for (int number = 1;; ++number) {
+            const std::string variant = base + std::to_string(number) + "." + fileType;
+            if (!files->exists(variant)) {
+                break;
+            }
+            addVariant(variant);
         }
-        addVariant(variant);
     }
     // Silence without a word would look like a muted game. A name without any file was told
     // by the manager already.
-    if (m_variants.empty() && !path.empty() && files->firstDamageReport(path)) {
-        KZLOG_ERROR("Sound %s: no sound file %s (nor %s)", path.c_str(), audioFile.c_str(),
-                    (base + "1." + fileType).c_str());
+    const bool silent = m_variants.empty() && !path.empty();
+    if ((silent || !damage.empty()) && files->firstDamageReport(path)) {
+        if (!damage.empty()) {
+            KZLOG_ERROR("%s", damage.c_str());
+        }
+        if (silent) {
+            KZLOG_ERROR("Sound %s: no sound file %s (nor %s)", path.c_str(), audioFile.c_str(),
+                        (base + "1." + fileType).c_str());
+        }
     }
 }
 
@@ -62,7 +70,8 @@ KZSound::~KZSound() {
     m_variants.clear();
 }
 
-void KZSound::readDescription(const std::string& path, std::string& base, std::string& fileType) {
+void KZSound::readDescription(const std::string& path, std::string& base, std::string& fileType,
+                              std::string& told) {
     KZPropertySet description;
     fileType = defaultFileType();
     base = removeFileExtension(path);
@@ -70,10 +79,12 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
         description.load(path);
         fileType = description.getStringOr("fileType", fileType);
     }
-    // A value that is no number or lies outside what it can mean is told once per file (a
-    // sound is loaded again by every screen that plays it). A number outside its range is
-    // clamped when the range is a scale (a volume below it is silence, not full level);
-    // otherwise the value takes its default.
+    // A value that is no number or lies outside what it can mean is damage; every damaged
+    // value of the file goes into one line, told once per file (a sound is loaded again by
+    // every screen that plays it). A number outside its range is clamped when the range is a
+    // scale (a volume below it is silence, not full level); otherwise the value takes its
+    // default.
+    std::vector<std::string> damage;
     auto intIn = [&](const char* key, int32_t low, int32_t high, int32_t fallback, bool scale) {
         if (!description.has(key)) {
             return fallback;
@@ -85,10 +96,10 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
             return static_cast<int32_t>(value);
         }
         const int32_t used = number && scale ? std::clamp<int32_t>(value, low, high) : fallback;
-        if (KZFileSystem::instance()->firstDamageReport(path)) {
-            KZLOG_ERROR("Sound %s: %s=%s is outside %d..%d; using %d", path.c_str(), key,
-                        text.c_str(), low, high, used);
-        }
+        damage.push_back(number ? formatString("%s=%s is outside %d..%d; using %d", key,
+                                               text.c_str(), low, high, used)
+                                : formatString("%s=%s is not a number; using %d", key,
+                                               text.c_str(), used));
         return used;
     };
     // A switch is 0 or 1; anything else is off, told the same way.
@@ -101,10 +112,7 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
         if (readPropertyInt(text, value) && (value == 0 || value == 1)) {
             return value == 1;
         }
-        if (KZFileSystem::instance()->firstDamageReport(path)) {
-            KZLOG_ERROR("Sound %s: %s=%s is neither 0 nor 1; using 0", path.c_str(), key,
-                        text.c_str());
-        }
+        damage.push_back(formatString("%s=%s is neither 0 nor 1; using 0", key, text.c_str()));
         return false;
     };
     m_desc = KZSoundDesc();
@@ -114,6 +122,12 @@ void KZSound::readDescription(const std::string& path, std::string& base, std::s
     m_desc.streaming = switchOf("streaming");
     m_desc.level = clampVolume(intIn("volume", 0, 1000, 1000, true));
     m_desc.groupId = intIn("groupId", 0, KZSoundMgr::groupCount - 1, 0, false);
+    if (!damage.empty()) {
+        told = "Sound " + path + ":";
+        for (size_t i = 0; i < damage.size(); ++i) {
+            told += (i ? ", " : " ") + damage[i];
+        }
+    }
 }
 
 void KZSound::addVariant(const std::string& path) {

@@ -50,7 +50,9 @@ public:
 private:
     // Sets up a fade in or out from the current state; false when the sound layer is down.
     bool startFade(bool in, float seconds);
-    void readDescription(const std::string& path, std::string& base, std::string& fileType);
+    // Fills the description from the file; told is the line naming its damaged values, if any.
+    void readDescription(const std::string& path, std::string& base, std::string& fileType,
+                         std::string& told);
     void addVariant(const std::string& path);
 
     KZSoundDesc m_desc;

@@ -190,9 +190,17 @@ bool KZAnimData::loadPicture(const std::string& path, const KZPropertySet& set) 
         becomePlaceholder();
         return false;
     }
+    // A picture that would not decode is loaded again by every sprite that shows it (a bill a
+    // customer): it is not decoded, nor told, again until its file changes.
+    KZFileSystem* files = KZFileSystem::instance();
+    if (files->damageTold(picturePath)) {
+        return false;
+    }
     d->image = PLImage::load(picturePath);
     if (!d->image) {
-        if (firstReport(path)) {
+        const bool tell = firstReport(path);
+        files->firstDamageReport(picturePath);
+        if (tell) {
             KZLOG_ERROR("Error creating image from %s", picturePath.c_str());
         }
         return false;

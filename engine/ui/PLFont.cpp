@@ -237,10 +237,17 @@ void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     files.front().keys.load(files.front().path);
     while (files.front().keys.has("extends")) {
         const std::string parent = files.front().keys.getString("extends");
-        // A cycle would never end the walk: the first repeated name stops it.
-        if (std::find(names.begin(), names.end(), parent) != names.end()) {
-            KZLOG_ERROR("Font definition %s extends itself through %s", names.back().c_str(),
-                        parent.c_str());
+        // A cycle would never end the walk: the first repeated name stops it. It is told with
+        // the file that closes it, as the chain walks it.
+        const auto repeated = std::find(names.begin(), names.end(), parent);
+        if (repeated != names.end()) {
+            std::string cycle;
+            for (auto name = std::make_reverse_iterator(repeated + 1); name != names.rend();
+                 ++name) {
+                cycle += *name + " > ";
+            }
+            problems.note(files.front().path,
+                          "extends " + parent + ", which closes the cycle " + cycle + parent);
             break;
         }
         // A missing parent ends the walk; the merge uses the definitions found.
@@ -267,8 +274,9 @@ void FontDefinition::load(FontDefinition& definition, const std::string& path) {
     definition.colorG = intOr("colorG", 0);
     definition.colorB = intOr("colorB", 0);
     definition.colorA = intOr("colorA", 255);
-    // A definition naming no face is told here, naming its file; its texts take a fallback face.
-    if (!merged.has("fontFile")) {
+    // A definition naming no face (an empty name names none) is told here, naming its file; its
+    // texts take a fallback face.
+    if (merged.getStringOr("fontFile", "").empty()) {
         problems.note(files.back().path, "names no fontFile");
     }
     definition.trueTypePath = "/assets/fonts/" + merged.getStringOr("fontFile", "N/A");
@@ -304,7 +312,7 @@ void PLFont::load(const std::string& path) {
     const std::string unusable = m_definition->trueTypePath;
     const bool tell = KZFileSystem::instance()->firstDamageReport(unusable);
     // A definition naming no face was told as it was read.
-    const bool named = m_definition->properties.has("fontFile");
+    const bool named = !m_definition->properties.getStringOr("fontFile", "").empty();
     for (const std::string& candidate : fallbackFaces(path, unusable)) {
         m_definition->trueTypePath = candidate;
         if (openFace()) {
@@ -349,6 +357,10 @@ std::vector<std::string> PLFont::fallbackFaces(const std::string& path,
 
 bool PLFont::openFace() {
     const std::string& trueTypePath = m_definition->trueTypePath;
+    // An empty name leaves the fonts' folder: no face, and nothing to open at every load.
+    if (trueTypePath.empty() || trueTypePath.back() == '/') {
+        return false;
+    }
     KZFileSystem* files = KZFileSystem::instance();
     if (!files->exists(trueTypePath)) {
         KZLOG_DEBUG("Font file doesn't exist: %s", trueTypePath.c_str());

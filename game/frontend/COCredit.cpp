@@ -88,9 +88,10 @@ void COCredit::onChildKeySet(KZEntity*, KZEntity* child, const std::string& key)
         COPadKeys::answer(owner(), key, "");
     } else if (key == "pad") {
         // The scrolling area takes the frame's size.
+        // A pad without its container is told once, where it is opened.
         CO2DNode* frame = requireComponent<CO2DNode>(child, key, kWho);
-        CO2DNode* area = d->container ? requireComponent<CO2DNode>(d->container, "container", kWho)
-                                      : findKeyedComponent<CO2DNode>(owner(), "container", kWho);
+        KZEntity* container = d->container ? d->container : owner()->getByKey("container");
+        CO2DNode* area = requireComponent<CO2DNode>(container, "container", kWho);
         if (frame && area) {
             area->setWidth(frame->getWidth());
             area->setHeight(frame->getHeight());

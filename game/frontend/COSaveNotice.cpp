@@ -5,6 +5,7 @@
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "entity/KZEntityTypeMgr.h"
+#include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "platform/PLWindow.h"
@@ -157,11 +158,19 @@ void COGameDataNotice::show() {
     KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
     KZEntity* notice = nullptr;
     // Not through the screens' guard: a damaged notice must not report itself again and again.
+    // A missing or unreadable type was named when the menu checked its pads; one that is made
+    // but cannot be closed is told here, once.
     if (types->hasResource(kNoticeType) && types->acquire(kNoticeType, true)) {
         notice = owner()->appendNewChild(kNoticeType);
         if (!isUsable(notice)) {
             const KZEntityPtr held = notice->removeFromParent();
             notice = nullptr;
+            const std::string file = entityTypeFileOf(kNoticeType);
+            if (KZFileSystem::instance()->firstDamageReport(file)) {
+                KZLOG_ERROR("%s has no \"pad.ok\" button that takes clicks; the game's own "
+                            "notice stands in",
+                            file.c_str());
+            }
         }
     }
     if (!notice) {

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 COPlayStagePrivateStatic* g_playStageStatic = nullptr;
@@ -175,8 +177,10 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
     });
     // Any floor may carry a station of its own: the day checks the name against its floor. The
     // name becomes part of save keys, so it must be one word (a line break typed into the
-    // cell would break the save).
+    // cell would break the save). One station a play: a second row for the same one wins, and
+    // is told.
     const std::string stationUnlocks = "/assets/floor/stationUnlock.xml";
+    std::map<std::pair<int, int>, int> stationUnlockRows;
     eachOptionalRecord(
         damagedTables, stationUnlocks, [&](int n, const std::string& key, KZPropertySet& row) {
             const std::string station = row.getString("station");
@@ -184,7 +188,17 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                 reportUnknownUnlock({stationUnlocks, n, key, "station"}, station, "one word");
                 return;
             }
-            stationUnlock[row.getInt("world")][row.getInt("numPlay")] = station;
+            const int mall = row.getInt("world");
+            const int play = row.getInt("numPlay");
+            const auto earlier = stationUnlockRows.find({mall, play});
+            if (earlier != stationUnlockRows.end()) {
+                KZLOG_ERROR("%s, row %d (\"%s\"): world %d, numPlay %d was given in row %d "
+                            "already; \"%s\" is used",
+                            stationUnlocks.c_str(), n + 2, key.c_str(), mall, play,
+                            earlier->second + 2, station.c_str());
+            }
+            stationUnlockRows[{mall, play}] = n;
+            stationUnlock[mall][play] = station;
         });
     const std::string plays = "/assets/floor/numPlayDB.xml";
     eachRecord(damagedTables, plays, [&](int n, const std::string& key, KZPropertySet& row) {

@@ -4,6 +4,7 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntity.h"
+#include "files/KZFileSystem.h"
 #include "files/PLStringTable.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -241,7 +242,9 @@ void COTutorial::loadFile() {
     const std::string path = tutorial::scriptPath(d->name);
     // A damaged script would stop at a step it cannot finish: the tutorial makes way for play.
     if (!d->script.load(path)) {
-        KZLOG_ERROR("%s: %s cannot be read whole; the tutorial ends", kWho, path.c_str());
+        if (KZFileSystem::instance()->firstDamageReport(path)) {
+            KZLOG_ERROR("%s: %s cannot be read whole; the tutorial ends", kWho, path.c_str());
+        }
         d->script.clear();
         finish();
         return;
@@ -374,13 +377,18 @@ void COTutorial::loadSteps() {
     for (;;) {
         const int n = d->stepNumber;
         if (!script.hasf("step.%d.type", n)) {
-            if (const int later = nextNamedStep(script, n)) {
-                KZLOG_ERROR("%s: %s, step %d: no \"type\", so step %d and those after it are "
-                            "never shown; the tutorial ends",
-                            kWho, tutorial::scriptPath(d->name).c_str(), n, later);
-            } else if (n == 1) {
-                KZLOG_ERROR("%s: %s has no steps; the tutorial ends", kWho,
-                            tutorial::scriptPath(d->name).c_str());
+            // The script is started again by every restart and every host: its damage is told
+            // at the first start, until the file changes.
+            const std::string path = tutorial::scriptPath(d->name);
+            const int later = nextNamedStep(script, n);
+            if ((later || n == 1) && KZFileSystem::instance()->firstDamageReport(path)) {
+                if (later) {
+                    KZLOG_ERROR("%s: %s, step %d: no \"type\", so step %d and those after it "
+                                "are never shown; the tutorial ends",
+                                kWho, path.c_str(), n, later);
+                } else {
+                    KZLOG_ERROR("%s: %s has no steps; the tutorial ends", kWho, path.c_str());
+                }
             }
             finish();
             return;

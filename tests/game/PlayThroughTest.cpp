@@ -848,6 +848,7 @@ struct DamageCase {
     const char* named; // the file the line names
     Way way;
     After after;
+    int errorLines = 0; // when set, every error line the run logs
 };
 
 std::string damageCaseName(const testing::TestParamInfo<DamageCase>& info) {
@@ -961,6 +962,9 @@ TEST_P(GameDataDamageTest, AScreenThatCannotBeMadeGivesALeavableNotice) {
         return;
     }
     EXPECT_GE(log.count(c.named), 1) << log.text();
+    if (c.errorLines) {
+        EXPECT_EQ(log.count("[error]"), c.errorLines) << log.text();
+    }
     if (c.after == After::kGameEnds) {
         EXPECT_EQ(screenOfType("mainMenu"), nullptr);
         clickOn(notice()->getByKey("pad.ok"));
@@ -1028,6 +1032,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "world.xml",
                    Way::kPlay,
                    After::kBackAtMenu},
+        // The game's own notice stands in for a notice type that cannot serve: told once, as
+        // is the missing table that raised it (its reader's line and the notice's).
+        DamageCase{"data-notice-unusable-told",
+                   {{"entityTypes/gameDataError.kze", "", "{ \"includes\": \"padButton\", ",
+                     "{ \"CO2DAnim\": {}, "},
+                    {"floor/world.xml", nullptr}},
+                   "gameDataError.kze has no \"pad.ok\" button that takes clicks; the game's own "
+                   "notice stands in",
+                   Way::kPlay,
+                   After::kBackAtMenu,
+                   3},
+        DamageCase{"data-notice-missing",
+                   {{"entityTypes/gameDataError.kze", nullptr}, {"floor/world.xml", nullptr}},
+                   "gameDataError.kze is missing",
+                   Way::kPlay,
+                   After::kBackAtMenu,
+                   3},
         DamageCase{"credits-cut",
                    {{"entityTypes/creditsPad.kze", nullptr, nullptr, nullptr, true}},
                    "creditsPad.kze",
@@ -1043,7 +1064,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{"entityTypes/creditsPad.kze", "", "\"key\": \"container\"", "\"key\": \"contents\""}},
             "creditsPad.kze",
             Way::kCredits,
-            After::kBackAtMenu}),
+            After::kBackAtMenu,
+            1}),
     damageCaseName);
 
 // The customer weights with the first floor's row as given.

@@ -140,7 +140,14 @@ TEST_F(KZSoundMgrTest, DamagedDescriptionsAreToldOnceNamingTheFile) {
         {"loud", "volume=4000;\n", true, "Sound /assets/loud.ksn: volume=4000 is outside 0..1000",
          0, 1000},
         {"word", "groupId=1;\nvolume=high;\n", true,
-         "Sound /assets/word.ksn: volume=high is outside 0..1000", 1, 1000},
+         "Sound /assets/word.ksn: volume=high is not a number; using 1000", 1, 1000},
+        {"nan", "volume=nan;\n", true, "Sound /assets/nan.ksn: volume=nan is not a number", 0,
+         1000},
+        // Every damaged value of a file in its one line, each with what was read.
+        {"three", "volume=loud;\ngroupId=7;\nstreaming=yes;\n", true,
+         "Sound /assets/three.ksn: streaming=yes is neither 0 nor 1; using 0, volume=loud is not "
+         "a number; using 1000, groupId=7 is outside 0..2; using 0",
+         0, 1000},
         {"group", "groupId=9;\nvolume=500;\n", true,
          "Sound /assets/group.ksn: groupId=9 is outside 0..2; using 0", 0, 500},
         {"below", "groupId=-1;\n", true, "Sound /assets/below.ksn: groupId=-1 is outside 0..2", 0,
@@ -200,7 +207,8 @@ TEST_F(KZSoundMgrTest, DescriptionVolumesOutsideTheirRangeAreClamped) {
         {"zero", "0", 0, Silent, nullptr},
         {"half", "500", 500, Half, nullptr},
         {"above", "4000", 1000, Full, "volume=4000 is outside 0..1000; using 1000"},
-        {"word", "loud", 1000, Full, "volume=loud is outside 0..1000; using 1000"},
+        {"word", "loud", 1000, Full, "volume=loud is not a number; using 1000"},
+        {"nan", "nan", 1000, Full, "Sound /assets/nan.ksn: volume=nan is not a number"},
     };
     for (const Case& c : cases) {
         writeAsset(std::string(c.name) + ".ksn", std::string("volume=") + c.volume + ";\n");

@@ -192,6 +192,11 @@ TEST_F(StageTutorialTest, AScriptThatEndsInsideItsStartLeavesNothingWaiting) {
     const float before = d->dayTimer->elapsed;
     steps(30);
     EXPECT_GT(d->dayTimer->elapsed, before) << "the clock is not held";
+    // Started again, as restarts and later days do: nothing more is told.
+    for (int again = 0; again < 2; ++again) {
+        stage->runTutorial("");
+        EXPECT_EQ(d->tutorial, nullptr);
+    }
     // The one line naming the script.
     const std::string told = unexpectedErrors(capturedLog());
     EXPECT_NE(told.find("tutorial/tutorial1_Rio_Fruit.kzc has no steps"), std::string::npos)

@@ -49,6 +49,24 @@ TEST_F(PlayStageTest, TheFirstStageReadsTheStaticTablesOnce) {
     EXPECT_EQ(g_playStageStatic, tables);
 }
 
+// Two station unlocks for one play: the later row is used, and the line names both rows.
+TEST_F(PlayStageTest, ASecondStationUnlockForOnePlayIsTold) {
+    writeAsset("floor/stationUnlock.xml", table({{"id", "world", "numPlay", "station"},
+                                                 {"a", "1", "2", "giftStation"},
+                                                 {"b", "1", "3", "treat"},
+                                                 {"c", "1", "2", "assemblyStation"}}));
+    LogCapture log;
+    ASSERT_TRUE(makeStage());
+    ASSERT_TRUE(g_playStageStatic);
+    EXPECT_EQ(g_playStageStatic->stationUnlock.at(1).at(2), "assemblyStation");
+    EXPECT_EQ(g_playStageStatic->stationUnlock.at(1).at(3), "treat");
+    EXPECT_EQ(log.count("/assets/floor/stationUnlock.xml, row 4 (\"c\"): world 1, numPlay 2 was "
+                        "given in row 2 already; \"assemblyStation\" is used"),
+              1)
+        << log.text();
+    EXPECT_EQ(log.count("stationUnlock.xml, row"), 1) << "one line for one repeat";
+}
+
 // A per-play row that names a department is that floor's own and comes before the mall's row;
 // other floors keep the mall's row, and a play neither has leaves the day to its stage row.
 TEST_F(PlayStageTest, AFloorsOwnPlayRowComesBeforeItsMallsRow) {

@@ -229,6 +229,52 @@ TEST_F(AnimDataTest, FileMendsLeaveAResourceThatReadsOnlyFramesItHas) {
     EXPECT_TRUE(device.draws().empty());
 }
 
+// A picture that will not decode costs its lines once, however many sprites load it again
+// (a bill on every customer's balloon), until its file changes; then it loads.
+TEST_F(AnimDataTest, AnUndecodablePictureIsToldOnceUntilItChanges) {
+    struct Case {
+        const char* name;     // acquired
+        const char* picture;  // the file that will not decode
+        const char* kad;      // its description, if any
+        const char* sheetKad; // a sprite cut from it, if any
+    } cases[] = {
+        {"plain", "plain.png", nullptr, nullptr},
+        {"typed", "typed.png", "typed.kad", nullptr},
+        {"bill", "billSheet.png", nullptr, "bill.kad"},
+    };
+    for (const Case& c : cases) {
+        writeAsset(c.picture, "");
+        if (c.kad) {
+            writeAsset(c.kad, "fileType=png;\nframeCount=2;\n");
+        }
+        if (c.sheetKad) {
+            writeAsset(c.sheetKad, "sheetName=billSheet;\nframeCount=1;\nframeWidth=8;\n"
+                                   "frameHeight=8;\nframe0.posX=0;\nframe0.posY=0;\n"
+                                   "frame0.inWidth=8;\nframe0.inHeight=8;\n");
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/assets/") + c.picture;
+        LogCapture log;
+        for (int use = 0; use < 3; ++use) {
+            KZAnimData* data = manager()->acquire(c.name, false);
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->getFrameAlpha(0, 0, 0), 0);
+            manager()->release(c.name);
+        }
+        EXPECT_EQ(log.count("Could not create image buffer from file: " + path), 1) << log.text();
+        EXPECT_EQ(log.count("Error creating image from " + path), 1) << log.text();
+        EXPECT_EQ(log.count("[error]"), 3) << log.text();
+
+        writeOpaque(c.picture, 8, 8);
+        KZFileSystem::instance()->onFileChanged(path, false);
+        KZAnimData* mended = manager()->acquire(c.name, false);
+        EXPECT_EQ(mended->getFrameAlpha(0, 0, 0), 255) << "the changed file is read again";
+        manager()->release(c.name);
+    }
+}
+
 TEST_F(AnimDataTest, AlphaOfAPictureFrameIsReadRelativeToItsRectangle) {
     // Alpha is x + 10 * y on a 4 x 2 picture of two 2 x 2 frames.
     writePicture("p.png", 4, 2, [](int x, int y) { return 1 + x + 10 * y; });

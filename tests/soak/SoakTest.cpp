@@ -1,27 +1,35 @@
 // The real game on the generated assets played by a seeded monkey from a new player: random
 // clicks, drags, right-clicks, pointer moves and keys aimed at whatever takes input, the clock
-// covering several fixed steps a frame. Nothing may crash, trip a sanitizer or log an error
-// outside the listed set; the live heap after the warm-up and the entity count stay bounded.
+// covering several fixed steps a frame, on every screen in turn. Nothing may crash, trip a
+// sanitizer or log an error; the live heap, read in one state after each round of screens,
+// and the entity count stay bounded.
 #include "game/GameTestSupport.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZMath.h"
+#include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
+#include "map/COUpgradeStage.h"
 #include "platform/PLGraphics.h"
 #include "platform/PLImage.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/LogCapture.h"
 #include "support/Monkey.h"
+#include "ui/COTimer.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer's runtime; the compiler ships no header for it here.
@@ -54,68 +62,229 @@ protected:
         click(640, 600);
         click(640, 600);
         run(1.0);
-        type("Monkey");
+        type(kPlayer);
         click(640, 462);
         run(1.0);
-        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Monkey");
+        ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), kPlayer);
     }
+
+    // The screens of a tour, each opened as the game opens it and then left to the monkey.
+    enum class Screen { Menu, Map, Day, Summary, Upgrade, Minigame };
+
+    // From here on the player returns: the menu's Play leads to the map, whose tutorials are
+    // done and whose departments are open, so the monkey can reach them on its own too. The
+    // monkey may have deleted, renamed or switched the player on the menu: the tour's screens
+    // are the named player's.
+    static void returningPlayer() {
+        PLProfileSystem* profiles = PLProfileSystem::instance();
+        if (profiles->getCurrentUser() != kPlayer) {
+            std::vector<std::string> names;
+            profiles->getUserNames(names);
+            const bool deleted = std::find(names.begin(), names.end(), kPlayer) == names.end();
+            if (deleted) {
+                profiles->addUser(kPlayer);
+            }
+            profiles->switchUser(kPlayer);
+            if (deleted) {
+                // What the menu writes for a new player.
+                MRK3Save::setReachedMall(1);
+                MRK3Save::setMall(1);
+                MRK3Save::setDepartmentUpgrade(1);
+                MRK3Save::setUpgradeStar(0);
+                MRK3Save::setUpgradeHeart(0);
+                for (const char* kind : {"girl", "grandma", "housewife"}) {
+                    MRK3Save::setCustomerUnlocked(kind);
+                }
+                for (const char* station : {"assemblyStation", "giftStation", "restock", "treat"}) {
+                    MRK3Save::setStationUpgrade(station, "Speed", 1);
+                    MRK3Save::setStationUpgrade(station, "Slot", 1);
+                }
+                MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+                MRK3Save::setHint(10);
+            }
+        }
+        MRK3Save::setMode(true);
+        MRK3Save::setNumPlay(2);
+        for (int n = 1; n <= 9; ++n) {
+            MRK3Save::setMapTutorialDone(n);
+        }
+        for (const char* department : kDepartments) {
+            MRK3Save::setDepartmentOpen(department, true);
+        }
+        PLProfileSystem::instance()->save();
+    }
+
+    // Every screen taken down, as a screen change takes its own away, and the pause it may
+    // have left behind with it.
+    void clearScreens() {
+        while (root()->getNumChildren() > 0) {
+            root()->removeChildAt(0);
+        }
+        globalPause = false;
+        frame(1.0 / 60.0);
+    }
+
+    // The screen put up over an empty root through the game's own screen changes; false when
+    // it did not open.
+    bool openTourScreen(Screen screen, const std::string& department,
+                        const std::string& minigame) {
+        clearScreens();
+        switch (screen) {
+        case Screen::Menu:
+            return openMainMenu() != nullptr;
+        case Screen::Map:
+            return screenChanges().enterWorldMap();
+        case Screen::Day:
+            return openScreen(department, "COPlayStage") != nullptr;
+        case Screen::Summary: {
+            KZEntity* summary = openScreen("summaryScreen", nullptr);
+            return summary &&
+                   screenChanges().setSummaryResults(summary, 900, department, 2, 0.8f, 500, 6);
+        }
+        case Screen::Upgrade: {
+            KZEntity* stage = openScreen("upgradeStage", "COUpgradeStage");
+            if (stage) {
+                stage->getComponent<COUpgradeStage>()->setNextStage(department);
+            }
+            return stage != nullptr;
+        }
+        case Screen::Minigame: {
+            KZEntity* stage = root()->appendNewChild(minigame);
+            if (!screenChanges().isMinigame(stage)) {
+                return false;
+            }
+            screenChanges().startMinigame(stage, department, false);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    static constexpr const char* kDepartments[] = {"Rio_Fruit", "Rio_Fashion", "Rio_Sport"};
+    static constexpr const char* kMinigames[] = {"minigamesMatch", "minigamesOddOneOut",
+                                                 "minigamesJigsaw", "minigamesSwap",
+                                                 "minigamesFit", "minigamesBox"};
+    static constexpr Screen kTour[] = {Screen::Menu,    Screen::Map,     Screen::Day,
+                                       Screen::Summary, Screen::Upgrade, Screen::Minigame};
+    static constexpr int kRounds = 8;
+    static constexpr const char* kPlayer = "Monkey";
 
     struct Figures {
         long frames = 0;
-        double warmHeap = 0, endHeap = 0;
-        int warmEntities = 0, peakEntities = 0;
+        // The live heap on a fresh main menu after each round, and the growth over the run
+        // that their trend gives.
+        std::vector<double> readings;
+        double growth = 0;
+        int peakEntities = 0;
     };
 
-    // The live heap once the pictures queued ahead are decoded: how far the decoders got by
-    // then depends on the machine's pace, not on the play.
+    // The live heap with no picture decoded ahead: which ones wait depends on the screen the
+    // monkey last left, and how far the decoders got on the machine's pace, not on the play.
     static double settledHeapMegabytes() {
         PLImage::finishDecodingAhead();
+        PLImage::forgetDecodedAhead();
         return liveHeapMegabytes();
     }
 
-    // Frames of monkey input up to the budget, the live heap read after the warm-up's frames
-    // and after the last. Both points are frames of play on the test's clock, so a slow or
-    // loaded machine measures the same stretch of the same run as a quick one, only later.
-    Figures play(uint32_t seed, long maxFrames, long warmFrames) {
-        Figures figures;
-        gRandomGenerator.seed(static_cast<int32_t>(seed));
-        monkey::Monkey player(seed);
-        const auto begin = std::chrono::steady_clock::now();
-        for (long i = 0; i < maxFrames; ++i) {
-            const int steps = player.frame();
+    // Frames of monkey input on whatever screen is up; false when the game ended itself.
+    bool monkeyFrames(monkey::Monkey& player, long count, Figures& figures) {
+        for (long i = 0; i < count; ++i) {
             bool running = true;
-            frame(steps / 60.0, &running);
+            frame(player.frame() / 60.0, &running);
             if (!running) {
-                ADD_FAILURE() << "the game ended by itself at frame " << i;
-                break;
+                ADD_FAILURE() << "the game ended by itself at frame " << figures.frames;
+                return false;
             }
-            figures.frames = i + 1;
-            if (figures.frames == warmFrames) {
-                figures.warmHeap = settledHeapMegabytes();
-                figures.warmEntities = monkey::entitiesAlive();
-                figures.peakEntities = std::max(figures.peakEntities, figures.warmEntities);
-            }
-            if (i % 600 == 0) {
+            if (++figures.frames % 600 == 0) {
                 figures.peakEntities = std::max(figures.peakEntities, monkey::entitiesAlive());
             }
         }
-        figures.endHeap = settledHeapMegabytes();
+        return true;
+    }
+
+    // The monkey first as the new player on the menu (the intro cinematic and the first day),
+    // then in rounds over every screen, each opened in turn with a share of the frames. A
+    // reading closes each round on a fresh main menu, so every reading is taken in the same
+    // state whatever the monkey did; the first round fills what is loaded once per run, and the
+    // trend of the readings after it tells what the play keeps. The frame budget alone sets
+    // the run, so every machine plays and measures the same run however long it takes.
+    Figures play(uint32_t seed, long budget) {
+        Figures figures;
+        gRandomGenerator.seed(static_cast<int32_t>(seed));
+        monkey::Monkey player(seed);
+        const std::string department = kDepartments[seed % std::size(kDepartments)];
+        const std::string minigame = kMinigames[seed % std::size(kMinigames)];
+        const long share = budget / (kRounds * long(std::size(kTour)) + 2);
+        const auto begin = std::chrono::steady_clock::now();
+        if (!monkeyFrames(player, budget - share * kRounds * long(std::size(kTour)), figures)) {
+            return figures;
+        }
+        returningPlayer();
+        std::string opened;
+        for (int round = 0; round < kRounds; ++round) {
+            for (Screen screen : kTour) {
+                returningPlayer();
+                if (!openTourScreen(screen, department, minigame)) {
+                    ADD_FAILURE() << "screen " << int(screen) << " of the tour did not open";
+                    return figures;
+                }
+                if (round == 0) {
+                    opened += " " + monkey::screenName(root()->getChildAt(0));
+                }
+                if (!monkeyFrames(player, share, figures)) {
+                    return figures;
+                }
+            }
+            returningPlayer();
+            if (!openTourScreen(Screen::Menu, department, minigame)) {
+                ADD_FAILURE() << "the main menu did not open after round " << round;
+                return figures;
+            }
+            run(0.5);
+            figures.readings.push_back(settledHeapMegabytes());
+        }
         figures.peakEntities = std::max(figures.peakEntities, monkey::entitiesAlive());
+        // The first round loads what a run keeps once (the screens' types, tables, sounds and
+        // glyphs): the trend is read from the second round's reading on, and told over as
+        // many rounds as the run has.
+        if (figures.readings.size() > 1) {
+            figures.growth = medianSlope(std::vector<double>(figures.readings.begin() + 1,
+                                                             figures.readings.end())) *
+                             kRounds;
+        }
         // Reported only: the run's length is the frame budget, whatever this says.
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        std::string visited;
+        std::string visited, readings;
         for (const std::string& screen : player.screens()) {
             visited += " " + screen;
         }
+        for (double reading : figures.readings) {
+            readings += " " + std::to_string(reading).substr(0, 6);
+        }
         RecordProperty("screens", visited);
-        std::printf("seed %u: %ld frames in %.0f s, %ld actions, screens:%s; live heap %.1f MB "
-                    "after %ld frames of warm-up, %.1f MB at the end (growth %.1f MB); entities "
-                    "%d after the warm-up, peak %d\n",
-                    seed, figures.frames, seconds, player.actions(), visited.c_str(),
-                    figures.warmHeap, warmFrames, figures.endHeap,
-                    figures.endHeap - figures.warmHeap, figures.warmEntities, figures.peakEntities);
+        std::printf("seed %u: %ld frames in %.0f s, %ld actions, tour:%s, screens:%s; live heap "
+                    "after each round (MB):%s; growth over the run %.2f MB; entities peak %d\n",
+                    seed, figures.frames, seconds, player.actions(), opened.c_str(),
+                    visited.c_str(), readings.c_str(), figures.growth, figures.peakEntities);
         return figures;
+    }
+
+    // The median of the slopes between every two readings (per reading): a reading taken
+    // while something large happened to be let go, or held, moves it no more than any other.
+    static double medianSlope(const std::vector<double>& values) {
+        std::vector<double> slopes;
+        for (size_t i = 0; i < values.size(); ++i) {
+            for (size_t j = i + 1; j < values.size(); ++j) {
+                slopes.push_back((values[j] - values[i]) / double(j - i));
+            }
+        }
+        if (slopes.empty()) {
+            return 0.0;
+        }
+        std::sort(slopes.begin(), slopes.end());
+        const size_t n = slopes.size();
+        return n % 2 ? slopes[n / 2] : (slopes[n / 2 - 1] + slopes[n / 2]) / 2.0;
     }
 
     void expectClean(LogCapture& log) {
@@ -125,22 +294,22 @@ protected:
     }
 };
 
-// Random play for a frame budget, a few minutes on a quiet machine; the run's figures are
-// printed. The budget alone ends it, and the warm-up is a share of it in frames, so every
-// machine plays and measures the same run however long it takes (a time limit once cut loaded
-// runs short and moved their warm-up, and a faster machine reached screens, and their
-// pictures, that a slower one never did). MERCANTO_SOAK_FRAMES and MERCANTO_SOAK_SEED change
-// the budget and the seed.
-TEST_F(SoakTest, TwoMinutesOfRandomPlay) {
+// Random play over every screen for a frame budget, a few minutes on a quiet machine; the
+// run's figures are printed. MERCANTO_SOAK_FRAMES and MERCANTO_SOAK_SEED change the budget and
+// the seed; every seed plays the same rounds of screens, its own department and minigame.
+TEST_F(SoakTest, RandomPlayOnEveryScreen) {
     LogCapture log;
     newPlayerAtTheMenu();
     const char* frames = std::getenv("MERCANTO_SOAK_FRAMES");
-    const long budget = frames ? std::atol(frames) : 30000;
+    // The map, the floors and the minigames cost more a frame than the menu does: this budget
+    // keeps the sanitized run to a few minutes on a quiet machine.
+    const long budget = frames ? std::atol(frames) : 22000;
     const char* seed = std::getenv("MERCANTO_SOAK_SEED");
-    const Figures figures =
-        play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u, budget, budget * 2 / 5);
+    const Figures figures = play(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261214u,
+                                 budget);
     EXPECT_EQ(figures.frames, budget);
-    EXPECT_LT(figures.endHeap - figures.warmHeap, 5.0) << "live heap growth after the warm-up";
+    EXPECT_EQ(figures.readings.size(), size_t(kRounds));
+    EXPECT_LT(figures.growth, 1.0) << "live heap growth over the run";
     EXPECT_LT(figures.peakEntities, 20000);
     expectClean(log);
 }

@@ -70,8 +70,12 @@ protected:
                                 {"t.dot.Rio_Fruit", "Dot"}}));
     }
 
+    // Written and announced as the asset watcher announces a changed file: damage is told
+    // once per file until it changes.
     void script(const std::string& name, const std::string& text) {
         writeAsset("entityTypes/tutorial/" + name + ".kzc", text);
+        KZFileSystem::instance()->onFileChanged("/assets/entityTypes/tutorial/" + name + ".kzc",
+                                                false);
     }
 
     // The play stage's way: a child of the stage, started without a parent.

@@ -49,14 +49,26 @@ TEST_F(FontDefinitions, ExtendsCycleStopsAtTheFirstRepeatedName) {
     writeAsset("fonts/y.kfn", "extends=x;\nfontSize=12;\ncolorB=9;\n");
     writeAsset("fonts/self.kfn", "extends=self;\nfontFile=sans.ttf;\nfontSize=13;\n");
     LogCapture log;
-    PLFont* font = fonts()->acquire("x", false);
-    EXPECT_EQ(font->getDefinition()->fontSize, 11);
-    EXPECT_EQ(font->getDefinition()->colorB, 9);
-    PLFont* self = fonts()->acquire("self", false);
-    EXPECT_EQ(self->getDefinition()->fontSize, 13);
-    EXPECT_EQ(log.count("extends itself"), 2);
-    fonts()->release("x");
-    fonts()->release("self");
+    // Each load reads the chain again; the cycle is told at the first, naming the file that
+    // closes it and the names it goes round.
+    for (int load = 0; load < 3; ++load) {
+        PLFont* font = fonts()->acquire("x", false);
+        EXPECT_EQ(font->getDefinition()->fontSize, 11);
+        EXPECT_EQ(font->getDefinition()->colorB, 9);
+        PLFont* self = fonts()->acquire("self", false);
+        EXPECT_EQ(self->getDefinition()->fontSize, 13);
+        fonts()->release("x");
+        fonts()->release("self");
+    }
+    EXPECT_EQ(log.count("Font definition /assets/fonts/y.kfn: extends x, which closes the cycle "
+                        "x > y > x"),
+              1)
+        << log.text();
+    EXPECT_EQ(log.count("Font definition /assets/fonts/self.kfn: extends self, which closes the "
+                        "cycle self > self"),
+              1)
+        << log.text();
+    EXPECT_EQ(log.count("[error]"), 2) << log.text();
 }
 
 // A missing definition is the default one; a definition whose TrueType file is missing or
@@ -67,12 +79,15 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
     writeAsset("fonts/broken.ttf", "not a font at all");
     writeAsset("fonts/broken.kfn", "fontFile=broken.ttf;\nfontSize=40;\ncolorR=250;\n");
     writeAsset("fonts/orphan.kfn", "extends=nowhere;\nfontFile=sans.ttf;\nfontSize=41;\n");
+    writeAsset("fonts/emptyface.kfn", "fontFile=;\nfontSize=40;\ncolorR=250;\n");
     struct Case {
         const char* name;
         const char* message;
         int32_t size;
         int32_t red;
         int errorLines;
+        // A name without any definition is the manager's to tell, at each acquire.
+        bool loadedAgain = true;
     };
     const Case cases[] = {
         {"nofile",
@@ -82,14 +97,22 @@ TEST_F(FontDefinitions, UnusableDefinitionsFallBackToTheDefault) {
         // A definition naming no face is told naming the definition.
         {"nokey", "Font definition /assets/fonts/nokey.kfn: names no fontFile", 40, 250, 1},
         {"broken", "unable to load font filename /assets/fonts/broken.ttf", 40, 250, 1},
-        {"unknown", "Font doesn't exist: N/A", 20, 0, 2},
+        {"unknown", "Font doesn't exist: N/A", 20, 0, 2, false},
         {"orphan",
          "Font definition /assets/fonts/orphan.kfn: extends nowhere, which has no definition file",
          41, 0, 1},
+        // An empty value names no face either.
+        {"emptyface", "Font definition /assets/fonts/emptyface.kfn: names no fontFile", 40, 250,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
+        // Every text that uses a font loads it again: the damage is told at the first load.
+        for (int load = 1; c.loadedAgain && load < 3; ++load) {
+            fonts()->acquire(c.name, false);
+            fonts()->release(c.name);
+        }
         PLFont* font = fonts()->acquire(c.name, false);
         EXPECT_EQ(log.count(c.message), 1) << log.text();
         EXPECT_EQ(unexpectedErrorLines(log.text()), c.errorLines) << log.text();
