@@ -252,7 +252,7 @@ bool KZCOInputSystem::subtreeHit(KZEntity* entity, const KZ2DVec& point) {
 void KZCOInputSystem::routeKey(const INEVENT& record) {
     KZEntity* focus = entityById(m_private->focusId);
     if (!focus) {
-        requestFocusOn(KZEntitySystem::instance()->getRoot());
+        refocusFromRoot();
         focus = entityById(m_private->focusId);
     }
     if (!focus) {
@@ -443,8 +443,21 @@ KZEntity* KZCOInputSystem::getFocusEntity() {
     if (KZEntity* focus = entityById(m_private->focusId)) {
         return focus;
     }
-    requestFocusOn(KZEntitySystem::instance()->getRoot());
+    refocusFromRoot();
     return entityById(m_private->focusId);
+}
+
+// A removed subtree can leave a link below the root that offers no keyboard: with nothing
+// below to take the focus, the root's own keyboard takes it, so keys still reach the game.
+void KZCOInputSystem::refocusFromRoot() {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    if (!root || requestFocusOn(root)) {
+        return;
+    }
+    COKeyboard* keyboard = root->getComponent<COKeyboard>();
+    if (keyboard && keyboard->getEnabled() && keyboardNode(root)) {
+        takeFocus(root, keyboard);
+    }
 }
 
 const KZCOInputSystem::KeyboardNode* KZCOInputSystem::keyboardNode(const KZEntity* entity) const {

@@ -80,6 +80,7 @@ private:
     void routeMouse(const INEVENT& record);
     void raiseKey(int action, KZEntity* focus, COKeyboard* keyboard, int code);
     void takeFocus(KZEntity* entity, COKeyboard* keyboard);
+    void refocusFromRoot();
     void traverse(bool forward, bool byGroup);
     Visit visitChildren(const KeyboardNode* node, int start, bool forward, bool byGroup,
                         const KeyboardNode*& entered);

@@ -4,6 +4,7 @@
 #include "base/ScreenChanges.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
+#include "base/COPadKeys.h"
 #include "frontend/COCinematic.h"
 #include "frontend/COSaveNotice.h"
 #include "game/FrontEndTestSupport.h"
@@ -793,3 +794,34 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuPadKeyCase{"deleteUserConfirmPad", 128, false, false, {"Anna", "Bob"}},
                       MenuPadKeyCase{"deleteUserConfirmPad", kEnter, false, false, {"Anna"}},
                       MenuPadKeyCase{"createUsernamePad", 128, false, false, {"Anna", "Bob"}}));
+
+// The first player, named through the card as a new game starts, leaves the keys with the pads:
+// the name box that held the focus is gone once the card has slid away.
+TEST_F(MainMenuTest, AfterTheFirstPlayerIsNamedThePadsStillAnswerTheirKeys) {
+    menu();
+    slide();
+    ASSERT_EQ(input->getFocusEntity(), card()->getByKey("text"));
+    type("Ada");
+    click(20, kCardButtonY); // the OK alone, moved to the card's left edge
+    slide();
+    ASSERT_EQ(component()->getNamePad(), nullptr);
+    ASSERT_EQ(users(), std::vector<std::string>{"Ada"});
+    // This menu has no hint tables: the damage notice over it is put away first.
+    if (COPadKeys* top = COPadKeys::topPad();
+        top && top->owner()->entityTypeName() == "gameDataError") {
+        click(kPadOkX, kPadY);
+        steps(1);
+    }
+
+    click(kStageX, kPlay);
+    ASSERT_EQ(padsOf("chooseModePad"), 1);
+    pressKey(128);
+    steps(1);
+    EXPECT_EQ(padsOf("chooseModePad"), 0) << "Escape is the mode choice's Back";
+
+    click(kStageX, kExit);
+    ASSERT_EQ(padsOf("mainMenuExitConfirm"), 1);
+    pressKey(kEnter);
+    steps(1);
+    EXPECT_TRUE(windowState.quitPosted) << "Enter is the quit confirmation's OK";
+}
