@@ -326,7 +326,8 @@ void COTutorial::onKeyUp(KZEntity* entity, int key) {
     // A pad over the step answers Enter itself.
     if (key == kReturnKeyCode && !COPadKeys::padTakes(key)) {
         onMouseUp(entity, 0, 0);
-    } else if (key == kEscapeKeyCode && d->onScreen && !d->finished) {
+    } else if (key == kEscapeKeyCode && d->onScreen && !d->finished &&
+               !COPadKeys::padTakes(key)) {
         // The map and the upgrade screen show no Skip: Escape leaves their tutorial, which then
         // counts as seen, so no step can hold the screen for good.
         KZLOG_DEBUG("%s: %s left with Escape", kWho, tutorial::scriptPath(d->name).c_str());

@@ -282,4 +282,29 @@ TEST_F(MapTutorialTest, EscapeLeavesTheRunningTutorial) {
     EXPECT_EQ(childOfType(stageOf(map), "tutorialBlocker"), nullptr);
 }
 
+TEST_F(MapTutorialTest, EscapeOverAPadAnswersThePadNotTheTutorial) {
+    const std::string path = work + "/assets/entityTypes/tutorial/mapTutorial1.kzc";
+    ASSERT_TRUE(testenv::writeFile(path, "step.1.type=click;\nstep.1.size=small;\nstep.1.x=324;\n"
+                                         "step.1.y=300;\nstep.1.block=tutorialBlockNone;\n"
+                                         "step.1.successType=delay;\nstep.1.successData=59;\n"));
+    startWithPlayer(2, 3);
+    setDone({});
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    KZEntity* stage = stageOf(map);
+    run(0.5);
+    ASSERT_EQ(d->tutorialName, "mapTutorial1");
+    clickOn(stage->getByKey("Rio_Sport"));
+    ASSERT_NE(childOfType(stage, "mapConfirmPad"), nullptr);
+    pressEscape();
+    run(2.0);
+    EXPECT_EQ(childOfType(stage, "mapConfirmPad"), nullptr) << "the pad's No";
+    EXPECT_EQ(d->tutorialName, "mapTutorial1") << "the tutorial goes on";
+    EXPECT_FALSE(MRK3Save::isMapTutorialDone(1));
+    pressEscape();
+    run(0.2);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(1)) << "with no pad up, Escape leaves the tutorial";
+}
+
 } // namespace
