@@ -594,4 +594,23 @@ bool isLevelTutorialDue() {
     }
 }
 
+void writeNewPlayer() {
+    setReachedMall(1);
+    setMall(1);
+    setNumPlay(1);
+    setDepartmentUpgrade(1);
+    setUpgradeStar(0);
+    setUpgradeHeart(0);
+    for (const char* kind : {"girl", "grandma", "housewife"}) {
+        setCustomerUnlocked(kind);
+    }
+    for (const char* station : {"assemblyStation", "giftStation", "restock", "treat"}) {
+        setStationUpgrade(station, "Speed", 1);
+        setStationUpgrade(station, "Slot", 1);
+    }
+    setStationUpgrade("magicalBox", "Slot", 1);
+    setDepartmentOpen("Rio_Fruit", true);
+    setHint(10);
+}
+
 } // namespace MRK3Save

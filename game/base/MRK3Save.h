@@ -45,6 +45,9 @@ void setMall(int value);
 std::string getWorld();
 // Whether the profile has begun the mall: its keys are written when the mall is reached.
 bool hasMallKeys(int mall);
+// The keys a new player starts with, in the current profile: the first mall, its first
+// department, the first customers, the first stations and the magical box.
+void writeNewPlayer();
 
 int getMusicVariant();
 void nextMusicVariant();

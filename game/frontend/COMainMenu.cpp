@@ -733,21 +733,6 @@ void COMainMenu::createProfile(const std::string& name) {
             settings.setInt(kVolumes[group], KZSoundMgr::instance()->getVolume(group));
         }
     }
-    MRK3Save::setReachedMall(1);
-    MRK3Save::setMall(1);
-    MRK3Save::setNumPlay(1);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setUpgradeHeart(0);
-    for (const char* kind : {"girl", "grandma", "housewife"}) {
-        MRK3Save::setCustomerUnlocked(kind);
-    }
-    for (const char* station : {"assemblyStation", "giftStation", "restock", "treat"}) {
-        MRK3Save::setStationUpgrade(station, "Speed", 1);
-        MRK3Save::setStationUpgrade(station, "Slot", 1);
-    }
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
-    MRK3Save::setHint(10);
+    MRK3Save::writeNewPlayer();
     profiles()->save();
 }
