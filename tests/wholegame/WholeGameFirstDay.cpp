@@ -105,6 +105,13 @@ void WholeGameTest::firstDay() {
     expectNear(20, 20, Rgb{82, 111, 119}, 20, "the menu's sky under the veil");
     expectNear(330, 300, Rgb{234, 122, 85}, 20, "the timed button");
     expectNear(700, 300, Rgb{234, 122, 85}, 20, "the relaxed button");
+    // Escape is the pad's Back, also right after the name box has gone; Play opens it again.
+    pressKey(128);
+    run(1.0);
+    ASSERT_EQ(underMenu(menu, "chooseModePad"), nullptr) << "Escape answers the mode choice";
+    click(640, 330);
+    run(0.3);
+    ASSERT_NE(underMenu(menu, "chooseModePad"), nullptr);
     click(460, 284); // Timed
     run(0.5);
     EXPECT_EQ(screenOfType("mainMenu"), nullptr);
