@@ -5,6 +5,7 @@
 #include "core/KZStringUtil.h"
 #include "entity/KZEntity.h"
 #include "files/PLStringTable.h"
+#include "items/ShopFloor.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -477,6 +478,7 @@ void COTutorial::runStep() {
     if (stage) {
         bringCustomers();
     }
+    tutorialLockDropServe = step.successType == "collectItem";
     if (!step.successData.empty()) {
         fillGoal();
     }
@@ -716,6 +718,7 @@ void COTutorial::liftRestrictions() {
         return;
     }
     d->lifted = true;
+    tutorialLockDropServe = false;
     if (!currentPlayStage()) {
         return;
     }
