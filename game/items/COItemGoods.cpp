@@ -335,6 +335,12 @@ void COItemGoods::onDrop(KZEntity* item, KZEntity* target) {
 
 bool COItemGoods::dispatchDrop(KZEntity* item, KZEntity* target) {
     ShopFloor* stage = currentShopFloor();
+    // Served by a drop, the customer would be gone before the step that serves her: the goods
+    // go back as from a drop on nothing.
+    if (tutorialLockDropServe && (shopBalloonOf(target) || shopBalloonOf(target->getParent()) ||
+                                  shopCustomerOf(target))) {
+        return false;
+    }
     if (ShopBalloon* balloon = shopBalloonOf(target)) {
         KZLOG_DEBUG("3.1");
         balloon->serveCarriedItems(target);

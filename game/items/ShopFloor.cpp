@@ -8,6 +8,7 @@ bool tutorialLockDrag = false;
 bool tutorialLockClick = false;
 bool tutorialLockServe = false;
 bool tutorialLockRightClick = false;
+bool tutorialLockDropServe = false;
 
 ShopFloor* currentShopFloor() {
     return componentWith<ShopFloor>(g_playStageEntity);

@@ -121,6 +121,8 @@ extern bool tutorialLockDrag;
 extern bool tutorialLockClick;
 extern bool tutorialLockServe;
 extern bool tutorialLockRightClick;
+// Goods handed over by a drop on a customer: refused while a step waits for them in the hand.
+extern bool tutorialLockDropServe;
 
 // The floor of the current play stage's entity; null when none.
 ShopFloor* currentShopFloor();

@@ -325,6 +325,7 @@ void COPlayStage::takeOver() {
     tutorialLockClick = false;
     tutorialLockServe = false;
     tutorialLockRightClick = false;
+    tutorialLockDropServe = false;
 }
 
 bool COPlayStage::customerComesHere(const std::string& customer) const {

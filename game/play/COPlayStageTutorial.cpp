@@ -56,6 +56,7 @@ void COPlayStage::runTutorial(const std::string& name) {
     tutorialLockClick = false;
     tutorialLockServe = false;
     tutorialLockRightClick = false;
+    tutorialLockDropServe = false;
     KZEntity* entity = owner()->addNewChild(kTutorialZ, "tutorial");
     d->tutorial = entity;
     StageTutorial& tutorial = stageTutorial();

@@ -6,6 +6,7 @@
 #include "entity/KZEntity.h"
 #include "files/KZFileSystem.h"
 #include "files/PLStringTable.h"
+#include "items/ShopFloor.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DAnim.h"
@@ -494,6 +495,7 @@ void COTutorial::runStep() {
     if (stage) {
         bringCustomers();
     }
+    tutorialLockDropServe = step.successType == "collectItem";
     if (!step.successData.empty()) {
         fillGoal();
     }
@@ -733,6 +735,7 @@ void COTutorial::liftRestrictions() {
         return;
     }
     d->lifted = true;
+    tutorialLockDropServe = false;
     if (!currentPlayStage()) {
         return;
     }

@@ -1,10 +1,13 @@
 // A tutorial started on the generated fruit department as the stage starts one, played through
 // the input queue: a click, taking a red apple through the blocker's window (a drag let go
-// anywhere takes nothing), putting it back, and a drag the drag lock refuses.
+// anywhere takes nothing), putting it back, and a drag the drag lock refuses; on the first day,
+// an apple dragged onto the customer before the step to take it has passed.
 #include "game/GameTestSupport.h"
 
 #include "base/MRK3Save.h"
 #include "items/COItem.h"
+#include "items/COItemGoods.h"
+#include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
@@ -199,4 +202,71 @@ TEST_F(TutorialPlaythroughTest, TheSkipStandsClearOfTheTopEdge) {
     EXPECT_LE(bottom, 54);
     EXPECT_GE(left, 128);
     EXPECT_LE(right, 1152);
+}
+
+// On the first day, while the step waits for the red apple in the hand, dragging it straight onto
+// her balloon hands nothing over: the apple goes back as from a drop anywhere else and she keeps
+// waiting, so the serving step after it can still be done and the tutorial ends on an open shop.
+TEST_F(TutorialPlaythroughTest, AnAppleDroppedOnHerBalloonBeforeItIsTakenGoesBack) {
+    LogCapture log;
+    newPlayer("Mo");
+    MRK3Save::setMode(true);
+    KZEntity* stageEntity = root()->appendNewChild("Rio_Fruit");
+    stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    stage->setTutorial(1);
+    COPlayStagePrivate* d = stage->priv();
+    run(0.5);
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+
+    // Pressed on the apple's own picture: fruit is not square.
+    KZEntity* red = shelfGoods("apple", "red");
+    ASSERT_NE(red, nullptr);
+    CO2DNode* node = red->getComponent<CO2DNode>();
+    KZ2DVec from(-1.0f, -1.0f);
+    for (int y = 0; y < static_cast<int>(node->getHeight()) && from.x < 0; y += 2) {
+        for (int x = 0; x < static_cast<int>(node->getWidth()); x += 2) {
+            if (red->getComponent<COItemGoods>()->hitTest(red, x, y)) {
+                from = node->localToScreen(KZ2DVec(x + 1.0f, y + 1.0f));
+                break;
+            }
+        }
+    }
+    ASSERT_GE(from.x, 0.0f) << "the apple shows no picture";
+    KZEntity* her = d->customerBalloons.at(1);
+    COCustomerBalloon* balloon = her->getComponent<COCustomerBalloon>();
+    const KZ2DVec to = centreOf(her);
+    ASSERT_TRUE(balloon->hasCustomer());
+    drag(static_cast<int>(from.x), static_cast<int>(from.y), static_cast<int>(to.x),
+         static_cast<int>(to.y));
+    run(2.0);
+    EXPECT_TRUE(d->carriedItems.empty());
+    EXPECT_FALSE(d->dragging);
+    ASSERT_TRUE(balloon->hasCustomer()) << "she was served by the drop and left";
+    ASSERT_EQ(balloon->getRequests().size(), 1u);
+    EXPECT_FALSE(balloon->getRequests()[0].fulfilled);
+    EXPECT_EQ(tutorial->stepNumber(), 2);
+
+    click(static_cast<int>(from.x), static_cast<int>(from.y));
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 3);
+    clickOn(her);
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 4) << "the serving step waits for her";
+    clickOn(d->labelEntries["apple"]["red"].label, 1);
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 5);
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    EXPECT_EQ(d->tutorial, nullptr);
+    run(3.5);
+    EXPECT_FALSE(globalPause);
+    EXPECT_EQ(d->dayTimer->state, TIMER_RUNNING);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
