@@ -11,9 +11,10 @@
 namespace {
 
 // Every pad that answers keys, in no particular order; the tree decides which is on top.
+// Never destroyed: a pad held by a static may go after the static list would have.
 std::vector<COPadKeys*>& openPads() {
-    static std::vector<COPadKeys*> pads;
-    return pads;
+    static auto* pads = new std::vector<COPadKeys*>;
+    return *pads;
 }
 
 // The entities from the root down to the entity; empty when it hangs outside the tree.
