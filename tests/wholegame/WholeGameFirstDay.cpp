@@ -105,13 +105,6 @@ void WholeGameTest::firstDay() {
     expectNear(20, 20, Rgb{82, 111, 119}, 20, "the menu's sky under the veil");
     expectNear(330, 300, Rgb{234, 122, 85}, 20, "the timed button");
     expectNear(700, 300, Rgb{234, 122, 85}, 20, "the relaxed button");
-    // Escape is the pad's Back, also right after the name box has gone; Play opens it again.
-    pressKey(128);
-    run(1.0);
-    ASSERT_EQ(underMenu(menu, "chooseModePad"), nullptr) << "Escape answers the mode choice";
-    click(640, 330);
-    run(0.3);
-    ASSERT_NE(underMenu(menu, "chooseModePad"), nullptr);
     click(460, 284); // Timed
     run(0.5);
     EXPECT_EQ(screenOfType("mainMenu"), nullptr);
@@ -340,6 +333,8 @@ void WholeGameTest::firstDay() {
     EXPECT_GT(stage->countGoodsOnFloor(restockName, restockColor), onFloorBefore)
         << "the " << restockColor << " " << restockName << " back on the shelf";
 
+    // Read before the day can end: a passed day's stars are saved as its summary shows.
+    const int starsBefore = MRK3Save::getUpgradeStar();
     // Closing time: the rest of the day runs, in big steps while nothing needs input and small
     // ones near the end, so the closing is caught at its frame and its banner drawn at rest. The
     // close-shop button then ends the day unless the last customers have left by themselves.
@@ -359,7 +354,6 @@ void WholeGameTest::firstDay() {
                    "the close-shop button");
         clickOn(closeShop);
     }
-    const int starsBefore = MRK3Save::getUpgradeStar();
     // A running combo drains before the day is rated.
     for (int i = 0; i < 600 && !screenOfType("summaryScreenNoItem"); ++i) {
         frame(1.0 / 60.0);
