@@ -5,13 +5,20 @@
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
+#include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using maptest::GeneratedContentTest;
 
@@ -48,16 +55,16 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     upgrade->onAreaMouseIn(d->view->getByKey("z_station_restock_x_area_0"));
     steps(1);
     renderScreen("upgrade-restock-balloon");
-    expectShot(640, 200, Rgb{189, 222, 222}, "the shop's wall");
+    expectShot(640, 130, Rgb{200, 230, 227}, "the shop's wall");
     expectShot(640, 640, Rgb{217, 199, 163}, "the floor as built");
-    expectShot(160, 200, Rgb{253, 246, 227}, "the balloon");
-    expectShot(220, 320, Rgb{247, 197, 49}, "the buy button", 40);
+    expectShot(300, 150, Rgb{253, 246, 227}, "the balloon");
+    expectShot(160, 168, Rgb{247, 197, 49}, "the buy button", 40);
     // The restock station previews its second level in place of the first.
-    expectShot(250, 398, Rgb{244, 162, 97}, "the second slot of level 2");
-    expectShot(308, 398, Rgb{215, 95, 65}, "no third slot", 30);
+    expectShot(250, 246, Rgb{244, 162, 97}, "the second slot of level 2");
+    expectShot(308, 246, Rgb{215, 95, 65}, "no third slot", 30);
     // The gift station is open, the assembly station not.
-    expectShot(550, 450, Rgb{120, 75, 190}, "the gift station", 40);
-    expectShot(910, 450, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+    expectShot(550, 298, Rgb{120, 75, 190}, "the gift station", 40);
+    expectShot(910, 298, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
 }
 
 namespace {
@@ -225,5 +232,264 @@ TEST_F(BetweenDaysPictureTest, TheFloorsBuyLooksLikeEveryOtherBuy) {
                    int(button->localToScreen(KZ2DVec(20, 24)).y), Rgb{247, 197, 49}, "the Buy", 40);
         root->removeChild(stage);
         root->update(0.0f);
+    }
+}
+
+namespace {
+
+struct Box {
+    float left, top, right, bottom;
+    bool overlaps(const Box& o) const {
+        return left < o.right - 1 && o.left < right - 1 && top < o.bottom - 1 &&
+               o.top < bottom - 1;
+    }
+    bool inside(const Box& o) const {
+        return left >= o.left - 1 && top >= o.top - 1 && right <= o.right + 1 &&
+               bottom <= o.bottom + 1;
+    }
+};
+
+Box screenBox(KZEntity* entity) {
+    CO2DNode* node = entity->getComponent<CO2DNode>();
+    const KZ2DVec a = node->localToScreen(KZ2DVec());
+    const KZ2DVec b = node->localToScreen(KZ2DVec(node->getWidth(), node->getHeight()));
+    return Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+}
+
+// Shown, and not faded out with an ancestor (a station under its next level's preview).
+bool drawsNow(KZEntity* entity) {
+    CO2DRenderable* renderable = entity->getComponent<CO2DRenderable>();
+    if (!renderable || !renderable->getVisible()) {
+        return false;
+    }
+    float opacity = 1.0f;
+    for (KZEntity* e = entity; e; e = e->getParent()) {
+        if (CO2DRenderable* r = e->getComponent<CO2DRenderable>()) {
+            opacity *= r->getOpacity();
+        }
+    }
+    return opacity > 0.01f;
+}
+
+// What the player reads: a text, or a button's caption.
+bool isWords(KZEntity* entity) {
+    if (CO2DPLText* text = entity->getComponent<CO2DPLText>()) {
+        return !text->getText().empty();
+    }
+    return entity->getComponent<CO2DButton>() != nullptr;
+}
+
+// Every entity that draws something, in the order drawn: below-zero children first, then the
+// entity, then the rest of its children.
+void drawOrder(KZEntity* entity, std::vector<KZEntity*>& out) {
+    const int count = entity->getNumChildren();
+    int i = 0;
+    for (; i < count && entity->getChildAt(i)->zOrder() < 0; ++i) {
+        drawOrder(entity->getChildAt(i), out);
+    }
+    CO2DAnim* anim = entity->getComponent<CO2DAnim>();
+    if (drawsNow(entity) && ((anim && !anim->getResourceName().empty()) || isWords(entity))) {
+        out.push_back(entity);
+    }
+    for (; i < count; ++i) {
+        drawOrder(entity->getChildAt(i), out);
+    }
+}
+
+bool isWithin(KZEntity* entity, KZEntity* ancestor) {
+    for (KZEntity* e = entity; e; e = e->getParent()) {
+        if (e == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string describe(KZEntity* entity) {
+    std::string name = entity->getKey().empty() ? entity->entityTypeName() : entity->getKey();
+    if (CO2DPLText* text = entity->getComponent<CO2DPLText>()) {
+        name += " \"" + text->getText() + "\"";
+    }
+    return name.empty() ? "an unnamed node" : name;
+}
+
+} // namespace
+
+// Both malls as a player meets them: every place pointed at in turn, every step for sale, then
+// every station at its last level. Whatever is shown keeps its words in sight: no text or
+// button is drawn under another node, each label and badge stands inside its own item's
+// zone, the price inside its balloon, a tile's caption on its tile, all within the columns a
+// narrow window shows.
+TEST_F(BetweenDaysPictureTest, EveryItemsWordsStayInItsOwnPlace) {
+    for (const int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        MRK3Save::setMall(mall);
+        MRK3Save::setReachedMall(mall);
+        MRK3Save::setMapTutorialDone(5);
+        MRK3Save::setUpgradeHeart(40);
+        for (const char* station :
+             {"restock", "giftStation", "assemblyStation", "treat", "magicalBox"}) {
+            MRK3Save::setMallFlag(station, true);
+        }
+        for (const bool last : {false, true}) {
+            SCOPED_TRACE(last ? "at the last levels" : "at the first levels");
+            for (const char* station :
+                 {"restock", "giftStation", "assemblyStation", "treat", "magicalBox"}) {
+                MRK3Save::setStationUpgrade(station, "Slot", last ? 3 : 1);
+                MRK3Save::setStationUpgrade(station, "Speed", last ? 2 : 1);
+            }
+            if (last) {
+                MRK3Save::setFloorTile();
+            }
+            KZEntity* stage = root->appendNewChild("upgradeStage");
+            COUpgradeStage* upgrade = stage->getComponent<COUpgradeStage>();
+            COUpgradeStagePrivate* d = upgrade->priv();
+            steps(1);
+            // The levels past the last one show the last: the box and restock have three, the
+            // others fewer.
+            if (last) {
+                for (const auto& [key, entities] : d->entitiesByKey) {
+                    const int top = d->items[entities.back()].level;
+                    const UpgradeItem& item = d->items[entities.back()];
+                    if (item.kind == "Slot" && MRK3Save::getStationLevel(key) > top) {
+                        MRK3Save::setStationUpgrade(item.name, "Slot", top);
+                    }
+                }
+                upgrade->refresh();
+            }
+            const Box columns{128, 0, 1152, 768};
+            // Each zone by its name and kind, as the labels and badges name them.
+            std::map<std::string, KZEntity*> zones;
+            for (const auto& [zone, area] : d->areas) {
+                zones[area.name + area.kind] = zone;
+            }
+            const auto zoneOf = [&](const std::string& key) -> KZEntity* {
+                auto found = zones.find(key);
+                return found == zones.end() ? nullptr : found->second;
+            };
+            const auto check = [&](const std::string& what) {
+                SCOPED_TRACE(what);
+                std::vector<KZEntity*> drawn;
+                drawOrder(stage, drawn);
+                for (size_t i = 0; i < drawn.size(); ++i) {
+                    if (!isWords(drawn[i])) {
+                        continue;
+                    }
+                    const Box words = screenBox(drawn[i]);
+                    for (size_t j = i + 1; j < drawn.size(); ++j) {
+                        if (!isWithin(drawn[j], drawn[i]) && words.overlaps(screenBox(drawn[j]))) {
+                            ADD_FAILURE() << describe(drawn[i]) << " " << words << " is under "
+                                          << describe(drawn[j]) << " " << screenBox(drawn[j]);
+                        }
+                    }
+                }
+                // Labels and the floor's heading in their zones.
+                for (int i = 0; i < d->view->getNumChildren(); ++i) {
+                    KZEntity* label = d->view->getChildAt(i);
+                    const std::string key = label->getKey();
+                    if (key.rfind("upgradeTxt_", 0) != 0 || key == "upgradeTxt_title" ||
+                        key == "upgradeTxt_YourStarsDigit" || !drawsNow(label)) {
+                        continue;
+                    }
+                    std::string name = key.substr(11);
+                    const bool staff = name.size() > 4 && name.substr(name.size() - 4) == "_NPC";
+                    name = staff ? name.substr(0, name.size() - 4) + "Speed"
+                                 : name + (name == "floorTile" ? "" : "Slot");
+                    KZEntity* zone = zoneOf(name);
+                    ASSERT_NE(zone, nullptr) << key;
+                    EXPECT_TRUE(screenBox(label).inside(screenBox(zone)))
+                        << key << " " << screenBox(label) << " outside its zone " << screenBox(zone);
+                    KZEntity* serves = label->getByKey("serves");
+                    if (serves && drawsNow(serves)) {
+                        EXPECT_TRUE(screenBox(serves).inside(screenBox(zone)))
+                            << key << ".serves " << screenBox(serves) << " outside its zone "
+                            << screenBox(zone);
+                    }
+                }
+                // Badges in their zones.
+                for (int i = 0; i < d->maxIcons->getNumChildren(); ++i) {
+                    KZEntity* badge = d->maxIcons->getChildAt(i);
+                    if (!drawsNow(badge)) {
+                        continue;
+                    }
+                    KZEntity* zone = zoneOf(badge->getKey());
+                    ASSERT_NE(zone, nullptr) << badge->getKey();
+                    EXPECT_TRUE(screenBox(badge).inside(screenBox(zone)))
+                        << "MAX of " << badge->getKey() << " " << screenBox(badge)
+                        << " outside its zone " << screenBox(zone);
+                }
+                for (const auto& [entity, item] : d->items) {
+                    if (item.hintText && drawsNow(item.hintText)) {
+                        EXPECT_TRUE(screenBox(item.hintText).inside(screenBox(zoneOf("magicalBoxSlot"))))
+                            << "the hint limit " << screenBox(item.hintText);
+                    }
+                    KZEntity* caption = entity->getByKey("over");
+                    if (caption && drawsNow(caption)) {
+                        EXPECT_TRUE(screenBox(caption->getChildAt(0)).inside(screenBox(caption)))
+                            << "the caption's words " << screenBox(caption->getChildAt(0));
+                        EXPECT_TRUE(screenBox(caption).overlaps(screenBox(entity)))
+                            << "the caption " << screenBox(caption) << " off its tile";
+                        EXPECT_TRUE(screenBox(caption).inside(columns)) << screenBox(caption);
+                    }
+                }
+                // The price and what it buys in the balloon, the balloon and Buy in sight.
+                if (drawsNow(d->pad)) {
+                    for (const char* part : {"info", "cost"}) {
+                        EXPECT_TRUE(screenBox(d->pad->getByKey(part)).inside(screenBox(d->pad)))
+                            << part << " " << screenBox(d->pad->getByKey(part)) << " outside "
+                            << screenBox(d->pad);
+                    }
+                    EXPECT_TRUE(screenBox(d->pad).inside(columns)) << screenBox(d->pad);
+                }
+                if (drawsNow(d->upgradeButton)) {
+                    EXPECT_TRUE(screenBox(d->upgradeButton).inside(columns))
+                        << screenBox(d->upgradeButton);
+                }
+            };
+            const std::string picture =
+                "upgrade-" + d->world + (last ? "-last" : "-first");
+            renderScreen(picture);
+            check("nothing pointed at");
+            std::vector<KZEntity*> places;
+            for (const auto& [zone, area] : d->areas) {
+                places.push_back(zone);
+            }
+            for (const auto& [entity, item] : d->items) {
+                if (item.name == "floorTile") {
+                    places.push_back(entity);
+                }
+            }
+            int balloons = 0;
+            for (KZEntity* place : places) {
+                const std::string key = place->getKey();
+                SCOPED_TRACE(key);
+                if (d->areas.count(place) && !place->getComponent<COMouse>()) {
+                    continue; // a closed station's zone
+                }
+                upgrade->hidePad();
+                steps(2);
+                if (d->areas.count(place)) {
+                    (d->areas[place].name == "floorTile" ? upgrade->onFloorAreaMouseIn(place)
+                                                         : upgrade->onAreaMouseIn(place));
+                } else {
+                    upgrade->onTileMouseIn(place);
+                }
+                balloons += drawsNow(d->pad);
+                renderScreen(picture + "-" + key);
+                check("pointing at " + key);
+                if (!d->areas.count(place)) {
+                    upgrade->onTileMouseOut(place);
+                }
+            }
+            // Mall 1: restock, its staff, the gift wrapper, assembly, treats, the box, the floor
+            // and its three tiles; mall 2: restock, its staff, the box, the floor and its tiles.
+            EXPECT_EQ(balloons, last ? 0 : (mall == 1 ? 10 : 7));
+            root->removeChild(stage);
+            root->update(0.0f);
+        }
     }
 }

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using maptest::GeneratedContentTest;
 
@@ -88,9 +90,9 @@ protected:
         return node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
     }
     // The pointer moves from `from` straight to `to`, a frame every 3 pixels, as a player's
-    // hand does: false, with a failure naming the point, where the balloon closed or came to
-    // show another item's price.
-    bool moveKeepingTheBalloon(KZ2DVec from, KZ2DVec to, const std::string& info) {
+    // hand does: false, with a failure naming the point, where `held` stopped holding.
+    template <class Held>
+    bool moveHolding(KZ2DVec from, KZ2DVec to, Held held) {
         const float length = std::hypot(to.x - from.x, to.y - from.y);
         const int count = std::max(1, int(std::ceil(length / 3.0f)));
         for (int i = 0; i <= count; ++i) {
@@ -99,15 +101,41 @@ protected:
             const int y = int(std::lround(from.y + (to.y - from.y) * f));
             hover(x, y);
             steps(1);
-            if (!isVisible(d->pad) || shownText(d->pad->getByKey("info")) != info) {
-                ADD_FAILURE() << "at " << x << "," << y << " the balloon "
-                              << (isVisible(d->pad)
-                                      ? "shows \"" + shownText(d->pad->getByKey("info")) + "\""
-                                      : std::string("closed"));
+            const std::string lost = held();
+            if (!lost.empty()) {
+                ADD_FAILURE() << "from " << from.x << "," << from.y << " at " << x << "," << y
+                              << " " << lost;
                 return false;
             }
         }
         return true;
+    }
+    // The same, the balloon showing `info` and its Buy the whole way.
+    bool moveKeepingTheBalloon(KZ2DVec from, KZ2DVec to, const std::string& info) {
+        return moveHolding(from, to, [&]() -> std::string {
+            if (!isVisible(d->pad)) {
+                return "the balloon closed";
+            }
+            if (shownText(d->pad->getByKey("info")) != info) {
+                return "the balloon shows \"" + shownText(d->pad->getByKey("info")) + "\"";
+            }
+            return isVisible(d->upgradeButton) ? "" : "the Buy is gone";
+        });
+    }
+    // Points of a place, a grid of n x n from corner to corner `inset` pixels inside its edges.
+    static std::vector<KZ2DVec> gridOf(KZEntity* entity, int n, float inset = 1.0f) {
+        CO2DNode* node = entity->getComponent<CO2DNode>();
+        std::vector<KZ2DVec> points;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const float x =
+                    inset + (node->getWidth() - 2.0f * inset) * float(i) / float(n - 1);
+                const float y =
+                    inset + (node->getHeight() - 2.0f * inset) * float(j) / float(n - 1);
+                points.push_back(node->localToScreen(KZ2DVec(x, y)));
+            }
+        }
+        return points;
     }
     // The centre of the Buy a position row places.
     KZ2DVec buyOf(const UpgradeItem& item) const {
@@ -518,12 +546,13 @@ TEST_F(UpgradeStageTest, TheRowsLineUpAndAnUnaffordableBuyIsSolid) {
     EXPECT_LT(buy.r, 170) << buy.r << "," << buy.g << "," << buy.b;
 }
 
-// Each row of each mall's position table, from where a player points at its item (the zone's
-// middle; for the floor also each tile) straight onto its Buy: the balloon of that item stays up
-// the whole way, and the Buy is under the pointer at the end.
+// Each row of each mall's position table, from every point of its item's zone (a grid, corners
+// and edges included) straight onto its Buy: the balloon of that item and its Buy stay up the
+// whole way, and the Buy is under the pointer at the end. A floor tile's Buy is its caption:
+// from every point of the tile, the caption stays up the whole way and takes the click.
 TEST_F(UpgradeStageTest, EveryItemOnSaleIsReachedFromItsPlaceToItsBuy) {
     openWindow(true);
-    int walked = 0;
+    int walked = 0, zones = 0, tiles = 0;
     for (const int mall : {1, 2}) {
         SCOPED_TRACE(mall);
         openEverything(mall);
@@ -532,29 +561,23 @@ TEST_F(UpgradeStageTest, EveryItemOnSaleIsReachedFromItsPlaceToItsBuy) {
         for (int r = 0; r < positions.getRecordCount(); ++r) {
             const std::string row = positions.getRecordKey(r);
             SCOPED_TRACE(row);
-            std::vector<KZEntity*> starts;
-            for (const auto& [zone, area] : d->areas) {
+            KZEntity* zone = nullptr;
+            for (const auto& [entity, area] : d->areas) {
                 if ((area.kind.empty() ? area.name : area.name + "." + area.kind) == row) {
-                    starts.push_back(zone);
+                    ASSERT_EQ(zone, nullptr) << "two zones of the row";
+                    zone = entity;
                 }
             }
-            ASSERT_EQ(starts.size(), 1u) << "the row's item has no zone of its own";
-            const bool floor = row == "floorTile";
-            for (const auto& [entity, item] : d->items) {
-                if (floor && item.name == "floorTile") {
-                    starts.push_back(entity);
-                }
-            }
-            for (KZEntity* start : starts) {
-                SCOPED_TRACE(start->getKey());
+            ASSERT_NE(zone, nullptr) << "the row's item has no zone of its own";
+            ++zones;
+            for (const KZ2DVec& from : gridOf(zone, 4)) {
                 hover(5, 5);
                 steps(2);
-                const KZ2DVec from = centreOf(start);
                 hover(int(from.x), int(from.y));
                 steps(1);
                 if (!isVisible(d->pad)) {
                     // Only a station with nothing to sell opens no balloon.
-                    ASSERT_NE(d->hoveredItem, nullptr);
+                    ASSERT_NE(d->hoveredItem, nullptr) << from.x << "," << from.y;
                     EXPECT_LT(d->items[d->hoveredItem].cost, 0) << "no balloon";
                     continue;
                 }
@@ -564,8 +587,32 @@ TEST_F(UpgradeStageTest, EveryItemOnSaleIsReachedFromItsPlaceToItsBuy) {
                 const KZ2DVec to = buyOf(item);
                 if (moveKeepingTheBalloon(from, to, info)) {
                     ++walked;
-                    EXPECT_TRUE(isVisible(d->upgradeButton));
                     EXPECT_TRUE(d->upgradeButton->getComponent<COMouse>()->getMouseIsOver());
+                }
+            }
+        }
+        // The tiles, each onto its own caption.
+        for (const auto& [entity, item] : d->items) {
+            if (item.name != "floorTile") {
+                continue;
+            }
+            KZEntity* tile = entity;
+            KZEntity* caption = tile->getByKey("over");
+            SCOPED_TRACE(tile->getKey());
+            ++tiles;
+            // Inside the rounded corners of its picture.
+            for (const KZ2DVec& from : gridOf(tile, 3, 4.0f)) {
+                hover(5, 5);
+                steps(2);
+                hover(int(from.x), int(from.y));
+                steps(1);
+                ASSERT_TRUE(isVisible(caption)) << from.x << "," << from.y;
+                const KZ2DVec to = centreOf(caption);
+                if (moveHolding(from, to, [&]() -> std::string {
+                        return isVisible(caption) ? "" : "the caption is gone";
+                    })) {
+                    ++walked;
+                    EXPECT_TRUE(caption->getComponent<COMouse>()->getMouseIsOver());
                 }
             }
         }
@@ -574,9 +621,11 @@ TEST_F(UpgradeStageTest, EveryItemOnSaleIsReachedFromItsPlaceToItsBuy) {
         root->removeChild(stageEntity);
         root->update(0.0f);
     }
-    // Mall 1: four station slots and two staff places on sale, and the floor from its area and
-    // its three tiles; mall 2: restock, its staff and the box, and the floor likewise.
-    EXPECT_EQ(walked, 10 + 7);
+    // Mall 1: four station slots and two staff places on sale, the gift wrapper's slot with
+    // nothing to sell, and the floor; mall 2: restock, its staff, the box and the floor.
+    EXPECT_EQ(zones, 8 + 4);
+    EXPECT_EQ(tiles, 3 + 3);
+    EXPECT_EQ(walked, (7 + 4) * 16 + tiles * 9);
 }
 
 // The first mall's treats slot, by the mouse alone: pointed at, its Buy clicked, and OK.
@@ -760,7 +809,7 @@ TEST_F(UpgradeStageTest, TheOriginalTileIsNoPurchase) {
     EXPECT_EQ(MRK3Save::getUpgradeHeart(), 9);
 }
 
-// By the pointer, as a player buys: pointing at a tile shows its caption over the tile's top;
+// By the pointer, as a player buys: pointing at a tile shows its caption over the tile's foot;
 // the pointer goes onto the caption without leaving the tile, a click on the caption opens the
 // confirm pad, and its OK lays that tile at once.
 TEST_F(UpgradeStageTest, TheTilesCaptionBuysAndLaysTheTile) {
@@ -769,19 +818,22 @@ TEST_F(UpgradeStageTest, TheTilesCaptionBuysAndLaysTheTile) {
     openWindow(true);
     KZEntity* tile1 = viewChild("f_upgradeFloorThumb_tile_1");
     KZEntity* caption = tile1->getByKey("over");
-    const KZ2DVec tileAt = tile1->getComponent<CO2DNode>()->localToScreen(KZ2DVec(55.0f, 60.0f));
+    CO2DNode* tileNode = tile1->getComponent<CO2DNode>();
+    const KZ2DVec tileAt = tileNode->localToScreen(KZ2DVec(55.0f, 30.0f));
     const KZ2DVec captionAt =
-        caption->getComponent<CO2DNode>()->localToScreen(KZ2DVec(80.0f, 15.0f));
-    ASSERT_LT(captionAt.y, tile1->getComponent<CO2DNode>()->localToScreen(KZ2DVec()).y)
-        << "a point of the caption above the tile";
+        caption->getComponent<CO2DNode>()->localToScreen(KZ2DVec(75.0f, 28.0f));
+    ASSERT_GT(captionAt.y, tileNode->localToScreen(KZ2DVec(0, tileNode->getHeight())).y)
+        << "a point of the caption below the tile";
     hover(int(tileAt.x), int(tileAt.y));
     ASSERT_TRUE(isVisible(caption));
     EXPECT_EQ(background(), "BG_Rio_Upgraded01");
     renderScreen("upgrade-tile-caption");
-    // The caption's lower edge lies over the tile's top, so the pointer never leaves both.
-    expectShot(960, 588, {53, 86, 101}, "the caption over the tile's stripe", 16);
-    // Up onto the caption in steps, as a pointer moves.
-    for (int y = int(tileAt.y); y >= int(captionAt.y); y -= 5) {
+    // The caption's upper edge lies over the tile's foot, so the pointer never leaves both.
+    const KZ2DVec stripe = tileNode->localToScreen(KZ2DVec(18.0f, 68.0f));
+    expectShot(int(stripe.x), int(stripe.y), {53, 86, 101}, "the caption over the tile's stripe",
+               16);
+    // Down onto the caption in steps, as a pointer moves.
+    for (int y = int(tileAt.y); y <= int(captionAt.y); y += 5) {
         hover(int(captionAt.x), y);
         ASSERT_TRUE(isVisible(caption)) << "at y " << y;
     }

@@ -1419,7 +1419,7 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             run(0.1);
             expectInside("upgrade screen, pointing at " + nameOf(spot));
             // The price balloon's left border shows as wide as its right one (the outline's
-            // middle 292 pixels right of it), in the same ink.
+            // middle 282 pixels right of it), in the same ink.
             KZEntity* balloon = screen->getComponent<COUpgradeStage>()->priv()->pad;
             float l, t, r, b;
             if (balloon && balloon->getComponent<CO2DRenderable>()->getOwnVisible() &&
@@ -1430,7 +1430,7 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
                 const int middle = int(t + b) / 2;
                 const uint8_t* ink =
                     &lastPicture[(size_t(middle) * PLWindow::instance()->getGameWidth() +
-                                  size_t(int(l) + 291 - hidden)) *
+                                  size_t(int(l) + 281 - hidden)) *
                                  4];
                 EXPECT_EQ(
                     inkAt(int(l) + 1, middle - 10, int(l) + 3, middle + 10, ink[0], ink[1], ink[2]),
