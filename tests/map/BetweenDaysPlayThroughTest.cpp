@@ -175,7 +175,7 @@ TEST_F(BetweenDaysPlayThroughTest, AFirstDaysSummaryThenAFifthDaysUpgrade) {
     shoot("upgrade-bought");
     EXPECT_EQ(u->starsText->getComponent<CO2DPLText>()->getText(), "x6");
     EXPECT_GT(lightPixels(210, 20, 310, 52), 30) << "the hearts held";
-    expectNear(250, 398, Rgb{244, 162, 97}, 20, "the restock station at level 2");
+    expectNear(250, 246, Rgb{244, 162, 97}, 20, "the restock station at level 2");
     // The lower row's names stand on the floor, not under a dark band.
     expectNear(140, 712, Rgb{0xd9, 0xc7, 0xa3}, 12, "the floor beside \"Magical box\"");
     clickOn(u->exitButton);
