@@ -832,6 +832,18 @@ TEST_F(UpgradeStageTest, TheTilesCaptionBuysAndLaysTheTile) {
     const KZ2DVec stripe = tileNode->localToScreen(KZ2DVec(18.0f, 68.0f));
     expectShot(int(stripe.x), int(stripe.y), {53, 86, 101}, "the caption over the tile's stripe",
                16);
+    // Its word reads light on the dark plate (dark ink there reads as nothing).
+    CO2DNode* words = caption->getChildAt(0)->getComponent<CO2DNode>();
+    const KZ2DVec a = words->localToScreen(KZ2DVec());
+    const KZ2DVec b = words->localToScreen(KZ2DVec(words->getWidth(), words->getHeight()));
+    int light = 0;
+    for (int y = int(a.y); y < int(b.y); y += 2) {
+        for (int x = int(a.x); x < int(b.x); x += 2) {
+            const Rgb p = shot(x, y);
+            light += p.r > 190 && p.g > 190 && p.b > 180;
+        }
+    }
+    EXPECT_GT(light, 8) << "the caption's \"" << shownText(caption->getChildAt(0)) << "\"";
     // Down onto the caption in steps, as a pointer moves.
     for (int y = int(tileAt.y); y <= int(captionAt.y); y += 5) {
         hover(int(captionAt.x), y);
