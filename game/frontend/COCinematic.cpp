@@ -682,18 +682,14 @@ void COCinematic::openNextScreen() {
         return;
     }
     KZEntity* next = nullptr;
-    switch (MRK3Save::getReachedMall()) {
-    case 1:
+    if (MRK3Save::getReachedMall() == 1) {
         if ((next = openScreen(kFirstDay, "COPlayStage"))) {
             next->getComponent<COPlayStage>()->setTutorial(1);
         }
-        break;
-    case 6:
+    } else if (gameFinished()) {
         next = COCredit::open();
-        break;
-    default:
+    } else {
         next = enterWorldMap() ? KZEntitySystem::instance()->getRoot() : nullptr;
-        break;
     }
     // The screen could not open (the player is told): the main menu is the way on.
     if (!next) {

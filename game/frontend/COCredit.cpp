@@ -155,7 +155,7 @@ void COCredit::startScroll() {
 }
 
 void COCredit::onOk(KZEntity*) {
-    if (!d->fromOptions && MRK3Save::getReachedMall() == 6 && !MRK3Save::isEndGameCreditShown()) {
+    if (!d->fromOptions && gameFinished() && !MRK3Save::isEndGameCreditShown()) {
         if (!enterWorldMap()) {
             // Nothing else follows the credits: the main menu keeps the player in the game.
             openMainMenu();

@@ -463,7 +463,8 @@ void COMainMenu::onNameSlotOver(KZEntity* slot) {
     if (label) {
         profiles()->switchUser(label->getText());
     }
-    const int mall = std::min(MRK3Save::getReachedMall(), 5);
+    // A finished game names its last mall.
+    const int mall = std::min(MRK3Save::getReachedMall(), lastMall());
     setTextKey(pad, "onOverPad.mall", "mall." + std::to_string(mall));
     const std::string mode = MRK3Save::getMode();
     const bool chosen = mode != "NONE" && MRK3Save::getNumPlay(1) != 1;

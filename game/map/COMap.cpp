@@ -244,7 +244,7 @@ void COMap::build() {
     releaseFontsHeldAhead();
     globalPause = false;
     eventGlobalPauseChanged.raise();
-    if (MRK3Save::getReachedMall() == 6 && !MRK3Save::isEndGameAnimShown()) {
+    if (MRK3Save::getReachedMall() > d->lastMall && !MRK3Save::isEndGameAnimShown()) {
         d->endGamePending = true;
         openWorldView(nullptr);
     }

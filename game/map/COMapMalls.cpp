@@ -26,8 +26,6 @@
 
 namespace {
 
-using MRK3Save::kLastMall;
-
 using entityhelp::randomIndex;
 
 } // namespace
@@ -48,12 +46,14 @@ void COMap::setUpNextMallButton(KZEntity* button) {
     button->setKeyToChild("pad", button->appendNewChild("textOnMapBigButton"));
     KZEntity* caption = button->appendNewChild("textUnderMapBigButton");
     button->setKeyToChild("text", caption);
+    d->lastMall = lastMall();
     mapui::setTextST(caption,
-                     MRK3Save::getMall() < kLastMall ? "map.nextMall" : "map.nextMall.end");
+                     MRK3Save::getMall() < d->lastMall ? "map.nextMall" : "map.nextMall.end");
 }
 
 void COMap::refreshMap() {
     const int mall = MRK3Save::getMall();
+    d->lastMall = lastMall();
     {
         PLDBTable worlds;
         loadGameTable(worlds, "/assets/floor/world.xml");
@@ -151,8 +151,7 @@ void COMap::refreshMap() {
     mapui::setVisible(d->have(d->bonusTaskText, "bonusTaskButtonText"), airship);
 
     if (d->zoomOutView) {
-        mapui::setPicture(d->zoomOutView,
-                          formatString("malAll_WhenInW%d", MRK3Save::getReachedMall()));
+        mapui::setPicture(d->zoomOutView, worldViewPictureName());
         mapui::setVisible(d->zoomOutView, false);
     }
 }
@@ -180,7 +179,7 @@ void COMap::reportDepartmentsWithoutRow() {
 void COMap::refreshNextMallButton() {
     const int mall = MRK3Save::getMall();
     // The last mall ends the game and needs no map after it.
-    d->nextMallWithoutMap = mall < kLastMall && worldMapType(mall + 1).empty();
+    d->nextMallWithoutMap = mall < d->lastMall && worldMapType(mall + 1).empty();
     if (d->nextMallWithoutMap && d->missingReported.insert("next mall map").second) {
         // Malls still to come have neither map nor departments; one with departments but no
         // map is a world table naming a world this build does not carry.
@@ -231,7 +230,7 @@ void COMap::refreshNextMallButton() {
             mapui::setHoverWhenDisabled(button, false);
             mapui::setPicture(pad, "pic_pad-enter02");
             mapui::setTextST(mapui::firstChild(pad),
-                             mall == kLastMall ? "map.nextMall.end" : "map.buyMall");
+                             mall >= d->lastMall ? "map.nextMall.end" : "map.buyMall");
             checkMapTutorial("mapTutorial4");
         } else {
             mapui::setEnabled(button, false);
@@ -240,14 +239,14 @@ void COMap::refreshNextMallButton() {
             mapui::setTextST(mapui::firstChild(pad), "map.notEnoughStar");
             checkMapTutorial("mapTutorial6");
         }
-        mapui::setTextST(caption, mall < kLastMall ? "map.nextMall" : "map.nextMall.end");
+        mapui::setTextST(caption, mall < d->lastMall ? "map.nextMall" : "map.nextMall.end");
         return;
     }
     mapui::setEnabled(button, false);
     mapui::setHoverWhenDisabled(button, true);
     mapui::setPicture(pad, "pic_pad-enter02");
     mapui::setTextST(mapui::firstChild(pad), "map.soon");
-    mapui::setTextST(caption, mall < kLastMall ? "map.nextMall.2" : "map.nextMall.end");
+    mapui::setTextST(caption, mall < d->lastMall ? "map.nextMall.2" : "map.nextMall.end");
     mapui::setVisible(badge, false);
 }
 
@@ -261,12 +260,12 @@ void COMap::openNextMallPad(KZEntity*) {
         return;
     }
     const int mall = MRK3Save::getMall();
-    KZEntity* pad = owner()->appendNewChild(mall == kLastMall ? "mapConfirmEndGamePad"
-                                                              : "mapConfirmNextMallPad");
+    const bool end = mall >= d->lastMall;
+    KZEntity* pad = owner()->appendNewChild(end ? "mapConfirmEndGamePad" : "mapConfirmNextMallPad");
     // The body names what opens and what it costs.
     PLStringTable* strings = PLStringTable::instance();
-    const std::string name = strings->getString(
-        mall == kLastMall ? std::string("mall.end") : formatString("mall.%d", mall + 1));
+    const std::string name =
+        strings->getString(end ? std::string("mall.end") : formatString("mall.%d", mall + 1));
     mapui::setText(
         d->need(pad, "pad.text"),
         kzCheckedFormat(strings->getString("map.confirm.nextMall.text"), name, d->mallCost));

@@ -12,6 +12,7 @@
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "map/WorldMap.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DNode.h"
@@ -84,13 +85,21 @@ void writeNewMallKeys(int mall) {
 void COMap::showNextMallInfo(KZEntity*) {
     // One pad at a time, however the pointer came and went.
     hideNextMallInfo(nullptr);
+    // Once confirmed, the saved mall is already the new one while this map waits for the last
+    // quest's mark: a pad now would tell of the mall after it at this mall's price.
+    if (d->newMallCinematicDue) {
+        return;
+    }
     const bool open = d->allDepartmentsBought && d->allQuestsDone;
     KZEntity* pad = owner()->appendNewChild(open ? "mapPadNextMall2" : "mapPadNextMall");
     owner()->setKeyToChild("infoNextMall", pad);
     const int mall = MRK3Save::getMall();
-    mapui::setPicture(d->need(pad, "image"), formatString("pic_nextMall_%02d", mall + 1));
+    // The end has its own picture, whichever mall is the last.
+    mapui::setPicture(
+        d->need(pad, "image"),
+        formatString("pic_nextMall_%02d", mall < d->lastMall ? mall + 1 : kGameEndNumber));
     KZEntity* starRequire = d->need(pad, "starRequire");
-    if (mall < kLastMall) {
+    if (mall < d->lastMall) {
         mapui::setText(d->need(pad, "image.description"),
                        kzCheckedFormat(text(formatString("mall.description.%d", mall + 1)),
                                        text(formatString("mall.%d", mall + 1))));
@@ -129,8 +138,11 @@ void COMap::confirmNextMall(KZEntity* button) {
         closePad(button);
         return;
     }
+    // The pad under the pointer told of the mall just opened.
+    hideNextMallInfo(nullptr);
     MRK3Save::setReachedMall(reached + 1);
-    if (reached + 1 <= kLastMall) {
+    // Past the last mall the game has ended: the finished mall stays current.
+    if (reached + 1 <= d->lastMall) {
         writeNewMallKeys(reached + 1);
     }
     d->newMallCinematicDue = true;
@@ -158,5 +170,8 @@ void COMap::startNewMallCinematic() {
     PLWindow* window = PLWindow::instance();
     node->setWidth(float(window->getGameWidth()));
     node->setHeight(float(window->getGameHeight()));
-    screenChanges().playCinematic(screen, formatString("cinematic%d", MRK3Save::getReachedMall()));
+    // The end of the game has its own cinematic, whichever mall was the last.
+    const int reached = MRK3Save::getReachedMall();
+    screenChanges().playCinematic(
+        screen, formatString("cinematic%d", reached > d->lastMall ? kGameEndNumber : reached));
 }

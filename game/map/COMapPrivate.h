@@ -75,6 +75,8 @@ struct COMapPrivate {
     std::map<int, int> magicalBoxSlotCost;
     std::map<KZEntity*, KZEntity*> worldViewState;
     int mallCost = 0;
+    // The last mall this build carries, whose next step ends the game; read with the tables.
+    int lastMall = 0;
     PLDBTable questTable;
     float fireworkTimer = 0.0f;
 

@@ -140,9 +140,14 @@ void COMap::showQuests() {
         }
         if (type == "buyMall") {
             if (shows) {
-                mapui::setText(text, kzCheckedFormat(PLStringTable::instance()->getString(
-                                                         row->getString("text")),
-                                                     d->mallCost));
+                // The last mall's step ends the game: no next mall to name, where the texts
+                // give the end's own wording ("<text>.end").
+                PLStringTable* strings = PLStringTable::instance();
+                std::string id = row->getString("text");
+                if (MRK3Save::getMall() >= d->lastMall && strings->hasf("%s.end", id.c_str())) {
+                    id += ".end";
+                }
+                mapui::setText(text, kzCheckedFormat(strings->getString(id), d->mallCost));
             }
             d->questEntry = shows ? mark : nullptr;
         }

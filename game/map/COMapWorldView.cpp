@@ -117,7 +117,9 @@ void COMap::openWorldView(KZEntity*) {
     const int reached = MRK3Save::getReachedMall();
     placeOn(view, pointOf(kZoomIn, mall));
 
-    for (int m = 1; m <= std::min(reached, kLastMall); ++m) {
+    // Malls past the last one this build carries have no balloons.
+    const int shownUpTo = std::min(reached, d->lastMall);
+    for (int m = 1; m <= shownUpTo; ++m) {
         KZEntity* group = worldViewGroup(m);
         if (!group) {
             continue;
@@ -147,7 +149,7 @@ void COMap::openWorldView(KZEntity*) {
             }
         }
     }
-    for (int m = reached + 1; m <= kLastMall; ++m) {
+    for (int m = shownUpTo + 1; m <= kLastMall; ++m) {
         mapui::setVisible(view->getByKey(formatString("%d", m)), false);
     }
 
@@ -197,7 +199,7 @@ void COMap::connectBalloons() {
     auto* input = KZCOInputSystem::instance();
     const KZ2DVec pointer(static_cast<float>(input->getMouseX()),
                           static_cast<float>(input->getMouseY()));
-    for (int m = 1; m <= std::min(reached - 1, kLastMall); ++m) {
+    for (int m = 1; m <= std::min(reached - 1, d->lastMall); ++m) {
         KZEntity* group = worldViewGroup(m);
         COMouse* mouse = requireComponent<COMouse>(group, formatString("%d", m), kWho);
         if (!mouse) {
@@ -225,7 +227,7 @@ void COMap::onWorldViewOpened(KZEntity*) {
     }
     connectBalloons();
     const int reached = MRK3Save::getReachedMall();
-    if (reached <= kLastMall && reached != MRK3Save::getMall()) {
+    if (reached <= d->lastMall && reached != MRK3Save::getMall()) {
         KZEntity* group = worldViewGroup(reached);
         KZEntity* balloon = group ? d->need(group, "reachBalloon") : nullptr;
         mapui::setEnabled(group ? group->getByKey("reachBalloon.button") : nullptr, true);
@@ -246,7 +248,7 @@ void COMap::onWorldViewOpened(KZEntity*) {
             animate->setLoop(true);
         }
     }
-    if (reached > kLastMall) {
+    if (reached > d->lastMall) {
         if (!MRK3Save::isEndGameAnimShown()) {
             showEndGameTip();
         }
@@ -272,7 +274,7 @@ void COMap::travelToMall(KZEntity* button) {
     auto found = d->worldViewState.find(button);
     KZEntity* group = found != d->worldViewState.end() ? found->second : nullptr;
     const int mall = group ? std::atoi(group->getKey().c_str()) : 0;
-    if (mall < 1 || mall > kLastMall) {
+    if (mall < 1 || mall > d->lastMall) {
         KZLOG_ERROR("%s: a balloon without its mall (key \"%s\"); no travel", kWho,
                     group ? group->getKey().c_str() : "");
         connectBalloons();

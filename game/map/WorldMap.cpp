@@ -29,6 +29,42 @@ std::string worldMapType(int mall) {
     return KZEntityTypeMgr::instance()->hasResource(type) ? type : std::string();
 }
 
+int lastMall() {
+    // Read quietly and afresh: the map and the menu ask, and the screens that use the tables
+    // tell their damage themselves. Without the world table nothing says the game is shorter.
+    PLDBTable worlds;
+    if (!worlds.load("/assets/floor/world.xml")) {
+        return MRK3Save::kLastMall;
+    }
+    PLDBTable stages;
+    stages.load("/assets/floor/stageDB.xml");
+    for (int mall = MRK3Save::kLastMall; mall > 1; --mall) {
+        const int index = worlds.getRecordIndex(formatString("%d", mall));
+        KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
+        if (row && KZEntityTypeMgr::instance()->hasResource(row->getString("world") + "_Map")) {
+            return mall;
+        }
+        // A mall with departments but no map is damage, told by the map before it: it is still
+        // one the game goes through, not past.
+        for (int i = 0; i < stages.getRecordCount(); ++i) {
+            KZPropertySet* stage = stages.getRecordAt(i);
+            if (stage->has("mall") && stage->getInt("mall") == mall) {
+                return mall;
+            }
+        }
+    }
+    return 1;
+}
+
+bool gameFinished() {
+    return MRK3Save::getReachedMall() > lastMall();
+}
+
+std::string worldViewPictureName() {
+    return formatString("malAll_WhenInW%d",
+                        gameFinished() ? kGameEndNumber : MRK3Save::getReachedMall());
+}
+
 namespace {
 // What is wrong with the department table's row names; empty when each department has one row.
 std::string stageRowDamage(const PLDBTable& stages) {
@@ -156,7 +192,7 @@ std::vector<std::string> worldMapPictures() {
                                       "pic_pad-notEnoughStarSmall",
                                       "pic_pad-restocking",
                                       "pic_pad-enter02",
-                                      formatString("malAll_WhenInW%d", MRK3Save::getReachedMall())};
+                                      worldViewPictureName()};
     // Buttons the map disables as it opens show their disabled picture instead.
     const ResourceProperty buttons[] = {{"CO2DButton", "normalImage"}};
     std::vector<std::string> buttonPictures;

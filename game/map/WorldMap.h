@@ -2,6 +2,8 @@
 // map music.
 #pragma once
 
+#include "base/MRK3Save.h"
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@ bool enterWorldMap();
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
 // has no row for the mall or no such entity type exists.
 std::string worldMapType(int mall);
+// The last mall this build carries: the highest, up to the fifth, with a map or a department of
+// its own. Its next step is the end of the game.
+int lastMall();
+// Whether the player has finished the game: the mall reached lies past the last mall.
+bool gameFinished();
+// The number the end of the game's own pictures and cinematic carry, whichever mall is the last.
+constexpr int kGameEndNumber = MRK3Save::kLastMall + 1;
+// The world view's picture for the mall reached: "malAll_WhenInW<reached>", or the finished
+// world's once the game is over.
+std::string worldViewPictureName();
 
 // The picture files the current mall's map shows as it opens: its type's, its background's and
 // its department buttons' dressing. Empty when the mall has no map.

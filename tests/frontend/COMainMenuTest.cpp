@@ -74,6 +74,7 @@ public:
         writePictures();
         writeTypes();
         writeAsset("strings.xml", workbook({{"mall.1", "Mall one"},
+                                            {"mall.2", "Mall two"},
                                             {"mall.5", "Mall five"},
                                             {"mode.timed", "Timed"},
                                             {"mode.untimed", "Relaxed"},
@@ -425,6 +426,31 @@ TEST_F(MainMenuTest, HoveringMakesAPlayerCurrentAndOkTakesTheSelectedOne) {
     EXPECT_EQ(list(), nullptr);
     EXPECT_EQ(profiles()->getCurrentUser(), "Carl");
     EXPECT_EQ(shownText(stage->getByKey("usernameText")), "Carl");
+}
+
+// A player who finished a game of two malls is named by the last of them, not by a mall the
+// game does not have.
+TEST_F(MainMenuTest, AFinishedGameNamesItsLastMall) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n";
+    const std::string tail = "</Table></Worksheet></Workbook>\n";
+    auto row = [](const std::string& a, const std::string& b) {
+        return "<Row><Cell><Data>" + a + "</Data></Cell><Cell><Data>" + b +
+               "</Data></Cell></Row>\n";
+    };
+    writeAsset("floor/world.xml",
+               head + row("mall", "world") + row("1", "Rio") + row("2", "China") + tail);
+    writeAsset("floor/stageDB.xml", head + row("department", "mall") + row("Rio_Fruit", "1") +
+                                        row("China_Souvenir", "2") + tail);
+    addUsers({"Anna"});
+    ASSERT_TRUE(profiles()->switchUser("Anna"));
+    MRK3Save::setReachedMall(3);
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(3);
+    profiles()->save();
+    menu();
+    click(kChangeX, kChangeY);
+    hover(kSlotX, slotY(1));
+    EXPECT_EQ(shownText(list()->getByKey("onOverPad.mall")), "Mall two");
 }
 
 // Only a player who has finished a day is welcomed back.

@@ -3,10 +3,10 @@
 // cinematic that follows the mark (or comes at once without one) and what follows the cinematic.
 #include "QuestTestSupport.h"
 
+#include "base/COPadKeys.h"
 #include "core/KZStringUtil.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -26,6 +26,15 @@ protected:
             writeAsset(folder + "anim_1.kzfa",
                        "{\"channels\":[{\"name\":\"@kz.KZEntity:sceneRoot:@kz.KZEntity:#fixture" +
                            std::to_string(mall) + ":alpha\",\"keyFrames\":[[0,0],[3,1]]}]}");
+        }
+    }
+
+    // A build carrying all five malls, the third to fifth with the first mall's layout; before
+    // the game starts.
+    void carryFiveMalls() {
+        for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {
+            writeAsset(std::string("entityTypes/map/") + world + "_Map.kze",
+                       "{\"includes\": \"Rio_Map\"}");
         }
     }
 
@@ -81,6 +90,7 @@ TEST_F(NextMallTest, EachNewMallStartsAfreshWithItsOwnGrants) {
          {"repairSlot", "repairSpeed", "3x3Slot"},
          "fixture5"},
     };
+    carryFiveMalls();
     startWithMall1Finished(10);
     for (const auto& c : cases) {
         SCOPED_TRACE("new mall " + std::to_string(c.mall));
@@ -146,6 +156,7 @@ TEST_F(NextMallTest, EachNewMallStartsAfreshWithItsOwnGrants) {
 }
 
 TEST_F(NextMallTest, TheFifthMallEndsTheGameAndTheCreditsFollowItsCinematic) {
+    carryFiveMalls();
     startWithMall1Finished(10);
     COMap* map = openMap();
     ASSERT_NE(map, nullptr);
@@ -253,9 +264,6 @@ TEST_F(NextMallTest, WithoutAMarkForTheLastQuestTheCinematicStartsAtOnce) {
 }
 
 TEST_F(NextMallTest, TheInformationPadTellsWhatComesNext) {
-    // A picture for the end, which the demo does not carry.
-    std::filesystem::copy_file(work + "/assets/map/pic_nextMall_02.png",
-                               work + "/assets/map/pic_nextMall_06.png");
     startInMall1({"Rio_Fruit"}, {}, 0);
     COMap* map = openMap();
     ASSERT_NE(map, nullptr);
@@ -312,6 +320,32 @@ TEST_F(NextMallTest, TheInformationPadTellsWhatComesNext) {
                     starX + 20.0f);
 }
 
+// Confirmed by Enter with the pointer still on the button: until the map goes, the saved mall
+// is already the new one, and the pad under the pointer would tell of the mall after it at this
+// mall's price. It goes with the confirmation and stays away.
+TEST_F(NextMallTest, ThePadUnderThePointerStaysAwayOnceConfirmed) {
+    COMap* map = finishedMap(10);
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    const KZEntityPtr stage = stageOf(map)->selfRef();
+    clickOn(d->buyMallButton);
+    run(0.2);
+    ASSERT_NE(childOfType(stage.get(), "mapConfirmNextMallPad"), nullptr);
+    pressKey(COPadKeys::kEnterKey);
+    ASSERT_EQ(MRK3Save::getMall(), 2);
+    int looks = 0;
+    for (int i = 0; i < 8 && stage->getParent(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stage->getByKey("infoNextMall"), nullptr);
+        hoverAt(40, 700);
+        hoverOn(d->buyMallButton);
+        EXPECT_EQ(stage->getByKey("infoNextMall"), nullptr);
+        ++looks;
+        run(0.2);
+    }
+    EXPECT_GE(looks, 4) << "the map waits for the last quest's mark";
+}
+
 } // namespace
 
 namespace {
@@ -337,6 +371,7 @@ protected:
         }
         PLProfileSystem::instance()->save();
     }
+    void expectNextStepOfTheSecondMall(bool end);
     // The map stage under the root, whichever mall it shows.
     COMap* mapUnderRoot() {
         for (int i = 0; i < root()->getNumChildren(); ++i) {
@@ -348,44 +383,159 @@ protected:
     }
 };
 
-TEST_F(LastMallTest, TheNextMallOpensOnlyWhenItHasAMap) {
-    const struct {
-        int mall;
-        const char* type;
-        bool opens; // the second mall's next one has no map in this build
-    } cases[] = {{1, "Rio_Map", true}, {2, "China_Map", false}};
-    startAtMall(1, 1, 40);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        MRK3Save::setMall(c.mall);
-        MRK3Save::setReachedMall(c.mall);
-        ASSERT_TRUE(enterWorldMap());
-        run(3.0);
-        COMap* map = mapUnderRoot();
-        ASSERT_NE(map, nullptr);
-        ASSERT_EQ(stageOf(map)->entityTypeName(), c.type);
-        COMapPrivate* d = state(map);
-        EXPECT_TRUE(d->allDepartmentsBought);
-        EXPECT_TRUE(d->allQuestsDone);
-        KZEntity* button = d->buyMallButton;
-        EXPECT_EQ(buttonOf(button)->enabled, c.opens);
-        EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)),
-                  stringOf(c.opens ? "map.buyMall" : "map.soon"));
-        EXPECT_EQ(shown(button->getByKey("starOnMap")), c.opens);
-        EXPECT_EQ(openConfirmPad(map) != nullptr, c.opens);
-        if (!c.opens) {
-            // Even an OK reached some other way writes nothing.
-            KZEntity* pad = stageOf(map)->appendNewChild("mapConfirmNextMallPad");
-            LogCapture log;
-            map->confirmNextMall(pad->getByKey("pad.ok"));
-            EXPECT_EQ(log.count("the next mall cannot be opened now"), 1);
-            EXPECT_EQ(MRK3Save::getReachedMall(), 2);
-            EXPECT_EQ(MRK3Save::getMall(), 2);
-            EXPECT_EQ(value("numPlay_3"), 0);
-            EXPECT_FALSE(d->newMallCinematicDue);
-        }
-        clearRoot();
+// The second mall's next step as the button, its quest, the pad under the pointer and the
+// confirmation tell it: the end of the game when the second mall is the last the build carries,
+// the third mall when it carries one.
+void LastMallTest::expectNextStepOfTheSecondMall(bool end) {
+    startAtMall(2, 2, 40);
+    ASSERT_TRUE(enterWorldMap());
+    run(3.0);
+    COMap* map = mapUnderRoot();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+    COMapPrivate* d = state(map);
+    EXPECT_EQ(d->lastMall, end ? 2 : 3);
+    EXPECT_TRUE(d->allDepartmentsBought);
+    EXPECT_TRUE(d->allQuestsDone);
+    EXPECT_EQ(d->mallCost, 15);
+    KZEntity* button = d->buyMallButton;
+    EXPECT_TRUE(buttonOf(button)->enabled);
+    EXPECT_TRUE(shown(button->getByKey("starOnMap")));
+    EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)),
+              stringOf(end ? "map.nextMall.end" : "map.buyMall"));
+    EXPECT_EQ(textOf(button->getByKey("text")),
+              stringOf(end ? "map.nextMall.end" : "map.nextMall"));
+    EXPECT_EQ(textOf(d->questListPad->getByKey("pad3.text2")),
+              formatString(end ? "Open the grand finale with %d stars"
+                               : "Open the next mall with %d stars",
+                           15));
+
+    hoverOn(button);
+    KZEntity* info = stageOf(map)->getByKey("infoNextMall");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(pictureOf(info->getByKey("image")), end ? "pic_nextMall_06" : "pic_nextMall_03");
+    const std::string description = textOf(info->getByKey("image.description"));
+    EXPECT_EQ(description.find(stringOf("mall.3")) != std::string::npos, !end) << description;
+    EXPECT_EQ(textOf(info->getByKey("description3")),
+              end ? "Needs 15 stars for the finale" : "Needs 15 stars to open");
+    if (end) {
+        EXPECT_EQ(textOf(info->getByKey("title")), stringOf("mall.end"));
     }
+    hoverAt(40, 700);
+
+    KZEntity* pad = openConfirmPad(map);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->entityTypeName(), end ? "mapConfirmEndGamePad" : "mapConfirmNextMallPad");
+    const std::string name = stringOf(end ? "mall.end" : "mall.3");
+    EXPECT_EQ(textOf(pad->getByKey("pad.text")),
+              formatString("%s, for %d stars", name.c_str(), 15));
+}
+
+TEST_F(LastMallTest, TheSecondMallEndsTheGameWhenItIsTheLast) {
+    expectNextStepOfTheSecondMall(true);
+}
+
+TEST_F(LastMallTest, TheSecondMallOpensTheThirdWhenTheBuildCarriesIt) {
+    writeAsset("entityTypes/map/Harbour_Map.kze", "{\"includes\": \"China_Map\"}");
+    expectNextStepOfTheSecondMall(false);
+}
+
+// Confirmed on the last mall: the finished mall stays current with its stars, its last quest is
+// marked, the end's cinematic and the credits follow, and the map shows the finished world with
+// its tip and fireworks once. Both malls can still be travelled to and their days played.
+TEST_F(LastMallTest, TheEndOfTheGameLeavesEveryMallPlayable) {
+    startAtMall(2, 2, 40);
+    // The second mall as its opening began it, then played.
+    writeNewMallKeys(2);
+    MRK3Save::setDepartmentUpgrade(2);
+    MRK3Save::setUpgradeStar(40);
+    MRK3Save::setNumPlay(6);
+    PLProfileSystem::instance()->save();
+    LogCapture log;
+    ASSERT_TRUE(enterWorldMap());
+    run(3.0);
+    COMap* map = mapUnderRoot();
+    ASSERT_NE(map, nullptr);
+    KZEntity* pad = openConfirmPad(map);
+    ASSERT_NE(pad, nullptr);
+    clickOn(pad, "pad.ok");
+    frame(1.0 / 60.0);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+    EXPECT_EQ(MRK3Save::getMall(), 2) << "the last mall stays current";
+    EXPECT_TRUE(gameFinished());
+    EXPECT_EQ(value("upgradeStar_2"), 40);
+    EXPECT_EQ(value("numPlay_2"), 6);
+    for (const char* key : {"numPlay_3", "departmentUpgrade_3", "magicalBoxSlot_3"}) {
+        EXPECT_EQ(value(key), 0) << key << ": no third mall begins";
+    }
+    EXPECT_TRUE(questDone(2, 2));
+    COCinematic* film = waitForCinematic();
+    ASSERT_NE(film, nullptr);
+    EXPECT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
+    clickOn(film->skipButton());
+    run(0.5);
+    KZEntity* credits = childOfType(root(), "creditsPad");
+    ASSERT_NE(credits, nullptr);
+    clickOn(credits, "ok");
+    run(0.1);
+    ASSERT_EQ(childOfType(root(), "creditsPad"), nullptr);
+    map = mapUnderRoot();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+    COMapPrivate* d = state(map);
+
+    // The finished world opens by itself: the game's two malls, the tip and the fireworks.
+    KZEntity* view = d->zoomOutView;
+    EXPECT_TRUE(shown(view));
+    EXPECT_EQ(pictureOf(view), "malAll_WhenInW6");
+    for (int m = 1; m <= 5; ++m) {
+        EXPECT_EQ(shown(view->getByKey(std::to_string(m))), m <= 2) << m;
+    }
+    EXPECT_FALSE(shown(view->getByKey("2.reachBalloon")));
+    run(2.2);
+    EXPECT_TRUE(d->fireworksOn);
+    EXPECT_FALSE(d->fireworks.empty());
+    KZEntityPtr tip = childOfType(root(), "tipEndGame");
+    ASSERT_NE(tip, nullptr);
+    clickOn(tip.get(), "pad.ok");
+    run(0.6);
+    EXPECT_EQ(tip->getParent(), nullptr);
+    EXPECT_TRUE(MRK3Save::isEndGameAnimShown());
+
+    // The finished mall's map: nothing left to open, its quests done, its departments open.
+    EXPECT_FALSE(shown(d->buyMallButton));
+    EXPECT_EQ(d->questListPad->entityTypeName(), "mapCompletedQuestList");
+
+    // Travelled to the first mall and back, each map opens with its days to play.
+    for (int mall : {1, 2}) {
+        SCOPED_TRACE(mall);
+        map->closeWorldView(nullptr);
+        clickOn(d->zoomButton);
+        run(0.8);
+        KZEntity* group = d->zoomOutView->getByKey(std::to_string(mall));
+        ASSERT_NE(group, nullptr);
+        hoverOn(group);
+        ASSERT_TRUE(shown(group->getByKey("play")));
+        clickOn(group, "play");
+        run(1.0);
+        EXPECT_EQ(MRK3Save::getMall(), mall);
+        EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+        map = mapUnderRoot();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(stageOf(map)->entityTypeName(), mall == 1 ? "Rio_Map" : "China_Map");
+        d = state(map);
+        EXPECT_EQ(childOfType(root(), "tipEndGame"), nullptr) << "the tip came once";
+        EXPECT_FALSE(shown(d->zoomOutView)) << "the view opens by itself once";
+    }
+    const std::string department = d->departments.front().name;
+    clickOn(d->departments.front().button);
+    run(0.5);
+    if (KZEntity* upgrade = childOfType(root(), "upgradeStage")) {
+        clickOn(childOfType(upgrade, "upgradeExitButton"));
+        run(0.5);
+    }
+    EXPECT_NE(childOfType(root(), department), nullptr) << "the day opens";
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 TEST_F(LastMallTest, AProfileAtAMallWithoutAMapGoesBackToTheLastOneWithAMap) {
@@ -431,8 +581,9 @@ TEST_F(LastMallTest, PlayFromTheMainMenuOpensTheMapOfAProfileStuckAtTheThirdMall
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(stageOf(map)->entityTypeName(), "China_Map");
     EXPECT_EQ(held->getParent(), nullptr);
+    // The second mall is the last: finished, it waits for the finale's stars.
     EXPECT_EQ(textOf(state(map)->buyMallButton->getByKey("pad")->getChildAt(0)),
-              stringOf("map.soon"));
+              stringOf("map.notEnoughStar"));
 }
 
 } // namespace

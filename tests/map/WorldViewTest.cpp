@@ -41,6 +41,15 @@ protected:
         return maps;
     }
 
+    // A build carrying all five malls, the third to fifth with the first mall's layout; before
+    // the game starts.
+    void carryFiveMalls() {
+        for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {
+            writeAsset(std::string("entityTypes/map/") + world + "_Map.kze",
+                       "{\"includes\": \"Rio_Map\"}");
+        }
+    }
+
     // The first mall's map, then the keys of a player who has reached `reached` and looks at
     // `current`, and the view opened on them.
     COMap* openViewOn(int reached, int current) {
@@ -57,6 +66,7 @@ protected:
 };
 
 TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
+    carryFiveMalls();
     startWithPlayer(7, 0);
     // One letter a group: '-' hidden, 'R' the reached mall's balloon, 'H' the reached mall the
     // player is in (no "Fly there": they are there), 'c' the current mall below the reached
@@ -159,6 +169,7 @@ TEST_F(WorldViewTest, TheViewZoomsInOntoTheCurrentMall) {
 }
 
 TEST_F(WorldViewTest, PointingAtAnEarlierMallShowsItsPlayButton) {
+    carryFiveMalls();
     startWithPlayer(7, 0);
     // The pointer rests on the second mall before the view opens: the group shows at once.
     hoverAt(365, 206);
@@ -315,10 +326,7 @@ TEST_F(WorldViewTest, BackAndEscapeCloseTheViewAndKeepTheMap) {
 
 TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
     // The malls without a map of their own get the first mall's.
-    for (const char* world : {"Harbour", "Snowpeak", "Galleria"}) {
-        writeAsset(std::string("entityTypes/map/") + world + "_Map.kze",
-                   "{\"includes\": \"Rio_Map\"}");
-    }
+    carryFiveMalls();
     startWithPlayer(7, 0);
     for (int mall = 1; mall <= 5; ++mall) {
         SCOPED_TRACE(mall);
@@ -341,6 +349,8 @@ TEST_F(WorldViewTest, EveryMallHasItsZoomOutPoint) {
 }
 
 TEST_F(WorldViewTest, ATravelWithoutItsMapKeepsTheMallAndSavesNothing) {
+    // A build whose last mall is the fifth, the third without its map.
+    writeAsset("entityTypes/map/Galleria_Map.kze", "{\"includes\": \"Rio_Map\"}");
     startWithPlayer(7, 0);
     MRK3Save::setReachedMall(3);
     PLProfileSystem::instance()->save();

@@ -1,12 +1,14 @@
-// The last chapter: from the second mall's map the player goes to the main menu and quits; the
-// program starts again with the same per-user folder, the returning player passes the splash
-// and the opening cinematic, the menu greets her, and Play leads straight back to the second
-// mall's map with every key of her save and the same stars.
+// The last chapter: from the second mall's map, the game finished, the player goes to the main
+// menu and quits; the program starts again with the same per-user folder, the returning player
+// passes the splash and the opening cinematic, the menu greets her, and Play leads straight back
+// to the second mall's map with every key of her save and the same stars, the game still
+// finished.
 #include "WholeGameSupport.h"
 
 #include "base/MRK3Save.h"
 #include "map/COMap.h"
 #include "map/COMapPrivate.h"
+#include "scene/CO2DRenderable.h"
 #include "ui/CO2DPLText.h"
 
 #include <algorithm>
@@ -111,6 +113,7 @@ void WholeGameTest::secondRun() {
     ASSERT_EQ(map->tutorialEntity, nullptr) << map->tutorialName << " still runs";
     ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "Ada");
     ASSERT_EQ(MRK3Save::getMall(), 2);
+    ASSERT_EQ(MRK3Save::getReachedMall(), 3) << "the chapter starts after the end of the game";
 
     // What the second run must find again: every key of the save, the figures that matter read
     // through the save's readers, and the star counter as the map shows it.
@@ -121,11 +124,11 @@ void WholeGameTest::secondRun() {
     // The pointer away from the departments, whose detail pad opens under it.
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 130, 0);
     run(0.5);
-    checkScreen("second-mall-before-quitting", {"China_Map", "China_mapQuestList"});
+    checkScreen("second-mall-before-quitting", {"China_Map", "mapCompletedQuestList"});
     drawWithoutClouds(china);
     // The counter's letters (light on its dark, see-through pad, which clouds pass behind), the
     // departments as the map shows them, and points of the map above the clouds' band: the
-    // ground, the quest pad and the next-mall pad.
+    // ground, the quest pad and the corner of the finished mall's hidden next-mall button.
     const auto light = [](const Rgb& c) { return c.r + c.g + c.b > 600; };
     const auto dark = [](const Rgb& c) { return c.r + c.g + c.b < 300; };
     // The pixels of the last picture in a box that pass the test.
@@ -231,7 +234,10 @@ void WholeGameTest::secondRun() {
     EXPECT_EQ(textOf(secondMap->starsText), stars);
     pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, 640, 130, 0);
     run(0.5);
-    checkScreen("second-run-second-mall", {"China_Map", "China_mapQuestList", "mapZoomOut"});
+    checkScreen("second-run-second-mall", {"China_Map", "mapCompletedQuestList", "mapZoomOut"});
+    EXPECT_FALSE(secondMap->zoomOutView &&
+                 secondMap->zoomOutView->getComponent<CO2DRenderable>()->getVisible())
+        << "the finished world opened by itself only once";
     drawWithoutClouds(again);
     // The counter and the departments drawn as before.
     const KZ2DVec counterAgain = centreOf(secondMap->starsText);
@@ -299,10 +305,40 @@ void WholeGameTest::startAfterFirstMall() {
     run(0.5);
 }
 
+void WholeGameTest::startAfterEndOfTheGame() {
+    // The second mall finished, the end of the game confirmed, its tip closed and a day played
+    // after it.
+    startAfterSecondMall();
+    ASSERT_FALSE(HasFatalFailure());
+    MRK3Save::setNumPlay(11);
+    MRK3Save::setDepartmentOpen("China_Decor", true);
+    MRK3Save::setDepartmentUpgrade(2);
+    MRK3Save::setRank("China_Decor", 1);
+    MRK3Save::setScore("China_Decor", 640);
+    MRK3Save::setNumPlayOf("China_Decor", 3);
+    MRK3Save::setLastStage("China_Decor");
+    MRK3Save::setUpgradeStar(18);
+    for (int quest = 0; quest < 3; ++quest) {
+        MRK3Save::setQuestDone(quest);
+    }
+    MRK3Save::setMapTutorialDone(6);
+    MRK3Save::setReachedMall(3);
+    MRK3Save::setEndGameCreditShown();
+    MRK3Save::setEndGameAnimShown();
+    PLProfileSystem::instance()->save();
+    clickOn(mapState(mapStage())->mainMenuButton);
+    KZEntity* menu = waitForScreen("mainMenu", 2.0);
+    ASSERT_NE(menu, nullptr);
+    run(0.5);
+    clickOn(menu, "play");
+    ASSERT_NE(waitForScreen("China_Map", 2.0), nullptr);
+    run(0.5);
+}
+
 namespace {
 
 TEST_F(WholeGameTest, DISABLED_SecondRunAlone) {
-    startAfterFirstMall();
+    startAfterEndOfTheGame();
     ASSERT_FALSE(HasFatalFailure());
     secondRun();
 }

@@ -39,6 +39,9 @@ protected:
     // The second mall's minigames: the pairs and odd-one-out games from the airship on the
     // souvenir floor's goods, and the one a souvenir day's summary opens, with the mall's stars.
     void secondMallMinigames();
+    // Days until the second mall is finished, the end of the game and its finished world, a
+    // day after it.
+    void endOfTheGame();
     // Quit from the main menu; the same player's second run starts on the second mall's map.
     void secondRun();
 
@@ -48,6 +51,8 @@ protected:
     void startAfterFirstDay();
     void startAfterSportDepartment();
     void startAfterFirstMall();
+    void startAfterSecondMall();
+    void startAfterEndOfTheGame();
 
     // Every screen reached: the named entity types stand in the tree, the log holds no new
     // error line, and the picture is saved as wholegame-<nn>-<name>.png and is no flat colour.

@@ -1,5 +1,5 @@
-// The one run through the whole demo, from a new player's first start to the second mall and
-// a second run of the same player.
+// The one run through the whole demo, from a new player's first start through the second mall
+// to the end of the game, and a second run of the same player.
 #include "WholeGameSupport.h"
 
 #include <filesystem>
@@ -23,7 +23,7 @@ void removeEarlierPictures() {
     }
 }
 
-TEST_F(WholeGameTest, FromANewPlayerToTheSecondMallAndBack) {
+TEST_F(WholeGameTest, FromANewPlayerToTheEndOfTheGameAndBack) {
     removeEarlierPictures();
     firstDay();
     ASSERT_FALSE(HasFatalFailure());
@@ -32,6 +32,8 @@ TEST_F(WholeGameTest, FromANewPlayerToTheSecondMallAndBack) {
     firstMallCompleted();
     ASSERT_FALSE(HasFatalFailure());
     secondMallMinigames();
+    ASSERT_FALSE(HasFatalFailure());
+    endOfTheGame();
     ASSERT_FALSE(HasFatalFailure());
     secondRun();
 }
