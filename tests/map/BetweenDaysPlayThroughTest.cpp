@@ -2,7 +2,8 @@
 // input queue: a new player's first day ended by the clock and closed by its button, the
 // summary with its pad tutorial clicked through and "Next" to the map; then on the fifth day
 // the map opens the upgrade screen, its first-visit tutorial is clicked through, the restock
-// station is bought by pointer and clicks, and the exit opens the day.
+// station is bought by pointer and clicks, and the exit opens the day. Won days left by Next,
+// by the window closed and by the program killed meet what they left due once.
 #include "game/GameTestSupport.h"
 
 #include "base/MRK3Save.h"
