@@ -492,6 +492,12 @@ int getLastMinigame() {
 void setLastMinigame(int value) {
     writeInt("lastMinigame", value);
 }
+std::string getDueMinigame() {
+    return readString("minigameDue", "");
+}
+void setDueMinigame(const std::string& type) {
+    writeString("minigameDue", type);
+}
 
 bool isQuestDone(int index) {
     return readBool(formatString("quest_%d_%d", getMall(), index));

@@ -125,6 +125,10 @@ bool isMinigameUnlocked(const std::string& name);
 void setMinigameUnlocked(const std::string& name, bool value);
 int getLastMinigame();
 void setLastMinigame(int value);
+// The minigame a passed day's summary owes the player (its type), kept until it opens; empty
+// when none is due.
+std::string getDueMinigame();
+void setDueMinigame(const std::string& type);
 
 bool isQuestDone(int index);
 void setQuestDone(int index);

@@ -358,13 +358,15 @@ void COItemStation::onBoxDragBegin(KZEntity*) {
         return;
     }
     if (MRK3Save::getHint() > 0) {
-        playStage->useMagicalBox();
-        d->hintSpent = true;
         CO2DNode* node = owner()->getComponent<CO2DNode>();
         node->setRefPosType(CO2D_CENTER);
         node->setRefPos(KZ2DVec(-30.0f, -20.0f));
         playStage->startGroupDrag();
-        playStage->pickUpItem(owner());
+        // Only a box that reached the hand costs its hint: a full hand refuses it.
+        if (playStage->pickUpItem(owner())) {
+            playStage->useMagicalBox();
+            d->hintSpent = true;
+        }
     }
     refreshBoxStation();
 }

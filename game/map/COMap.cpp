@@ -29,7 +29,9 @@ namespace {
 
 constexpr int kEscapeKey = 128;
 
-// The rules that choose a map tutorial, first match wins.
+// The rules that choose a map tutorial, first match wins. A day's tutorial is due from the
+// mall's count it waits for on, not at that count only: however the days were left, the map
+// shows each once. The first mall's come on its own map, whose buttons they point at.
 struct TutorialRule {
     int number;
     bool (*due)(const std::string& trigger);
@@ -39,19 +41,22 @@ bool notDone(int number) {
     return !MRK3Save::isMapTutorialDone(number);
 }
 
+bool firstMallReached(int plays) {
+    return MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(1) >= plays;
+}
+
 const TutorialRule kTutorialRules[] = {
-    {1, [](const std::string&) { return MRK3Save::getNumPlay(1) == 2 && notDone(1); }},
-    {8, [](const std::string&) { return MRK3Save::getNumPlay(1) == 2 && notDone(8); }},
+    {1, [](const std::string&) { return firstMallReached(2) && notDone(1); }},
+    {8, [](const std::string&) { return firstMallReached(2) && notDone(8); }},
     {7,
      [](const std::string&) {
-         return MRK3Save::getNumPlay(1) == 3 && notDone(7) &&
-                !MRK3Save::isDepartmentOpen("Rio_Sport");
+         return firstMallReached(3) && notDone(7) && !MRK3Save::isDepartmentOpen("Rio_Sport");
      }},
     {3, [](const std::string& trigger) { return trigger == "mapTutorial3" && notDone(3); }},
-    {2, [](const std::string&) { return MRK3Save::getNumPlay(1) == 7 && notDone(2); }},
+    {2, [](const std::string&) { return firstMallReached(7) && notDone(2); }},
     {9,
      [](const std::string&) {
-         return MRK3Save::getMall() == 2 && MRK3Save::getNumPlay(2) == 1 && notDone(9);
+         return MRK3Save::getMall() == 2 && MRK3Save::getNumPlay(2) >= 1 && notDone(9);
      }},
     {4, [](const std::string& trigger) { return trigger == "mapTutorial4" && notDone(4); }},
     {6, [](const std::string& trigger) { return trigger == "mapTutorial6" && notDone(6); }},

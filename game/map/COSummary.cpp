@@ -6,7 +6,6 @@
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntity.h"
-#include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLProfileSystem.h"
@@ -285,6 +284,10 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         setText(d->maxCombo, "pad.maxCombo", std::to_string(maxCombo));
         playSound("complete_level");
         recordPassedDay();
+        // The day is the player's: only Next leads on, through what the day left due. A
+        // "Retry" here would promise the same day and play the next one. Next keeps its place,
+        // where the minigames' tutorial pad points.
+        setVisible(d->restartButton, false);
         startTutorial();
     } else {
         setText(d->requirementValue, "pad.requirementValue", unit + std::to_string(goal));
@@ -342,7 +345,7 @@ void COSummary::onPadShown(KZEntity*) {
     }
     const KZAnimationPtr fadeIn = opacityAnimation({{0.0f, 0.0f}, {0.25f, 1.0f}});
     for (KZEntity* button : {d->restartButton, d->nextButton}) {
-        if (!button) {
+        if (!button || (button == d->restartButton && d->rating != 0)) {
             continue;
         }
         if (COAnimate* animate = button->getComponent<COAnimate>()) {
@@ -552,7 +555,7 @@ void COSummary::decodeNextAhead() {
         }
         return;
     }
-    const std::string minigame = minigameAfter(MRK3Save::getMall(), d->plays);
+    const std::string minigame = MRK3Save::getDueMinigame();
     if (minigame.empty()) {
         decodeWorldMapAhead();
     } else {
@@ -560,8 +563,8 @@ void COSummary::decodeNextAhead() {
     }
 }
 
-// A passed day is the player's once its results show: a game closed on them keeps it. Written
-// once; "Next" and "Restart" go on from what is saved here.
+// A passed day is the player's once its results show: a game closed on them keeps it, and the
+// minigame it earns is kept due until it opens, however the summary is left. Written once.
 void COSummary::recordPassedDay() {
     const int mall = MRK3Save::getMall();
     const int plays = std::max(MRK3Save::getNumPlay(0), 0);
@@ -579,39 +582,23 @@ void COSummary::recordPassedDay() {
     MRK3Save::setNumPlay(plays + 1);
     MRK3Save::setNumPlayOf(department, MRK3Save::getNumPlayOf(department) + 1);
     MRK3Save::setUpgradeHeart(std::max(MRK3Save::getUpgradeHeart(), 0) + d->hearts);
+    const std::string minigame = minigameAfter(mall, plays);
+    MRK3Save::setDueMinigame(minigame);
+    if (!minigame.empty()) {
+        // The turn moves on with the day: a game closed before the minigame keeps its place.
+        MRK3Save::setLastMinigame(MRK3Save::getLastMinigame() + 1);
+    }
     PLProfileSystem::instance()->save();
     KZLOG_DEBUG("saved");
 }
 
 void COSummary::nextAfterPassedDay() {
-    const std::string minigame = minigameAfter(MRK3Save::getMall(), d->plays);
-    if (minigame.empty()) {
-        openMap();
+    if (KZEntity* minigame = openDueMinigame()) {
+        d->minigame = minigame;
+        leave();
         return;
     }
-    // Saved before the minigame opens, so a player who quits in it keeps the turn.
-    MRK3Save::setLastMinigame(MRK3Save::getLastMinigame() + 1);
-    PLProfileSystem::instance()->save();
-    openMinigame(minigame);
-}
-
-void COSummary::openMinigame(const std::string& type) {
-    if (!gameTypeIsMade(type)) {
-        openMap();
-        return;
-    }
-    KZEntity* root = KZEntitySystem::instance()->getRoot();
-    KZEntity* minigame = root->appendNewChild(type);
-    if (!screenChanges().isMinigame(minigame)) {
-        KZLOG_ERROR("%s: \"%s\" is no minigame; the map instead", kWho, type.c_str());
-        minigame->removeFromParent();
-        openMap();
-        return;
-    }
-    d->minigame = minigame;
-    screenChanges().startMinigame(minigame, d->department, true);
-    KZLOG_DEBUG("postload minigame");
-    leave();
+    openMap();
 }
 
 void COSummary::openMap() {
@@ -637,32 +624,20 @@ void COSummary::leave() {
     }
 }
 
-void COSummary::onRestart(KZEntity*) {
+void COSummary::onRestart(KZEntity* button) {
     if (d->leaving) {
         return;
     }
+    if (d->rating != 0) {
+        // A passed day's pad offers no restart; whatever clicks it goes the one way on.
+        onNext(button);
+        return;
+    }
     const KZEntityPtr self = owner()->selfRef();
-    if (d->stage) {
-        // A failed day: the stage sets the day up again and removes this summary.
-        if (COPlayStage* stage = d->stage->getComponent<COPlayStage>()) {
-            stage->restart();
-        } else {
-            KZLOG_ERROR("%s: the day's stage has no COPlayStage", kWho);
-        }
-        return;
+    // A failed day: the stage sets the day up again and removes this summary.
+    if (COPlayStage* stage = d->stage ? d->stage->getComponent<COPlayStage>() : nullptr) {
+        stage->restart();
+    } else {
+        KZLOG_ERROR("%s: the day's stage has no COPlayStage", kWho);
     }
-    // A passed day's stage went when the pad appeared, and the day is recorded: the department
-    // starts afresh as the next day, as the map would open it after "Next".
-    d->leaving = true;
-    setEnabled(d->nextButton, false);
-    setEnabled(d->restartButton, false);
-    KZEntity* day = openScreen(d->department, "COPlayStage");
-    if (!day) {
-        openMap();
-        return;
-    }
-    if (MRK3Save::isLevelTutorialDue()) {
-        day->getComponent<COPlayStage>()->setTutorial(MRK3Save::getNumPlay(0));
-    }
-    leave();
 }

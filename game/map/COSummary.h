@@ -1,8 +1,10 @@
 // The end-of-day summary: the day's score, medal, rewards, hearts and best combo (or the missed
-// goal), a short pad tutorial on the first and fourth day of mall 1, and the two ways on:
-// a passed day's results are written and saved as soon as they show, so closing the game on
-// them keeps the day; "Next" opens the map or a minigame; "Restart" plays the same department
-// again. The play stage creates it under the root and calls setResults once.
+// goal), a short pad tutorial on the first and fourth day of mall 1, and the ways on. A passed
+// day's results, with the minigame it earns, are written and saved as soon as they show, so
+// closing the game on them keeps the day and what it left due; its pad offers only "Next",
+// which opens that minigame or the map. A failed day's "Restart" plays the same day again, its
+// "Next" goes back to the map. The play stage creates it under the root and calls setResults
+// once.
 #pragma once
 
 #include "entity/KZComponent.h"
@@ -59,7 +61,6 @@ private:
     void recordPassedDay();
     void nextAfterPassedDay();
     void decodeNextAhead();
-    void openMinigame(const std::string& type);
     void openMap();
     void leave();
     KZEntity* tutorialPart(const char* format) const;

@@ -4,6 +4,7 @@
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "entity/KZEntityTypeMgr.h"
 #include "files/PLDBTable.h"
@@ -91,7 +92,33 @@ std::string stageRowDamage(const PLDBTable& stages) {
 }
 } // namespace
 
+KZEntity* openDueMinigame() {
+    const std::string type = MRK3Save::getDueMinigame();
+    if (type.empty()) {
+        return nullptr;
+    }
+    // Once: a game closed in the minigame goes on at the map.
+    MRK3Save::setDueMinigame("");
+    PLProfileSystem::instance()->save();
+    if (!gameTypeIsMade(type)) {
+        return nullptr;
+    }
+    KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
+    if (!screenChanges().isMinigame(minigame)) {
+        KZLOG_ERROR("openDueMinigame: \"%s\" is no minigame; the map instead", type.c_str());
+        minigame->removeFromParent();
+        return nullptr;
+    }
+    // The department the minigame follows is the day just recorded.
+    screenChanges().startMinigame(minigame, MRK3Save::getLastStage(), true);
+    KZLOG_DEBUG("postload minigame");
+    return minigame;
+}
+
 bool enterWorldMap() {
+    if (openDueMinigame()) {
+        return true;
+    }
     const int mall = MRK3Save::getMall();
     // Without the department table no map can show a department: a damaged install.
     PLDBTable stages;

@@ -7,12 +7,21 @@
 #include <string>
 #include <vector>
 
-// Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music.
+class KZEntity;
+
+// Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music;
+// while a passed day's minigame is due, that minigame opens instead (openDueMinigame) and true
+// is returned, so that every way onto the map meets it once.
 // A profile saved at a mall without a map is moved back to the last mall below it that has one
 // (current and reached mall), and saved. False, with an error line and nothing appended, when no
 // such mall exists or the department table cannot be read or names a department twice or not
 // at all: the caller then keeps its own stage.
 bool enterWorldMap();
+// The minigame a passed day left due, appended under the root and started as the summary starts
+// it; the due key is cleared and saved first, so it comes once. Null, with the key cleared, when
+// none is due or it cannot open (told).
+KZEntity* openDueMinigame();
+
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table
 // has no row for the mall or no such entity type exists.
 std::string worldMapType(int mall);

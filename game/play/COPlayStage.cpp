@@ -13,6 +13,7 @@
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
 #include "files/PLStringTable.h"
+#include "items/COItem.h"
 #include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
@@ -908,6 +909,16 @@ void COPlayStage::rateDay() {
     // nor pay, and nobody new comes. The pause holds until the stage goes or the day restarts.
     d->departmentClosed = true;
     pause(true);
+    // A box still in the hand was never given: its hint goes back before the day is recorded,
+    // as a box put back does.
+    for (std::vector<KZEntity*>* list : {&d->carriedItems, &d->draggedItems}) {
+        const std::vector<KZEntity*> held = *list;
+        for (KZEntity* item : held) {
+            if (stationhelp::kindOf(item) == ITEM_MAGICAL_BOX) {
+                putDownItem(item, false);
+            }
+        }
+    }
     if (rating > 0) {
         if (!d->assemblyIntroName.empty()) {
             MRK3Save::setAssemblyShown(d->stageName, d->assemblyIntroName, true);

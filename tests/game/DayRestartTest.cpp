@@ -615,7 +615,8 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     KZEntity* summary = d->summary;
     ASSERT_NE(summary, nullptr);
     const KZEntityPtr holdSummary = summary->selfRef();
-    const bool passed = summary->entityTypeName() != "summaryScreenFail";
+    // The served customers leave the goal missed: a passed day's summary offers no retry.
+    ASSERT_EQ(summary->entityTypeName(), "summaryScreenFail");
     const int firstStage = stageEntity->id();
     run(3.0);
     KZEntity* tutorialPad = summary->getComponent<COSummary>()->getTutorial();
@@ -631,12 +632,11 @@ TEST_F(DayRestartTest, ANewPlayersWholeFirstDay) {
     clickOn(retry);
     run(0.5);
     EXPECT_EQ(summary->getParent(), nullptr);
-    // A failed day starts again on its stage; a passed one, kept, on a new stage of the same
-    // department as the next day.
+    // The failed day starts again on its stage.
     KZEntity* day = childOfType(root(), "Rio_Fruit");
     ASSERT_NE(day, nullptr);
-    EXPECT_EQ(day->id() == firstStage, !passed);
-    EXPECT_EQ(MRK3Save::getNumPlay(), passed ? 2 : 1);
+    EXPECT_EQ(day->id(), firstStage);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 1);
     stageEntity = day;
     stage = day->getComponent<COPlayStage>();
     d = stage->priv();

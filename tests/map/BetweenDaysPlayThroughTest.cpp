@@ -2,25 +2,32 @@
 // input queue: a new player's first day ended by the clock and closed by its button, the
 // summary with its pad tutorial clicked through and "Next" to the map; then on the fifth day
 // the map opens the upgrade screen, its first-visit tutorial is clicked through, the restock
-// station is bought by pointer and clicks, and the exit opens the day.
+// station is bought by pointer and clicks, and the exit opens the day. Won days left by Next,
+// by the window closed and by the program killed meet what they left due once.
 #include "game/GameTestSupport.h"
 
 #include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "files/PLProfileSystem.h"
+#include "map/COMapPrivate.h"
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "map/WorldMap.h"
+#include "minigames/COMinigames.h"
+#include "os/WindowBackend.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/KZParticleMgr.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
+#include <filesystem>
+#include <new>
 #include <string>
 
 namespace {
@@ -55,6 +62,61 @@ protected:
         drawTree(2);
         EXPECT_TRUE(testimg::saveTestPicture("betweendays-" + name + ".png", kLayoutWidth / 2,
                                              kLayoutHeight / 2, pixels));
+    }
+    // The program ended and started again on the same per-user folder, as a player starts it
+    // after closing it; at the main menu, the player it remembers greeted.
+    void startTheProgramAgain() {
+        game.shutDown();
+        started = false;
+        KZMusic::destroy();
+        PLProfileSystem::destroy();
+        KZEntityTypeMgr::destroy();
+        KZSoundMgr::destroy();
+        KZAnimDataMgr::destroy();
+        PLFontMgr::destroy();
+        KZParticleMgr::destroy();
+        PLStringTable::destroy();
+        GameDataTables::destroy();
+        PLInputSystem::destroy();
+        PLFileSystem::destroy();
+        KZFileSystem::destroy();
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
+        COMainMenuRunChecks::padCheckDone = false;
+        window = os::TestWindowState{};
+        game.~Game();
+        new (&game) Game();
+        KZGameApp::setApplication(&game);
+        game.setClock([this] { return now; });
+        KZFileSystem::instance();
+        PLFileSystem::instance();
+        ASSERT_EQ(chdir(work.c_str()), 0);
+        start();
+        click(640, 300); // first logo
+        click(640, 300); // second logo: the opening cinematic
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
+    }
+    // Frames until the game's update says it has ended; false when it still runs.
+    bool untilTheGameEnds() {
+        for (int i = 0; i < 60; ++i) {
+            bool running = true;
+            frame(1.0 / 60.0, &running);
+            if (!running) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static int minigamesOpen() {
+        int count = 0;
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
+        }
+        return count;
     }
     int lightPixels(int x0, int y0, int x1, int y1) const {
         int count = 0;
@@ -182,6 +244,142 @@ TEST_F(BetweenDaysPlayThroughTest, AFirstDaysSummaryThenAFifthDaysUpgrade) {
     run(0.5);
     EXPECT_EQ(upgradeEntity->getParent(), nullptr);
     ASSERT_NE(childOfType(root(), "Rio_Fruit"), nullptr);
+}
+
+// Every way off a won day's summary: its one button, the window closed, the program killed
+// (its files as they stood while the summary showed) and started again. What the day left due
+// comes once, whichever: the minigame after the mall's third day, the map's tutorial after its
+// first and sixth; and the day's rewards count once.
+TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueOnce) {
+    LogCapture log;
+    newPlayer("Eve");
+    MRK3Save::setMode(true);
+    const std::string saves = PLFileSystem::instance()->getUserDataPath();
+    const struct {
+        int plays;
+        bool minigame;
+        const char* tutorial; // on the map that follows; "" none
+    } days[] = {{1, false, "mapTutorial1"}, {3, true, ""}, {6, false, "mapTutorial2"}};
+    const char* const ways[] = {"next", "close", "kill"};
+    for (const auto& day : days) {
+        for (const char* way : ways) {
+            SCOPED_TRACE(std::string(way) + " after day " + std::to_string(day.plays));
+            while (root()->getNumChildren() > 0) {
+                root()->removeChildAt(0);
+            }
+            run(0.1);
+            MRK3Save::setMall(1);
+            MRK3Save::setNumPlay(day.plays);
+            MRK3Save::setLastMinigame(0);
+            MRK3Save::setDueMinigame("");
+            // Seen on the maps before this day: all but the one this day leads to.
+            for (int n = 1; n <= 9; ++n) {
+                const std::string name = "mapTutorial" + std::to_string(n);
+                MRK3Save::setFlag(name, name != day.tutorial && !(day.plays == 1 && n == 8));
+            }
+            ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+
+            // The day, won.
+            KZEntity* stageEntity = root()->appendNewChild("Rio_Fruit");
+            run(0.5);
+            COPlayStagePrivate* d = stageEntity->getComponent<COPlayStage>()->priv();
+            ASSERT_TRUE(d->dayBuilt);
+            click(640, 612); // open the shop
+            run(0.5);
+            if (d->tutorialSkip) {
+                clickOn(d->tutorialSkip);
+            }
+            run(3.0);
+            stageEntity->getComponent<COPlayStage>()->addTakings(d->goal);
+            d->dayTimer->elapsed = d->dayTimer->interval - 1.0f;
+            run(3.0);
+            ASSERT_TRUE(d->departmentClosed);
+            clickOn(findKeyed(stageEntity, "closeShop"));
+            run(0.1);
+            KZEntity* summary = d->summary;
+            ASSERT_NE(summary, nullptr);
+            KZEntityPtr holdSummary = summary->selfRef();
+            ASSERT_NE(summary->entityTypeName(), "summaryScreenFail");
+            run(2.2);
+            COSummary* pads = summary->getComponent<COSummary>();
+            for (int i = 1; i <= 4 && pads->getTutorial(); ++i) {
+                clickOn(pads->getTutorial(), "pad" + std::to_string(i) + ".ok");
+                run(1.5);
+            }
+            KZEntity* next = summary->getByKey("pad.nextButton");
+            ASSERT_TRUE(shown(next));
+            EXPECT_FALSE(shown(summary->getByKey("pad.restartButton"))) << "Next is the one way";
+            const int stars = MRK3Save::getUpgradeStar();
+            const int hearts = MRK3Save::getUpgradeHeart();
+            EXPECT_EQ(MRK3Save::getNumPlay(), day.plays + 1);
+
+            const std::string way_ = way;
+            if (way_ == "next") {
+                clickOn(next);
+                run(0.5);
+            } else {
+                std::vector<std::pair<std::string, std::string>> files;
+                if (way_ == "kill") {
+                    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+                        if (entry.path().extension() == ".kpf") {
+                            files.emplace_back(entry.path().string(),
+                                               testenv::readFile(entry.path().string()));
+                        }
+                    }
+                    ASSERT_FALSE(files.empty());
+                }
+                holdSummary.reset();
+                window.messages.push_back(os::WindowMessage{os::Msg::Destroy, 0, 0});
+                ASSERT_TRUE(untilTheGameEnds());
+                for (const auto& [path, bytes] : files) {
+                    ASSERT_TRUE(testenv::writeFile(path, bytes));
+                }
+                startTheProgramAgain();
+                ASSERT_FALSE(HasFatalFailure());
+                clickOn(childOfType(root(), "mainMenu"), "play");
+                run(0.5);
+            }
+
+            // The minigame the day earned, once, then the map.
+            ASSERT_EQ(minigamesOpen(), day.minigame ? 1 : 0);
+            EXPECT_EQ(childOfType(root(), "Rio_Map") != nullptr, !day.minigame);
+            if (day.minigame) {
+                KZEntity* intro = childOfType(root(), "minigameConfirm");
+                ASSERT_NE(intro, nullptr);
+                clickOn(intro, "pad.skip");
+                run(0.5);
+                EXPECT_EQ(minigamesOpen(), 0);
+            }
+            KZEntity* map = childOfType(root(), "Rio_Map");
+            ASSERT_NE(map, nullptr);
+            run(0.2);
+            COMapPrivate* m = map->getComponent<COMap>()->getPrivate();
+            EXPECT_EQ(m->tutorialName, day.tutorial);
+            if (*day.tutorial) {
+                pressEscape(); // leaves the map tutorial, which counts as seen
+                run(0.2);
+                EXPECT_TRUE(MRK3Save::isMapTutorialDone(day.plays == 1 ? 1 : 2));
+            }
+
+            // Nothing comes twice: the map again, with no minigame and no such tutorial.
+            root()->removeChild(map);
+            run(0.1);
+            ASSERT_TRUE(enterWorldMap());
+            run(0.2);
+            EXPECT_EQ(minigamesOpen(), 0);
+            map = childOfType(root(), "Rio_Map");
+            ASSERT_NE(map, nullptr);
+            if (*day.tutorial) {
+                EXPECT_NE(map->getComponent<COMap>()->getPrivate()->tutorialName, day.tutorial);
+            }
+            EXPECT_EQ(MRK3Save::getNumPlay(), day.plays + 1);
+            EXPECT_EQ(MRK3Save::getUpgradeStar(), stars);
+            EXPECT_EQ(MRK3Save::getUpgradeHeart(), hearts);
+            EXPECT_EQ(MRK3Save::getLastMinigame(), day.minigame ? 1 : 0);
+            EXPECT_EQ(MRK3Save::getDueMinigame(), "");
+        }
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "files/PLFileSystem.h"
 #include "frontend/COSaveNotice.h"
 #include "map/COSummary.h"
+#include "map/WorldMap.h"
 #include "minigames/COMinigames.h"
 #include "os/test/TestFileWriter.h"
 #include "platform/PLSoundSystem.h"
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using maptest::GeneratedContentTest;
@@ -236,7 +238,7 @@ TEST_F(SummaryTest, AfterAPassedDayTheStageLeavesWhenThePadHasFadedIn) {
     steps(2);
     EXPECT_EQ(stage->getParent(), nullptr);
     EXPECT_TRUE(isEnabled(part("pad.nextButton")));
-    EXPECT_TRUE(isEnabled(part("pad.restartButton")));
+    EXPECT_FALSE(isEnabled(part("pad.restartButton")));
     seconds(0.3f);
     EXPECT_FLOAT_EQ(opacityOf(part("pad.nextButton")), 1.0f);
 }
@@ -487,24 +489,84 @@ TEST_F(SummaryTest, AFailedDaysNextWritesNothingAndTakesSummaryAndStageAway) {
     }
 }
 
-TEST_F(SummaryTest, RestartAfterAPassedDayStartsTheDepartmentAfresh) {
-    // The next day's level script, so the day has a tutorial to choose.
-    writeAsset("entityTypes/tutorial/tutorial2_Rio_Fruit.kzc",
-               "step.1.type=greet;\nstep.1.text=tutorial.fruit1.1;\n");
-    MRK3Save::setNumPlay(1);
-    PLProfileSystem::instance()->save();
-    makeSummary("summaryScreen", 2);
-    seconds(1.1f);
-    ASSERT_EQ(stage->getParent(), nullptr);
-    clickButton("pad.restartButton");
-    EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
-    KZEntity* day = childOfType(root, "Rio_Fruit");
-    ASSERT_NE(day, nullptr);
-    // The won day is kept: the department plays as day 2 of mall 1, with its level tutorial.
-    EXPECT_EQ(day->getComponent<COPlayStage>()->priv()->tutorialNumber, 2);
-    EXPECT_EQ(summaryEntity->getParent(), nullptr);
-    reloadProfile();
-    EXPECT_EQ(MRK3Save::getNumPlay(), 2);
+// A passed day is kept and leads on through what it left due: its pad offers Next alone; a
+// failed day's keeps both its buttons.
+TEST_F(SummaryTest, APassedDaysPadOffersOnlyNext) {
+    MRK3Save::setNumPlay(5); // no tutorial
+    MRK3Save::setLastStage("Rio_Fruit");
+    for (const int rating : {2, 0}) {
+        SCOPED_TRACE(rating);
+        makeSummary(rating ? "summaryScreen" : "summaryScreenFail", rating);
+        seconds(1.5f);
+        KZEntity* next = part("pad.nextButton");
+        KZEntity* restart = part("pad.restartButton");
+        EXPECT_TRUE(isVisible(next));
+        EXPECT_TRUE(isEnabled(next));
+        EXPECT_EQ(isVisible(restart), rating == 0);
+        EXPECT_EQ(isEnabled(restart), rating == 0);
+        renderScreen(rating ? "summary-won-next-only" : "summary-failed-both-buttons");
+        // A button's face, off its caption, against the pad's paper just above it.
+        const auto faceShows = [this](KZEntity* button) {
+            CO2DNode* node = button->getComponent<CO2DNode>();
+            const KZ2DVec face = node->localToScreen(KZ2DVec(14, node->getHeight() / 2 + 6));
+            const KZ2DVec above = node->localToScreen(KZ2DVec(14, -14));
+            const Rgb f = shot(int(face.x), int(face.y));
+            const Rgb p = shot(int(above.x), int(above.y));
+            return std::abs(f.r - p.r) + std::abs(f.g - p.g) + std::abs(f.b - p.b) > 60;
+        };
+        EXPECT_TRUE(faceShows(next));
+        EXPECT_EQ(faceShows(restart), rating == 0);
+        root->removeChild(summaryEntity);
+        root->removeChild(stage);
+    }
+}
+
+// The minigame a passed day earns is in the save with the day, and comes once however the
+// summary is left: by Next, or by the map entered after the game was closed on the summary.
+TEST_F(SummaryTest, TheMinigameADayEarnsIsDueUntilItOpensOnce) {
+    const char* const ways[] = {"pad.nextButton", "closed"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        MRK3Save::setNumPlay(3); // day 4 of mall 1 is the first minigame
+        MRK3Save::setLastMinigame(0);
+        MRK3Save::setLastStage("Rio_Fruit");
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        makeSummary("summaryScreen", 1);
+        seconds(1.1f);
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "minigamesMatch");
+        EXPECT_EQ(MRK3Save::getLastMinigame(), 1);
+        if (std::string(way) == "closed") {
+            // The game closed on the summary: a new start enters the map.
+            while (root->getNumChildren() > 0) {
+                root->removeChildAt(0);
+            }
+            root->update(0.0f);
+            g_playStageEntity = nullptr;
+            ASSERT_TRUE(enterWorldMap());
+        } else {
+            clickButton(way);
+            clickButton(way);
+        }
+        EXPECT_EQ(countChildrenOfType(root, "minigamesMatch"), 1);
+        EXPECT_EQ(mapsOpen(), 0);
+        KZEntity* minigame = childOfType(root, "minigamesMatch");
+        ASSERT_NE(minigame, nullptr);
+        EXPECT_TRUE(minigame->getComponent<COMinigames>()->isFromSummary());
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "");
+        EXPECT_EQ(MRK3Save::getLastMinigame(), 1);
+        EXPECT_EQ(MRK3Save::getNumPlay(), 4);
+        // Once: the map entered again is the map.
+        ASSERT_TRUE(enterWorldMap());
+        EXPECT_EQ(countChildrenOfType(root, "minigamesMatch"), 1);
+        EXPECT_EQ(mapsOpen(), 1);
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        root->update(0.0f);
+        g_playStageEntity = nullptr;
+    }
 }
 
 // A passed day is on disk once its results show, whichever way the player then goes (or none:

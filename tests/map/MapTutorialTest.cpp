@@ -44,16 +44,24 @@ TEST_F(MapTutorialTest, TheFirstRuleThatHoldsChoosesTheTutorial) {
     } cases[] = {
         {1, 2, 0, {}, false, "", "mapTutorial1"},
         {1, 2, 0, {1}, false, "mapTutorial3", "mapTutorial8"},
-        {1, 3, 0, {}, false, "", "mapTutorial7"},
-        {1, 3, 0, {}, true, "", ""},
-        {1, 3, 0, {7}, false, "mapTutorial3", "mapTutorial3"},
-        {1, 3, 0, {3, 7}, false, "mapTutorial3", ""},
-        {1, 7, 0, {}, false, "mapTutorial4", "mapTutorial2"},
+        {1, 3, 0, {1, 8}, false, "", "mapTutorial7"},
+        {1, 3, 0, {1, 8}, true, "", ""},
+        {1, 3, 0, {1, 7, 8}, false, "mapTutorial3", "mapTutorial3"},
+        {1, 3, 0, {1, 3, 7, 8}, false, "mapTutorial3", ""},
+        {1, 7, 0, {1, 7, 8}, false, "mapTutorial4", "mapTutorial2"},
         {2, 12, 1, {}, false, "", "mapTutorial9"},
-        {2, 12, 2, {}, false, "", ""},
-        {1, 12, 0, {}, false, "mapTutorial4", "mapTutorial4"},
-        {1, 12, 0, {4}, false, "mapTutorial4", ""},
-        {1, 12, 0, {}, false, "mapTutorial6", "mapTutorial6"},
+        {2, 12, 2, {9}, false, "", ""},
+        {1, 12, 0, {1, 2, 7, 8}, false, "mapTutorial4", "mapTutorial4"},
+        {1, 12, 0, {1, 2, 4, 7, 8}, false, "mapTutorial4", ""},
+        {1, 12, 0, {1, 2, 7, 8}, false, "mapTutorial6", "mapTutorial6"},
+        // A day's tutorial not seen on its own count comes on a later map: the day's summary
+        // left some other way than to the map.
+        {1, 3, 0, {}, false, "", "mapTutorial1"},
+        {1, 4, 0, {1}, true, "", "mapTutorial8"},
+        {1, 9, 0, {1, 7, 8}, false, "", "mapTutorial2"},
+        {2, 12, 4, {}, false, "", "mapTutorial9"},
+        // The first mall's tutorials point at its own map's buttons.
+        {2, 12, 4, {9}, false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chosen) + " from " + c.trigger);
@@ -91,7 +99,8 @@ TEST_F(MapTutorialTest, TheAirshipTutorialPointsAtTheAirshipAndCoversNoButton) {
     COMap* map = openMap();
     ASSERT_NE(map, nullptr);
     COMapPrivate* d = state(map);
-    setDone({});
+    // The earlier days' tutorials were seen on their maps.
+    setDone({1, 7, 8});
     map->checkMapTutorial("mapTutorial4");
     ASSERT_EQ(d->tutorialName, "mapTutorial2");
     run(0.3);

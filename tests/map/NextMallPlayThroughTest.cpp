@@ -32,6 +32,10 @@ TEST_F(NextMallPlayThroughTest, AFinishedMallOpensTheNextThroughItsQuestAndCinem
     MRK3Save::setReachedMall(1);
     MRK3Save::setMall(1);
     MRK3Save::setNumPlay(8);
+    // The first days' tutorials were seen on their maps.
+    for (const int seen : {1, 2, 7, 8}) {
+        MRK3Save::setMapTutorialDone(seen);
+    }
     for (const char* department : {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"}) {
         MRK3Save::setDepartmentOpen(department, true);
         MRK3Save::setRank(department, 1);

@@ -396,15 +396,38 @@ TEST_F(ServeTest, MagicalBoxesStandInForAnyRequestAndCostOneHint) {
     EXPECT_EQ(b->bill, 50);
 }
 
-// A box taken by a click paid its hint then: however the customer is served, that is all it
-// costs, also when it was the last hint held.
-TEST_F(ServeTest, AClickedBoxCostsTheOneHintItsTakingPaid) {
+// A box costs the one hint its taking paid: a box clicked into the hand paid it then, however
+// the customer is served, also when it was the last hint held; one still in the hand when the
+// day ends was never given and pays it back; a box item dragged while the hand was full never
+// reached the hand and costs nothing, wherever it is dropped.
+TEST_F(ServeTest, ABoxCostsTheOneHintItsTakingPaid) {
+    enum class Way { Click, Release, DayEnds, FullHandDropOnBalloon, FullHandDropOnCustomer };
     const struct {
         int hints;
-        bool byRelease;
-    } cases[] = {{1, false}, {1, true}, {4, false}, {4, true}};
+        Way way;
+        int left;
+        bool served;
+    } cases[] = {{1, Way::Click, 0, true},
+                 {1, Way::Release, 0, true},
+                 {4, Way::Click, 3, true},
+                 {4, Way::Release, 3, true},
+                 {4, Way::FullHandDropOnBalloon, 4, false},
+                 {4, Way::FullHandDropOnCustomer, 4, false},
+                 {4, Way::DayEnds, 4, false},
+                 {1, Way::DayEnds, 1, false}};
+    // The magical-box station with its box item, as the floor makes them.
+    for (const char* name : {"mall1_dept1_station_magicalBox_0_upgrade_1",
+                             "mall1_dept1_station_magicalBox_item_upgrade_1"}) {
+        KZEntityPtr entity = KZEntitySystem::instance()->createEntity("");
+        entity->addComponent<COItem>()->setPicName(name);
+        stageEntity->appendChild(entity);
+    }
+    KZEntity* boxItem = stageEntity->getChildAt(stageEntity->getNumChildren() - 1);
+    COItemStation* boxListener = boxItem->getComponent<COItemStation>();
+    ASSERT_NE(boxListener, nullptr);
+    ASSERT_EQ(boxItem->getComponent<COItem>()->getKind(), ITEM_MAGICAL_BOX_ITEM);
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hints << (c.byRelease ? " release" : " click"));
+        SCOPED_TRACE(testing::Message() << c.hints << " way " << static_cast<int>(c.way));
         LogCapture log;
         MRK3Save::setHint(c.hints);
         // A balloon of its own for each case: the last one's customer is satisfied.
@@ -413,20 +436,48 @@ TEST_F(ServeTest, AClickedBoxCostsTheOneHintItsTakingPaid) {
         b = balloon->priv();
         d->customerBalloons[0] = balloonEntity;
         arrive({wish("apple", "red")});
-        KZEntity* box = stageEntity->appendNewChild("");
-        box->addComponent<COItem>()->setPicName("magicalBox");
-        KZEntityPtr keep(box);
-        ASSERT_TRUE(stage->pickUpItem(box));
-        stage->useMagicalBox();
-        ASSERT_EQ(MRK3Save::getHint(), c.hints - 1);
-        if (c.byRelease) {
-            stage->serveCustomers(nullptr, 0, 0);
+        KZEntity* box = nullptr;
+        KZEntityPtr keep;
+        if (c.way == Way::FullHandDropOnBalloon || c.way == Way::FullHandDropOnCustomer) {
+            // A group drag with a full hand of goods nobody here asks for.
+            d->dragging = true;
+            for (int i = 0; i < 9; ++i) {
+                carry("green", "pear");
+            }
+            boxListener->onBoxDragBegin(boxItem);
+            EXPECT_EQ(d->carriedItems.size(), 9u);
+            boxListener->onBoxDrop(boxItem, c.way == Way::FullHandDropOnBalloon
+                                                ? balloonEntity
+                                                : b->customerEntity);
+            EXPECT_FALSE(d->dragging);
+            stage->clearHand();
         } else {
-            balloon->serveCarriedItems(balloonEntity);
+            box = stageEntity->appendNewChild("");
+            box->addComponent<COItem>()->setPicName("magicalBox");
+            keep = KZEntityPtr(box);
+            ASSERT_TRUE(stage->pickUpItem(box));
+            stage->useMagicalBox();
+            ASSERT_EQ(MRK3Save::getHint(), c.hints - 1);
+            if (c.way == Way::Release) {
+                stage->serveCustomers(nullptr, 0, 0);
+            } else if (c.way == Way::Click) {
+                balloon->serveCarriedItems(balloonEntity);
+            } else {
+                d->takings = d->goal;
+                stage->rateDay();
+                EXPECT_TRUE(d->carriedItems.empty());
+                // The next case's day goes on.
+                if (d->summary) {
+                    root->removeChild(d->summary);
+                }
+                d->summary = nullptr;
+                d->departmentClosed = false;
+                stage->resume(true);
+            }
+            EXPECT_EQ(box->getParent(), nullptr);
         }
-        EXPECT_TRUE(fulfilled(b, 0));
-        EXPECT_EQ(box->getParent(), nullptr);
-        EXPECT_EQ(MRK3Save::getHint(), c.hints - 1);
+        EXPECT_EQ(fulfilled(b, 0), c.served);
+        EXPECT_EQ(MRK3Save::getHint(), c.left);
         EXPECT_EQ(log.count("outside"), 0) << log.text();
     }
 }
