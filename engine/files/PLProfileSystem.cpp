@@ -269,8 +269,10 @@ bool PLProfileSystem::isValidUserName(const std::string& name) {
 bool PLProfileSystem::loadSaveFile(const std::string& path, const std::string& prefix,
                                    KZPropertySet& out) {
     std::string plainText;
+    // A line the reader stops at would leave the rest of the profile behind, and the next save
+    // would make the loss for good.
     if (!KZEncryptedData::instance()->readFile(path, plainText) ||
-        !out.parse("unknown source", plainText)) {
+        !out.parseWhole(path, plainText)) {
         setAside(path);
         return false;
     }
