@@ -321,6 +321,7 @@ void COPlayStage::takeOver() {
     input->eventKeyUp.connect(this, &COPlayStage::onKeyUp);
 
     unlockTodaysCustomer();
+    refuseDayWithoutCustomers();
     tutorialLockDrag = false;
     tutorialLockClick = false;
     tutorialLockServe = false;
@@ -341,6 +342,28 @@ bool COPlayStage::customerComesHere(const std::string& customer) const {
     }
     const auto weight = weights->second.find(customer);
     return weight != weights->second.end() && weight->second > 0;
+}
+
+// Every customer weighted on the floor may still be locked on this day (unlocked on a later
+// one): nobody would come, and the day would end at nothing, again and again.
+void COPlayStage::refuseDayWithoutCustomers() {
+    const auto weights = g_playStageStatic->customerAvailability.find(d->stageName);
+    if (!g_playStageStatic->damagedTables.empty() ||
+        g_playStageStatic->floorsWithoutCustomers.count(d->stageName) ||
+        weights == g_playStageStatic->customerAvailability.end()) {
+        return;
+    }
+    for (const auto& weight : weights->second) {
+        if (customerComesHere(weight.first) && MRK3Save::isCustomerUnlocked(weight.first)) {
+            return;
+        }
+    }
+    const int mall = MRK3Save::getMall();
+    const int play = MRK3Save::getNumPlay(0);
+    KZLOG_ERROR("/assets/customer/customerUnlock.xml: no customer who comes to \"%s\" is unlocked "
+                "on day %d of mall %d; the day is not played",
+                d->stageName.c_str(), play, mall);
+    noticeGameDataDamage();
 }
 
 void COPlayStage::unlockTodaysCustomer() {

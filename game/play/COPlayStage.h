@@ -321,6 +321,7 @@ private:
     // above 0.
     bool customerComesHere(const std::string& customer) const;
     void unlockTodaysCustomer();
+    void refuseDayWithoutCustomers();
     void applyTodaysUnlockAndTargets();
     // Whether a station of that name stands on this floor at some level.
     bool isStationOfFloor(const std::string& name) const;
