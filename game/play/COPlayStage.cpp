@@ -12,6 +12,7 @@
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
+#include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
@@ -37,10 +38,6 @@
 
 #include <algorithm>
 #include <vector>
-
-bool isPlayStageRunning() {
-    return g_playStageEntity != nullptr;
-}
 
 namespace {
 constexpr int kEscape = 128;
@@ -244,10 +241,25 @@ COPlayStage::~COPlayStage() {
             setGlobalPause(false);
         }
     }
+    releaseUserFile();
     for (auto& watch : d->pausedAnimationWatches) {
         if (watch.second) {
             watch.second->disconnect();
         }
+    }
+}
+
+void COPlayStage::releaseUserFile() {
+    if (!m_holdsUserFile) {
+        return;
+    }
+    m_holdsUserFile = false;
+    // A newer stage that took over holds the file for its own day.
+    if (g_playStageEntity && g_playStageEntity != owner()) {
+        return;
+    }
+    if (PLProfileSystem* profiles = PLProfileSystem::existingInstance()) {
+        profiles->holdUserFile(false);
     }
 }
 
@@ -295,6 +307,10 @@ void COPlayStage::takeOver() {
     std::string stage;
     const int tutorial = parseStageName(name, stage);
     g_playStageEntity = owner();
+    // Nothing of the day reaches the player's file before the day is recorded: a save on the
+    // way (a window mode switched, the options' OK, a lost display) keeps the settings only.
+    m_holdsUserFile = true;
+    PLProfileSystem::instance()->holdUserFile(true);
     d->stageName = stage;
     d->readTables(stage);
     d->tutorialNumber = tutorial;
@@ -953,6 +969,10 @@ void COPlayStage::rateDay() {
             const KZEntityPtr self = owner()->removeFromParent();
         }
         return;
+    }
+    // A passed day is the player's from its summary on, which saves it; a failed one never is.
+    if (rating > 0) {
+        releaseUserFile();
     }
     const float satisfaction =
         d->satisfactionCount ? d->satisfactionSum / static_cast<float>(d->satisfactionCount) : 0.0f;
