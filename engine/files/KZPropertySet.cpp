@@ -82,6 +82,9 @@ public:
         m_levels.push_back(Level{std::string(), 0});
     }
 
+    // Lines that would end the reading early are errors.
+    void readAllLines() { m_whole = true; }
+
     bool run() {
         std::string line;
         size_t pos = 0;
@@ -124,10 +127,20 @@ private:
 
     Outcome readLine(std::string& line, size_t& pos) {
         if (line.empty() || line[0] == '\0') {
+            if (m_whole && !line.empty()) {
+                report("Error in %s at line %d, line began with a NUL byte; the rest is not read",
+                       m_source.c_str(), m_lineNumber + 1);
+                m_result = false;
+            }
             return Outcome::Stop;
         }
         ++m_lineNumber;
         if (line[0] == ';') {
+            if (m_whole) {
+                report("Error in %s at line %d, line began with ';'; the rest is not read",
+                       m_source.c_str(), m_lineNumber);
+                m_result = false;
+            }
             return Outcome::Stop;
         }
         if (line[0] == ' ') {
@@ -286,6 +299,7 @@ private:
     int m_lineNumber = 0;
     int m_counter = 0;
     bool m_result = true;
+    bool m_whole = false;
 };
 
 KZDator::KZDator(const std::string& value) : m_value(value) {}
@@ -492,6 +506,12 @@ void KZPropertySet::insertSubSet(const KZPropertySet& source, const std::string&
 bool KZPropertySet::parse(const std::string& sourceName, const std::string& text,
                           std::vector<std::string>* problems) {
     return KZPropertySetReader(*this, sourceName, text, problems).run();
+}
+
+bool KZPropertySet::parseWhole(const std::string& sourceName, const std::string& text) {
+    KZPropertySetReader reader(*this, sourceName, text, nullptr);
+    reader.readAllLines();
+    return reader.run();
 }
 
 namespace {

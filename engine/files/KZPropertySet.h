@@ -80,6 +80,10 @@ public:
     // handed back in `problems` when it is given.
     bool parse(const std::string& sourceName, const std::string& text,
                std::vector<std::string>* problems = nullptr);
+    // As parse, for a text whose every line was written by write (a save): a line that would
+    // end the reading early (';' or a NUL at its start) is an error too, so that no part of the
+    // text is quietly dropped.
+    bool parseWhole(const std::string& sourceName, const std::string& text);
     // The set as text that reads back the same: a value holding ';' or a line feed goes over
     // several lines; a key or value the reader could not give back is left out with an error
     // line (naming the destination, when given).

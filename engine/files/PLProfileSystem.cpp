@@ -16,6 +16,7 @@ struct PLProfileSystemPrivate {
     std::string currentUser;
     std::string profileKey;
     std::string globalPath;
+    bool userFileHeld = false;
 };
 
 namespace {
@@ -111,7 +112,7 @@ PLProfileSystem::SaveResult PLProfileSystem::save() {
     // A failure left over from an earlier write is not this save's.
     PLFileSystem::instance()->takeWriteFailure();
     bool written = writeGlobal();
-    if (!d->currentUser.empty()) {
+    if (!d->currentUser.empty() && !d->userFileHeld) {
         KZPropertySet user;
         user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
         written = KZEncryptedData::instance()->savePropertySet(user, userFileName(d->currentUser)) &&
@@ -123,6 +124,14 @@ PLProfileSystem::SaveResult PLProfileSystem::save() {
 PLProfileSystem::SaveResult PLProfileSystem::saveGlobal() {
     PLFileSystem::instance()->takeWriteFailure();
     return reportSave(writeGlobal());
+}
+
+void PLProfileSystem::holdUserFile(bool held) {
+    d->userFileHeld = held;
+}
+
+bool PLProfileSystem::isUserFileHeld() const {
+    return d->userFileHeld;
 }
 
 bool PLProfileSystem::writeGlobal() {
@@ -269,8 +278,10 @@ bool PLProfileSystem::isValidUserName(const std::string& name) {
 bool PLProfileSystem::loadSaveFile(const std::string& path, const std::string& prefix,
                                    KZPropertySet& out) {
     std::string plainText;
+    // A line the reader stops at would leave the rest of the profile behind, and the next save
+    // would make the loss for good.
     if (!KZEncryptedData::instance()->readFile(path, plainText) ||
-        !out.parse("unknown source", plainText)) {
+        !out.parseWhole(path, plainText)) {
         setAside(path);
         return false;
     }

@@ -24,12 +24,17 @@ public:
     // How a save ended; a failure says why, so the player can be told.
     enum SaveResult { SAVE_DONE, SAVE_DISK_FULL, SAVE_NO_PERMISSION, SAVE_FAILED };
 
-    // Writes the global file and, when a user is current, that user's file. A file that cannot
-    // be written keeps its last good contents and the sets stay in memory, so the next save
-    // writes them again; the first failure is returned and raised with eventSaveFailed.
+    // Writes the global file and, when a user is current and not held, that user's file. A file
+    // that cannot be written keeps its last good contents and the sets stay in memory, so the
+    // next save writes them again; the first failure is returned and raised with
+    // eventSaveFailed.
     SaveResult save();
     // Writes the global file only: the settings, without the current player's progress.
     SaveResult saveGlobal();
+    // While held (a day is being played), save writes the settings only: what the day changes
+    // in the player's set is not the player's until the day says so.
+    void holdUserFile(bool held);
+    bool isUserFileHeld() const;
 
     bool addUser(const std::string& name);
     bool renameUser(const std::string& oldName, const std::string& newName);

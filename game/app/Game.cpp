@@ -32,7 +32,6 @@
 #include "platform/PLImage.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
-#include "play/COPlayStage.h"
 #include "play/PlayRegistration.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DListContainer.h"
@@ -89,6 +88,8 @@ void registerGameClasses() {
     registerMapClasses();
     installScreenChanges();
 }
+
+bool Game::s_framesEnded = false;
 
 std::string Game::crashReportPath() {
     return PLFileSystem::instance()->getUserDataPath() + "mrk3.dmp";
@@ -184,6 +185,7 @@ void Game::setUpRoot() {
 }
 
 bool Game::startUp() {
+    s_framesEnded = false;
     // Before the first pictures decode on other threads.
     os::tuneAllocator();
     mountAssets();
@@ -250,6 +252,7 @@ void Game::finishStartUp() {
 bool Game::update() {
     PLWindow* window = PLWindow::instance();
     if (!window->processMessages()) {
+        s_framesEnded = true;
         return false;
     }
     PLWatchThread::pumpAssetChanges();
@@ -330,6 +333,7 @@ void Game::waitForNextFrame(int64_t ticks) {
     }
 }
 
+// In the middle of a day the save keeps the settings only: the day holds the player's file.
 void Game::onWindowModeChanged() {
     PLProfileSystem* profiles = PLProfileSystem::instance();
     profiles->getGlobalSet()->setBool("fullScreen", !PLWindow::instance()->isWindowed());
@@ -337,21 +341,20 @@ void Game::onWindowModeChanged() {
 }
 
 // The display went away under the game (its server ended, the session logged out) and the
-// program ends at once: what the menu's Quit saves is saved, except that in the middle of a day
-// the player's progress waits for the day's own saves, as the options pad keeps it.
+// program ends at once: what the menu's Quit saves is saved (in the middle of a day the
+// settings only). Once the frames have ended nothing more is: the day's stage may be gone
+// by then, with what it changed still in the player's set (a logout ends the game first,
+// then the display).
 void Game::saveOnLostDisplay() {
     PLProfileSystem* profiles = PLProfileSystem::existingInstance();
-    if (!profiles) {
+    if (!profiles || s_framesEnded) {
         return;
     }
-    if (isPlayStageRunning()) {
-        profiles->saveGlobal();
-    } else {
-        profiles->save();
-    }
+    profiles->save();
 }
 
 void Game::shutDown() {
+    s_framesEnded = true;
     PLWatchThread::stopAssetsMonitor();
     PLImage::stopDecodingAhead();
     KZEntitySystem::destroy();

@@ -45,6 +45,9 @@ private:
     void finishStartUp();
     void waitForNextFrame(int64_t ticks);
 
+    // The frame loop has ended: the shut-down has begun or is about to.
+    static bool s_framesEnded;
+
     double m_lastFrameTime = 0.0;
     // A float as the step counts expect; never more than a second, so a machine that cannot
     // keep up drops time instead of piling up a backlog it can never work off.

@@ -7,7 +7,6 @@
 #include "frontend/COCredit.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLWindow.h"
-#include "play/COPlayStage.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
 #include "ui/CO2DButton.h"
@@ -152,12 +151,8 @@ void COOption::wireFullScreenCheck(KZEntity* child, const std::string& path) {
 
 void COOption::onOk(KZEntity*) {
     // The settings are kept wherever they were changed; in the middle of a day the player's
-    // progress waits for the day's own saves.
-    if (isPlayStageRunning()) {
-        PLProfileSystem::instance()->saveGlobal();
-    } else {
-        PLProfileSystem::instance()->save();
-    }
+    // progress waits for the day's own saves (the day holds the player's file).
+    PLProfileSystem::instance()->save();
     owner()->removeFromParent();
 }
 

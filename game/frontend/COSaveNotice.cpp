@@ -8,12 +8,15 @@
 #include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
+#include "platform/PLBuiltInArt.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
+#include "ui/PLFont.h"
+#include "ui/PLFontMgr.h"
 
 namespace {
 
@@ -124,6 +127,31 @@ void addText(KZEntity* parent, float y, const std::string& text) {
     label->setText(text);
 }
 
+// Whether the font the notice's texts use opens a face: not when the game's files cannot be
+// read at all.
+bool defaultFontDraws() {
+    PLFontMgr* fonts = PLFontMgr::instance();
+    if (!fonts->hasResource("default")) {
+        return false;
+    }
+    PLFont* font = fonts->acquire("default", false);
+    const bool draws = font && font->isLoaded();
+    fonts->release("default");
+    return draws;
+}
+
+// The words drawn at build time, centred on a point of the parent.
+void addBuiltInWords(KZEntity* parent, float y, PLBuiltInPicture which) {
+    PLImage::Ptr picture = builtInPicture(which);
+    if (!picture) {
+        return;
+    }
+    KZEntity* words = parent->appendNewChild("");
+    placeCentred(words, 0, y, static_cast<float>(picture->getWidth()),
+                 static_cast<float>(picture->getHeight()));
+    words->addComponent<COBuiltInPicture>()->picture = picture;
+}
+
 // The type's pad, when it is made and its OK is a button that takes clicks: a button without
 // its mouse is drawn but cannot close the notice.
 bool isUsable(KZEntity* notice) {
@@ -207,7 +235,23 @@ KZEntity* COGameDataNotice::makeBuiltInNotice() {
     CO2DButton* button = ok->addComponent<CO2DButton>();
     button->setFont("default");
     button->setText(textOr("common.ok", "OK"));
+    // Without the game's files there is no font either: the words come with the program.
+    if (!defaultFontDraws()) {
+        addBuiltInWords(pad, -80, PLBuiltInPicture::NoticeTitle);
+        addBuiltInWords(pad, -2, PLBuiltInPicture::NoticeText);
+        addBuiltInWords(ok, 0, PLBuiltInPicture::NoticeOk);
+    }
     return notice;
+}
+
+void COBuiltInPicture::registerClass() {
+    declareComponentClass<COBuiltInPicture, CO2DRenderable>("COBuiltInPicture");
+}
+
+void COBuiltInPicture::draw(PLGraphics& graphics) {
+    if (picture) {
+        graphics.drawImage(*picture, 0, 0);
+    }
 }
 
 void COGameDataNotice::onOk(KZEntity* button) {

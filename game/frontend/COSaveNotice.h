@@ -5,6 +5,8 @@
 
 #include "core/KZEventConnection.h"
 #include "entity/KZComponent.h"
+#include "platform/PLImage.h"
+#include "scene/CO2DRenderable.h"
 
 class COSaveNotice : public KZComponent {
     KZ_REFLECTED_OBJECT(COSaveNotice)
@@ -60,4 +62,16 @@ private:
 
     KZEntity* m_notice = nullptr;
     KZEventConnectionRef m_noticeRemoval;
+};
+
+// A picture compiled into the program, drawn at its natural size: the damaged-data notice's
+// words when no font can be read.
+class COBuiltInPicture : public CO2DRenderable {
+    KZ_REFLECTED_OBJECT(COBuiltInPicture)
+
+    explicit COBuiltInPicture(KZEntity* owner) : CO2DRenderable(owner) {}
+
+    void draw(PLGraphics& graphics) override;
+
+    PLImage::Ptr picture;
 };

@@ -15,4 +15,5 @@ void registerFrontEndClasses() {
     COCredit::classType();
     COSaveNotice::classType();
     COGameDataNotice::classType();
+    COBuiltInPicture::classType();
 }

@@ -12,6 +12,7 @@
 #include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "files/PLDBTable.h"
+#include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
 #include "items/StationHelpers.h"
@@ -38,10 +39,6 @@
 
 #include <algorithm>
 #include <vector>
-
-bool isPlayStageRunning() {
-    return g_playStageEntity != nullptr;
-}
 
 namespace {
 constexpr int kEscape = 128;
@@ -245,10 +242,25 @@ COPlayStage::~COPlayStage() {
             setGlobalPause(false);
         }
     }
+    releaseUserFile();
     for (auto& watch : d->pausedAnimationWatches) {
         if (watch.second) {
             watch.second->disconnect();
         }
+    }
+}
+
+void COPlayStage::releaseUserFile() {
+    if (!m_holdsUserFile) {
+        return;
+    }
+    m_holdsUserFile = false;
+    // A newer stage that took over holds the file for its own day.
+    if (g_playStageEntity && g_playStageEntity != owner()) {
+        return;
+    }
+    if (PLProfileSystem* profiles = PLProfileSystem::existingInstance()) {
+        profiles->holdUserFile(false);
     }
 }
 
@@ -296,6 +308,10 @@ void COPlayStage::takeOver() {
     std::string stage;
     const int tutorial = parseStageName(name, stage);
     g_playStageEntity = owner();
+    // Nothing of the day reaches the player's file before the day is recorded: a save on the
+    // way (a window mode switched, the options' OK, a lost display) keeps the settings only.
+    m_holdsUserFile = true;
+    PLProfileSystem::instance()->holdUserFile(true);
     d->stageName = stage;
     d->readTables(stage);
     d->tutorialNumber = tutorial;
@@ -322,6 +338,7 @@ void COPlayStage::takeOver() {
     input->eventKeyUp.connect(this, &COPlayStage::onKeyUp);
 
     unlockTodaysCustomer();
+    refuseDayWithoutCustomers();
     tutorialLockDrag = false;
     tutorialLockClick = false;
     tutorialLockServe = false;
@@ -342,6 +359,28 @@ bool COPlayStage::customerComesHere(const std::string& customer) const {
     }
     const auto weight = weights->second.find(customer);
     return weight != weights->second.end() && weight->second > 0;
+}
+
+// Every customer weighted on the floor may still be locked on this day (unlocked on a later
+// one): nobody would come, and the day would end at nothing, again and again.
+void COPlayStage::refuseDayWithoutCustomers() {
+    const auto weights = g_playStageStatic->customerAvailability.find(d->stageName);
+    if (!g_playStageStatic->damagedTables.empty() ||
+        g_playStageStatic->floorsWithoutCustomers.count(d->stageName) ||
+        weights == g_playStageStatic->customerAvailability.end()) {
+        return;
+    }
+    for (const auto& weight : weights->second) {
+        if (customerComesHere(weight.first) && MRK3Save::isCustomerUnlocked(weight.first)) {
+            return;
+        }
+    }
+    const int mall = MRK3Save::getMall();
+    const int play = MRK3Save::getNumPlay(0);
+    KZLOG_ERROR("/assets/customer/customerUnlock.xml: no customer who comes to \"%s\" is unlocked "
+                "on day %d of mall %d; the day is not played",
+                d->stageName.c_str(), play, mall);
+    noticeGameDataDamage();
 }
 
 void COPlayStage::unlockTodaysCustomer() {
@@ -941,6 +980,10 @@ void COPlayStage::rateDay() {
             const KZEntityPtr self = owner()->removeFromParent();
         }
         return;
+    }
+    // A passed day is the player's from its summary on, which saves it; a failed one never is.
+    if (rating > 0) {
+        releaseUserFile();
     }
     const float satisfaction =
         d->satisfactionCount ? d->satisfactionSum / static_cast<float>(d->satisfactionCount) : 0.0f;

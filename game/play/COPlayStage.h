@@ -321,6 +321,7 @@ private:
     // above 0.
     bool customerComesHere(const std::string& customer) const;
     void unlockTodaysCustomer();
+    void refuseDayWithoutCustomers();
     void applyTodaysUnlockAndTargets();
     // Whether a station of that name stands on this floor at some level.
     bool isStationOfFloor(const std::string& name) const;
@@ -353,8 +354,13 @@ private:
     void runFirstIntroduction();
     void rewindDayClock();
 
+    // Lets the player's file be written again (the day is recorded, or the stage goes).
+    void releaseUserFile();
+
     std::unique_ptr<COPlayStagePrivate> d;
     bool m_attached = false;
+    // From taking over until the day is recorded or left, saves write the settings only.
+    bool m_holdsUserFile = false;
     // Console children looked up once per console.
     KZEntity* m_closeShop = nullptr;
     KZEntity* m_menu = nullptr;
@@ -375,9 +381,6 @@ private:
     int m_lastRating = -1;
     float m_lastSatisfaction = 0.0f;
 };
-
-// Whether a play stage (a shop day) runs.
-bool isPlayStageRunning();
 
 // The stage of the current play-stage entity; null when none.
 COPlayStage* currentPlayStage();

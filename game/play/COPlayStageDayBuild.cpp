@@ -556,9 +556,13 @@ void COPlayStage::setupRequestWeights() {
     }
     d->featuredGoodsColor = featuredColor;
     d->requestWeights.insert(d->requestWeights.end(), 6, featuredIndex);
+    // The tables refuse a floor whose weights add up past an int; bounded all the same.
+    long long availabilityTotal = 0;
     for (const auto& weight : g_playStageStatic->customerAvailability[d->stageName]) {
-        d->availabilityTotal += weight.second;
+        availabilityTotal += std::max(weight.second, 0);
     }
+    d->availabilityTotal = static_cast<int>(
+        std::min<long long>(availabilityTotal, std::numeric_limits<int>::max() - 1));
     std::string message;
     index = 0;
     for (const auto& byName : d->goodsItems) {

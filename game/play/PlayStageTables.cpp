@@ -47,6 +47,31 @@ void eachOptionalRecord(std::vector<std::string>& damaged, const std::string& pa
     eachRecord(damaged, path, visit);
 }
 
+// What a draw among a floor's customers can take: below the sum plus one, in an int.
+constexpr int kLargestWeightSum = std::numeric_limits<int>::max() - 1;
+
+// Digits alone, with an optional sign and blanks around them.
+bool isWholeNumber(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\n");
+    const size_t last = text.find_last_not_of(" \t\n");
+    if (first == std::string::npos) {
+        return false;
+    }
+    size_t at = first;
+    if (text[at] == '+' || text[at] == '-') {
+        ++at;
+    }
+    if (at > last) {
+        return false;
+    }
+    for (; at <= last; ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 int keyNumber(const std::string& key) {
     return std::atoi(key.c_str());
 }
@@ -98,7 +123,7 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
     eachRecord(damagedTables, availability,
                [&](int n, const std::string& stage, KZPropertySet& row) {
                    std::map<std::string, int>& weights = customerAvailability[stage];
-                   int total = 0;
+                   long long total = 0;
                    std::string wrong;
                    for (const std::string& column : row.getKeyOrder()) {
                        // An empty cell weighs nothing, as a missing one.
@@ -109,10 +134,23 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
                            wrong = formatString("column \"%s\": \"%s\" is no weight of 0 or more",
                                                 column.c_str(), text.c_str());
                        }
+                       // "2.5" or "1e3" reads as its leading whole number, which is seldom
+                       // what was meant.
+                       if (weights[column] >= 0 && !blank && !isWholeNumber(text)) {
+                           KZLOG_ERROR("%s, row %d (\"%s\"), column \"%s\": \"%s\" is not a whole "
+                                       "number; %d is used",
+                                       availability.c_str(), n + 2, stage.c_str(), column.c_str(),
+                                       text.c_str(), weights[column]);
+                       }
                        total += std::max(weights[column], 0);
                    }
                    if (wrong.empty() && total == 0) {
                        wrong = "no customer has a weight above 0";
+                   }
+                   // A draw picks below the sum plus one, in an int.
+                   if (wrong.empty() && total > kLargestWeightSum) {
+                       wrong = formatString("the weights add up to %lld, more than %d", total,
+                                            kLargestWeightSum);
                    }
                    // A day on such a floor would draw no customer at all.
                    if (!wrong.empty()) {
@@ -139,6 +177,26 @@ COPlayStagePrivateStatic::COPlayStagePrivateStatic() {
         data.available = row.getBool("available");
         customerData[name] = data;
     });
+    // A floor whose weighted customers all stay away would open days nobody comes to.
+    if (!customerData.empty()) {
+        for (const auto& floor : customerAvailability) {
+            if (floorsWithoutCustomers.count(floor.first)) {
+                continue;
+            }
+            bool comes = false;
+            for (const auto& weight : floor.second) {
+                const auto row = customerData.find(weight.first);
+                comes = comes || (weight.second > 0 && row != customerData.end() &&
+                                  row->second.available);
+            }
+            if (!comes) {
+                KZLOG_ERROR("%s: no customer weighted on \"%s\" in %s is available; no day is "
+                            "played on this floor",
+                            customers.c_str(), floor.first.c_str(), availability.c_str());
+                floorsWithoutCustomers.insert(floor.first);
+            }
+        }
+    }
     eachRecord(damagedTables, "/assets/floor/fastServeBonus.xml",
                [this](int, const std::string& key, KZPropertySet& row) {
                    fastServeBonus[keyNumber(key)] = row.getFloat("multiplier", -1.0f);

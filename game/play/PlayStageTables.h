@@ -63,7 +63,8 @@ struct COPlayStagePrivateStatic : public KZEventListener {
     float item3x3Rate = 0.0f;
     // The tables that could not be read: no day can be played on what they lack.
     std::vector<std::string> damagedTables;
-    // Floors whose customer weights are negative or all 0: no customer would ever come.
+    // Floors whose customer weights are negative, all 0 or more than a draw can take, or whose
+    // weighted customers are none available: no customer would ever come.
     std::set<std::string> floorsWithoutCustomers;
 };
 

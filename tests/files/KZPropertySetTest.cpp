@@ -67,6 +67,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, PropertySetParse, testing::ValuesIn(kParseCases)
                              return std::string(info.param.name);
                          });
 
+// A save's reader: a line that ends the reading early would leave the rest of the text behind
+// without a word, so it is an error named with its line. Lines the writer writes (the closing
+// ';' of a value over several lines) read as always.
+TEST(PropertySet, ReadingAWholeTextToldOfALineThatWouldEndIt) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string written;
+        bool result;
+        const char* message; // null: none
+    } cases[] = {
+        {"a line holding only ';'", "a=1;\n;\nb=2;\n", "a=1;\n", false,
+         "Error in save at line 2, line began with ';'; the rest is not read"},
+        {"a line beginning with ';'", "a=1;\nb=2;\n;stop\nc=3;\n", "a=1;\nb=2;\n", false,
+         "Error in save at line 3, line began with ';'; the rest is not read"},
+        {"a NUL at a line's start", std::string("a=1;\n\0b=2;\n", 11), "a=1;\n", false,
+         "Error in save at line 2, line began with a NUL byte; the rest is not read"},
+        {"values over several lines", "m=\n;\nrest\n;\nn=\nx;y\n;\nb=2;\n",
+         "m=\n;\nrest\n;\nn=\nx;y\n;\nb=2;\n", true, nullptr},
+        {"an empty text", "", "", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            KZPropertySet set;
+            LogCapture log;
+            EXPECT_EQ(set.parseWhole("save", c.text), c.result);
+            EXPECT_EQ(set.write(), c.written);
+            EXPECT_EQ(log.count("[error]"), c.message ? 1 : 0) << log.text();
+            if (c.message) {
+                EXPECT_EQ(log.count(c.message), 1) << log.text();
+            }
+        }
+        // The plain reader stops there without a word, as other files rely on.
+        KZPropertySet plain;
+        LogCapture log;
+        EXPECT_TRUE(plain.parse("file", c.text));
+        EXPECT_EQ(plain.write(), c.written);
+        EXPECT_EQ(log.count("[error]"), 0) << log.text();
+    }
+}
+
 TEST(PropertySet, ParseMessagesNameTheLine) {
     {
         KZPropertySet set;

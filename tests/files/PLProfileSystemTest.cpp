@@ -229,6 +229,50 @@ TEST_F(ProfileTest, AKeyWithALineBreakIsLeftOutAndTheProfileLoads) {
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }
 
+// A line the reader would stop at leaves the rest of the profile unread: the player would load
+// with nothing past it, and the next save would write that for good. The file is set aside as
+// one that does not decode, with one line naming it and the line; the menu then tells the player.
+TEST_F(ProfileTest, ASaveWithALineTheReaderStopsAtIsSetAsideNotReadInPart) {
+    const struct {
+        const char* what;
+        std::string lines;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"a line holding only ';'", "debug.user.numPlay_1=4;\n;\ndebug.user.hint=7;\n", 2,
+         "line began with ';'"},
+        {"a line beginning with ';'",
+         "debug.user.numPlay_1=4;\ndebug.user.upgradeStar_1=3;\n;x\ndebug.user.hint=7;\n", 3,
+         "line began with ';'"},
+        {"a line beginning with a blank", "debug.user.numPlay_1=4;\n hint=7;\n", 2,
+         "line began with space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"anna_debug.kpf.broken", "global_debug.kzs"}) {
+            std::filesystem::remove(disk(file));
+        }
+        restart();
+        ASSERT_TRUE(profiles()->addUser("anna"));
+        ASSERT_TRUE(KZEncryptedData::instance()->writeFile(c.lines, "/saves/anna_debug.kpf"));
+        const std::string stored = testenv::readFile(disk("anna_debug.kpf"));
+        LogCapture log;
+        restart();
+        EXPECT_EQ(profiles()->getCurrentUser(), "");
+        EXPECT_EQ(profiles()->getUserSet(), nullptr);
+        EXPECT_EQ(log.count("Error in /saves/anna_debug.kpf at line " + std::to_string(c.line) +
+                            ", " + c.why),
+                  1)
+            << log.text();
+        EXPECT_EQ(log.count("Could not load user file anna"), 1) << log.text();
+        EXPECT_EQ(testenv::readFile(disk("anna_debug.kpf.broken")), stored);
+        EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf")));
+        // Nothing of it is written back.
+        profiles()->save();
+        EXPECT_FALSE(testenv::fileExists(disk("anna_debug.kpf")));
+    }
+}
+
 TEST_F(ProfileTest, BrokenFilesAtStartLeaveNoUserCurrentAndKeepEachBrokenCopy) {
     ASSERT_TRUE(profiles()->addUser("anna"));
     ASSERT_TRUE(profiles()->addUser("bob"));

@@ -2,7 +2,6 @@
 
 #include "files/KZPropertySet.h"
 #include "game/FrontEndTestSupport.h"
-#include "play/COPlayStage.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DCheckBox.h"
@@ -195,10 +194,11 @@ TEST_F(OptionTest, OkInPlayKeepsTheSettingsButNotTheDaysProgress) {
     PLProfileSystem::instance()->getUserSet()->setInt("hint", 4);
     PLProfileSystem::instance()->save();
     open();
+    // A running day holds the player's file.
     struct DayRunning {
-        explicit DayRunning(KZEntity* day) { g_playStageEntity = day; }
-        ~DayRunning() { g_playStageEntity = nullptr; }
-    } running(root);
+        DayRunning() { PLProfileSystem::instance()->holdUserFile(true); }
+        ~DayRunning() { PLProfileSystem::instance()->holdUserFile(false); }
+    } running;
     PLProfileSystem::instance()->getUserSet()->setInt("hint", 2);
     // The knob shows 700 at x 100 + 140.
     drag(50, 240, 150);

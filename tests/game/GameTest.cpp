@@ -1,14 +1,17 @@
 #include "GameTestSupport.h"
 
+#include "files/KZEncryptedData.h"
 #include "files/KZPackWriter.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "frontend/COMainMenu.h"
+#include "frontend/COSaveNotice.h"
 #include "os/OsSingleInstance.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLInputSystem.h"
 #include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
 #include "support/ImageFiles.h"
@@ -18,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <sys/wait.h>
 
 #include <string>
@@ -381,10 +386,11 @@ TEST_F(GameStartUpTest, ALostDisplaySavesWhatAQuitSavesButNotAnUnfinishedDay) {
         SCOPED_TRACE(c.what);
         PLProfileSystem::instance()->getGlobalSet()->setInt("musicVolume", c.music);
         PLProfileSystem::instance()->getUserSet()->setInt("hint", c.hint);
-        g_playStageEntity = c.inADay ? KZEntitySystem::instance()->getRoot() : nullptr;
+        // A day holds the player's file.
+        profiles->holdUserFile(c.inADay);
         LogCapture log;
         window.displayLostHandler();
-        g_playStageEntity = nullptr;
+        profiles->holdUserFile(false);
         EXPECT_EQ(log.count("the display is gone; the program ends"), 1) << log.text();
         EXPECT_EQ(log.count("[error]"), 0) << log.text();
         // What is on disk, read afresh.
@@ -572,6 +578,228 @@ TEST_F(GameStartUpTest, WithoutAPackedArchiveOnlyTheFolderServes) {
 
 // A child that has started the game crashes on purpose; the report lands in the per-user
 // folder and the signal still ends the child.
+// Every way the game writes the player's file, walked in a day on the first mall's sixth day
+// (the box's +2 hints, the box's own unlock): what reaches the file is the day's start, while
+// the settings are kept where they changed.
+class DaySavesTest : public GeneratedAssetsTest {
+protected:
+    static constexpr const char* kPlayer = "Ann";
+
+    std::string playerFile() {
+        std::string text;
+        EXPECT_TRUE(KZEncryptedData::instance()->readFile(
+            PLProfileSystem::instance()->userFileName(kPlayer), text));
+        return text;
+    }
+    int savedMusicVolume() {
+        std::string text;
+        KZPropertySet saved;
+        EXPECT_TRUE(KZEncryptedData::instance()->readFile("/saves/global_debug.kzs", text));
+        saved.parse("global", text);
+        return saved.has("debug.global.musicVolume") ? saved.getInt("debug.global.musicVolume")
+                                                     : -1;
+    }
+    // The sixth day behind its intro pad, then open: the box has paid its +2.
+    void openDay() {
+        MRK3Save::setMode(true);
+        MRK3Save::setNumPlay(6);
+        MRK3Save::setHint(5);
+        MRK3Save::setMallFlag("magicalBox", false);
+        // A day unlocks a customer for good, also one left unfinished: they are the player's
+        // already, so the day's start holds them too.
+        for (const char* customer : {"richMan", "detective", "negative", "repairGirl"}) {
+            MRK3Save::setCustomerUnlocked(customer);
+        }
+        PLProfileSystem::instance()->save();
+        dayStart = playerFile();
+        stageEntity = root()->appendNewChild("Rio_Fruit");
+        run(0.5);
+        COPlayStage* stage = stageEntity->getComponent<COPlayStage>();
+        ASSERT_NE(stage, nullptr);
+        d = stage->priv();
+        clickOn(d->introPad, "pad.ok");
+        run(3.5);
+        ASSERT_FALSE(globalPause);
+        ASSERT_EQ(MRK3Save::getHint(), 7) << "the box's +2";
+        ASSERT_TRUE(MRK3Save::getMallFlag("magicalBox"));
+    }
+    static KZEntity* findOfType(KZEntity* from, const std::string& type) {
+        for (int i = from->getNumChildren() - 1; i >= 0; --i) {
+            KZEntity* child = from->getChildAt(i);
+            if (child->entityTypeName() == type) {
+                return child;
+            }
+            if (KZEntity* found = findOfType(child, type)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    void openOptions() {
+        clickOn(d->console, "menu");
+        run(0.3);
+        clickOn(d->subMenu, "pad.option");
+        run(0.3);
+        options = findOfType(root(), "optionPad");
+        ASSERT_NE(options, nullptr);
+    }
+    // The pause pad's way out, confirmed.
+    void leave(const char* button, const char* confirmPad) {
+        clickOn(d->console, "menu");
+        run(0.3);
+        clickOn(d->subMenu, button);
+        run(0.3);
+        KZEntity* confirm = findOfType(root(), confirmPad);
+        ASSERT_NE(confirm, nullptr);
+        clickOn(confirm, "pad.ok");
+        run(0.5);
+        ASSERT_EQ(g_playStageEntity, nullptr) << "the day is left";
+    }
+    // The next day starts from the file.
+    void clearScreens() {
+        while (root()->getNumChildren() > 0) {
+            root()->removeChildAt(root()->getNumChildren() - 1);
+        }
+        run(0.1);
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser(kPlayer));
+    }
+public:
+    void onWindowGoing() { window.displayLostHandler(); }
+
+protected:
+    KZEntity* stageEntity = nullptr;
+    COPlayStagePrivate* d = nullptr;
+    KZEntity* options = nullptr;
+    std::string dayStart;
+};
+
+TEST_F(DaySavesTest, NothingOfAnUnfinishedDayReachesThePlayersFile) {
+    newPlayer(kPlayer);
+    ASSERT_TRUE(PLWindow::instance()->canGoWindowed());
+    const struct {
+        const char* what;
+        bool settingsSaved;
+        std::function<void()> act;
+    } cases[] = {
+        {"Alt+Enter", true,
+         [&] {
+             window.messages.push_back({os::Msg::SysKeyDown, 13, int64_t(1) << 29});
+             run(0.2);
+         }},
+        {"the options pad's full-screen box", true,
+         [&] {
+             openOptions();
+             clickOn(options, "pad.fullScreenCheck");
+             run(0.2);
+         }},
+        {"the options pad's OK", true,
+         [&] {
+             openOptions();
+             clickOn(options, "pad.ok");
+             run(0.2);
+         }},
+        {"the focus lost and back", false,
+         [&] {
+             window.focused = false;
+             run(0.5);
+             window.focused = true;
+             run(0.5);
+         }},
+        {"the display lost in the day", true, [&] { window.displayLostHandler(); }},
+        {"the map, and the next save", false,
+         [&] {
+             leave("pad.map", "subMenuConfirmMap");
+             PLProfileSystem::instance()->save();
+         }},
+        {"the main menu, and its Quit", true,
+         [&] {
+             leave("pad.mainmenu", "subMenuConfirmMainMenu");
+             KZEntity* menu = childOfType(root(), "mainMenu");
+             ASSERT_NE(menu, nullptr);
+             clickOn(menu, "exit");
+             run(0.3);
+             KZEntity* confirm = findOfType(menu, "mainMenuExitConfirm");
+             ASSERT_NE(confirm, nullptr);
+             clickOn(confirm, "pad.ok");
+             // The quit waits for the next frame; this test goes on to another day.
+             window.quitPosted = false;
+         }},
+        // A logout: the game is told to end, and its display goes while it shuts down, after
+        // the day's stage.
+        {"the window closed, the display lost in the shut-down", false,
+         [&] {
+             window.messages.push_back({os::Msg::Quit, 0, 0});
+             bool running = true;
+             frame(1.0 / 60.0, &running);
+             ASSERT_FALSE(running);
+             PLWindow::instance()->eventDestroyed.connect(this, &DaySavesTest::onWindowGoing);
+             started = false;
+             game.shutDown();
+         }},
+    };
+    int music = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDay();
+        if (HasFatalFailure()) {
+            return;
+        }
+        PLProfileSystem::instance()->getGlobalSet()->setInt("musicVolume", ++music);
+        c.act();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_EQ(playerFile(), dayStart);
+        if (c.settingsSaved) {
+            EXPECT_EQ(savedMusicVolume(), music) << "the settings are kept";
+        }
+        if (started) {
+            clearScreens();
+        }
+    }
+}
+
+// A packed archive cut short with nothing loose beside it: no picture, table or font can be
+// read. The game's own notice still says what is wrong, in words compiled into the program, on
+// its pad and its OK.
+TEST_F(GeneratedAssetsTest, ACutArchiveAloneStillGivesTheNoticeItsWords) {
+    const std::string archive = testenv::readFile(std::string(MERCANTO_BINARY_DIR) +
+                                                  "/bin/packed.kpk");
+    ASSERT_GT(archive.size(), 4096u);
+    std::filesystem::remove_all(work + "/assets");
+    writeAsset("packed.kpk", archive.substr(0, archive.size() / 2));
+    start();
+    run(2.0);
+    COGameDataNotice* notices = root()->getComponent<COGameDataNotice>();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_NE(notices->notice(), nullptr) << "the notice is up";
+    drawTree(1);
+    ASSERT_TRUE(testimg::saveTestPicture("cut-archive-notice.png", kLayoutWidth, kLayoutHeight,
+                                         pixels));
+    // Dark ink on the light pad: the title, the two lines and the OK's caption.
+    const struct {
+        const char* what;
+        int x0, y0, x1, y1, least;
+    } words[] = {
+        {"the title", 360, 274, 920, 314, 300},
+        {"the two lines", 330, 330, 950, 406, 600},
+        {"the OK", 580, 440, 700, 480, 60},
+    };
+    for (const auto& w : words) {
+        int ink = 0;
+        for (int y = w.y0; y < w.y1; ++y) {
+            for (int x = w.x0; x < w.x1; ++x) {
+                const Rgb c = at(x, y);
+                ink += c.r + c.g + c.b < 300;
+            }
+        }
+        EXPECT_GE(ink, w.least) << w.what;
+    }
+    // The pad itself and the OK's green stay as they were.
+    expectNear(330, 260, Rgb{237, 226, 204}, 6, "the pad");
+    expectNear(570, 445, Rgb{140, 204, 165}, 6, "the OK");
+}
+
 TEST_F(GameStartUpTest, ACrashLeavesAReportInThePerUserFolder) {
     const std::string report = Game::crashReportPath();
     EXPECT_EQ(report, PLFileSystem::instance()->getUserDataPath() + "mrk3.dmp");

@@ -56,6 +56,11 @@ protected:
         MRK3Save::setUpgradeHeart(0);
         MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
         MRK3Save::setHint(3);
+        // Every player has the first customers from the start: a day nobody may come to is
+        // refused.
+        for (const char* customer : {"girl", "grandma", "housewife"}) {
+            MRK3Save::setCustomerUnlocked(customer);
+        }
         // Tutorials that would cover the map, unless a test wants them.
         for (int n = 1; n <= 9; ++n) {
             MRK3Save::setMapTutorialDone(n);

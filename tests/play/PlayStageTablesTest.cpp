@@ -2,6 +2,7 @@
 // constant's fall-backs and the add-on chances.
 #include "PlayTestSupport.h"
 
+#include "base/ScreenChanges.h"
 #include "core/KZMath.h"
 #include "files/KZFileSystem.h"
 #include "support/LogCapture.h"
@@ -311,7 +312,7 @@ TEST_F(PlayStageTest, AFloorNoCustomerCanComeToIsRefusedWithOneLine) {
         {"a weight that is no number",
          {"Rio_Fruit", "4", "many", "1"},
          "column \"grandma\": \"many\" is no weight of 0 or more"},
-        {"one weight above 0", {"Rio_Fruit", "0", "", "1"}, nullptr},
+        {"one weight above 0", {"Rio_Fruit", "1", "", "0"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,6 +340,114 @@ TEST_F(PlayStageTest, AFloorNoCustomerCanComeToIsRefusedWithOneLine) {
         // The floor's day is refused with the notice.
         EXPECT_EQ(g_playStageStatic->floorsWithoutCustomers.count("Rio_Fruit"), c.error ? 1u : 0u);
         EXPECT_FALSE(g_playStageStatic->floorsWithoutCustomers.count("Rio_Sport"));
+        stageEntity->removeFromParent();
+        steps(1);
+    }
+}
+
+// Weights that pass the check above and still bring nobody: every weighted customer
+// unavailable, the only one still locked on the day played, or weights adding up past what a
+// draw can take (an overflowing sum picked the first name at every draw). Each is refused with
+// one line naming the file and the floor and the damaged-data notice; other floors play on.
+// Weights written as fractions or exponents are told, and read as their whole number.
+TEST_F(PlayStageTest, AFloorItsWeightedCustomersNeverComeToIsRefusedWithOneLine) {
+    const std::vector<std::string> dataHead = {"name",    "speciality", "maxHeart", "decreaseRate",
+                                               "goodsPoint", "shadowX", "shadowY",  "x",
+                                               "y",       "available"};
+    const auto customer = [](const char* name, const char* available) {
+        return std::vector<std::string>{name, "normal", "3", "10", "3", "0", "0", "0", "0",
+                                        available};
+    };
+    const std::string availability = "/assets/customer/customerAvailability.xml";
+    const struct {
+        const char* what;
+        std::vector<std::string> fruitRow; // girl, richMan, grandma
+        const char* girlAvailable;
+        int numPlay;
+        const char* line; // null: the day plays
+        bool refusedByTheTables;
+        int told; // weights told as not whole
+    } cases[] = {
+        {"every weighted customer unavailable",
+         {"Rio_Fruit", "4", "0", "0"},
+         "0",
+         2,
+         "/assets/customer/customerData.xml: no customer weighted on \"Rio_Fruit\" in "
+         "/assets/customer/customerAvailability.xml is available; no day is played on this floor",
+         true,
+         0},
+        {"the only weighted customer locked on the day",
+         {"Rio_Fruit", "0", "1", "0"},
+         "1",
+         2,
+         "/assets/customer/customerUnlock.xml: no customer who comes to \"Rio_Fruit\" is "
+         "unlocked on day 2 of mall 1; the day is not played",
+         false,
+         0},
+        {"the only weighted customer unlocked that day", {"Rio_Fruit", "0", "1", "0"}, "1", 3,
+         nullptr, false, 0},
+        {"weights adding up past an int",
+         {"Rio_Fruit", "2000000000", "2000000000", "0"},
+         "1",
+         2,
+         "/assets/customer/customerAvailability.xml, row 3 (\"Rio_Fruit\"), the weights add up "
+         "to 4000000000, more than 2147483646; no day is played on this floor",
+         true,
+         0},
+        {"one weight a draw cannot take",
+         {"Rio_Fruit", "2147483647", "0", "0"},
+         "1",
+         2,
+         "the weights add up to 2147483647, more than 2147483646",
+         true,
+         0},
+        {"a fraction, an exponent and a fraction below 1",
+         {"Rio_Fruit", "2.5", "1e3", "0.9"},
+         "1",
+         2,
+         nullptr,
+         false,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeTables();
+        writeAsset("customer/customerData.xml",
+                   table({dataHead, customer("girl", c.girlAvailable), customer("richMan", "1"),
+                          customer("grandma", "1")}));
+        writeAsset("customer/customerAvailability.xml",
+                   table({{"stage", "girl", "richMan", "grandma"},
+                          {"Rio_Sport", "0", "0", "1"},
+                          c.fruitRow}));
+        MRK3Save::setNumPlay(c.numPlay);
+        // The fixture's day lacks a table of its own and is noticed once for it in any case.
+        const int noticesBefore = gameDataDamageCount() + 1;
+        captureLog();
+        makeStage();
+        const std::string log = capturedLog();
+        if (c.line) {
+            EXPECT_EQ(countOf(log, c.line), 1) << log;
+        }
+        EXPECT_EQ(countOf(log, "no day is played on this floor") +
+                      countOf(log, "the day is not played"),
+                  c.line ? 1 : 0)
+            << log;
+        EXPECT_EQ(gameDataDamageCount() - noticesBefore, c.line ? 1 : 0) << "the notice";
+        EXPECT_EQ(g_playStageStatic->floorsWithoutCustomers.count("Rio_Fruit"),
+                  c.refusedByTheTables ? 1u : 0u);
+        EXPECT_FALSE(g_playStageStatic->floorsWithoutCustomers.count("Rio_Sport"));
+        EXPECT_EQ(countOf(log, "is not a whole number"), c.told) << log;
+        if (c.told) {
+            const auto& weights = g_playStageStatic->customerAvailability.at("Rio_Fruit");
+            EXPECT_EQ(weights.at("girl"), 2);
+            EXPECT_EQ(weights.at("richMan"), 1);
+            EXPECT_EQ(weights.at("grandma"), 0);
+            EXPECT_EQ(countOf(log, availability + ", row 3 (\"Rio_Fruit\"), column \"richMan\": "
+                                                  "\"1e3\" is not a whole number; 1 is used"),
+                      1)
+                << log;
+        }
         stageEntity->removeFromParent();
         steps(1);
     }
