@@ -1,5 +1,6 @@
 #include "map/COSummary.h"
 
+#include "base/COPadKeys.h"
 #include "base/EntityHelpers.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
@@ -302,7 +303,17 @@ void COSummary::setResults(int score, const std::string& department, int rating,
         playSound("level_fail");
     }
     decodeNextAhead();
+    answerKeys();
     showPad();
+}
+
+// Enter takes the forward button: "Next", or the retry of a failed day that offers nothing
+// else. Escape has no back here. Either works only once the pad shows the button enabled, and
+// a tutorial pad over it takes Enter for its own OK.
+void COSummary::answerKeys() {
+    const bool nextOffered =
+        d->nextButton && (d->rating != 0 || MRK3Save::getLastStage() != "NONE");
+    COPadKeys::answer(owner(), nextOffered ? "pad.nextButton" : "pad.restartButton", "");
 }
 
 void COSummary::hideHintRow() {
@@ -455,6 +466,7 @@ void COSummary::onTutorialPadShown(KZEntity*) {
     }
     d->okConnection =
         ok->getComponent<CO2DButton>()->eventClick.connect(this, &COSummary::onTutorialOk);
+    COPadKeys::answer(tutorialPart("pad%d"), "ok", "");
 }
 
 void COSummary::onTutorialOk(KZEntity*) {

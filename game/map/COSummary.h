@@ -49,6 +49,7 @@ private:
     void onAttached(KZEntity* entity, KZEntity* parent);
     void onKeyedChild(KZEntity* entity, KZEntity* child, const std::string& path);
     void wireChildren();
+    void answerKeys();
     void showPad();
     // Takes the hints row off the pad before the magical box opens; the rows below close up.
     void hideHintRow();

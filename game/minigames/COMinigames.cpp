@@ -858,7 +858,7 @@ void COMinigames::showResult(KZEntity*) {
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
-        COPadKeys::answer(pad, "pad.ok", "");
+        answerResultKeys(pad);
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
         if (MRK3Save::isTimedMode() && timer) {
             const int seconds = truncateToInt(timer->elapsed);
@@ -875,7 +875,7 @@ void COMinigames::showResult(KZEntity*) {
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
-        COPadKeys::answer(pad, "pad.ok", "");
+        answerResultKeys(pad);
         setPicture(pad, "bg", backgroundPicture());
         // The announcement has gone by: the pad says why the attempt ended.
         setLabel(pad, "pad.text",
@@ -885,6 +885,16 @@ void COMinigames::showResult(KZEntity*) {
         decodeMapAhead();
     }
     removeCurrentPad();
+}
+
+// Enter takes the button drawn as the main one: another attempt where the pad offers it, the
+// map otherwise; Escape takes the map where it stands beside another attempt, as a way back.
+void COMinigames::answerResultKeys(KZEntity* pad) {
+    if (pad->getByKey("pad.again")) {
+        COPadKeys::answer(pad, "pad.again", "pad.ok");
+    } else {
+        COPadKeys::answer(pad, "pad.ok", "");
+    }
 }
 
 void COMinigames::playAgain(KZEntity* button) {

@@ -98,6 +98,7 @@ private:
     void onTimeUp(KZEntity* clock);
     void quitToMap(KZEntity* button);
     void showResult(KZEntity* announcement);
+    void answerResultKeys(KZEntity* pad);
     void removeCurrentPad(KZEntity* entity = nullptr);
     // Freezes the announcement on screen while a pause beyond the end's own is held.
     void holdCurrentPad();

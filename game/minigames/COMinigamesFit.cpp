@@ -28,6 +28,17 @@ constexpr int kGoal = 3;
 constexpr float kCell = 66.0f;
 constexpr float kSlotX = 510.0f;
 constexpr float kSlotY = 150.0f;
+// The tray left of the storage, inside the frame the background draws and above the console:
+// two columns of three cells, one piece a cell, drawn small until it is taken, so that every
+// piece shows whole and apart within the columns a narrow window shows.
+constexpr float kTrayLeft = 138.0f;
+constexpr float kTrayTop = 80.0f;
+constexpr float kTrayCellWidth = 142.0f;
+constexpr float kTrayCellHeight = 186.0f;
+constexpr int kTrayColumns = 2;
+constexpr float kTrayScale = 0.66f;
+// The centre of a piece's middle square, its pivot.
+constexpr float kPivot = 99.0f;
 using minigames::kHeldZ;
 
 using minigames::randomIndex;
@@ -220,14 +231,12 @@ void COMinigamesFit::dealPieces() {
     for (int deal = 1;; ++deal) {
         bool failed = false;
         for (int n = 1; n <= kPiecesPerDeal; ++n) {
-            const float y = 190.0f + 70.0f * float(n - 1);
             KZEntity* piece = createPiece(formatString("minigameFit_0%d", n));
             if (!piece) {
                 failed = true;
                 continue;
             }
-            const float x = 255.0f + float(randomIndex(51));
-            piece->getComponent<CO2DNode>()->setPos(x, y);
+            placeInTray(piece, n - 1, randomIndex(51));
             m->pieces.push_back(piece);
         }
         for (int c = 0; c < int(m->slots.size()); ++c) {
@@ -249,6 +258,27 @@ void COMinigamesFit::dealPieces() {
         resetBoard();
         removePieces();
     }
+}
+
+void COMinigamesFit::placeInTray(KZEntity* piece, int cell, int draw) {
+    float left = kCell * 3, top = kCell * 3, right = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < piece->getNumChildren(); ++i) {
+        const KZ2DVec at = piece->getChildAt(i)->getComponent<CO2DNode>()->getPos();
+        left = std::min(left, at.x);
+        top = std::min(top, at.y);
+        right = std::max(right, at.x + kCell);
+        bottom = std::max(bottom, at.y + kCell);
+    }
+    // The squares' box centred in the cell, shifted sideways by the draw within what the cell
+    // leaves free.
+    const float slack = std::max(kTrayCellWidth - kTrayScale * (right - left) - 8.0f, 0.0f);
+    const float shift = (float(draw) / 50.0f - 0.5f) * slack;
+    const float cellX = kTrayLeft + kTrayCellWidth * (float(cell % kTrayColumns) + 0.5f) + shift;
+    const float cellY = kTrayTop + kTrayCellHeight * (float(cell / kTrayColumns) + 0.5f);
+    auto* node = piece->getComponent<CO2DNode>();
+    node->setScaling(kTrayScale);
+    node->setPos(cellX - kTrayScale * ((left + right) / 2 - kPivot),
+                 cellY - kTrayScale * ((top + bottom) / 2 - kPivot));
 }
 
 bool COMinigamesFit::placePiece(int shape) {
@@ -281,7 +311,7 @@ bool COMinigamesFit::placePiece(int shape) {
 KZEntity* COMinigamesFit::createPiece(const std::string& picture) {
     KZEntity* piece = owner()->appendNewChild("");
     piece->addComponent<CO2DRenderable>();
-    piece->addComponent<CO2DNode>()->setRefPos(KZ2DVec(99.0f, 99.0f));
+    piece->addComponent<CO2DNode>()->setRefPos(KZ2DVec(kPivot, kPivot));
     auto* mouse = piece->addComponent<COMouse>();
     mouse->hitTestDelegate =
         FastDelegate<bool(KZEntity*, float, float)>(this, &COMinigamesFit::hitPiece);
@@ -385,6 +415,8 @@ void COMinigamesFit::pickUpPiece(KZEntity* piece) {
     }
     m->savedZOrder = piece->zOrder();
     piece->changeZOrder(m->savedZOrder + kHeldZ, false);
+    // Out of the tray, at the storage's size.
+    piece->getComponent<CO2DNode>()->setScaling(1.0f);
     auto covered = m->coveredSlots.find(piece);
     if (covered != m->coveredSlots.end()) {
         for (KZEntity* slot : covered->second) {

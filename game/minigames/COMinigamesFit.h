@@ -78,6 +78,8 @@ private:
     void removePiece(KZEntity* piece);
     void removePieces();
     bool placePiece(int shape);
+    // Puts a new piece in its cell of the tray, numbered from 0, shifted by a draw of 0 to 50.
+    void placeInTray(KZEntity* piece, int cell, int draw);
 
     std::unique_ptr<COMinigamesFitPrivate> m;
 };

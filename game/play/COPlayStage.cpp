@@ -419,8 +419,13 @@ COPlayStage* findPlayStage(KZEntity* entity) {
 
 void COPlayStage::onKeyUp(KZEntity*, int key) {
     // A rated day belongs to its summary: a pause pad behind it would outlive its retry. The
-    // confirmations over the pause pad answer Escape themselves, as every pad does.
+    // confirmations over the pause pad answer Escape themselves, as every pad does; a pad
+    // without an answer to it (the intro, a notice) keeps it, so no pause pad opens over it.
     if (key != kEscape || !d->subMenu || d->summary || COPadKeys::padTakes(key)) {
+        return;
+    }
+    const COPadKeys* top = COPadKeys::topPad();
+    if (top && top->owner() != d->subMenu) {
         return;
     }
     const bool visible = isShown(d->subMenu);

@@ -655,6 +655,9 @@ void COPlayStage::makeIntroPad() {
     if (CO2DButton* ok = findKeyedComponent<CO2DButton>(pad, "pad.ok", kWho)) {
         ok->eventClick.connect(this, &COPlayStage::onIntroOk);
     }
+    // A pad that answers neither key: its OK starts the day and with it the tutorial, whose
+    // first step would take the same Enter, and no pause pad opens over it on Escape.
+    COPadKeys::answer(pad, "", "");
     const std::string unit = strings->getString("currency.unit");
     showText(pad, "pad.goal", formatString("%s%d", unit.c_str(), d->goal));
     showText(pad, "pad.expert", formatString("%s%d", unit.c_str(), d->expert));

@@ -389,8 +389,8 @@ TEST_F(DayRestartTest, TheDaysNewCustomerComesFirstOnEveryPass) {
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
-// A second restart while the intro pad still shows, the first day's pause pad opened by Escape:
-// the day is at its start once more, held by one pause that the pad's OK lifts.
+// A second restart as soon as the restarted day's shop opens: the day is at its start once
+// more, held by one pause that the pad's OK lifts. Escape on the intro pad opens no pause pad.
 TEST_F(DayRestartTest, TwoRestartsInARowLeaveOnePause) {
     LogCapture log;
     openDay("Sam");
@@ -398,6 +398,10 @@ TEST_F(DayRestartTest, TwoRestartsInARowLeaveOnePause) {
     const int hintsAtStart = d->hintsAtStart;
     restartByClicks();
     expectDayAtItsStart(hintsAtStart);
+    pressEscape();
+    ASSERT_FALSE(shown(d->subMenu)) << "no pause pad over the intro pad";
+    expectDayAtItsStart(hintsAtStart);
+    openShop();
     pressEscape();
     ASSERT_TRUE(shown(d->subMenu));
     clickOn(d->subMenu, "pad.restart");

@@ -212,17 +212,23 @@ TEST_F(FirstDayTutorialTest, TheTutorialIsPlayedThroughByClicks) {
     shoot("restock");
     expectPointsAt("arrowS", 0, 1, label, "the red apples' label");
     expectRinged(1, label, "the red apples' label");
-    clickOn(label, 1);
+    // Taken, then put on the restock station: the way that works all day.
+    clickOn(label);
+    run(0.2);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{label});
+    ASSERT_FALSE(d->stations["restock"].empty());
+    clickOn(d->stations["restock"].begin()->second);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
     shoot("well-done");
     // Right clicks stay blocked for the rest of the first day: the last words tell how to
-    // restock until then, every line inside the balloon and clear of its OK.
+    // restock, every line inside the balloon and clear of its OK.
     KZEntity* words = tutorial->balloon()->getByKey("text");
     ASSERT_NE(words, nullptr);
     const std::string said = words->getComponent<CO2DPLText>()->getText();
-    EXPECT_NE(said.find("labels onto the restock"), std::string::npos) << said;
-    EXPECT_NE(said.find("right-click comes later"), std::string::npos) << said;
+    EXPECT_NE(said.find("label"), std::string::npos) << said;
+    EXPECT_NE(said.find("restock station"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ight-click"), std::string::npos) << said;
     const KZ2DVec corner =
         tutorial->balloon()->getComponent<CO2DNode>()->localToScreen(KZ2DVec(0.0f, 0.0f));
     const auto inkIn = [&](int x0, int y0, int x1, int y1) {

@@ -5,6 +5,7 @@
 #include "map/COSummary.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
+#include "play/COPlayStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using maptest::GeneratedContentTest;
@@ -492,4 +494,69 @@ TEST_F(BetweenDaysPictureTest, EveryItemsWordsStayInItsOwnPlace) {
             root->update(0.0f);
         }
     }
+}
+
+// A day that ends with goods in the hand: the summary's dimming covers the floor, the hand
+// included, and nothing of the floor shows through the pad while it fades in.
+TEST_F(BetweenDaysPictureTest, TheSummaryCoversAHandLeftFullWhenTheDayEnds) {
+    MRK3Save::setNumPlay(5);
+    KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
+    seconds(0.5f);
+    COPlayStage* stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    COPlayStagePrivate* d = stage->priv();
+    KZEntity* ok = d->introPad->getByKey("pad.ok");
+    ok->getComponent<CO2DButton>()->eventClick.raise(ok);
+    seconds(4.0f);
+    // Three goods taken from the shelves as the player takes them, held in the pad's middle.
+    std::vector<KZEntity*> goods;
+    for (const auto& byName : d->goodsItems) {
+        for (const auto& byColor : byName.second) {
+            goods.push_back(byColor.second.front());
+        }
+    }
+    for (KZEntity* item : goods) {
+        if (d->carriedItems.size() < 3u) {
+            CO2DNode* node = item->getComponent<CO2DNode>();
+            const KZ2DVec at =
+                node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
+            click(int(at.x), int(at.y));
+            steps(2);
+        }
+    }
+    ASSERT_EQ(d->carriedItems.size(), 3u);
+    // Held beside the pad's place.
+    hover(1040, 560);
+    steps(2);
+    CO2DNode* heldNode = d->carriedItems.front()->getComponent<CO2DNode>();
+    const KZ2DVec heldAt =
+        heldNode->localToScreen(KZ2DVec(heldNode->getWidth() / 2, heldNode->getHeight() / 2));
+    ASSERT_GT(heldAt.x, 960.0f);
+    renderScreen("summary-hand-day");
+    const Rgb inHand = shot(int(heldAt.x), int(heldAt.y));
+
+    // The clock runs out with the goal reached; the summary opens once the customers are gone.
+    d->takings = d->goal + 1;
+    d->dayTimer->elapsed = d->dayTimer->interval - 0.01f;
+    for (int i = 0; i < 60 * 120 && !d->summary; ++i) {
+        steps(1);
+    }
+    ASSERT_NE(d->summary, nullptr);
+    ASSERT_EQ(d->carriedItems.size(), 3u) << "the hand is still full";
+    seconds(0.3f);
+    renderScreen("summary-hand-fading");
+    // The goods darkened with the floor.
+    const Rgb dimmedGoods = shot(int(heldAt.x), int(heldAt.y));
+    EXPECT_LT(dimmedGoods.r + dimmedGoods.g + dimmedGoods.b, (inHand.r + inHand.g + inHand.b) * 3 / 5)
+        << "the goods in the hand darkened as the floor";
+    // Under the pad, in its empty margins, each row reads the same at the left and the right
+    // edge, over the floor's sign, its shelves, counter and wall alike: the pad, part faded
+    // in, over its shade, whatever lies below.
+    for (const int y : {230, 300, 420, 520}) {
+        expectShot(335, y, shot(935, y), "the pad's row " + std::to_string(y), 6);
+    }
+    expectShot(490, 147, shot(850, 147), "the pad's band over the floor's sign", 6);
+    seconds(1.0f);
+    renderScreen("summary-hand-shown");
+    expectShot(640, 250, Rgb{250, 240, 218}, "the pad");
 }

@@ -8,6 +8,7 @@
 
 #include "base/FrontEnd.h"
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
@@ -54,6 +55,9 @@ protected:
             root->removeChildAt(0);
         }
         root->update(0.0f);
+        // Fonts a summary held for the map it did not open: let go while their manager is here,
+        // not by the next test's screen.
+        releaseFontsHeldAhead();
         resetGlobals();
         FrontEndTest::TearDown();
     }

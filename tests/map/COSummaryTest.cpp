@@ -625,6 +625,90 @@ TEST_F(SummaryTest, AFailedDaysRestartGoesToItsStage) {
     EXPECT_EQ(countChildrenOfType(root, "Rio_Fruit"), 1);
 }
 
+// Enter takes the summary's forward button once the pad shows it: "Next", or "Retry" where a
+// failed day offers nothing else; a tutorial pad over it takes Enter for its OK. Escape has no
+// back here and does nothing.
+struct SummaryPadKeyCase {
+    const char* name;
+    int rating;
+    bool recorded; // a day of the mall was recorded before
+    int plays;     // the mall's play count before the day
+    float after;   // seconds between the results and the key
+    int key;
+    const char* outcome; // "next", "retry", "tutorialOk", "kept"
+};
+
+void PrintTo(const SummaryPadKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SummaryPadKeyTest : public SummaryTest,
+                          public ::testing::WithParamInterface<SummaryPadKeyCase> {};
+
+TEST_P(SummaryPadKeyTest, TheKeyTakesTheForwardButton) {
+    const SummaryPadKeyCase& c = GetParam();
+    const std::string outcome = c.outcome;
+    MRK3Save::setLastStage(c.recorded ? "Rio_Fruit" : "NONE");
+    MRK3Save::setNumPlay(c.plays);
+    const std::string type = c.rating == 0 ? "summaryScreenFail"
+                             : c.plays < 4 ? "summaryScreenNoItem"
+                                           : "summaryScreen";
+    COPlayStagePrivate* record = nullptr;
+    if (outcome == "retry") {
+        // The real stage, so its restart is asked.
+        root->appendNewChild("Rio_Fruit");
+        stage = g_playStageEntity;
+        ASSERT_NE(stage, nullptr);
+        held.push_back(stage->selfRef());
+        summaryEntity = root->appendNewChild(type);
+        held.push_back(summaryEntity->selfRef());
+        record = stage->getComponent<COPlayStage>()->priv();
+        record->summary = summaryEntity;
+        summaryEntity->getComponent<COSummary>()->setResults(3, "Rio_Fruit", 0, 0.0f, 10, 0);
+    } else {
+        makeSummary(type, c.rating);
+    }
+    seconds(c.after);
+    const int playsBefore = MRK3Save::getNumPlay();
+    pressKey(c.key);
+    steps(1);
+    if (outcome == "next") {
+        EXPECT_EQ(mapsOpen(), 1);
+        EXPECT_EQ(summaryEntity->getParent(), nullptr);
+    } else if (outcome == "retry") {
+        EXPECT_EQ(record->summary, nullptr);
+        EXPECT_EQ(summaryEntity->getParent(), nullptr) << "the stage set its day up again";
+        EXPECT_EQ(mapsOpen(), 0);
+    } else if (outcome == "tutorialOk") {
+        KZEntity* tutorial = summaryEntity->getComponent<COSummary>()->getTutorial();
+        ASSERT_NE(tutorial, nullptr);
+        EXPECT_FALSE(isEnabled(tutorial->getByKey("pad1.ok"))) << "pad 1 answered";
+        seconds(1.05f);
+        EXPECT_FLOAT_EQ(opacityOf(tutorial->getByKey("pad2")), 1.0f);
+        EXPECT_EQ(summaryEntity->getParent(), root);
+        EXPECT_EQ(mapsOpen(), 0);
+    } else {
+        EXPECT_EQ(summaryEntity->getParent(), root);
+        EXPECT_EQ(mapsOpen(), 0);
+        EXPECT_EQ(countChildrenOfType(root, "mainMenu"), 0);
+    }
+    EXPECT_EQ(MRK3Save::getNumPlay(), playsBefore) << "the day was recorded once, as it showed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, SummaryPadKeyTest,
+    ::testing::Values(SummaryPadKeyCase{"WonEnter", 1, true, 4, 1.1f, 115, "next"},
+                      SummaryPadKeyCase{"WonEscape", 1, true, 4, 1.1f, 128, "kept"},
+                      SummaryPadKeyCase{"WonEnterWhileFading", 1, true, 4, 0.5f, 115, "kept"},
+                      SummaryPadKeyCase{"FailedEnter", 0, true, 4, 1.1f, 115, "next"},
+                      SummaryPadKeyCase{"FailedEscape", 0, true, 4, 1.1f, 128, "kept"},
+                      SummaryPadKeyCase{"FailedOnlyRetryEnter", 0, false, 1, 1.1f, 115, "retry"},
+                      SummaryPadKeyCase{"FailedOnlyRetryEscape", 0, false, 1, 1.1f, 128, "kept"},
+                      SummaryPadKeyCase{"FirstDayTutorialEnter", 1, false, 1, 2.1f, 115,
+                                        "tutorialOk"},
+                      SummaryPadKeyCase{"FirstDayTutorialEscape", 1, false, 1, 2.1f, 128, "kept"}),
+    [](const ::testing::TestParamInfo<SummaryPadKeyCase>& info) { return info.param.name; });
+
 TEST_F(SummaryTest, MissingPartsAreLoggedAndSkipped) {
     writeType("bareSummary", "{\"COSummary\": {}, \"CO2DNode\": {}}");
     LogCapture log;

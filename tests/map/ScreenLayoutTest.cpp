@@ -14,6 +14,7 @@
 #include "map/COUpgradeStagePrivate.h"
 #include "map/MapUi.h"
 #include "minigames/COMinigames.h"
+#include "minigames/COMinigamesFit.h"
 #include "os/RenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "play/COComboCounter.h"
@@ -442,6 +443,60 @@ protected:
     }
 
     std::vector<uint8_t> lastPicture;
+
+    // The storage game's tray: every piece shows whole, apart from the others, left of the
+    // storage and within what the window shows; the picture shows each in its own colour.
+    void expectFitTrayApart(KZEntity* screen, bool shoot) {
+        auto* fit = screen->getComponent<COMinigamesFit>();
+        ASSERT_NE(fit, nullptr);
+        float storageLeft, t, r, b;
+        ASSERT_TRUE(boxOf(fit->getStorage()->getComponent<CO2DNode>(), storageLeft, t, r, b));
+        struct Box {
+            float left, top, right, bottom;
+        };
+        std::vector<Box> boxes;
+        for (KZEntity* piece : fit->getPieces()) {
+            Box box{1e9f, 1e9f, -1e9f, -1e9f};
+            for (int i = 0; i < piece->getNumChildren(); ++i) {
+                float l, top, right, bottom;
+                ASSERT_TRUE(boxOf(piece->getChildAt(i)->getComponent<CO2DNode>(), l, top, right,
+                                  bottom));
+                box = {std::min(box.left, l), std::min(box.top, top), std::max(box.right, right),
+                       std::max(box.bottom, bottom)};
+            }
+            const std::string which = "piece " + std::to_string(boxes.size() + 1);
+            EXPECT_GE(box.left, kLeft) << which;
+            EXPECT_LE(box.right, storageLeft) << which;
+            EXPECT_GE(box.top, 0.0f) << which;
+            EXPECT_LE(box.bottom, 640.0f) << which << ": above the console";
+            for (std::size_t other = 0; other < boxes.size(); ++other) {
+                const Box& them = boxes[other];
+                EXPECT_TRUE(box.right <= them.left || them.right <= box.left ||
+                            box.bottom <= them.top || them.bottom <= box.top)
+                    << which << " over piece " << other + 1;
+            }
+            boxes.push_back(box);
+        }
+        ASSERT_EQ(boxes.size(), 6u);
+        if (!shoot) {
+            return;
+        }
+        shootAndFind("fit", nullptr, 0, 0, 0);
+        // The middle of each piece's middle square, in the lighter inner colour of its picture.
+        const int colours[6][3] = {{239, 90, 101}, {247, 180, 125}, {241, 211, 134},
+                                   {60, 181, 166}, {91, 147, 183},  {176, 110, 230}};
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        for (std::size_t n = 0; n < 6; ++n) {
+            KZEntity* piece = fit->getPieces()[n];
+            const KZ2DVec at = piece->getComponent<CO2DNode>()->getPos();
+            const uint8_t* p = &lastPicture[(size_t(at.y) * width + size_t(int(at.x) - hidden)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(p[c], colours[n][c], 12) << "piece " << n + 1 << " at " << at.x << ","
+                                                     << at.y;
+            }
+        }
+    }
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
     // Parts left out of the walk, with the reason where it is set.
@@ -1027,6 +1082,9 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
                 if (fromSummary) {
                     shootAndFind("jigsaw", nullptr, 0, 0, 0);
                 }
+            }
+            if (std::string(type) == "minigamesFit") {
+                expectFitTrayApart(screen, fromSummary);
             }
             if (std::string(type) == "minigamesMatch" && fromSummary) {
                 KZEntity* console = childOfType(screen, "minigamesConsoleTimed");

@@ -93,6 +93,47 @@ public:
         return {-1, -1};
     }
 
+    // Where a piece's squares are drawn, in layout coordinates.
+    struct Box {
+        float left, top, right, bottom;
+    };
+    static Box boxOf(KZEntity* piece) {
+        Box box{1e9f, 1e9f, -1e9f, -1e9f};
+        for (int i = 0; i < piece->getNumChildren(); ++i) {
+            CO2DNode* node = piece->getChildAt(i)->getComponent<CO2DNode>();
+            for (const KZ2DVec corner : {KZ2DVec(0, 0), KZ2DVec(66, 66)}) {
+                const KZ2DVec at = node->localToScreen(corner);
+                box.left = std::min(box.left, at.x);
+                box.top = std::min(box.top, at.y);
+                box.right = std::max(box.right, at.x);
+                box.bottom = std::max(box.bottom, at.y);
+            }
+        }
+        return box;
+    }
+    // The pieces of a deal lie apart in the tray the background frames (x 130 to 430, above
+    // the console), row by row in two columns, in deal order, drawn small.
+    static void expectInTray(COMinigamesFit* fit) {
+        const std::vector<KZEntity*>& pieces = fit->getPieces();
+        for (std::size_t n = 0; n < pieces.size(); ++n) {
+            SCOPED_TRACE("piece " + std::to_string(n + 1));
+            const Box box = boxOf(pieces[n]);
+            EXPECT_GE(box.left, 130.0f);
+            EXPECT_LE(box.right, 430.0f);
+            EXPECT_GE(box.top, 70.0f);
+            EXPECT_LE(box.bottom, 640.0f);
+            EXPECT_EQ((box.left + box.right) / 2 > 280.0f, n % 2 == 1) << "its column";
+            EXPECT_EQ(int(((box.top + box.bottom) / 2 - 80.0f) / 186.0f), int(n / 2)) << "its row";
+            EXPECT_LT(pieces[n]->getComponent<CO2DNode>()->getScaling(), 1.0f);
+            for (std::size_t other = 0; other < n; ++other) {
+                const Box them = boxOf(pieces[other]);
+                EXPECT_TRUE(box.right <= them.left || them.right <= box.left ||
+                            box.bottom <= them.top || them.bottom <= box.top)
+                    << "over piece " << other + 1;
+            }
+        }
+    }
+
     // Every piece of the board put on its place by direct calls; the last one fills it.
     static void fillBoard(COMinigamesFit* fit) {
         std::vector<std::pair<KZEntity*, KZEntity*>> moves;
@@ -130,10 +171,13 @@ TEST_F(FitTest, TheFirstPieceGoesToTheMiddleAfterItsShapeAndBeforeItsPlace) {
     const int shape = draw(10);
     draw(1);
     draw(1);
-    const int x = 255 + draw(51);
+    const int shift = draw(51);
     KZEntity* first = fit->getPieces()[0];
-    EXPECT_EQ(posOf(first).x, float(x));
-    EXPECT_EQ(posOf(first).y, 190.0f);
+    // Its cell is the tray's first; the draw shifts it sideways within what the cell leaves.
+    const Box box = boxOf(first);
+    const float spare = 142.0f - 8.0f - (box.right - box.left);
+    EXPECT_NEAR((box.left + box.right) / 2, 209.0f + (float(shift) / 50.0f - 0.5f) * spare, 0.5f);
+    EXPECT_NEAR((box.top + box.bottom) / 2, 173.0f, 0.5f);
     EXPECT_EQ(first->getComponent<CO2DNode>()->getRefPos().x, 99.0f);
     int squares = 0;
     for (int k : fitShapes[shape]) {
@@ -178,11 +222,9 @@ TEST_F(FitTest, EveryDealFreesExactlyTheReservedPlacesAndKeepsEarlierReservation
                 EXPECT_EQ(pictureOf(fit->getSlot(c, r)), "minigameFit_00");
             }
         }
+        expectInTray(fit);
         for (std::size_t n = 0; n < 6; ++n) {
             KZEntity* piece = fit->getPieces()[n];
-            EXPECT_GE(posOf(piece).x, 255.0f);
-            EXPECT_LE(posOf(piece).x, 305.0f);
-            EXPECT_EQ(posOf(piece).y, 190.0f + 70.0f * float(n));
             EXPECT_EQ(pictureOf(piece->getChildAt(0)), "minigameFit_0" + std::to_string(n + 1));
         }
         // Reservations only grow; a removed piece's records go with it.
@@ -270,10 +312,32 @@ TEST_F(FitTest, DropsLandOnlyWhereEverySquareCoversAFreeSlot) {
     }
 }
 
+// Each piece of the tray is taken by a click on any of its squares, at the storage's size.
+TEST_F(FitTest, EveryPieceOfTheTrayIsTakenByAClickOnItsSquares) {
+    COMinigamesFit* fit = play();
+    ASSERT_TRUE(fit);
+    // Each place of the tray, on several deals, by another square each time.
+    for (int round = 0; round < 30; ++round) {
+        expectInTray(fit);
+        const std::size_t n = std::size_t(round % 6);
+        ASSERT_EQ(fit->getPieces().size(), 6u);
+        KZEntity* piece = fit->getPieces()[n];
+        const int i = (round / 6) % piece->getNumChildren();
+        SCOPED_TRACE("piece " + std::to_string(n + 1) + ", square " + std::to_string(i));
+        CO2DNode* square = piece->getChildAt(i)->getComponent<CO2DNode>();
+        const KZ2DVec at = square->localToScreen(KZ2DVec(20, 46));
+        click(int(at.x), int(at.y));
+        ASSERT_EQ(fit->getHeldPiece(), piece);
+        EXPECT_EQ(piece->getComponent<CO2DNode>()->getScaling(), 1.0f);
+        fit->releasePiece(nullptr);
+        ASSERT_EQ(fit->getHeldPiece(), nullptr);
+        fit->restart();
+    }
+}
+
 TEST_F(FitTest, PiecesArePickedUpOnTheirSquaresAndPutDownThroughTheInputQueue) {
     COMinigamesFit* fit = play();
     ASSERT_TRUE(fit);
-    // The last piece lies on top of the others in the tray.
     KZEntity* piece = fit->getPieces().back();
     KZEntity* place = placeOf(fit, piece);
     const KZ2DVec home = posOf(piece);
@@ -425,7 +489,9 @@ TEST_F(FitTest, AStorageThatRefusesEveryDealStopsAtTheCapWithASolvableBoard) {
         EXPECT_EQ(pictureOf(fit->getPieces()[n]->getChildAt(0)),
                   std::string("minigameFit") + pictures[n]);
     }
-    EXPECT_EQ(posOf(fit->getPieces()[3]).y, 190.0f + 70.0f * 4) << "the fifth piece's row";
+    const Box fifth = boxOf(fit->getPieces()[3]);
+    EXPECT_GT((fifth.top + fifth.bottom) / 2, 80.0f + 186.0f * 2) << "the fifth piece's row";
+    EXPECT_LT((fifth.left + fifth.right) / 2, 280.0f) << "the fifth piece's column";
     EXPECT_EQ(fit->getCentreSquares().size(), 5u) << "the discarded pieces' records are gone";
     expectSolvable(fit);
     fillBoard(fit);

@@ -667,6 +667,69 @@ TEST_F(HostTest, DeveloperKeysAddGoalsThroughTheSameMarks) {
     EXPECT_EQ(host->getResult(), "completed");
 }
 
+// The result pads answer Enter with the button drawn as the main one ("Again" where offered)
+// and Escape with the map beside it; a pad of the map alone leaves Escape alone.
+struct MinigamePadKeyCase {
+    bool fromSummary;
+    bool won;
+    int key;
+    const char* outcome; // "again", "map", "kept"
+};
+
+void PrintTo(const MinigamePadKeyCase& c, std::ostream* os) {
+    *os << (c.won ? "won" : "lost") << (c.fromSummary ? " from the summary" : " from the map")
+        << (c.key == 115 ? " Enter" : " Escape");
+}
+
+class MinigamePadKeyTest : public HostTest,
+                           public ::testing::WithParamInterface<MinigamePadKeyCase> {};
+
+TEST_P(MinigamePadKeyTest, TheResultPadAnswersTheKey) {
+    const MinigamePadKeyCase& c = GetParam();
+    const std::string outcome = c.outcome;
+    makeTheMapOpen();
+    COMinigames* host = playing(c.fromSummary, true);
+    auto* game = static_cast<TestMinigame*>(host);
+    KZEntityPtr screen = host->owner()->selfRef();
+    host->endGame(c.won ? "completed" : "incomplete");
+    finishAnnouncement();
+    const std::string type = std::string(c.won ? "minigameSummary" : "minigameSummaryFail") +
+                             (c.fromSummary ? "" : "2");
+    KZEntity* pad = childOfType(screen.get(), type);
+    ASSERT_NE(pad, nullptr) << type;
+    pressKey(c.key);
+    steps(1);
+    if (outcome == "again") {
+        EXPECT_EQ(game->restarts, 1);
+        EXPECT_EQ(pad->getParent(), nullptr);
+        EXPECT_EQ(mapsOpen(), 0);
+        EXPECT_EQ(screen->getParent(), root);
+    } else if (outcome == "map") {
+        EXPECT_EQ(game->restarts, 0);
+        EXPECT_EQ(mapsOpen(), 1);
+        EXPECT_EQ(screen->getParent(), nullptr);
+    } else {
+        EXPECT_EQ(game->restarts, 0);
+        EXPECT_EQ(mapsOpen(), 0);
+        EXPECT_EQ(pad->getParent(), screen.get());
+    }
+    if (screen->getParent()) {
+        root->removeChild(screen.get());
+    }
+    steps(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, MinigamePadKeyTest,
+    ::testing::Values(MinigamePadKeyCase{false, true, 115, "again"},
+                      MinigamePadKeyCase{false, true, 128, "map"},
+                      MinigamePadKeyCase{false, false, 115, "again"},
+                      MinigamePadKeyCase{false, false, 128, "map"},
+                      MinigamePadKeyCase{true, true, 115, "map"},
+                      MinigamePadKeyCase{true, true, 128, "kept"},
+                      MinigamePadKeyCase{true, false, 115, "map"},
+                      MinigamePadKeyCase{true, false, 128, "kept"}));
+
 TEST_F(HostTest, NodeRectsUsePositionPivotAndSize) {
     KZEntity* entity = root->appendNewChild("");
     CO2DNode* node = entity->addComponent<CO2DNode>();

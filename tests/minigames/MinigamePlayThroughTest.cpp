@@ -715,12 +715,15 @@ protected:
         }
         return showing;
     }
-    // Pieces whose middle square shows in the tray, against the ground beside the tray's pieces.
+    // Pieces whose middle square shows in the tray in its own colour, the lighter inner one of
+    // its picture.
     int piecesShowing(COMinigamesFit* fit) {
+        const Rgb colours[6] = {{239, 90, 101}, {247, 180, 125}, {241, 211, 134},
+                                {60, 181, 166}, {91, 147, 183},  {176, 110, 230}};
         int showing = 0;
-        for (KZEntity* piece : fit->getPieces()) {
-            const KZ2DVec pos = posOf(piece);
-            showing += distance(at(int(pos.x), int(pos.y)), at(150, int(pos.y))) > 30;
+        for (std::size_t n = 0; n < fit->getPieces().size() && n < 6; ++n) {
+            const KZ2DVec pos = posOf(fit->getPieces()[n]);
+            showing += distance(at(int(pos.x), int(pos.y)), colours[n]) < 30;
         }
         return showing;
     }

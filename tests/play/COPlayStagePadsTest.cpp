@@ -242,11 +242,13 @@ TEST_F(PadsTest, AnActionStreakCountsRepeatsOfTheSameAction) {
 }
 
 // Enter answers a pad's single or Yes/OK button, Escape its No or Resume; the pad on top
-// answers, and the pause pad, which has no single answer, lets Enter go by.
+// answers, and the pause pad, which has no single answer, lets Enter go by. A pad without an
+// answer to the key keeps it: no pause pad opens over the day's intro or a notice.
 struct DayPadKeyCase {
     const char* pad;
     int key;
-    const char* outcome; // "restarted", "mainMenu", "dayStarted", "closed", "paused", "resumed"
+    // "restarted", "mainMenu", "dayStarted", "closed", "paused", "resumed", "kept"
+    const char* outcome;
 };
 
 void PrintTo(const DayPadKeyCase& c, std::ostream* os) {
@@ -305,6 +307,25 @@ TEST_P(DayPadKeyTest, TheKeyAnswersThePadOnTop) {
     } else if (outcome == "resumed") {
         EXPECT_FALSE(isVisible(d->subMenu));
         EXPECT_EQ(d->pauseCount, pausesBefore - 1);
+    } else if (outcome == "kept") {
+        // Twice: a second press neither opens the pause pad nor takes one away.
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press);
+            if (press == 2) {
+                pressKey(c.key);
+                steps(1);
+            }
+            if (pad == "beforePlayIntro") {
+                EXPECT_TRUE(isVisible(d->introPad));
+                EXPECT_FALSE(d->dayStarted);
+            } else {
+                EXPECT_NE(childOfType(pad), nullptr);
+            }
+            EXPECT_FALSE(isVisible(d->subMenu)) << "no pause pad over the pad";
+            EXPECT_EQ(d->pauseCount, pausesBefore);
+        }
+    } else {
+        ADD_FAILURE() << "unknown outcome " << outcome;
     }
 }
 
@@ -314,4 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DayPadKeyCase{"subMenuConfirmMainMenu", 115, "mainMenu"},
                       DayPadKeyCase{"untimedTutorialCloseShop", 115, "closed"},
                       DayPadKeyCase{"subMenu", 115, "paused"},
-                      DayPadKeyCase{"subMenu", 128, "resumed"}));
+                      DayPadKeyCase{"subMenu", 128, "resumed"},
+                      DayPadKeyCase{"beforePlayIntro", 128, "kept"},
+                      DayPadKeyCase{"beforePlayIntro", 115, "kept"},
+                      DayPadKeyCase{"untimedTutorialCloseShop", 128, "kept"}));

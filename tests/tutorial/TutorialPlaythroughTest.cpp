@@ -14,6 +14,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
+#include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
 #include <algorithm>
@@ -36,6 +37,17 @@ protected:
     }
     KZ2DVec at(KZEntity* entity) { return centreOf(entity); }
     using GeneratedAssetsTest::at;
+    static KZEntity* restockStation(COPlayStagePrivate* d) {
+        auto levels = d->stations.find("restock");
+        return levels == d->stations.end() || levels->second.empty()
+                   ? nullptr
+                   : levels->second.begin()->second;
+    }
+    static std::string balloonText(COTutorial* tutorial) {
+        KZEntity* text = tutorial->balloon() ? tutorial->balloon()->getByKey("text") : nullptr;
+        CO2DPLText* label = text ? text->getComponent<CO2DPLText>() : nullptr;
+        return label ? label->getText() : "<no text>";
+    }
 
     COPlayStage* stage = nullptr;
 };
@@ -259,7 +271,9 @@ TEST_F(TutorialPlaythroughTest, AnAppleDroppedOnHerBalloonBeforeItIsTakenGoesBac
     clickOn(her);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 4) << "the serving step waits for her";
-    clickOn(d->labelEntries["apple"]["red"].label, 1);
+    clickOn(d->labelEntries["apple"]["red"].label);
+    run(0.2);
+    clickOn(restockStation(d));
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
     clickOn(tutorial->balloon(), "ok");
@@ -268,5 +282,74 @@ TEST_F(TutorialPlaythroughTest, AnAppleDroppedOnHerBalloonBeforeItIsTakenGoesBac
     run(3.5);
     EXPECT_FALSE(globalPause);
     EXPECT_EQ(d->dayTimer->state, TIMER_RUNNING);
+    EXPECT_EQ(log.count("[error]"), 0) << log.text();
+}
+
+// The first day teaches only what works all that day: its label goes to the restock station by
+// the hand, as every label after the tutorial does, and no balloon speaks of the right button,
+// which takes and serves nothing on that day.
+TEST_F(TutorialPlaythroughTest, TheFirstDaysWordsSayWhatWorksThatDay) {
+    LogCapture log;
+    newPlayer("Lu");
+    MRK3Save::setMode(true);
+    KZEntity* stageEntity = root()->appendNewChild("Rio_Fruit");
+    stage = stageEntity->getComponent<COPlayStage>();
+    ASSERT_NE(stage, nullptr);
+    stage->setTutorial(1);
+    COPlayStagePrivate* d = stage->priv();
+    run(0.5);
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    clickOn(d->introPad, "pad.ok");
+    run(0.3);
+    auto noRightButton = [&] {
+        const std::string text = balloonText(tutorial);
+        EXPECT_EQ(text.find("ight-click"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ight button"), std::string::npos) << text;
+    };
+    noRightButton();
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 2);
+    noRightButton();
+    clickOn(shelfGoods("apple", "red"));
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 3);
+    noRightButton();
+    clickOn(d->customerBalloons.at(1));
+    run(0.2);
+    ASSERT_EQ(tutorial->stepNumber(), 4);
+    noRightButton();
+    EXPECT_NE(balloonText(tutorial).find("restock"), std::string::npos) << balloonText(tutorial);
+    shoot("first-day-restock");
+    // The words end clear of the balloon's right border.
+    expectNear(610, 490, Rgb{250, 242, 223}, 10, "the balloon's paper after the last line");
+
+    // The label goes by the hand: taken, then put on the restock station.
+    KZEntity* label = d->labelEntries["apple"]["red"].label;
+    clickOn(label);
+    run(0.2);
+    ASSERT_EQ(d->carriedItems, std::vector<KZEntity*>{label});
+    EXPECT_EQ(tutorial->stepNumber(), 4);
+    clickOn(restockStation(d));
+    run(0.2);
+    EXPECT_TRUE(d->carriedItems.empty());
+    ASSERT_EQ(tutorial->stepNumber(), 5);
+    noRightButton();
+    EXPECT_NE(balloonText(tutorial).find("restock station"), std::string::npos)
+        << balloonText(tutorial);
+    shoot("first-day-well-done");
+    clickOn(tutorial->balloon(), "ok");
+    run(0.2);
+    ASSERT_EQ(d->tutorial, nullptr);
+    run(3.5);
+
+    // For the rest of the day the right button queues no label and serves nobody.
+    KZEntity* green = d->labelEntries["apple"]["green"].label;
+    ASSERT_NE(green, nullptr);
+    const std::size_t queued = d->restockQueue.size();
+    clickOn(green, 1);
+    run(0.2);
+    EXPECT_EQ(d->restockQueue.size(), queued);
     EXPECT_EQ(log.count("[error]"), 0) << log.text();
 }

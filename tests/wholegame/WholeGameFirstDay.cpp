@@ -177,7 +177,7 @@ void WholeGameTest::firstDay() {
     EXPECT_TRUE(girl->priv()->requests[0].fulfilled);
     ASSERT_EQ(tutorial->stepNumber(), 4);
 
-    // Step 4: the red apples' label sent to the restock queue by a right click.
+    // Step 4: the red apples' label taken to the restock station.
     KZEntity* label = d->labelEntries["apple"]["red"].label;
     ASSERT_NE(label, nullptr);
     int redBefore = stage->countGoodsOnFloor("apple", "red");
@@ -191,7 +191,7 @@ void WholeGameTest::firstDay() {
     expectNear(1030, 12, Rgb{248, 240, 219}, 12, "the skip button");
 
     // Escape, Restart day, Yes: the tutorial plays again from its greeting and its steps take
-    // the same clicks as the first time, the label's right click too.
+    // the same clicks as the first time, the label's way to the restock station too.
     pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_DOWN, 0, 0, 128);
     pushInput(INEVENT::DEVICE_KEYBOARD, INEVENT::ACTION_UP, 0, 0, 128);
     run(0.2);
@@ -215,7 +215,10 @@ void WholeGameTest::firstDay() {
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 4);
     redBefore = stage->countGoodsOnFloor("apple", "red");
-    clickOn(label, 1);
+    clickOn(label);
+    run(0.2);
+    ASSERT_FALSE(d->stations["restock"].empty());
+    clickOn(d->stations["restock"].begin()->second);
     run(0.2);
     ASSERT_EQ(tutorial->stepNumber(), 5);
     checkScreen("tutorial-well-done", {"tutorial"});
@@ -246,6 +249,10 @@ void WholeGameTest::firstDay() {
         if (!working) {
             ADD_FAILURE() << "no restock station";
             return true;
+        }
+        // One label at a time: a serve may have put one there already.
+        if (working->isBusy()) {
+            return false;
         }
         for (auto& byName : d->labelEntries) {
             for (auto& byColor : byName.second) {
@@ -316,6 +323,12 @@ void WholeGameTest::firstDay() {
         }
         if (!restocked && served >= 1) {
             restocked = restockByHand(restockName, restockColor, onFloorBefore);
+            // Waited for at once: the serving that follows may take labels off the station.
+            for (int i = 0; restocked && i < 40 &&
+                            stage->countGoodsOnFloor(restockName, restockColor) <= onFloorBefore;
+                 ++i) {
+                run(0.5);
+            }
         }
         if (served >= 4 && d->takings >= d->goal) {
             break;
