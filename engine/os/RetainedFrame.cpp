@@ -62,10 +62,24 @@ ClipRect boundsWithin(const ClipRect& clip, double minX, double minY, double max
     return intersection(clip, box);
 }
 
+// Mixes bytes into the hash eight at a time; a draw is hashed every frame, so the byte-wise
+// form cost a multiplication a byte. Equal bytes give equal hashes, as the matching needs.
+uint64_t mixWord(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    return hash ^ (hash >> 29);
+}
+
 uint64_t mix(uint64_t hash, const void* bytes, size_t size) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < size; ++i) {
-        hash = (hash ^ p[i]) * 0x100000001b3ULL;
+    for (; size >= 8; p += 8, size -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = mixWord(hash, word);
+    }
+    if (size > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, size);
+        hash = mixWord(hash, word ^ uint64_t(size) << 56);
     }
     return hash;
 }
@@ -146,13 +160,12 @@ void RetainedFrame::record(Draw& draw) {
         draw.line ||
         (draw.textured && stretchedUpright(draw.vertices, draw.texture.width, draw.texture.height));
     uint64_t hash = 0xcbf29ce484222325ULL;
-    const uint8_t kind = uint8_t(draw.line) | uint8_t(draw.textured) << 1;
-    hash = mix(hash, &kind, 1);
-    hash = mix(hash, &draw.blend, sizeof draw.blend);
+    const uint64_t kind = uint64_t(draw.line) | uint64_t(draw.textured) << 1;
+    hash = mixWord(hash, kind << 32 | uint32_t(draw.blend));
     hash = mix(hash, &draw.clip, sizeof draw.clip);
     hash = mix(hash, draw.placed, sizeof draw.placed);
     if (draw.textured) {
-        hash = mix(hash, &draw.texture.id, sizeof draw.texture.id);
+        hash = mixWord(hash, draw.texture.id);
     }
     draw.hash = hash;
     m_current.push_back(draw);
