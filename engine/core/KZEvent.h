@@ -173,19 +173,19 @@ public:
         if (this->m_delegates.empty()) {
             return;
         }
-        typename KZVector<int>::IteratorPtr it = this->m_listenerOrder.newIterator();
-        while (it->position < static_cast<int>(this->m_listenerOrder.size())) {
-            auto found = this->m_delegates.find(this->m_listenerOrder[it->position]);
+        typename KZVector<int>::ScopedIterator it(this->m_listenerOrder);
+        while (it.position < static_cast<int>(this->m_listenerOrder.size())) {
+            auto found = this->m_delegates.find(this->m_listenerOrder[it.position]);
             if (found != this->m_delegates.end()) {
                 // A copy: the listener may remove itself, erasing the table entry.
                 const Delegate delegate = found->second;
                 delegate(args...);
                 // The destroyed event's listener order has let go of the iterator.
-                if (!it->vector()) {
+                if (!it.vector()) {
                     return;
                 }
             }
-            it->next();
+            it.next();
         }
     }
 };

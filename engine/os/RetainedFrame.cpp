@@ -129,7 +129,9 @@ RetainedFrame::~RetainedFrame() = default;
 
 void RetainedFrame::begin() {
     m_current.clear();
-    m_clip = {0, 0, m_target.outputWidth(), m_target.outputHeight()};
+    m_output = {0, 0, m_target.outputWidth(), m_target.outputHeight()};
+    m_clip = m_output;
+    m_recording = true;
 }
 
 void RetainedFrame::invalidate() {
@@ -141,8 +143,7 @@ void RetainedFrame::setClip(const ClipRect& clip) {
 }
 
 void RetainedFrame::record(Draw& draw) {
-    const ClipRect output{0, 0, m_target.outputWidth(), m_target.outputHeight()};
-    draw.clip = intersection(m_clip, output);
+    draw.clip = intersection(m_clip, ClipRect{0, 0, outputWidth(), outputHeight()});
     if (empty(draw.clip)) {
         // Nothing shows; every empty clip is the same one.
         draw.clip = {};
@@ -195,6 +196,7 @@ void RetainedFrame::drawLine(const Vertex& from, const Vertex& to, Blend blend) 
 }
 
 const std::vector<ClipRect>& RetainedFrame::finish() {
+    m_recording = false;
     const int32_t width = m_target.outputWidth(), height = m_target.outputHeight();
     if (width != m_width || height != m_height) {
         m_width = width;
