@@ -236,18 +236,30 @@ void RetainedFrame::gatherChanges() {
     }
     // Matched in order: the draws kept are the same, in the same order, in both frames, so
     // a pixel that no other draw touches shows what it showed.
-    std::vector<std::pair<uint64_t, uint32_t>> byHash;
-    byHash.reserve(m_previous.size());
-    for (size_t i = 0; i < m_previous.size(); ++i) {
-        byHash.emplace_back(m_previous[i].hash, uint32_t(i));
-    }
-    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<uint64_t, uint32_t>>& byHash = m_byHash;
+    bool sorted = false;
     std::vector<bool>& kept = m_previousKept;
     kept.assign(m_previous.size(), false);
     m_currentKept.assign(m_current.size(), false);
     int64_t last = -1;
     for (size_t index = 0; index < m_current.size(); ++index) {
         const Draw& draw = m_current[index];
+        // Most draws equal the one after the last matched: the earliest match there can be.
+        const size_t next = size_t(last + 1);
+        if (next < m_previous.size() && m_previous[next].sameAs(draw)) {
+            kept[next] = true;
+            m_currentKept[index] = true;
+            last = int64_t(next);
+            continue;
+        }
+        if (!sorted) {
+            byHash.clear();
+            for (size_t i = 0; i < m_previous.size(); ++i) {
+                byHash.emplace_back(m_previous[i].hash, uint32_t(i));
+            }
+            std::sort(byHash.begin(), byHash.end());
+            sorted = true;
+        }
         auto at = std::lower_bound(byHash.begin(), byHash.end(),
                                    std::make_pair(draw.hash, uint32_t(last + 1)));
         bool matched = false;

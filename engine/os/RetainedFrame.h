@@ -8,6 +8,8 @@
 
 #include "os/RenderDevice.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -78,6 +80,8 @@ private:
     std::vector<ClipRect> m_changed;
     // Per draw of either frame: matched by an equal draw of the other.
     std::vector<bool> m_currentKept, m_previousKept;
+    // The last frame's draws by hash and index, sorted once a frame needs them.
+    std::vector<std::pair<uint64_t, uint32_t>> m_byHash;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;
