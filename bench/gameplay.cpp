@@ -4,8 +4,8 @@
 //   stations added, 300 goods on its floor, 10 stations at work (restock, assembly, gift, treat,
 //   dye, both ribbon spools, sale, repair and 3x3, their timers running), three customers, nine
 //   carried items, a running combo and particle effects; CPU time of a whole frame, and of its
-//   own code with the draws going nowhere. Target: under 1 ms. The software renderer draws only
-//   what changed since the frame before;
+//   own code in frames paced as the game paces them, with the present between. Target: under
+//   1 ms. The software renderer draws only what changed since the frame before;
 // - a live day: the busy floor for six seconds of real time on the game's own clock and pacing,
 //   the pointer moving; frames a second (target 60) and the share of a core. With
 //   MERCANTO_BENCH_VIDEODRIVER=x11 under Xvfb the frames go to a real window, full screen at the
@@ -25,10 +25,10 @@
 #include "items/COItemShowPoint.h"
 #include "items/COItemStationWithShowPoint.h"
 #include "map/COSummary.h"
-#include "os/RenderDevice.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLGraphics.h"
+#include "platform/PLWindow.h"
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
@@ -581,22 +581,12 @@ void BM_BusyShopFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyShopFrame)->Unit(benchmark::kMicrosecond)->MinTime(benchsmoke::minTime(3.0));
 
-// Takes the draws and does nothing with them: what is left of a frame is our own code.
-class IdleDevice : public os::RenderDevice {
-public:
-    int32_t outputWidth() const override { return 1280; }
-    int32_t outputHeight() const override { return 768; }
-    void setClip(const os::ClipRect&) override {}
-    void drawQuad(const os::Vertex quad[4], const os::TextureSource*, os::Blend) override {
-        benchmark::DoNotOptimize(quad);
-        ++draws;
-    }
-    void drawLine(const os::Vertex&, const os::Vertex&, os::Blend) override { ++draws; }
-    int64_t draws = 0;
-};
-
-// The same frame's own work: input, one fixed step of the world and the sounds, and the walk of
-// the render tree with every draw call, without SDL behind them.
+// The same frames' own work as the player's frame runs it: input, one fixed step of the world
+// and the sounds, and the walk of the render tree recording every draw, timed on the thread's
+// CPU clock. Between two passes run, untimed, what the real frame does besides: the present
+// (the retained frame's matching and SDL's drawing of what changed) and the wait for the next
+// 1/60 s tick; so each pass meets the caches the real frame leaves it, not those of a hot loop.
+// Also counted: the whole frame's CPU time, the present included.
 void BM_BusyShopFrameOwnCode(benchmark::State& state) {
     if (!g_ready) {
         state.SkipWithError("the game did not start");
@@ -608,28 +598,52 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
         state.SkipWithError("fewer than three customers wait: not the busy shop");
         return;
     }
-    IdleDevice device;
+    PLWindow* window = PLWindow::instance();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
+    const double period = 1.0 / 60.0;
+    double nextTick = clockSeconds(CLOCK_MONOTONIC);
+    double whole = 0.0;
     long iteration = 0;
     for (auto _ : state) {
         if (iteration++ % 60 == 0) {
-            state.PauseTiming();
             keepBusy(shop);
-            state.ResumeTiming();
         }
+        window->processMessages();
+        const double start = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
         KZCOInputSystem::instance()->update();
-        root->update(1.0f / 60.0f);
-        KZSoundMgr::instance()->update(1.0f / 60.0f);
-        PLGraphics graphics(device);
-        KZCO2DRenderSystem::instance()->drawTree(graphics);
+        g_gameSeconds += period;
+        root->update(static_cast<float>(period));
+        KZSoundMgr::instance()->update(static_cast<float>(period));
+        PLGraphics* graphics = window->beginRender();
+        if (graphics) {
+            KZCO2DRenderSystem::instance()->drawTree(*graphics);
+            delete graphics;
+        }
+        const double ownEnd = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (graphics) {
+            window->present();
+        }
+        whole += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        state.SetIterationTime(ownEnd - start);
+        nextTick += period;
+        const double now = clockSeconds(CLOCK_MONOTONIC);
+        if (now < nextTick) {
+            const double wait = nextTick - now;
+            const timespec pause{static_cast<time_t>(wait),
+                                 static_cast<long>((wait - std::floor(wait)) * 1e9)};
+            nanosleep(&pause, nullptr);
+        } else {
+            nextTick = now;
+        }
     }
     countBusyShop(state, shop, __func__);
-    state.counters["drawsPerFrame"] =
-        state.iterations() ? double(device.draws) / double(state.iterations()) : 0.0;
+    state.counters["wholeFrameCpuUs"] =
+        state.iterations() ? 1e6 * whole / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_BusyShopFrameOwnCode)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(benchsmoke::minTime(3.0));
+    ->UseManualTime()
+    ->Iterations(benchsmoke::iterations(600));
 
 double processCpuSeconds() {
     timespec t{};

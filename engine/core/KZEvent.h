@@ -11,6 +11,7 @@
 #include "core/KZRefCounted.h"
 #include "core/KZVector.h"
 
+#include <algorithm>
 #include <boost/intrusive_ptr.hpp>
 #include <cstdint>
 #include <map>
@@ -80,11 +81,12 @@ public:
     void connectionRemoved(int32_t id) override { removeListener(id, false); }
 
     void removeListener(int32_t id, bool flag) override {
-        auto active = m_delegates.find(id);
-        if (active != m_delegates.end()) {
-            m_delegates.erase(active);
+        const auto& listeners = m_listeners.elements();
+        const auto active = std::find_if(listeners.begin(), listeners.end(),
+                                         [id](const Listener& l) { return l.id == id; });
+        if (active != listeners.end()) {
             // Moves any raise's registered iterator back when the id is at or before it.
-            m_listenerOrder.remove(id);
+            m_listeners.removeAt(static_cast<int>(active - listeners.begin()));
             return;
         }
         if (!flag) {
@@ -104,20 +106,25 @@ public:
     // override it.
     virtual void onListenerAdded(const Delegate&) {}
 
-    size_t listenerCount() const { return m_listenerOrder.size(); }
+    size_t listenerCount() const { return m_listeners.size(); }
 
 protected:
     friend class KZEventAddListenerChange<Delegate>;
 
+    // An active listener: its connection's id and what it calls.
+    struct Listener {
+        int32_t id;
+        Delegate delegate;
+        bool operator==(const Listener& other) const { return id == other.id; }
+    };
+
     void activateListener(int32_t id, const Delegate& delegate) {
-        m_delegates[id] = delegate;
-        m_listenerOrder.push_back(id);
+        m_listeners.push_back(Listener{id, delegate});
     }
 
-    std::map<int32_t, Delegate> m_delegates;
-    // Declared after the table so that it goes first when the event is destroyed, clearing the
-    // iterator of any raise still running.
-    KZVector<int> m_listenerOrder;
+    // In the order they were added, side by side: a raise reads them in one pass. Destroyed with
+    // the event, it clears the iterator of any raise still running.
+    KZVector<Listener> m_listeners;
 };
 
 template <class Sig> class KZEvent;
@@ -170,22 +177,20 @@ public:
     // raise this event again, or destroy the event itself.
     void raise(Args... args) {
         this->applyChanges();
-        if (this->m_delegates.empty()) {
+        auto& listeners = this->m_listeners;
+        if (listeners.empty()) {
             return;
         }
-        typename KZVector<int>::IteratorPtr it = this->m_listenerOrder.newIterator();
-        while (it->position < static_cast<int>(this->m_listenerOrder.size())) {
-            auto found = this->m_delegates.find(this->m_listenerOrder[it->position]);
-            if (found != this->m_delegates.end()) {
-                // A copy: the listener may remove itself, erasing the table entry.
-                const Delegate delegate = found->second;
-                delegate(args...);
-                // The destroyed event's listener order has let go of the iterator.
-                if (!it->vector()) {
-                    return;
-                }
+        typename KZVector<typename KZEventImpl<Delegate>::Listener>::ScopedIterator it(listeners);
+        while (it.position < static_cast<int>(listeners.size())) {
+            // A copy: the listener may remove itself, erasing its entry.
+            const Delegate delegate = listeners[static_cast<size_t>(it.position)].delegate;
+            delegate(args...);
+            // The destroyed event's listener list has let go of the iterator.
+            if (!it.vector()) {
+                return;
             }
-            it->next();
+            it.next();
         }
     }
 };

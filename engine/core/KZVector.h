@@ -64,6 +64,15 @@ public:
         return it;
     }
 
+    // An iterator registered for the life of the caller's scope, kept on its stack: the walks
+    // of every event raise and entity update would otherwise allocate one each.
+    class ScopedIterator : public Iterator {
+    public:
+        explicit ScopedIterator(KZVector& vector) : Iterator(&vector) {
+            vector.m_iterators.push_back(this);
+        }
+    };
+
     // Inserts before the element at index (index == size appends).
     virtual void insertAt(int index, const T& value) { insertRaw(index, value); }
 

@@ -26,7 +26,7 @@ void KZCOAutoPtrBase::disconnectBoth() {
 
 void KZCOAutoPtrBase::setEntity(KZEntity* entity) {
     disconnectBoth();
-    m_component = nullptr;
+    point(nullptr);
     m_set = false;
     if (!entity) {
         return;
@@ -45,7 +45,7 @@ void KZCOAutoPtrBase::onComponentAdded(KZEntity*, KZComponent* component) {
         m_addition.reset();
     }
     m_set = true;
-    m_component = component;
+    point(component);
     notifier.raise();
 }
 
@@ -54,32 +54,36 @@ void KZCOAutoPtrBase::onComponentRemoved(KZEntity*, KZComponent* component) {
         return;
     }
     disconnectBoth();
-    m_component = nullptr;
+    point(nullptr);
     eventLost.raise();
     m_set = false;
 }
 
 void KZCOAutoPtrBase::set(KZComponent* component) {
     disconnectBoth();
-    m_component = nullptr;
+    point(nullptr);
     if (!component) {
         return;
     }
-    m_component = component;
+    point(component);
     m_removal = component->eventRemoved.connect(this, &KZCOAutoPtrBase::onPointedRemoved);
 }
 
 void KZCOAutoPtrBase::onPointedRemoved(KZComponent*) {
     disconnectBoth();
-    m_component = nullptr;
+    point(nullptr);
 }
 
-KZComponent* KZCOAutoPtrBase::plain() const {
+KZComponent* KZCOAutoPtrBase::tested() const {
     if (!m_component) {
         return nullptr;
     }
     KZClassType* wanted = KZTypeRegistry::instance()->getClassType(m_classId);
-    return wanted && m_component->getClassType()->isKindOf(wanted) ? m_component : nullptr;
+    if (!wanted || !m_component->getClassType()->isKindOf(wanted)) {
+        return nullptr;
+    }
+    m_tested = m_component;
+    return m_component;
 }
 
 KZComponent* KZCOAutoPtrBase::guarded() const {

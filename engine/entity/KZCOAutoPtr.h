@@ -39,11 +39,18 @@ public:
 protected:
     // The component when it is of the class or derives from it; logs when empty.
     KZComponent* guarded() const;
-    // The same without the message.
-    KZComponent* plain() const;
+    // The same without the message. The class test is made once for each component pointed at:
+    // it is read several times a frame for every drawn and picked entity.
+    KZComponent* plain() const { return m_component == m_tested ? m_component : tested(); }
 
 private:
     friend class KZCOAutoPtrNotifier;
+    KZComponent* tested() const;
+    // Every change of the component goes through here, forgetting the last class test.
+    void point(KZComponent* component) {
+        m_component = component;
+        m_tested = nullptr;
+    }
     bool matches(const KZComponent* component) const;
     void disconnectBoth();
     void onComponentAdded(KZEntity* entity, KZComponent* component);
@@ -51,6 +58,8 @@ private:
     void onPointedRemoved(KZComponent* component);
 
     KZComponent* m_component = nullptr;
+    // The component that passed the class test; null when none did yet.
+    mutable KZComponent* m_tested = nullptr;
     KZEventConnectionRef m_addition;
     KZEventConnectionRef m_removal;
     int m_classId;

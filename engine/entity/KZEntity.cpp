@@ -234,11 +234,11 @@ void KZEntity::update(float timeStep) {
     }
     // The registered iterator follows insertions and removals made by the children's updates;
     // the counted reference keeps a child alive through its own update.
-    auto walk = m_children.newIterator();
-    while (walk->position < getNumChildren()) {
-        KZEntityPtr child = m_children[walk->position];
+    KZVector<KZEntityPtr>::ScopedIterator walk(m_children);
+    while (walk.position < getNumChildren()) {
+        KZEntityPtr child = m_children[walk.position];
         child->update(timeStep);
-        ++walk->position;
+        ++walk.position;
     }
 }
 

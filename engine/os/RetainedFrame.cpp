@@ -62,10 +62,24 @@ ClipRect boundsWithin(const ClipRect& clip, double minX, double minY, double max
     return intersection(clip, box);
 }
 
+// Mixes bytes into the hash eight at a time; a draw is hashed every frame, so the byte-wise
+// form cost a multiplication a byte. Equal bytes give equal hashes, as the matching needs.
+uint64_t mixWord(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    return hash ^ (hash >> 29);
+}
+
 uint64_t mix(uint64_t hash, const void* bytes, size_t size) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < size; ++i) {
-        hash = (hash ^ p[i]) * 0x100000001b3ULL;
+    for (; size >= 8; p += 8, size -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = mixWord(hash, word);
+    }
+    if (size > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, size);
+        hash = mixWord(hash, word ^ uint64_t(size) << 56);
     }
     return hash;
 }
@@ -115,7 +129,9 @@ RetainedFrame::~RetainedFrame() = default;
 
 void RetainedFrame::begin() {
     m_current.clear();
-    m_clip = {0, 0, m_target.outputWidth(), m_target.outputHeight()};
+    m_output = {0, 0, m_target.outputWidth(), m_target.outputHeight()};
+    m_clip = m_output;
+    m_recording = true;
 }
 
 void RetainedFrame::invalidate() {
@@ -127,8 +143,7 @@ void RetainedFrame::setClip(const ClipRect& clip) {
 }
 
 void RetainedFrame::record(Draw& draw) {
-    const ClipRect output{0, 0, m_target.outputWidth(), m_target.outputHeight()};
-    draw.clip = intersection(m_clip, output);
+    draw.clip = intersection(m_clip, ClipRect{0, 0, outputWidth(), outputHeight()});
     if (empty(draw.clip)) {
         // Nothing shows; every empty clip is the same one.
         draw.clip = {};
@@ -146,13 +161,12 @@ void RetainedFrame::record(Draw& draw) {
         draw.line ||
         (draw.textured && stretchedUpright(draw.vertices, draw.texture.width, draw.texture.height));
     uint64_t hash = 0xcbf29ce484222325ULL;
-    const uint8_t kind = uint8_t(draw.line) | uint8_t(draw.textured) << 1;
-    hash = mix(hash, &kind, 1);
-    hash = mix(hash, &draw.blend, sizeof draw.blend);
+    const uint64_t kind = uint64_t(draw.line) | uint64_t(draw.textured) << 1;
+    hash = mixWord(hash, kind << 32 | uint32_t(draw.blend));
     hash = mix(hash, &draw.clip, sizeof draw.clip);
     hash = mix(hash, draw.placed, sizeof draw.placed);
     if (draw.textured) {
-        hash = mix(hash, &draw.texture.id, sizeof draw.texture.id);
+        hash = mixWord(hash, draw.texture.id);
     }
     draw.hash = hash;
     m_current.push_back(draw);
@@ -182,6 +196,7 @@ void RetainedFrame::drawLine(const Vertex& from, const Vertex& to, Blend blend) 
 }
 
 const std::vector<ClipRect>& RetainedFrame::finish() {
+    m_recording = false;
     const int32_t width = m_target.outputWidth(), height = m_target.outputHeight();
     if (width != m_width || height != m_height) {
         m_width = width;
@@ -221,18 +236,30 @@ void RetainedFrame::gatherChanges() {
     }
     // Matched in order: the draws kept are the same, in the same order, in both frames, so
     // a pixel that no other draw touches shows what it showed.
-    std::vector<std::pair<uint64_t, uint32_t>> byHash;
-    byHash.reserve(m_previous.size());
-    for (size_t i = 0; i < m_previous.size(); ++i) {
-        byHash.emplace_back(m_previous[i].hash, uint32_t(i));
-    }
-    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<uint64_t, uint32_t>>& byHash = m_byHash;
+    bool sorted = false;
     std::vector<bool>& kept = m_previousKept;
     kept.assign(m_previous.size(), false);
     m_currentKept.assign(m_current.size(), false);
     int64_t last = -1;
     for (size_t index = 0; index < m_current.size(); ++index) {
         const Draw& draw = m_current[index];
+        // Most draws equal the one after the last matched: the earliest match there can be.
+        const size_t next = size_t(last + 1);
+        if (next < m_previous.size() && m_previous[next].sameAs(draw)) {
+            kept[next] = true;
+            m_currentKept[index] = true;
+            last = int64_t(next);
+            continue;
+        }
+        if (!sorted) {
+            byHash.clear();
+            for (size_t i = 0; i < m_previous.size(); ++i) {
+                byHash.emplace_back(m_previous[i].hash, uint32_t(i));
+            }
+            std::sort(byHash.begin(), byHash.end());
+            sorted = true;
+        }
         auto at = std::lower_bound(byHash.begin(), byHash.end(),
                                    std::make_pair(draw.hash, uint32_t(last + 1)));
         bool matched = false;

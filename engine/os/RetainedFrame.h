@@ -8,6 +8,8 @@
 
 #include "os/RenderDevice.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -32,8 +34,13 @@ public:
     // and size, in the same order); 0 when nothing changed, -1 for any other change.
     int32_t lastMove() const { return m_move; }
 
-    int32_t outputWidth() const override { return m_target.outputWidth(); }
-    int32_t outputHeight() const override { return m_target.outputHeight(); }
+    // While a frame is recorded, the target's size read at its begin: every draw asks for it.
+    int32_t outputWidth() const override {
+        return m_recording ? m_output.right : m_target.outputWidth();
+    }
+    int32_t outputHeight() const override {
+        return m_recording ? m_output.bottom : m_target.outputHeight();
+    }
     void setClip(const ClipRect& clip) override;
     void drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) override;
     void drawLine(const Vertex& from, const Vertex& to, Blend blend) override;
@@ -66,11 +73,15 @@ private:
 
     RenderDevice& m_target;
     ClipRect m_clip;
+    ClipRect m_output;
+    bool m_recording = false;
     std::vector<Draw> m_current;
     std::vector<Draw> m_previous;
     std::vector<ClipRect> m_changed;
     // Per draw of either frame: matched by an equal draw of the other.
     std::vector<bool> m_currentKept, m_previousKept;
+    // The last frame's draws by hash and index, sorted once a frame needs them.
+    std::vector<std::pair<uint64_t, uint32_t>> m_byHash;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;

@@ -1,5 +1,7 @@
 #include "scene/COMouse.h"
 
+#include <unordered_map>
+
 namespace {
 
 COMouse::SpriteHitTest gSpriteHitTest = nullptr;
@@ -16,6 +18,30 @@ struct NotedChanges {
 NotedChanges gChanges;
 
 int gSetDelegates = 0;
+
+// The entities whose mice have delegates reading only their subtrees, with how many (a removed
+// mouse is destroyed later, maybe after its entity got a new one). Never freed: a mouse a static
+// holds may go at exit.
+std::unordered_map<int, int>& subtreeDelegates() {
+    static auto* owners = new std::unordered_map<int, int>();
+    return *owners;
+}
+
+void noteChangeOf(int id) {
+    NotedChanges& changes = gChanges;
+    if (!changes.on || changes.overflowed) {
+        return;
+    }
+    // A moving entity often changes several times in a row.
+    if (!changes.ids.empty() && changes.ids.back() == id) {
+        return;
+    }
+    if (changes.ids.size() == kMaxNotedChanges) {
+        changes.overflowed = true;
+        return;
+    }
+    changes.ids.push_back(id);
+}
 
 } // namespace
 
@@ -59,13 +85,59 @@ COMouse::SpriteHitTest COMouse::getSpriteHitTest() {
     return gSpriteHitTest;
 }
 
-void COMouseHitTestDelegate::set(const Delegate& delegate) {
-    gSetDelegates += (delegate ? 1 : 0) - (m_delegate ? 1 : 0);
+void COMouseHitTestDelegate::set(const Delegate& delegate, int ownerId) {
+    std::unordered_map<int, int>& owners = subtreeDelegates();
+    if (m_delegate) {
+        if (m_ownerId) {
+            // Its answer goes with it.
+            noteChangeOf(m_ownerId);
+            auto owner = owners.find(m_ownerId);
+            if (owner != owners.end() && --owner->second == 0) {
+                owners.erase(owner);
+            }
+        } else {
+            --gSetDelegates;
+        }
+    }
     m_delegate = delegate;
+    m_ownerId = delegate ? ownerId : 0;
+    if (m_delegate) {
+        if (m_ownerId) {
+            noteChangeOf(m_ownerId);
+            ++owners[m_ownerId];
+        } else {
+            ++gSetDelegates;
+        }
+    }
 }
 
 int COMouseHitTestDelegate::setCount() {
     return gSetDelegates;
+}
+
+bool COMouseHitTestDelegate::anyReadsOwnSubtree() {
+    return !subtreeDelegates().empty();
+}
+
+bool COMouseHitTestDelegate::readsOwnSubtree(const KZEntity* entity) {
+    const std::unordered_map<int, int>& owners = subtreeDelegates();
+    return !owners.empty() && owners.count(entity->id()) != 0;
+}
+
+void COMouse::setSubtreeHitTest(const COMouseHitTestDelegate::Delegate& delegate) {
+    hitTestDelegate.set(delegate, owner()->id());
+    // A child that comes or goes may change the answer without a change of its own noted.
+    if (delegate && !m_watchingChildren) {
+        m_watchingChildren = true;
+        owner()->childNotifier.connect(this, &COMouse::onChildrenChanged);
+        owner()->eventChildRemoved.connect(this, &COMouse::onChildrenChanged);
+    }
+}
+
+void COMouse::onChildrenChanged(KZEntity*, KZEntity*) {
+    if (hitTestDelegate.m_ownerId) {
+        noteChange(owner());
+    }
 }
 
 void COMouse::setPickEnabled(bool enabled) {
@@ -76,20 +148,9 @@ void COMouse::setPickEnabled(bool enabled) {
 }
 
 void COMouse::noteChange(const KZEntity* entity) {
-    NotedChanges& changes = gChanges;
-    if (!changes.on || changes.overflowed || !entity) {
-        return;
+    if (entity) {
+        noteChangeOf(entity->id());
     }
-    // A moving entity often changes several times in a row.
-    const int id = entity->id();
-    if (!changes.ids.empty() && changes.ids.back() == id) {
-        return;
-    }
-    if (changes.ids.size() == kMaxNotedChanges) {
-        changes.overflowed = true;
-        return;
-    }
-    changes.ids.push_back(id);
 }
 
 bool COMouse::takeChanges(std::vector<int>& ids) {

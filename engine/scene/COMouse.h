@@ -23,7 +23,8 @@ private:
 };
 
 // The hit-test delegate of a mouse. What a delegate reads is nobody's to note, so the input
-// system looks under the pointer afresh every frame while any delegate is set: they are counted.
+// system looks under the pointer afresh every frame while any such delegate is set: they are
+// counted. A delegate set through COMouse::setSubtreeHitTest says what it reads instead.
 class COMouseHitTestDelegate {
 public:
     using Delegate = FastDelegate<bool(KZEntity*, float, float)>;
@@ -31,21 +32,27 @@ public:
     COMouseHitTestDelegate() = default;
     COMouseHitTestDelegate(const COMouseHitTestDelegate&) = delete;
     COMouseHitTestDelegate& operator=(const COMouseHitTestDelegate&) = delete;
-    ~COMouseHitTestDelegate() { set(Delegate()); }
+    ~COMouseHitTestDelegate() { set(Delegate(), 0); }
 
     COMouseHitTestDelegate& operator=(const Delegate& delegate) {
-        set(delegate);
+        set(delegate, 0);
         return *this;
     }
     explicit operator bool() const { return static_cast<bool>(m_delegate); }
     bool operator()(KZEntity* owner, float x, float y) const { return m_delegate(owner, x, y); }
 
-    // How many delegates are set, on any mouse.
+    // How many delegates that may read anything are set, on any mouse.
     static int setCount();
+    // Whether any delegate, or one set on the entity's mouse, reads only its own subtree.
+    static bool anyReadsOwnSubtree();
+    static bool readsOwnSubtree(const KZEntity* entity);
 
 private:
-    void set(const Delegate& delegate);
+    friend class COMouse;
+    // ownerId names the entity whose subtree alone the delegate reads; 0: it may read anything.
+    void set(const Delegate& delegate, int ownerId);
     Delegate m_delegate;
+    int m_ownerId = 0;
 };
 
 class COMouse : public KZComponent {
@@ -58,6 +65,12 @@ class COMouse : public KZComponent {
     // opaque pixels, a visible renderable's clipped box, or the node's box.
     bool hitTest(float x, float y);
     bool getMouseIsOver() const { return mouseOver; }
+
+    // A delegate that reads only what the scene notes on the owner, its ancestors and its
+    // descendants (places, boxes, pictures and their frames, visibility, opacity, clipping) and
+    // which children the owner has: a still pointer is looked under again only when one of
+    // those changed, as for a mouse without a delegate.
+    void setSubtreeHitTest(const COMouseHitTestDelegate::Delegate& delegate);
 
     // The pixel test of sprites, installed by the sprite component: true when the owner carries
     // a sprite, with the answer for the whole-pixel point in hit.
@@ -84,8 +97,11 @@ class COMouse : public KZComponent {
     bool mouseOver = false;
 
 private:
+    void onChildrenChanged(KZEntity*, KZEntity*);
+
     // Beside the members picking reads first, in the same cache line.
     bool m_pickEnabled = true;
+    bool m_watchingChildren = false;
 
 public:
     KZEvent<void(KZEntity*)> eventMouseOut;

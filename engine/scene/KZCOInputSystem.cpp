@@ -167,7 +167,7 @@ void KZCOInputSystem::update() {
 
 // Entities that moved, appeared or went under a still pointer get their in and out events. The
 // look is taken again when the pointer moved, a change may have reached it, or any hit-test
-// delegate is set: a delegate may read anything, and asking each costs as much as a look.
+// delegate that may read anything is set: asking each costs as much as a look.
 void KZCOInputSystem::refreshMouseOver() {
     Private& p = *m_private;
     const KZ2DVec point{static_cast<float>(p.mouseX), static_cast<float>(p.mouseY)};
@@ -193,7 +193,7 @@ void KZCOInputSystem::rememberLook(bool valid, const KZ2DVec& point, const Mouse
 
 // A change matters when it is on the picked entity or its ancestors, or when the subtree it
 // can alter is hit at the point now: without delegates, a hit test reads only its entity and
-// its ancestors.
+// its ancestors; a delegate reading its own subtree also reads its descendants.
 bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
     Private& p = *m_private;
     std::vector<int>& ids = p.changes;
@@ -202,23 +202,38 @@ bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
     if (ids.size() > kMaxCheckedChanges) {
         return true;
     }
+    const bool subtreeDelegates = COMouseHitTestDelegate::anyReadsOwnSubtree();
+    auto onLook = [&p](int id) {
+        return std::find(p.lookPath.begin(), p.lookPath.end(), id) != p.lookPath.end();
+    };
     for (int id : ids) {
-        if (std::find(p.lookPath.begin(), p.lookPath.end(), id) != p.lookPath.end()) {
+        if (onLook(id)) {
             return true;
         }
         KZEntity* entity = entityById(id);
-        if (!entity) {
+        const bool registered = entity && p.mice.wrappers.count(id) != 0;
+        if (!entity || (!registered && !subtreeDelegates)) {
             continue;
         }
-        if (!p.mice.wrappers.count(id)) {
-            continue;
-        }
-        bool attached = false;
+        bool attached = KZEntitySystem::isRootEntity(entity);
         for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
             attached = KZEntitySystem::isRootEntity(e);
         }
-        if ((attached || KZEntitySystem::isRootEntity(entity)) && subtreeHit(entity, point)) {
+        if (!attached) {
+            continue;
+        }
+        if (registered && subtreeHit(entity, point)) {
             return true;
+        }
+        if (!subtreeDelegates) {
+            continue;
+        }
+        // The ancestors whose delegates may read the changed entity.
+        for (KZEntity* e = entity->getParent(); e; e = e->getParent()) {
+            if (COMouseHitTestDelegate::readsOwnSubtree(e) &&
+                (onLook(e->id()) || subtreeHit(e, point))) {
+                return true;
+            }
         }
     }
     return false;

@@ -56,8 +56,9 @@ COItemGoods::~COItemGoods() = default;
 void COItemGoods::setup(const std::vector<std::string>& tokens) {
     COMouse* mouse = ownOrNew<COMouse>(owner());
     mouse->eventRightMouseClick.connect(this, &COItemGoods::onRightClick);
-    mouse->hitTestDelegate =
-        FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest);
+    // It reads the goods' own picture, visibility and add-on pictures, all below the goods.
+    mouse->setSubtreeHitTest(
+        FastDelegate<bool(KZEntity*, float, float)>(this, &COItemGoods::hitTest));
     mouse->eventMouseIn.connect(this, &COItemGoods::onMouseIn);
     mouse->eventMouseOut.connect(this, &COItemGoods::onMouseOut);
     owner()->componentNotifier.connect(this, &COItemGoods::onComponentAdded);

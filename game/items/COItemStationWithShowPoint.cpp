@@ -686,8 +686,8 @@ void COItemStationWithShowPoint::createTimers() {
         }
         if (COMouse* mouse = reminder->getComponent<COMouse>()) {
             mouse->eventLeftMouseClick.connect(this, &COItemStationWithShowPoint::onReminderClick);
-            mouse->hitTestDelegate = FastDelegate<bool(KZEntity*, float, float)>(
-                this, &COItemStationWithShowPoint::hitTestVisible);
+            mouse->setSubtreeHitTest(FastDelegate<bool(KZEntity*, float, float)>(
+                this, &COItemStationWithShowPoint::hitTestVisible));
         }
     }
 }

@@ -439,8 +439,9 @@ void COPlayStage::setupRepairItems(KZEntity* repairStation) {
         if (!mouse) {
             mouse = entity->addComponent<COMouse>();
         }
-        mouse->hitTestDelegate =
-            FastDelegate<bool(KZEntity*, float, float)>(this, &COPlayStage::repairItemHitTest);
+        // It reads the item's picture and its repair icon's, a child of the item.
+        mouse->setSubtreeHitTest(
+            FastDelegate<bool(KZEntity*, float, float)>(this, &COPlayStage::repairItemHitTest));
         d->repairItems.push_back(entity);
         const std::string key = formatString("repair%d", n);
         int price = 0;

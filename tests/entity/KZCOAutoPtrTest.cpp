@@ -88,6 +88,36 @@ TEST_F(KZCOAutoPtrTest, PointingAtOneComponent) {
     EXPECT_EQ(owner.found + owner.lost, 0);
 }
 
+// The class test is kept for the component that passed it, and made again for every other one
+// pointed at, also one that replaces it on the same entity.
+TEST_F(KZCOAutoPtrTest, EveryNewTargetIsTestedForTheClass) {
+    KZEntityPtr e = named("e"), f = named("f");
+    COAnim* anim = e->addComponent<COAnim>();
+    COText* text = f->addComponent<COText>();
+    KZCOAutoPtr<COAnim> pointer;
+    pointer.set(anim);
+    EXPECT_EQ(pointer.get(), anim);
+    EXPECT_EQ(pointer.get(), anim);
+    pointer.set(text);
+    EXPECT_EQ(pointer.get(), nullptr);
+    EXPECT_FALSE(pointer);
+    pointer.set(anim);
+    EXPECT_EQ(pointer.get(), anim);
+
+    KZCOAutoPtr<CORender> render;
+    render.setEntity(e.get());
+    EXPECT_EQ(render.get(), anim);
+    e->removeComponent(COAnim::classId());
+    EXPECT_EQ(render.get(), nullptr);
+    COText* replacement = e->addComponent<COText>();
+    render.setEntity(e.get());
+    EXPECT_EQ(render.get(), replacement);
+    render.setEntity(f.get());
+    EXPECT_EQ(render.get(), text);
+    render.setEntity(nullptr);
+    EXPECT_EQ(render.get(), nullptr);
+}
+
 TEST_F(KZCOAutoPtrTest, DestroyedPointerHearsNothingMore) {
     KZEntityPtr e = named("e");
     {

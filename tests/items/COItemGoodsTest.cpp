@@ -7,6 +7,9 @@
 #include "items/COItemStation.h"
 #include "scene/COAnimate.h"
 
+#include <functional>
+#include <vector>
+
 namespace items {
 namespace {
 
@@ -392,6 +395,43 @@ TEST_F(GoodsTest, HoverGlowsAndHiddenGoodsAreNotHit) {
     EXPECT_FALSE(mouse->hitTest(25.0f, 5.0f));
     apple->getComponent<CO2DRenderable>()->setVisible(false);
     EXPECT_FALSE(mouse->hitTest(5.0f, 5.0f));
+}
+
+// Under a still pointer the goods come in and go out as they move, change their picture or
+// hide, each noticed on the frame it happens.
+TEST_F(GoodsTest, GoodsChangingUnderAStillPointerComeInAndGoOut) {
+    open();
+    KZEntity* apple = goods(kRedApple, 40, 40);
+    COMouse* mouse = apple->getComponent<COMouse>();
+    CO2DNode* node = apple->getComponent<CO2DNode>();
+    hover(105, 105);
+    ASSERT_FALSE(mouse->getMouseIsOver());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool over;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}, false},
+        {"it slides under the pointer", [&] { node->setPos(90, 90); }, true},
+        {"nothing again", [] {}, true},
+        {"its smaller thumbnail leaves the pointer outside",
+         [&] { apple->getComponent<COItem>()->showThumbnail(); },
+         false},
+        {"its picture comes back", [&] { apple->getComponent<COItem>()->showPicture(); }, true},
+        {"it is hidden",
+         [&] { apple->getComponent<CO2DRenderable>()->setVisible(false); },
+         false},
+        {"it shows again",
+         [&] { apple->getComponent<CO2DRenderable>()->setVisible(true); },
+         true},
+        {"it slides off", [&] { node->setPos(300, 90); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        input->update();
+        EXPECT_EQ(mouse->getMouseIsOver(), step.over) << step.what;
+    }
 }
 
 } // namespace

@@ -474,6 +474,74 @@ TEST_F(MouseRoutingTest, ADelegateFollowsThePartsItReads) {
     EXPECT_EQ(route(), V{"out owner"});
 }
 
+// A delegate that reads only its own subtree: hit in its owner's box or in any child's box.
+struct SubtreeHitTest {
+    bool test(KZEntity* owner, float x, float y) {
+        if (owner->getComponent<CO2DNode>()->containsLocalPoint(x, y)) {
+            return true;
+        }
+        for (int i = 0; i < owner->getNumChildren(); ++i) {
+            CO2DNode* part = owner->getChildAt(i)->getComponent<CO2DNode>();
+            const KZ2DVec local = part ? part->parentToLocal({x, y}) : KZ2DVec();
+            if (part && part->containsLocalPoint(local.x, local.y)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Such a delegate does not make every frame look under a still pointer, yet every change it
+// reads is followed: its owner or a part without a mouse moving, a part taken out or put in.
+TEST_F(MouseRoutingTest, ADelegateReadingItsSubtreeIsAskedAgainOnlyWhenItChanges) {
+    CountingLooks counter;
+    SubtreeHitTest subtree;
+    KZEntity* cover = mouseEntity(holder, "cover", {0, 0, 1000, 1000}, 1);
+    cover->addComponent<CO2DRenderable>()->setVisible(false);
+    KZEntity* owner = mouseEntity(holder, "owner", {300, 300, 50, 50});
+    owner->getComponent<COMouse>()->setSubtreeHitTest(
+        FastDelegate<bool(KZEntity*, float, float)>(&subtree, &SubtreeHitTest::test));
+    KZEntity* part = entity(owner, "part", {400, 0, 20, 20});
+    KZEntity* far = mouseEntity(holder, "far", {500, 500, 50, 50});
+    KZEntityPtr loose;
+    move(15, 15);
+    EXPECT_EQ(route(), V{});
+    auto place = [](KZEntity* e, float x, float y) { e->getComponent<CO2DNode>()->setPos(x, y); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int looks;
+        V heard;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}, 0, {}},
+        {"a box away moves", [&] { place(far, 520, 500); }, 0, {}},
+        {"the owner's part moves away from the pointer", [&] { place(part, 410, 0); }, 0, {}},
+        {"the owner slides under the pointer", [&] { place(owner, 0, 0); }, 1, {"in owner"}},
+        {"nothing again", [] {}, 0, {}},
+        {"its part moves", [&] { place(part, 400, 10); }, 1, {}},
+        {"the owner slides off", [&] { place(owner, 300, 300); }, 1, {"out owner"}},
+        {"its part slides under the pointer", [&] { place(part, -290, -290); }, 1, {"in owner"}},
+        {"the part is taken out", [&] { loose = part->removeFromParent(); }, 1, {"out owner"}},
+        {"the part is moved while out", [&] { place(loose.get(), -290, -290); }, 0, {}},
+        {"it is put back, under the pointer",
+         [&] { owner->appendChild(loose); },
+         1,
+         {"in owner"}},
+        {"the delegate is cleared",
+         [&] { owner->getComponent<COMouse>()->hitTestDelegate = COMouseHitTestDelegate::Delegate(); },
+         1,
+         {"out owner"}},
+        {"and with it gone", [] {}, 0, {}},
+    };
+    for (const Step& step : steps) {
+        counter.asked = 0;
+        step.change();
+        EXPECT_EQ(route(), step.heard) << step.what;
+        EXPECT_EQ(counter.asked, step.looks) << step.what;
+    }
+}
+
 class RemovingListener : public KZEventListener {
 public:
     void removeMouse(KZEntity* entity, int, int) { entity->removeComponent(COMouse::classId()); }
