@@ -8,8 +8,12 @@
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
+#include "files/KZPropertySet.h"
+#include "map/COSummary.h"
 #include "platform/KZMusic.h"
 #include "platform/PLInputSystem.h"
+#include "play/COPlayStage.h"
+#include "play/COPlayStagePrivate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <malloc.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace frontend {
@@ -155,9 +160,97 @@ inline int startUpToMainMenu(const std::function<void()>& beforeFrame = {}) {
     return frames;
 }
 
-// Starts the game with an empty root and a fresh current profile named user, for benchmarks
-// that build their own screen. False when start-up or the profile failed.
+// The keys of the benchmarks' player on her second day, as the game wrote them.
+inline KZPropertySet& secondDayKeys() {
+    static KZPropertySet keys;
+    return keys;
+}
+
+// The current player made as the main menu makes a new one, and her first day on the fruit
+// floor played as far as the game records it: the day opened behind its intro pad, started,
+// its goal taken, the shop closed, and the summary saving the passed day. The game runs on a
+// clock of this function's own; the started game has a current player and an empty root. True
+// when the summary saved the day; its keys are then in secondDayKeys().
+inline bool playFirstDay() {
+    static double seconds = 0.0;
+    game().setClock([] { return seconds; });
+    game().setSleep([](double) {});
+    const auto frames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            seconds += 1.0 / 60.0;
+            game().update();
+        }
+    };
+    MRK3Save::writeNewPlayer();
+    MRK3Save::setMode(true);
+    PLProfileSystem::instance()->save();
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    KZEntity* stageEntity = root->appendNewChild("Rio_Fruit");
+    COPlayStage* stage = stageEntity->getComponent<COPlayStage>();
+    if (!stage) {
+        return false;
+    }
+    for (int i = 0; i < 60 && !stage->priv()->dayBuilt; ++i) {
+        frames(1);
+    }
+    if (!stage->priv()->introPad) {
+        return false;
+    }
+    frames(30);
+    stage->onIntroOk(nullptr);
+    frames(4 * 60); // the opening announcement slides through
+    stage->addTakings(stage->priv()->goal);
+    frames(30);
+    stage->onCloseShopClicked(nullptr);
+    for (int i = 0; i < 10 * 60 && MRK3Save::getNumPlay(0) < 2; ++i) {
+        frames(1);
+    }
+    const bool saved = MRK3Save::getNumPlay(0) == 2 && stage->priv()->summary;
+    if (saved) {
+        secondDayKeys().clear();
+        secondDayKeys().insertSubSet(*PLProfileSystem::instance()->getUserSet(), "");
+    }
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    root->update(0.0f);
+    KZMusic::instance()->popAll();
+    return saved;
+}
+
+// Makes the player named user in the per-user folder and plays her first day (playFirstDay) in
+// a process of its own, before this one starts the game: the caller's clock stays its own, and
+// the game then reads her save as a returning player's. False when that failed.
+inline bool makeFirstDayPlayer(const char* user) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        bool played = false;
+        KZGameApp::setApplication(&game());
+        if (game().startUp()) {
+            game().update();
+            clearRoot();
+            PLProfileSystem* profiles = PLProfileSystem::instance();
+            played = profiles->addUser(user) && profiles->switchUser(user) && playFirstDay();
+            game().shutDown();
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(played ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Starts the game with an empty root and the player named user current, her first day played
+// (makeFirstDayPlayer), for benchmarks that build their own screen. False when the player,
+// start-up or the profile failed.
 inline bool startWithProfile(const char* user) {
+    if (!makeFirstDayPlayer(user)) {
+        return false;
+    }
     KZGameApp::setApplication(&game());
     if (!game().startUp()) {
         return false;
@@ -171,23 +264,33 @@ inline bool startWithProfile(const char* user) {
     }
     root->update(0.0f);
     PLProfileSystem* profiles = PLProfileSystem::instance();
-    return profiles->addUser(user) && profiles->switchUser(user);
+    if (!profiles->switchUser(user)) {
+        return false;
+    }
+    secondDayKeys().clear();
+    secondDayKeys().insertSubSet(*profiles->getUserSet(), "");
+    return MRK3Save::getNumPlay(0) == 2;
 }
 
-// The current player's save on the first mall's second day, the fruit floor built and every
-// map tutorial seen: the map opens the day itself, with no upgrade screen or tutorial between.
-inline void writeSecondDaySave() {
-    MRK3Save::setMall(1);
-    MRK3Save::setReachedMall(1);
-    MRK3Save::setNumPlay(2);
-    MRK3Save::setMode(true);
-    MRK3Save::setHint(10);
-    MRK3Save::setDepartmentUpgrade(1);
-    MRK3Save::setUpgradeStar(0);
-    MRK3Save::setDepartmentOpen("Rio_Fruit", true);
-    for (int n = 1; n <= 9; ++n) {
-        MRK3Save::setMapTutorialDone(n);
+// The current player's save put back to her second day as her first day left it: after
+// startWithProfile, the save it read; otherwise her first day is played here first, on the
+// game's own clock and pacing afterwards. False when that day could not be played.
+inline bool writeSecondDaySave() {
+    if (secondDayKeys().getKeyOrder().empty()) {
+        const bool played = playFirstDay();
+        game().setClock({});
+        game().setSleep({});
+        if (!played) {
+            return false;
+        }
     }
+    KZPropertySet* keys = PLProfileSystem::instance()->getUserSet();
+    if (!keys) {
+        return false;
+    }
+    keys->clear();
+    keys->insertSubSet(secondDayKeys(), "");
+    return true;
 }
 
 // The resident size and its peak, both from the kernel's own account in /proc/self/status, in

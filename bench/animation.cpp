@@ -22,16 +22,17 @@ constexpr int kComponentCount = 1000;
 constexpr float kStep = 1.0f / 60.0f;
 
 // A folder mounted at "/assets/" holding a four-frame strip with no delay, so every step
-// advances every sprite.
-void mountAssets() {
+// advances every sprite. False when the strip could not be written.
+bool mountAssets() {
     static bool mounted = false;
+    static bool written = false;
     if (mounted) {
-        return;
+        return written;
     }
     mounted = true;
     char folder[] = "/tmp/mercanto-bench-XXXXXX";
     if (!mkdtemp(folder)) {
-        std::abort();
+        return false;
     }
     const std::string root = std::string(folder) + "/";
     std::vector<uint8_t> pixels(32 * 8 * 4, 255);
@@ -40,9 +41,27 @@ void mountAssets() {
     image.width = 32;
     image.height = 8;
     image.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&image, (root + "strip.png").c_str(), 0, pixels.data(), 0, nullptr);
-    std::ofstream(root + "strip.kad") << "fileType=png;\nframeCount=4;\nloopBeginFrame=1;\n";
+    std::ofstream description(root + "strip.kad");
+    description << "fileType=png;\nframeCount=4;\nloopBeginFrame=1;\n";
+    written = png_image_write_to_file(&image, (root + "strip.png").c_str(), 0, pixels.data(), 0,
+                                      nullptr) &&
+              description.flush().good();
     KZFileSystem::instance()->mountLocal("/assets/", root, false);
+    return written;
+}
+
+// Whether a step moves the group's first sprite on from the frame it shows, or its first node.
+bool stepChanges(KZEntity* top) {
+    KZEntity* first = top->getNumChildren() > 0 ? top->getChildAt(0) : nullptr;
+    CO2DAnim* sprite = first ? first->getComponent<CO2DAnim>() : nullptr;
+    CO2DNode* node = first ? first->getComponent<CO2DNode>() : nullptr;
+    if (!node) {
+        return false;
+    }
+    const int frame = sprite ? sprite->getCurrentFrame() : 0;
+    const float x = node->getPos().x;
+    top->update(kStep);
+    return sprite ? sprite->getCurrentFrame() != frame : node->getPos().x != x;
 }
 
 KZEntityPtr makeGroup(void (*fill)(KZEntity*)) {
@@ -57,10 +76,17 @@ KZEntityPtr makeGroup(void (*fill)(KZEntity*)) {
 }
 
 void BM_SpriteFrames(benchmark::State& state) {
-    mountAssets();
+    if (!mountAssets()) {
+        state.SkipWithError("the sprite strip could not be written");
+        return;
+    }
     KZAnimDataMgr::instance();
     KZEntityPtr top = makeGroup(
         [](KZEntity* entity) { entity->addComponent<CO2DAnim>()->setResourceName("strip"); });
+    if (!stepChanges(top.get())) {
+        state.SkipWithError("the sprites do not advance");
+        return;
+    }
     for (auto _ : state) {
         top->update(kStep);
     }
@@ -82,6 +108,10 @@ void BM_PropertyAnimations(benchmark::State& state) {
         animate->setLoop(true);
         animate->play(shared);
     });
+    if (!stepChanges(top.get())) {
+        state.SkipWithError("the animations do not move their nodes");
+        return;
+    }
     for (auto _ : state) {
         top->update(kStep);
     }

@@ -15,6 +15,8 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,14 +26,6 @@
 
 namespace {
 
-// A 2 x 2 orange picture.
-const unsigned char kPicture[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
-    0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
-    0xdf, 0xa0, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x5f, 0x0a, 0x0a, 0x79, 0xa7, 0x18,
-    0xb0, 0x38, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
 constexpr int kFrames = 10 * 60 * 60;
 
 struct Assets {
@@ -39,7 +33,7 @@ struct Assets {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-boxpackingXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         dir = std::string(folder) + "/";
         for (int shape = 1; shape <= 7; ++shape) {
@@ -86,15 +80,23 @@ struct Assets {
                      "\"COMouse\": {}}, {\"key\": \"cave\", \"CO2DNode\": {\"pos\": {\"x\": "
                      "1150}}}]}");
         KZFileSystem::instance()->mountLocal("/assets/", dir, false);
+        benchplayer::mountGeneratedAssets();
+        player = benchplayer::makeNewPlayer();
     }
+    // The game's own pictures and types where the content has them: the minigame's frame
+    // (pads, console, tables) is the game's.
     void picture(const std::string& name) {
-        std::ofstream(dir + name + ".png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
+        if (!benchplayer::generatedPicture(name)) {
+            benchplayer::writePicture(dir, name);
+        }
     }
     void write(const std::string& name, const std::string& json) {
-        std::ofstream(dir + name + ".kze") << json;
+        if (!benchplayer::generated(name, ".kze")) {
+            std::ofstream(dir + name + ".kze") << json;
+        }
     }
     std::string dir;
+    bool player = false;
 };
 
 int countEntities(KZEntity* entity) {
@@ -142,9 +144,21 @@ bool packOrBin(COMinigamesBox* game, KZEntity* box) {
 void BM_BoxTenMinutesAtSpeedTen(benchmark::State& state) {
     static Assets assets;
     gRandomGenerator.seed(2026);
+    if (assets.dir.empty() || !assets.player) {
+        state.SkipWithError("the asset folder or the player could not be made");
+        return;
+    }
     KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild("box");
     auto* game = screen->getComponent<COMinigamesBox>();
-    screen->update(1.0f / 60.0f);
+    if (game) {
+        screen->update(1.0f / 60.0f);
+    }
+    if (!game || game->getBigBoxes().empty()) {
+        state.SkipWithError("the box-packing board was not built");
+        screen->removeFromParent();
+        KZEntitySystem::instance()->getRoot()->update(0.0f);
+        return;
+    }
     // The console left the board paused as under the intro pad.
     game->resume();
     std::size_t maxShapes = 0, maxPlacements = 0, maxQueue = 0, maxBelt = 0;

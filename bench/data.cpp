@@ -50,6 +50,10 @@ std::string tableText(int rows) {
 
 void BM_ParsePropertySet1MB(benchmark::State& state) {
     const std::string text = propertySetText();
+    if (KZPropertySet set; !set.parse("bench", text) || !set.has("stage0.goal")) {
+        state.SkipWithError("the property set does not read");
+        return;
+    }
     for (auto _ : state) {
         KZPropertySet set;
         benchmark::DoNotOptimize(set.parse("bench", text));
@@ -60,6 +64,10 @@ BENCHMARK(BM_ParsePropertySet1MB)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTable5000Rows(benchmark::State& state) {
     const std::string text = tableText(5000);
+    if (PLDBTable table; !table.parseText(text) || table.getRecordCount() != 5000) {
+        state.SkipWithError("the table does not read its 5,000 rows");
+        return;
+    }
     for (auto _ : state) {
         PLDBTable table;
         benchmark::DoNotOptimize(table.parseText(text));

@@ -1,5 +1,6 @@
-// The shop day's first frame on the generated assets: the fruit department's stage with 300
-// goods on its floor and 10 stations (five kinds at two levels, one level of each removed by
+// The shop day's first frame on the generated assets, for a player on her second day: the fruit
+// department's stage with 300 goods on its floor (its own four kinds over and over) and 10
+// stations (five kinds at two levels, one level of each removed by
 // the build), built behind its intro pad: targets, balloons, console, stations, request weights,
 // pads and music. Only that frame is timed; making and removing the stage is not. Target: under
 // 50 ms.
@@ -19,8 +20,11 @@ namespace {
 
 using namespace frontend;
 
-constexpr int kGoodsNames = 30;
-constexpr int kColours = 10;
+constexpr int kGoods = 300;
+// The goods the floor's 300 cycle through: the fruit floor's own, which its price table knows.
+const char* const kGoodsPictures[] = {"mall1_dept1_goods_red_apple", "mall1_dept1_goods_green_apple",
+                                      "mall1_dept1_goods_yellow_banana",
+                                      "mall1_dept1_goods_orange_orange"};
 const char* const kStations[] = {"restock", "assemblyStation", "giftStation", "treat", "bows"};
 const int kStationKinds[] = {12, 17, 19, 23, 14};
 
@@ -30,10 +34,6 @@ void prepare() {
     if (!startWithProfile("Bench")) {
         return;
     }
-    MRK3Save::setMall(1);
-    MRK3Save::setNumPlay(2);
-    MRK3Save::setMode(true);
-    MRK3Save::setHint(10);
     for (const char* station : kStations) {
         MRK3Save::setStationUpgrade(station, "Slot", 2);
         MRK3Save::setStationUpgrade(station, "Speed", 1);
@@ -52,10 +52,8 @@ KZEntity* addShopObject(KZEntity* stage, const std::string& picName) {
 // The department as the map opens it, its floor filled before its first frame.
 KZEntity* makeFloor() {
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
-    for (int name = 0; name < kGoodsNames; ++name) {
-        for (int colour = 0; colour < kColours; ++colour) {
-            addShopObject(stage, formatString("mall1_dept1_goods_c%d_goods%02d", colour, name));
-        }
+    for (int i = 0; i < kGoods; ++i) {
+        addShopObject(stage, kGoodsPictures[i % 4]);
     }
     COPlayStage* playStage = stage->getComponent<COPlayStage>();
     for (int i = 0; i < 5; ++i) {
@@ -97,7 +95,7 @@ void BM_DayBuildFrame(benchmark::State& state) {
         KZMusic::instance()->popAll();
         state.ResumeTiming();
     }
-    state.counters["goods"] = kGoodsNames * kColours;
+    state.counters["goods"] = kGoods;
     state.counters["stationsKept"] = stations;
 }
 BENCHMARK(BM_DayBuildFrame)->Unit(benchmark::kMillisecond);

@@ -29,6 +29,11 @@ void BM_UpdateWalk(benchmark::State& state) {
         }
     }
     top->update(0.0f); // applies the queued listener additions
+    top->update(0.001f);
+    if (ticker.elapsed < 0.001 * kEntityCount * 0.999) {
+        state.SkipWithError("not every entity is updated");
+        return;
+    }
     for (auto _ : state) {
         top->update(0.001f);
     }
@@ -42,6 +47,10 @@ void BM_CreateAndDestroy(benchmark::State& state) {
         KZEntityPtr top = system->createEntity("");
         for (int i = 0; i < kEntityCount; ++i) {
             top->appendNewChild("");
+        }
+        if (top->getNumChildren() != kEntityCount) {
+            state.SkipWithError("the entities were not made");
+            break;
         }
         top.reset();
     }

@@ -43,30 +43,50 @@ std::string typeText(int i) {
     return text + "}";
 }
 
+// The folder of the types, or empty when they could not be written.
 std::string makeAssets() {
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("kze-bench-" + std::to_string(getpid())))
             .string() +
         "/";
-    std::filesystem::create_directories(folder);
-    for (int i = 0; i < typeCount; ++i) {
-        std::ofstream(folder + "type" + std::to_string(i) + ".kze") << typeText(i);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (int i = 0; i < typeCount && !error; ++i) {
+        std::ofstream out(folder + "type" + std::to_string(i) + ".kze");
+        if (!(out << typeText(i)).flush()) {
+            return std::string();
+        }
     }
-    return folder;
+    return error ? std::string() : folder;
 }
 
-void setUp() {
+// False when the types could not be written, or one of them does not read.
+bool setUp() {
     static bool done = false;
+    static bool ready = false;
     if (done) {
-        return;
+        return ready;
     }
     done = true;
     BenchNode::classType();
-    KZFileSystem::instance()->mountLocal("/assets/", makeAssets(), false);
+    const std::string folder = makeAssets();
+    if (folder.empty()) {
+        return false;
+    }
+    KZFileSystem::instance()->mountLocal("/assets/", folder, false);
+    // In order, as the benchmark reads them: each type's include is read before it.
+    ready = true;
+    for (int i = 0; i < typeCount && ready; ++i) {
+        ready = KZEntityTypeMgr::instance()->acquire("type" + std::to_string(i), true) != nullptr;
+    }
+    return ready;
 }
 
 void BM_LoadEntityTypes(benchmark::State& state) {
-    setUp();
+    if (!setUp()) {
+        state.SkipWithError("the entity types could not be written or read");
+        return;
+    }
     for (auto _ : state) {
         KZEntityTypeMgr::destroy();
         KZEntityTypeMgr* manager = KZEntityTypeMgr::instance();
@@ -81,7 +101,10 @@ BENCHMARK(BM_LoadEntityTypes)->Unit(benchmark::kMillisecond);
 // 200 entities of types near the end of the include chain, each with its include's two children
 // and its own two: 1,000 entities in all.
 void BM_InstantiateTree(benchmark::State& state) {
-    setUp();
+    if (!setUp()) {
+        state.SkipWithError("the entity types could not be written or read");
+        return;
+    }
     KZEntityTypeMgr* manager = KZEntityTypeMgr::instance();
     for (int i = 0; i < typeCount; ++i) {
         manager->acquire("type" + std::to_string(i), true);
@@ -98,6 +121,10 @@ void BM_InstantiateTree(benchmark::State& state) {
             entities += 1 + root->getChildAt(i)->getNumChildren();
         }
         root = nullptr;
+        if (entities != 1000) {
+            state.SkipWithError("the tree is not the 1,000 entities its types make");
+            break;
+        }
     }
     state.counters["entities"] = entities;
 }

@@ -28,6 +28,9 @@ void BM_RaiseEvent(benchmark::State& state) {
     }
     for (const auto& sink : sinks) {
         benchmark::DoNotOptimize(sink->total);
+        if (state.iterations() > 0 && sink->total == 0) {
+            state.SkipWithError("a listener heard nothing");
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -14,6 +14,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DRenderable.h"
 
+#include "Player.h"
 #include "Smoke.h"
 
 #include <benchmark/benchmark.h>
@@ -24,26 +25,21 @@
 
 namespace {
 
-// A 2 x 2 orange picture.
-const unsigned char kPicture[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
-    0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
-    0xdf, 0xa0, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x5f, 0x0a, 0x0a, 0x79, 0xa7, 0x18,
-    0xb0, 0x38, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
 struct Assets {
     Assets() {
         registerEngineClasses(&registerGameClasses);
         RefusingFit::classType();
         char folder[] = "/tmp/bench-fitgameXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         dir = std::string(folder) + "/";
+        // The game's own pieces, frame, pads and tables where the content has them.
         for (int i = 0; i <= 6; ++i) {
-            std::ofstream(dir + "minigameFit_0" + std::to_string(i) + ".png", std::ios::binary)
-                .write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
+            const std::string piece = "minigameFit_0" + std::to_string(i);
+            if (!benchplayer::generatedPicture(piece)) {
+                benchplayer::writePicture(dir, piece);
+            }
         }
         const std::string storage = "\"children\": [{\"key\": \"storage\", \"CO2DNode\": "
                                     "{\"width\": 700, \"height\": 560}, \"COMouse\": {}}]}";
@@ -52,20 +48,31 @@ struct Assets {
         write("refusing", "{\"CO2DNode\": {}, \"RefusingFit\": {\"name\": \"minigamesFit\"}, " +
                               storage);
         KZFileSystem::instance()->mountLocal("/assets/", dir, false);
+        benchplayer::mountGeneratedAssets();
+        player = benchplayer::makeNewPlayer();
     }
     void write(const std::string& name, const std::string& json) {
         std::ofstream(dir + name + ".kze") << json;
     }
     std::string dir;
+    bool player = false;
 };
 
-// A set-up game that has filled the given number of boards.
-COMinigamesFit* open(const std::string& type, int boards) {
+// A set-up game that has filled the given number of boards, or null with the benchmark stopped.
+COMinigamesFit* open(benchmark::State& state, const std::string& type, int boards) {
     static Assets assets;
+    if (assets.dir.empty() || !assets.player) {
+        state.SkipWithError("the asset folder or the player could not be made");
+        return nullptr;
+    }
     KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     auto* fit = dynamic_cast<COMinigamesFit*>(screen->getComponent<COMinigames>());
-    // The first update sets the board up; the frame's pads are not in this asset tree: their
-    // error lines, no console.
+    if (!fit) {
+        state.SkipWithError("the storage-fitting game was not made");
+        screen->removeFromParent();
+        return nullptr;
+    }
+    // The first update sets the board up.
     screen->update(0.0f);
     for (int board = 1; board < boards; ++board) {
         fit->restart();
@@ -82,7 +89,10 @@ void close(benchmark::State& state, COMinigamesFit* fit) {
 }
 
 void BM_FitDealAfter200Boards(benchmark::State& state) {
-    COMinigamesFit* fit = open("fit", 200);
+    COMinigamesFit* fit = open(state, "fit", 200);
+    if (!fit) {
+        return;
+    }
     for (auto _ : state) {
         fit->restart();
         state.PauseTiming();
@@ -98,7 +108,10 @@ BENCHMARK(BM_FitDealAfter200Boards)
     ->Iterations(benchsmoke::iterations(40));
 
 void BM_FitDealOnATakenStorage(benchmark::State& state) {
-    COMinigamesFit* fit = open("fit", 200);
+    COMinigamesFit* fit = open(state, "fit", 200);
+    if (!fit) {
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         fit->restart();
@@ -122,7 +135,10 @@ BENCHMARK(BM_FitDealOnATakenStorage)
     ->Iterations(benchsmoke::iterations(20));
 
 void BM_FitDealsUpToTheCap(benchmark::State& state) {
-    COMinigamesFit* fit = open("refusing", 1);
+    COMinigamesFit* fit = open(state, "refusing", 1);
+    if (!fit) {
+        return;
+    }
     for (auto _ : state) {
         fit->restart();
         state.PauseTiming();

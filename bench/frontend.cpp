@@ -164,12 +164,11 @@ void BM_PlayToMapFirstFrame(benchmark::State& state) {
         return;
     }
     PLProfileSystem* profiles = PLProfileSystem::instance();
-    if (!profiles->switchUser("Bench") &&
-        !(profiles->addUser("Bench") && profiles->switchUser("Bench"))) {
-        state.SkipWithError("no player");
+    if (!(profiles->userExists("Bench") || profiles->addUser("Bench")) ||
+        !profiles->switchUser("Bench") || !writeSecondDaySave()) {
+        state.SkipWithError("no player on her second day");
         return;
     }
-    writeSecondDaySave();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     const auto clearRoot = [root] {
         while (root->getNumChildren() > 0) {

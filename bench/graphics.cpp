@@ -33,7 +33,7 @@ struct Scene {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
         std::vector<uint8_t> pixels(16 * 16 * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<uint8_t>(i * 7);
@@ -42,8 +42,12 @@ struct Scene {
     }
     ~Scene() {
         image = nullptr;
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -53,13 +57,27 @@ Scene& scene() {
     return s;
 }
 
+// The scene, or null with the benchmark stopped when SDL gave no software renderer.
+Scene* readyScene(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.renderer || !s.image) {
+        state.SkipWithError("no software renderer on the offscreen driver");
+        return nullptr;
+    }
+    return &s;
+}
+
 void position(int i, float& x, float& y) {
     x = static_cast<float>((i * 37) % (kWidth - 16));
     y = static_cast<float>((i * 53) % (kHeight - 16));
 }
 
 void BM_PLGraphicsQuads(benchmark::State& state) {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (!ready) {
+        return;
+    }
+    Scene& s = *ready;
     os::SdlRenderDevice device(s.renderer);
     for (auto _ : state) {
         SDL_RenderClear(s.renderer);
@@ -76,9 +94,17 @@ void BM_PLGraphicsQuads(benchmark::State& state) {
 }
 
 void BM_RawGeometryQuads(benchmark::State& state) {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (!ready) {
+        return;
+    }
+    Scene& s = *ready;
     SDL_Texture* texture =
         SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 16);
+    if (!texture) {
+        state.SkipWithError("no texture");
+        return;
+    }
     SDL_UpdateTexture(texture, nullptr, s.image->getPixels(), 16 * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     static const int kIndices[6] = {0, 1, 3, 0, 3, 2}; // as the render device sends them
@@ -100,7 +126,11 @@ void BM_RawGeometryQuads(benchmark::State& state) {
 
 // A 1280 x 768 picture over the whole screen, turned by the argument in degrees.
 void BM_FullScreenPicture(benchmark::State& state) {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (!ready) {
+        return;
+    }
+    Scene& s = *ready;
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<uint8_t>(i * 13);
@@ -125,7 +155,11 @@ void BM_FullScreenPicture(benchmark::State& state) {
 // with the second argument 1 one texel of it is not quite opaque, which takes it through the
 // ARGB texture and SDL's converting blitter rather than the copy in the output's format.
 void BM_OpaqueFullScreenPicture(benchmark::State& state) {
-    Scene& s = scene();
+    Scene* ready = readyScene(state);
+    if (!ready) {
+        return;
+    }
+    Scene& s = *ready;
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 13);

@@ -16,6 +16,8 @@
 #include "scene/KZCOInputSystem.h"
 #include "support/ImageFiles.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,7 +53,7 @@ struct Floor {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-itemsXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         dir = std::string(folder) + "/";
         for (int k = 0; k < kKinds; ++k) {
@@ -66,10 +68,12 @@ struct Floor {
                 << addOn << "\"}, \"COMouse\": {}}";
         }
         KZFileSystem::instance()->mountLocal("/assets/", dir, false);
-
-        KZEntity* root = KZEntitySystem::instance()->getRoot();
-        stageEntity = root->appendNewChild("");
-        stage = stageEntity->addComponent<COPlayStage>();
+        benchplayer::mountGeneratedAssets();
+        if (!benchplayer::makeNewPlayer()) {
+            return;
+        }
+        COPlayStage* fruit = benchplayer::addPlayStage("Rio_Fruit");
+        stageEntity = fruit->owner();
         for (int i = 0; i < kColumns * kRows; ++i) {
             KZEntity* goods = addGoods(i, 20 + (i % kColumns) * kSpacing,
                                        20 + (i / kColumns) * kSpacing);
@@ -82,7 +86,7 @@ struct Floor {
         }
         // The hand: nine goods already carried.
         for (int i = 0; i < 9; ++i) {
-            stage->pickUpItem(addGoods(i, 20, 1000));
+            fruit->pickUpItem(addGoods(i, 20, 1000));
         }
         // The drag of the first floor goods sets the hand aside.
         input = KZCOInputSystem::instance();
@@ -91,9 +95,8 @@ struct Floor {
         pushMouse(INEVENT::ACTION_DOWN, x, x);
         pushMouse(INEVENT::ACTION_MOVE, x + 12, x);
         input->update();
-        if (!stage->priv()->dragging || stage->priv()->draggedItems.size() != 9) {
-            std::fprintf(stderr, "the drag of the hand did not start\n");
-            std::abort();
+        if (fruit->priv()->dragging && fruit->priv()->draggedItems.size() == 9) {
+            stage = fruit;
         }
     }
 
@@ -126,6 +129,10 @@ Floor& shopFloor() {
 
 void BM_PointerMoveDraggingAFullHand(benchmark::State& state) {
     Floor& f = shopFloor();
+    if (!f.stage) {
+        state.SkipWithError("the floor was not laid out, or the drag of the hand did not start");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
         // A path that crosses goods, add-ons and the gaps between them.

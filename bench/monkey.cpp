@@ -1,17 +1,24 @@
 // The soak: the real game on the generated assets, in-process on SDL's offscreen driver, played
-// by a seeded monkey from a new player (random clicks, drags, right-clicks, pointer moves and
-// keys aimed at whatever takes input, the clock covering several fixed steps a frame) for a
-// given wall-clock time. Prints the steps, the screens visited, resident memory after the
-// warm-up, at its peak and at the end, and the entity count; the log's error lines outside the
-// listed set are counted. Pass: no crash, no unexpected error line, resident growth after the
-// warm-up under 5 MB (between the first and the last tenth of the run), the entity count
-// bounded.
+// by a seeded monkey (random clicks, drags, right-clicks, pointer moves and keys aimed at
+// whatever takes input, the clock covering several fixed steps a frame) for a given wall-clock
+// time. The monkey names a new player on the menu, whose first day is then played as the game
+// records it; from there the run goes in eight rounds over the main menu, the world map, a day,
+// its summary, the upgrade screen and a minigame (the day's department the player's, the
+// minigame chosen by the seed), each opened as the game opens it and left to the monkey for an
+// equal share of the time, so that the long run reaches every kind of screen. Prints the steps,
+// the screens visited, resident memory after the warm-up, at its peak and at the end, and the
+// entity count; the log's error lines are counted. Pass: no crash, no error line, resident
+// growth after the warm-up under 5 MB (between the first and the last tenth of the run), the
+// entity count bounded.
 //
 //   bench_monkey [minutes (default 30)] [seed (default 20261214)] [warm-up minutes (default 3)]
 #include "FrontEnd.h"
 
+#include "base/ScreenChanges.h"
 #include "core/KZMath.h"
+#include "map/COUpgradeStage.h"
 #include "support/Monkey.h"
+#include "ui/COTimer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +40,67 @@ std::string readAll(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+const char* const kPlayer = "Monkey";
+const char* const kDepartment = "Rio_Fruit";
+const char* const kMinigames[] = {"minigamesMatch", "minigamesOddOneOut", "minigamesJigsaw",
+                                  "minigamesSwap",  "minigamesFit",       "minigamesBox"};
+enum class Screen { Menu, Map, Day, Summary, Upgrade, Minigame };
+const Screen kTour[] = {Screen::Menu,    Screen::Map,     Screen::Day,
+                        Screen::Summary, Screen::Upgrade, Screen::Minigame};
+constexpr int kRounds = 8;
+
+// The tour's screens are the player's: the monkey may have deleted, renamed or switched her on
+// the menu, and may have played her days on. Her save goes back to her second day.
+bool returningPlayer() {
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    if (!profiles->userExists(kPlayer) && !profiles->addUser(kPlayer)) {
+        return false;
+    }
+    if (profiles->getCurrentUser() != kPlayer && !profiles->switchUser(kPlayer)) {
+        return false;
+    }
+    return writeSecondDaySave();
+}
+
+// The screen put up over an empty root through the game's own screen changes; false when it
+// did not open.
+bool openTourScreen(Screen screen, const std::string& minigame) {
+    clearRoot();
+    globalPause = false;
+    if (!returningPlayer()) {
+        return false;
+    }
+    switch (screen) {
+    case Screen::Menu:
+        return openMainMenu() != nullptr;
+    case Screen::Map:
+        return screenChanges().enterWorldMap();
+    case Screen::Day:
+        return openScreen(kDepartment, "COPlayStage") != nullptr;
+    case Screen::Summary: {
+        KZEntity* summary = openScreen("summaryScreen", nullptr);
+        return summary &&
+               screenChanges().setSummaryResults(summary, 900, kDepartment, 2, 0.8f, 500, 6);
+    }
+    case Screen::Upgrade: {
+        KZEntity* stage = openScreen("upgradeStage", "COUpgradeStage");
+        if (stage) {
+            stage->getComponent<COUpgradeStage>()->setNextStage(kDepartment);
+        }
+        return stage != nullptr;
+    }
+    case Screen::Minigame: {
+        KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild(minigame);
+        if (!screenChanges().isMinigame(stage)) {
+            return false;
+        }
+        screenChanges().startMinigame(stage, kDepartment, false);
+        return true;
+    }
+    }
+    return false;
 }
 
 } // namespace
@@ -100,8 +168,18 @@ int main(int argc, char** argv) {
         frames(1);
     }
     frames(60);
-    if (PLProfileSystem::instance()->getCurrentUser() != "Monkey") {
+    if (PLProfileSystem::instance()->getCurrentUser() != kPlayer) {
         std::printf("the new player was not made\n");
+        return 1;
+    }
+    // Her first day, played as the game records it, on a clock of its own; the run's clock
+    // goes on afterwards.
+    clearRoot();
+    const bool played = playFirstDay();
+    game().setClock([] { return g_gameSeconds; });
+    game().setSleep([](double) {});
+    if (!played) {
+        std::printf("the new player's first day was not played\n");
         return 1;
     }
 
@@ -120,7 +198,20 @@ int main(int argc, char** argv) {
     int warmEntities = 0, peakEntities = 0;
     double nextReport = 0.0;
     bool ended = false;
+    bool tourFailed = false;
+    const std::string minigame = kMinigames[seed % (sizeof kMinigames / sizeof kMinigames[0])];
+    const int tourScreens = kRounds * int(sizeof kTour / sizeof kTour[0]);
+    int tourScreen = 0;
     while (elapsedMinutes() < minutes) {
+        // The next screen of the tour once its share of the time has come.
+        if (tourScreen < tourScreens && elapsedMinutes() >= minutes * tourScreen / tourScreens) {
+            const Screen screen = kTour[tourScreen % (sizeof kTour / sizeof kTour[0])];
+            if (!openTourScreen(screen, minigame)) {
+                tourFailed = true;
+                break;
+            }
+            ++tourScreen;
+        }
         const int frameSteps = player.frame();
         steps += frameSteps;
         g_gameSeconds += frameSteps / 60.0;
@@ -186,6 +277,9 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < errors.size() && i < 20; ++i) {
         std::printf("  %s\n", errors[i].c_str());
     }
+    if (tourFailed) {
+        std::printf("a screen of the tour did not open\n");
+    }
     if (ended) {
         std::printf("the game ended by itself\n");
     }
@@ -198,7 +292,7 @@ int main(int argc, char** argv) {
     std::printf("resident growth from the first to the last tenth of the run after the warm-up "
                 "(highest of each, %zu samples): %+.2f MB (target under 5 MB)\n",
                 samples.size(), trend);
-    const bool pass = !ended && errors.empty() && trend < 5.0;
+    const bool pass = !ended && !tourFailed && errors.empty() && trend < 5.0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

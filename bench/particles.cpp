@@ -3,6 +3,7 @@
 #include "core/KZMath.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
+#include "files/KZFileSystem.h"
 #include "os/test/RecordingRenderDevice.h"
 #include "platform/PLGraphics.h"
 #include "scene/CO2DNode.h"
@@ -10,9 +11,13 @@
 #include "scene/COParticleEmitter.h"
 #include "scene/KZParticleEmitterData.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -69,6 +74,21 @@ std::unique_ptr<KZParticleEmitterData> description() {
     return data;
 }
 
+// A folder mounted at "/assets/" holding the particles' picture; false when it could not be
+// written.
+bool mountSpark() {
+    static const bool written = [] {
+        char folder[] = "/tmp/mercanto-bench-XXXXXX";
+        if (!mkdtemp(folder)) {
+            return false;
+        }
+        const std::string root = std::string(folder) + "/";
+        KZFileSystem::instance()->mountLocal("/assets/", root, false);
+        return benchplayer::writePicture(root, "spark");
+    }();
+    return written;
+}
+
 struct Scene {
     Scene() : data(description()) {
         gRandomGenerator.seed(4357);
@@ -80,7 +100,9 @@ struct Scene {
         for (int i = 0; i < kParticles; ++i) {
             emitter->spawnParticle(i % 2, 0.5f);
         }
-        layer = parent->getChildAt(1);
+        // The emitter's layer for its free particles, beside it.
+        layer = parent->getNumChildren() > 1 ? parent->getChildAt(1) : nullptr;
+        drawer = layer ? layer->getComponent<COParticleDrawer>() : nullptr;
     }
     ~Scene() { parent->clearChildren(); }
 
@@ -88,10 +110,19 @@ struct Scene {
     KZEntityPtr parent;
     COParticleEmitter* emitter = nullptr;
     KZEntity* layer = nullptr;
+    COParticleDrawer* drawer = nullptr;
 };
 
 void BM_EmitterUpdate(benchmark::State& state) {
+    if (!mountSpark()) {
+        state.SkipWithError("the particles' picture could not be written");
+        return;
+    }
     Scene scene;
+    if (!scene.drawer) {
+        state.SkipWithError("the emitter made no layer for its free particles");
+        return;
+    }
     for (auto _ : state) {
         scene.emitter->update(scene.emitter->owner(), 1.0f / 60.0f);
     }
@@ -99,10 +130,18 @@ void BM_EmitterUpdate(benchmark::State& state) {
 }
 
 void BM_EmitterDraw(benchmark::State& state) {
+    if (!mountSpark()) {
+        state.SkipWithError("the particles' picture could not be written");
+        return;
+    }
     Scene scene;
+    if (!scene.drawer) {
+        state.SkipWithError("the emitter made no layer for its free particles");
+        return;
+    }
     scene.emitter->update(scene.emitter->owner(), 1.0f / 60.0f);
     os::RecordingRenderDevice device;
-    COParticleDrawer* drawer = scene.layer->getComponent<COParticleDrawer>();
+    COParticleDrawer* drawer = scene.drawer;
     for (auto _ : state) {
         device.clearDraws();
         PLGraphics graphics(device);

@@ -1,5 +1,6 @@
-// The picture games' boards on a department of 300 shop objects: the jigsaw's and the swap
-// game's board built again as another attempt does (department build, filter, sixteen cuts).
+// The picture games' boards on the department a new player has open, the fruit floor: the
+// jigsaw's and the swap game's board built again as another attempt does (department build,
+// filter, sixteen cuts).
 // Target: under 50 ms each. A third timing deals the jigsaw on a board area that barely leaves
 // room for its holes, where the draws stop at their cap.
 #include "app/Game.h"
@@ -10,6 +11,8 @@
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesSwap.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,14 +20,6 @@
 #include <string>
 
 namespace {
-
-// A 2 x 2 orange picture.
-const unsigned char kPicture[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
-    0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
-    0xdf, 0xa0, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x5f, 0x0a, 0x0a, 0x79, 0xa7, 0x18,
-    0xb0, 0x38, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 std::string node(float x, float y, float w, float h) {
     return "\"CO2DNode\": {\"pos\": {\"x\": " + std::to_string(x) +
@@ -37,23 +32,9 @@ struct Assets {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-picturegamesXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         dir = std::string(folder) + "/";
-        std::ofstream(dir + "sprite.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
-        // 300 objects spread over the floor, a third of them upgrades or running out.
-        std::string objects;
-        for (int i = 0; i < 300; ++i) {
-            const char* name =
-                i % 3 == 0 ? "shelf_upgrade_2" : (i % 3 == 1 ? "shelf" : "goods_runOut");
-            objects += std::string(i ? ", " : "") + "{" +
-                       node(float(i * 37 % 1200), float(i * 53 % 700), 60, 40) +
-                       ", \"CO2DAnim\": {\"resourceName\": \"" + (i % 2 ? "sprite" : name) + "\"}}";
-        }
-        write("dept", "{\"CO2DNode\": {}, \"CO2DAnim\": {\"resourceName\": \"sprite\"}, "
-                      "\"children\": [" +
-                          objects + "]}");
         write("minigameJigsawMark",
               "{" + node(0, 0, 90, 90) + ", \"CO2DRenderable\": {}, \"COMouse\": {}}");
         write("minigameJigsawSlot", "{" + node(0, 0, 96, 96) +
@@ -73,6 +54,8 @@ struct Assets {
                       "\"children\": [{\"key\": \"pad\", " +
                           node(183, 120, 913, 511) + "}]}");
         KZFileSystem::instance()->mountLocal("/assets/", dir, false);
+        benchplayer::mountGeneratedAssets();
+        player = benchplayer::makeNewPlayer();
     }
     static std::string jigsaw(float w, float h) {
         return "{\"CO2DNode\": {}, \"COMouse\": {}, \"COMinigamesJigsaw\": {\"name\": "
@@ -80,10 +63,14 @@ struct Assets {
                "\"children\": [{\"key\": \"pad\", \"CO2DNode\": {}, \"children\": [{" +
                node(20, 20, w, h) + ", \"CO2DRenderable\": {}}]}]}";
     }
+    // The game's own types where the content has them: the minigame's frame is the game's.
     void write(const std::string& name, const std::string& json) {
-        std::ofstream(dir + name + ".kze") << json;
+        if (!benchplayer::generated(name, ".kze")) {
+            std::ofstream(dir + name + ".kze") << json;
+        }
     }
     std::string dir;
+    bool player = false;
 };
 
 Assets& assets() {
@@ -91,18 +78,29 @@ Assets& assets() {
     return made;
 }
 
-template <class Game> Game* open(const std::string& type) {
-    assets();
+// The game of the type on its department, or null with the benchmark stopped.
+template <class Game> Game* open(benchmark::State& state, const std::string& type) {
+    if (assets().dir.empty() || !assets().player) {
+        state.SkipWithError("the asset folder or the player could not be made");
+        return nullptr;
+    }
     KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     auto* game = screen->getComponent<Game>();
-    // The frame's pads are not in this asset tree: their error lines, no board of theirs.
-    game->setStage("dept");
+    if (!game) {
+        state.SkipWithError("the game's screen was not made");
+        screen->removeFromParent();
+        return nullptr;
+    }
+    game->setStage("Rio_Fruit");
     return game;
 }
 
 // Another attempt at the jigsaw of the given type, timed without letting go of the last board.
 void jigsawBoards(benchmark::State& state, const char* type) {
-    auto* jigsaw = open<COMinigamesJigsaw>(type);
+    auto* jigsaw = open<COMinigamesJigsaw>(state, type);
+    if (!jigsaw) {
+        return;
+    }
     for (auto _ : state) {
         jigsaw->restart();
         state.PauseTiming();
@@ -111,6 +109,7 @@ void jigsawBoards(benchmark::State& state, const char* type) {
         state.ResumeTiming();
     }
     jigsaw->owner()->removeFromParent();
+    benchplayer::clearRootAtExit();
 }
 
 void BM_JigsawAnotherBoard(benchmark::State& state) {
@@ -124,7 +123,10 @@ void BM_JigsawTightBoard(benchmark::State& state) {
 BENCHMARK(BM_JigsawTightBoard)->Unit(benchmark::kMillisecond);
 
 void BM_SwapAnotherBoard(benchmark::State& state) {
-    auto* swap = open<COMinigamesSwap>("swap");
+    auto* swap = open<COMinigamesSwap>(state, "swap");
+    if (!swap) {
+        return;
+    }
     for (auto _ : state) {
         swap->restart();
         state.PauseTiming();
@@ -132,6 +134,7 @@ void BM_SwapAnotherBoard(benchmark::State& state) {
         state.ResumeTiming();
     }
     swap->owner()->removeFromParent();
+    benchplayer::clearRootAtExit();
 }
 BENCHMARK(BM_SwapAnotherBoard)->Unit(benchmark::kMillisecond);
 

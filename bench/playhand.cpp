@@ -10,6 +10,8 @@
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DNode.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,12 +24,15 @@ struct Hand {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-playhandXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         KZFileSystem::instance()->mountLocal("/assets/", std::string(folder) + "/", false);
-        KZEntity* root = KZEntitySystem::instance()->getRoot();
-        KZEntity* stageEntity = root->appendNewChild("");
-        stage = stageEntity->addComponent<COPlayStage>();
+        benchplayer::mountGeneratedAssets();
+        if (!benchplayer::makeNewPlayer()) {
+            return;
+        }
+        COPlayStage* fruit = benchplayer::addPlayStage("Rio_Fruit");
+        KZEntity* stageEntity = fruit->owner();
         // Shelves under the stage, as on a floor: the items' parents are moved and scaled.
         KZEntity* shelf = stageEntity->appendNewChild("");
         CO2DNode* shelfNode = shelf->addComponent<CO2DNode>();
@@ -38,8 +43,9 @@ struct Hand {
             CO2DNode* node = item->getComponent<CO2DNode>();
             node->setWidth(40.0f);
             node->setHeight(40.0f);
-            stage->priv()->carriedItems.push_back(item);
+            fruit->priv()->carriedItems.push_back(item);
         }
+        stage = fruit;
     }
     COPlayStage* stage = nullptr;
 };
@@ -51,6 +57,10 @@ Hand& hand() {
 
 void BM_ArrangeNineCarriedItems(benchmark::State& state) {
     COPlayStage* stage = hand().stage;
+    if (!stage || stage->priv()->carriedItems.size() != 9) {
+        state.SkipWithError("the hand of nine items was not made");
+        return;
+    }
     int x = 100;
     for (auto _ : state) {
         x = x == 100 ? 600 : 100;

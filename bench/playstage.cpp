@@ -15,6 +15,8 @@
 #include "scene/KZAnimation.h"
 #include "scene/KZParticleEmitterData.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,11 +42,15 @@ struct Floor {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-playstageXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
         std::ofstream(std::string(folder) + "/sprite.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
         KZFileSystem::instance()->mountLocal("/assets/", std::string(folder) + "/", false);
+        benchplayer::mountGeneratedAssets();
+        if (!benchplayer::makeNewPlayer()) {
+            return;
+        }
 
         emitterData = std::make_unique<KZParticleEmitterData>();
         emitterData->life = 1e6f;
@@ -52,9 +58,8 @@ struct Floor {
         KZAnimation::addKey(CO2DNode::classId(), "pos.x", move.get(), 0.0f, 0.0f);
         KZAnimation::addKey(CO2DNode::classId(), "pos.x", move.get(), 5.0f, 100.0f);
 
-        KZEntity* root = KZEntitySystem::instance()->getRoot();
-        stageEntity = root->appendNewChild("");
-        stage = stageEntity->addComponent<COPlayStage>();
+        COPlayStage* fruit = benchplayer::addPlayStage("Rio_Fruit");
+        stageEntity = fruit->owner();
         // Groups of a holder and its two children: the floor is a shallow tree, as shelves are.
         for (int made = 0; made < kEntities;) {
             KZEntity* holder = addMoving(stageEntity);
@@ -67,6 +72,7 @@ struct Floor {
                 }
             }
         }
+        stage = fruit;
     }
 
     KZEntity* addMoving(KZEntity* parent) {
@@ -103,6 +109,10 @@ Floor& playFloor() {
 
 void BM_PauseFreezingTheFloor(benchmark::State& state) {
     COPlayStage* stage = playFloor().stage;
+    if (!stage) {
+        state.SkipWithError("the floor was not laid out");
+        return;
+    }
     for (auto _ : state) {
         stage->pause(true);
         state.PauseTiming();
@@ -117,6 +127,10 @@ BENCHMARK(BM_PauseFreezingTheFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_ResumeThawingTheFloor(benchmark::State& state) {
     COPlayStage* stage = playFloor().stage;
+    if (!stage) {
+        state.SkipWithError("the floor was not laid out");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         stage->pause(true);

@@ -37,6 +37,10 @@ void reflectedGetSetByName(benchmark::State& state) {
     boost::intrusive_ptr<BenchNode> node(new BenchNode());
     KZClassType* type = BenchNode::classType();
     KZValueHolderPtr self = node->makeTypedHolder();
+    if (!type->getPropertyValue(self, "rotation")) {
+        state.SkipWithError("no reflected rotation");
+        return;
+    }
     float value = 0.0f;
     for (auto _ : state) {
         type->setPropertyValue("rotation", self, makeValueHolder(value));
@@ -49,6 +53,10 @@ BENCHMARK(reflectedGetSetByName);
 // Including the typed holder an object makes of itself for each access.
 void objectPropertyValue(benchmark::State& state) {
     boost::intrusive_ptr<BenchNode> node(new BenchNode());
+    if (!node->getPropertyValue("rotation")) {
+        state.SkipWithError("no reflected rotation");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(node->getPropertyValue("rotation")->as<float>());
     }

@@ -19,8 +19,11 @@ namespace {
 
 using namespace frontend;
 
-constexpr int kGoodsNames = 30;
-constexpr int kColours = 10;
+constexpr int kGoods = 300;
+// The goods the floor's 300 cycle through: the fruit floor's own, which its price table knows.
+const char* const kGoodsPictures[] = {"mall1_dept1_goods_red_apple", "mall1_dept1_goods_green_apple",
+                                      "mall1_dept1_goods_yellow_banana",
+                                      "mall1_dept1_goods_orange_orange"};
 constexpr int kStationCount = 10;
 const char* const kStations[kStationCount] = {"restock",   "assemblyStation", "giftStation",
                                               "treat",     "bows",            "cakeStand",
@@ -34,10 +37,6 @@ void prepare() {
     if (!startWithProfile("Bench")) {
         return;
     }
-    MRK3Save::setMall(1);
-    MRK3Save::setNumPlay(2);
-    MRK3Save::setMode(true);
-    MRK3Save::setHint(10);
     for (const char* customer : {"girl", "grandma"}) {
         MRK3Save::setCustomerUnlocked(customer);
     }
@@ -58,10 +57,8 @@ KZEntity* addShopObject(KZEntity* stage, const std::string& picName) {
 // The department with its floor filled, built, and its shop open.
 KZEntity* makeOpenDay() {
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
-    for (int name = 0; name < kGoodsNames; ++name) {
-        for (int colour = 0; colour < kColours; ++colour) {
-            addShopObject(stage, formatString("mall1_dept1_goods_c%d_goods%02d", colour, name));
-        }
+    for (int i = 0; i < kGoods; ++i) {
+        addShopObject(stage, kGoodsPictures[i % 4]);
     }
     COPlayStage* playStage = stage->getComponent<COPlayStage>();
     for (int i = 0; i < kStationCount; ++i) {
@@ -126,7 +123,7 @@ void BM_RestartTheDay(benchmark::State& state) {
         KZMusic::instance()->popAll();
         state.ResumeTiming();
     }
-    state.counters["goods"] = kGoodsNames * kColours;
+    state.counters["goods"] = kGoods;
     state.counters["customers"] = customers;
     int stations = 0;
     for (const auto& name : d->stations) {

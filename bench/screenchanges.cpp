@@ -333,6 +333,8 @@ void BM_CinematicSkipToDay(benchmark::State& state) {
                         if (!profiles->addUser(name) || !profiles->switchUser(name)) {
                             return false;
                         }
+                        // As the main menu makes a new player and her mode choice sets it.
+                        MRK3Save::writeNewPlayer();
                         MRK3Save::setMode(true);
                         KZEntity* screen = root()->appendNewChild("");
                         CO2DNode* node = screen->addComponent<CO2DNode>();

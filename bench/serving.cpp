@@ -13,6 +13,8 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -29,15 +31,30 @@ struct Floor {
         registerEngineClasses(&registerGameClasses);
         char folder[] = "/tmp/bench-servingXXXXXX";
         if (!mkdtemp(folder)) {
-            std::abort();
+            return;
         }
-        KZFileSystem::instance()->mountLocal("/assets/", std::string(folder) + "/", false);
+        const std::string dir = std::string(folder) + "/";
+        for (const char* name : kNames) {
+            for (const char* color : kColors) {
+                const std::string picture = std::string("mall1_dept1_goods_") + color + "_" + name;
+                for (const std::string& name : {picture, picture + "_tmb"}) {
+                    if (!benchplayer::generatedPicture(name) &&
+                        !benchplayer::writePicture(dir, name)) {
+                        return;
+                    }
+                }
+            }
+        }
+        KZFileSystem::instance()->mountLocal("/assets/", dir, false);
+        benchplayer::mountGeneratedAssets();
+        if (!benchplayer::makeNewPlayer()) {
+            return;
+        }
         // The sale balance switch the game's tables hold.
         GameDataTables::instance()->balance.setBool("isNeedThisPieceOnly", false);
-        KZEntity* root = KZEntitySystem::instance()->getRoot();
-        KZEntity* stageEntity = root->appendNewChild("");
-        stage = stageEntity->addComponent<COPlayStage>();
-        COPlayStagePrivate* d = stage->priv();
+        COPlayStage* fruit = benchplayer::addPlayStage("Rio_Fruit");
+        KZEntity* stageEntity = fruit->owner();
+        COPlayStagePrivate* d = fruit->priv();
         // Ten goods names in three colours, ten of each: 300 on the floor.
         for (int n = 0; n < 300; ++n) {
             const std::string name = kNames[n % 10];
@@ -47,6 +64,8 @@ struct Floor {
             d->goodsItems[name][color].push_back(goods);
         }
         // Three customers, each asking for three goods; the hand holds some of them.
+        // The layer their shadows go to, as the day's build lays it.
+        d->customerShadowLayer = stageEntity->appendNewChild("");
         for (int slot = 0; slot < 3; ++slot) {
             KZEntity* balloonEntity = stageEntity->appendNewChild("");
             COCustomerBalloon* balloon = balloonEntity->addComponent<COCustomerBalloon>();
@@ -71,6 +90,7 @@ struct Floor {
                                                      kColors[pick % 3] + "_" + kNames[pick % 10]);
             d->carriedItems.push_back(item);
         }
+        stage = fruit;
     }
     COPlayStage* stage = nullptr;
 };
@@ -82,6 +102,11 @@ Floor& floorOfGoods() {
 
 void BM_RefreshRequestPads(benchmark::State& state) {
     COPlayStage* stage = floorOfGoods().stage;
+    if (!stage || stage->priv()->customerBalloons.size() != 3 ||
+        stage->priv()->carriedItems.size() != 9) {
+        state.SkipWithError("the floor, its customers or the hand were not made");
+        return;
+    }
     for (auto _ : state) {
         stage->refreshRequestPads();
     }

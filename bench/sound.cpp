@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -71,11 +72,23 @@ Voices& setUp() {
         SDSetVolume(600, buffer);
         SDPlay(buffer, true);
     }
+    // The streamed voices hold their files open: they go before the file system does.
+    std::atexit([] { setUp().sounds.clear(); });
     return voices;
 }
 
 void BM_Mix32VoicesFor10Seconds(benchmark::State& state) {
     Voices& voices = setUp();
+    if (!voices.output) {
+        state.SkipWithError("no audio output");
+        return;
+    }
+    for (const auto& sound : voices.sounds) {
+        if (sound->getFrequency() == 0) {
+            state.SkipWithError("a voice's Ogg file did not load");
+            return;
+        }
+    }
     double cpuSeconds = 0.0;
     for (auto _ : state) {
         const std::clock_t start = std::clock();

@@ -24,6 +24,9 @@ struct Surfaces {
         frame = SDL_CreateRGBSurfaceWithFormat(0, frameWidth, 768, 32, SDL_PIXELFORMAT_RGB888);
         window = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32,
                                                 SDL_PIXELFORMAT_RGB888);
+        if (!frame) {
+            return;
+        }
         std::mt19937 random(52);
         auto* pixels = static_cast<uint32_t*>(frame->pixels);
         for (int i = 0; i < frame->w * frame->h; ++i) {
@@ -38,6 +41,10 @@ struct Surfaces {
 
 void BM_WholeStretch(benchmark::State& state) {
     Surfaces s(int(state.range(0)));
+    if (!s.frame || !s.window) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
     for (auto _ : state) {
         SDL_SoftStretchLinear(s.frame, nullptr, s.window, nullptr);
         benchmark::ClobberMemory();
@@ -46,6 +53,10 @@ void BM_WholeStretch(benchmark::State& state) {
 
 void BM_CloudsStretch(benchmark::State& state) {
     Surfaces s(int(state.range(0)));
+    if (!s.frame || !s.window) {
+        state.SkipWithError("no surfaces");
+        return;
+    }
     os::SdlFrameStretch stretch;
     stretch.setSizes(s.frame->w, s.frame->h, kWindowWidth, kWindowHeight);
     const SDL_Rect clouds[] = {{322, 155, 226, 94}, {375, 366, 226, 94}, {0, 304, 196, 94}};

@@ -20,17 +20,22 @@ void writeText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// Fonts from a temporary asset folder, loaded once for every benchmark.
+// Fonts from a temporary asset folder, loaded once for every benchmark; null when the font file
+// could not be copied there.
 PLFontMgr* fonts() {
-    static PLFontMgr* manager = [] {
+    static PLFontMgr* manager = []() -> PLFontMgr* {
         const std::string folder =
             (std::filesystem::temp_directory_path() / ("text-bench-" + std::to_string(getpid())))
                 .string() +
             "/";
-        std::filesystem::create_directories(folder + "fonts");
+        std::error_code error;
+        std::filesystem::create_directories(folder + "fonts", error);
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                    folder + "fonts/sans.ttf",
-                                   std::filesystem::copy_options::overwrite_existing);
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            return nullptr;
+        }
         writeText(folder + "fonts/default.kfn", "fontFile=sans.ttf;\nfontSize=20;\n");
         writeText(folder + "fonts/fancy.kfn",
                   "extends=default;\nfx.count=2;\nfx.0.weight=1.0;\nfx.0.blur=3;\n"
@@ -43,7 +48,7 @@ PLFontMgr* fonts() {
         PLFontMgr* manager = PLFontMgr::instance();
         manager->acquire("default", true);
         manager->acquire("fancy", true);
-        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(folder, error);
         return manager;
     }();
     return manager;
@@ -51,7 +56,11 @@ PLFontMgr* fonts() {
 
 void renderText(benchmark::State& state, const std::string& fontName, const std::string& text,
                 WidthMode mode, float width) {
-    PLFont* font = fonts()->acquire(fontName, false);
+    PLFont* font = fonts() ? fonts()->acquire(fontName, false) : nullptr;
+    if (!font) {
+        state.SkipWithError("the font did not load");
+        return;
+    }
     const std::u16string wide = utf8ToWide(text);
     std::vector<PLTextColor> stack;
     for (auto _ : state) {

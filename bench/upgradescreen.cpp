@@ -1,19 +1,26 @@
 // The floor upgrade screen's set-up and first refresh, which run inside the click that opens
-// it: the generated "Rio_Upgrade" floor as the map opens it, and a view of 200 station items in
-// 40 zones (five levels each, staff places among them) set up on a stage built by hand. Only
+// it: the generated "Rio_Upgrade" floor as the map opens it for a player on her second day, and
+// a view of 200 station items in 40 zones (five levels each, staff places among them, their
+// positions and staff from a folder of their own) set up on a stage built by hand. Only
 // the set-up is timed, with the pictures decoded afresh and, for the floor, also with them
 // already held. Target: under 16 ms, one frame.
 #include "GameBench.h"
 
 #include "base/MRK3Save.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 
+#include "Player.h"
+
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -22,9 +29,55 @@ using namespace frontend;
 bool g_ready = false;
 constexpr int kZones = 40;
 constexpr int kLevels = 5;
+// The world of the view built by hand: its stations' positions are its own table's.
+const char* const kViewWorld = "Bench";
+
+// What the view's own stations need beside the content, in a folder mounted at "/assets/": the
+// staff's types and pictures and the balloons' position rows. False when it could not be
+// written.
+bool writeViewAssets() {
+    char folder[] = "/tmp/mercanto-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        return false;
+    }
+    const std::string dir = std::string(folder) + "/";
+    std::string rows;
+    bool written = true;
+    for (int i = 0; i < kZones; ++i) {
+        const std::string name = formatString("bench%02d", i);
+        const bool staff = i % 4 == 3;
+        rows += formatString("<Row><Cell><Data ss:Type=\"String\">%s.%s</Data></Cell>"
+                             "<Cell><Data ss:Type=\"Number\">%d</Data></Cell>"
+                             "<Cell><Data ss:Type=\"Number\">%d</Data></Cell>"
+                             "<Cell><Data ss:Type=\"Number\">%d</Data></Cell>"
+                             "<Cell><Data ss:Type=\"Number\">%d</Data></Cell>"
+                             "<Cell><Data ss:Type=\"String\">upgradeBalloon</Data></Cell></Row>\n",
+                             name.c_str(), staff ? "Speed" : "Slot", 100 + 25 * i, 150,
+                             150 + 25 * i, 300);
+        if (staff) {
+            const std::string npc = "mall1_NPC_" + name;
+            written = written && benchplayer::writePicture(dir, npc + "_L") &&
+                      benchplayer::writePicture(dir, npc + "_idle1_L");
+            std::ofstream(dir + npc + "_L.kze")
+                << "{\"CO2DNode\": {}, \"CO2DAnim\": {\"resourceName\": \"" << npc << "_L\"}}";
+        }
+    }
+    std::filesystem::create_directories(dir + "Upgrade");
+    std::ofstream(dir + "Upgrade/" + kViewWorld + "_Pos.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-"
+           "com:office:spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+           "\n<Worksheet ss:Name=\"pos\"><Table>\n<Row><Cell><Data ss:Type=\"String\">row</Data>"
+           "</Cell><Cell><Data ss:Type=\"String\">balloon.x</Data></Cell><Cell><Data ss:Type="
+           "\"String\">balloon.y</Data></Cell><Cell><Data ss:Type=\"String\">button.x</Data>"
+           "</Cell><Cell><Data ss:Type=\"String\">button.y</Data></Cell><Cell><Data ss:Type="
+           "\"String\">balloon</Data></Cell></Row>\n"
+        << rows << "</Table></Worksheet></Workbook>\n";
+    KZFileSystem::instance()->mountLocal("/assets/", dir, false);
+    return written;
+}
 
 void prepare() {
-    if (!startWithProfile("Bench")) {
+    if (!writeViewAssets() || !startWithProfile("Bench")) {
         return;
     }
     MRK3Save::setMall(1);
@@ -126,7 +179,7 @@ void BM_UpgradeScreen200Items(benchmark::State& state) {
         stage->addComponent<CO2DNode>();
         stage->addComponent<CO2DAnim>();
         COUpgradeStage* upgrade = stage->addComponent<COUpgradeStage>();
-        upgrade->priv()->world = "Rio";
+        upgrade->priv()->world = kViewWorld;
         upgrade->priv()->costTable.load("/assets/Upgrade/Rio_upgradeCost.xml");
         KZEntity* view = makeView(stage.get());
         upgrade->priv()->view = view;

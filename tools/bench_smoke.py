@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs one benchmark program for a moment and fails when it does not measure.
 
-usage: bench_smoke.py [--plain] [--no-error-lines] PROGRAM [ARG...]
+usage: bench_smoke.py [--plain] [--expected-error=REGEX] PROGRAM [ARG...]
 
 A Google Benchmark program runs with MERCANTO_BENCH_SMOKE set, a tiny minimum time and JSON
 output; it fails on a non-zero exit, on a benchmark that stopped with an error (Google Benchmark
 exits 0 then) and on a run that measured nothing. --plain runs a program of its own pacing with
-the given arguments and checks only its exit. --no-error-lines also fails on the game's error
-log lines.
+the given arguments and checks its exit. Either fails on an error line of the game's log: a
+benchmark that meets one measures a path no player's game takes. --expected-error names the
+error lines of a limit a benchmark times on purpose (a deal stopped at its cap), which pass.
 """
 import json
 import os
@@ -21,8 +22,8 @@ ERROR_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$"
 
 def main(argv):
     plain = "--plain" in argv
-    no_error_lines = "--no-error-lines" in argv
-    args = [a for a in argv if a not in ("--plain", "--no-error-lines")]
+    expected = [re.compile(a.split("=", 1)[1]) for a in argv if a.startswith("--expected-error=")]
+    args = [a for a in argv if a != "--plain" and not a.startswith("--expected-error=")]
     if not args:
         print(__doc__, file=sys.stderr)
         return 2
@@ -54,8 +55,11 @@ def main(argv):
             for b in benchmarks:
                 if b.get("error_occurred"):
                     failures.append("%s: %s" % (b.get("name"), b.get("error_message")))
-        if no_error_lines:
-            failures += ["error line: " + m.group(0) for m in ERROR_LINE.finditer(run.stdout)]
+        errors = ["error line: " + m.group(0) for m in ERROR_LINE.finditer(run.stdout)
+                  if not any(e.search(m.group(0)) for e in expected)]
+        failures += errors[:10]
+        if len(errors) > 10:
+            failures.append("%d more error lines" % (len(errors) - 10))
     for failure in failures:
         print("SMOKE FAILED: " + failure, file=sys.stderr)
     return 1 if failures else 0

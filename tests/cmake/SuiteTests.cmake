@@ -1,6 +1,7 @@
 # Read by ctest: lists a GoogleTest executable's suites and adds one test per suite, so that
 # each suite runs in one process (the per-process start of a sanitized executable costs more
-# than most single cases) while suites still run in parallel and stay apart.
+# than most single cases) while suites still run in parallel and stay apart. Further arguments
+# "Suite=cost" give single long suites a cost of their own, so that they start first too.
 function(mercanto_add_suites executable label timeout directory cost)
   execute_process(COMMAND "${executable}" --gtest_list_tests
                   OUTPUT_VARIABLE listing RESULT_VARIABLE result
@@ -15,8 +16,17 @@ function(mercanto_add_suites executable label timeout directory cost)
     # suite may carry a comment after it.
     if(line MATCHES "^([^ #][^ ]*)\\.")
       set(suite "${CMAKE_MATCH_1}")
+      set(suite_cost ${cost})
+      foreach(long IN LISTS ARGN)
+        string(REPLACE "=" ";" pair "${long}")
+        list(GET pair 0 long_suite)
+        if(long_suite STREQUAL suite)
+          list(GET pair 1 suite_cost)
+        endif()
+      endforeach()
       add_test("${suite}" "${executable}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT "${timeout}" COST "${cost}"
+      set_tests_properties("${suite}" PROPERTIES LABELS "${label}" TIMEOUT "${timeout}"
+                                               COST "${suite_cost}"
                                                WORKING_DIRECTORY "${directory}")
     endif()
   endforeach()

@@ -47,16 +47,26 @@ class BenchSmokeTest(unittest.TestCase):
             ('{"benchmarks": []}', "", 0, (), False),
             ("not json", "", 0, (), False),
             (OK, "", 3, (), False),
-            (OK, error_line, 0, (), True),
-            (OK, error_line, 0, ("--no-error-lines",), False),
-            (OK, "[08:00:00][   Game.cpp:  1][debug] fine", 0, ("--no-error-lines",), True),
+            (OK, error_line, 0, (), False),
+            (OK, "[08:00:00][   Game.cpp:  1][lua_error] a script failed", 0, (), False),
+            (OK, "[08:00:00][   Game.cpp:  1][debug] fine", 0, (), True),
+            (OK, "the word [error] inside a line of its own", 0, (), True),
             ("ignored", "", 0, ("--plain",), True),
             ("ignored", "", 1, ("--plain",), False),
+            ("ignored", error_line, 0, ("--plain",), False),
+            (OK, error_line, 0, ("--expected-error=the tutorial ends",), True),
+            (OK, error_line, 0, ("--expected-error=the day ends",), False),
         ]
         for report, line, status, flags, passes in cases:
             with self.subTest(report=report, line=line, status=status, flags=flags):
                 code, output = self.verdict(report, line, status, flags)
                 self.assertEqual(code == 0, passes, output)
+
+    def test_names_the_error_line(self):
+        line = "[08:00:00][   COItem.cpp: 121][error] no picture"
+        code, output = self.verdict(OK, line)
+        self.assertNotEqual(code, 0)
+        self.assertIn("error line: " + line, output)
 
     def test_names_the_failed_benchmark(self):
         code, output = self.verdict(ERROR)
