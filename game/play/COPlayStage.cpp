@@ -234,6 +234,14 @@ COPlayStage::COPlayStage(KZEntity* owner) : KZComponent(owner), d(new COPlayStag
 }
 
 COPlayStage::~COPlayStage() {
+    // A day still holding the file was never recorded (failed, or left): what its start paid
+    // goes back before anything can save it. Not over a newer stage's day.
+    if (m_holdsUserFile && (!g_playStageEntity || g_playStageEntity == owner())) {
+        PLProfileSystem* profiles = PLProfileSystem::existingInstance();
+        if (profiles && profiles->getUserSet()) {
+            dropUnrecordedDay();
+        }
+    }
     // A newer stage may have taken over; only the current one lets go of the global and of
     // the pauses it still holds (leaving for the main menu from a pad).
     if (g_playStageEntity == owner()) {

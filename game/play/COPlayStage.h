@@ -356,6 +356,8 @@ private:
 
     // Lets the player's file be written again (the day is recorded, or the stage goes).
     void releaseUserFile();
+    // A day left unrecorded keeps nothing of its start: today's unlock and the hints go back.
+    void dropUnrecordedDay();
 
     std::unique_ptr<COPlayStagePrivate> d;
     bool m_attached = false;

@@ -122,12 +122,7 @@ void COPlayStage::goToMainMenu(KZEntity* button) {
         closeConfirmPad(button);
         return;
     }
-    // Today's unlock is not kept when the day is left unfinished, nor its hint changes: the
-    // boxes used come back and the opening bonus goes, as on the way to the map.
-    if (!d->unlockedStation.empty()) {
-        MRK3Save::setMallFlag(d->unlockedStation, false);
-    }
-    MRK3Save::restoreHint(d->hintsAtStart);
+    dropUnrecordedDay();
     hideSubMenu();
     KZEntityPtr self = owner()->removeFromParent();
 }
@@ -141,9 +136,15 @@ void COPlayStage::goToMap(KZEntity* button) {
         closeConfirmPad(button);
         return;
     }
+    dropUnrecordedDay();
+    KZEntityPtr self = owner()->removeFromParent();
+}
+
+void COPlayStage::dropUnrecordedDay() {
+    // Today's unlock is not kept when the day is left unfinished or failed, nor its hint
+    // changes: the boxes used come back and the opening bonus goes.
     if (!d->unlockedStation.empty()) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
     MRK3Save::restoreHint(d->hintsAtStart);
-    KZEntityPtr self = owner()->removeFromParent();
 }

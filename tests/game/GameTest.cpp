@@ -603,6 +603,8 @@ protected:
     void openDay() {
         MRK3Save::setMode(true);
         MRK3Save::setNumPlay(6);
+        // Five days recorded: a failed day's summary offers its way on to the map.
+        MRK3Save::setLastStage("Rio_Fruit");
         MRK3Save::setHint(5);
         MRK3Save::setMallFlag("magicalBox", false);
         // A day unlocks a customer for good, also one left unfinished: they are the player's
@@ -709,6 +711,21 @@ TEST_F(DaySavesTest, NothingOfAnUnfinishedDayReachesThePlayersFile) {
         {"the map, and the next save", false,
          [&] {
              leave("pad.map", "subMenuConfirmMap");
+             PLProfileSystem::instance()->save();
+         }},
+        // A day that missed its goal keeps nothing of its start either: failing is no way to
+        // collect the box's +2 day after day.
+        {"a failed day's summary, its Next, and the next save", false,
+         [&] {
+             d->dayTimer->elapsed = d->dayTimer->interval - 0.5f;
+             run(1.0);
+             clickOn(d->console, "closeShop");
+             run(3.0);
+             KZEntity* summary = childOfType(root(), "summaryScreenFail");
+             ASSERT_NE(summary, nullptr);
+             clickOn(summary, "pad.nextButton");
+             run(0.5);
+             ASSERT_EQ(g_playStageEntity, nullptr) << "the day is left";
              PLProfileSystem::instance()->save();
          }},
         {"the main menu, and its Quit", true,
