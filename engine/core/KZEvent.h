@@ -11,6 +11,7 @@
 #include "core/KZRefCounted.h"
 #include "core/KZVector.h"
 
+#include <algorithm>
 #include <boost/intrusive_ptr.hpp>
 #include <cstdint>
 #include <map>
@@ -84,17 +85,19 @@ public:
         if (active != m_delegates.end()) {
             m_delegates.erase(active);
             // Moves any raise's registered iterator back when the id is at or before it.
-            m_listenerOrder.remove(id);
+            removeFromOrder(id);
             return;
         }
         if (!flag) {
-            for (auto it = m_pendingChanges.begin(); it != m_pendingChanges.end(); ++it) {
-                // Listener additions are the only changes an event queues.
-                auto* change = static_cast<KZEventAddListenerChange<Delegate>*>(it->get());
-                if (change->connectionId() == id) {
-                    m_pendingChanges.erase(it);
-                    return;
-                }
+            // Queued in the order of their ids, which only grow.
+            const auto queued = std::lower_bound(
+                m_pendingChanges.begin(), m_pendingChanges.end(), id,
+                [](const boost::intrusive_ptr<KZEventChange>& change, int32_t key) {
+                    return addition(change)->connectionId() < key;
+                });
+            if (queued != m_pendingChanges.end() && addition(*queued)->connectionId() == id) {
+                m_pendingChanges.erase(queued);
+                return;
             }
         }
         KZLOG_ERROR("trying to remove non-existing connection!");
@@ -112,6 +115,24 @@ protected:
     void activateListener(int32_t id, const Delegate& delegate) {
         m_delegates[id] = delegate;
         m_listenerOrder.push_back(id);
+    }
+
+    // Listener additions are the only changes an event queues.
+    static KZEventAddListenerChange<Delegate>*
+    addition(const boost::intrusive_ptr<KZEventChange>& change) {
+        return static_cast<KZEventAddListenerChange<Delegate>*>(change.get());
+    }
+
+    // Listeners are activated in the order of their ids, so the order is sorted by id: found by
+    // halving, not by walking the whole list for each listener that goes.
+    void removeFromOrder(int32_t id) {
+        const std::vector<int>& order = m_listenerOrder.elements();
+        const auto at = std::lower_bound(order.begin(), order.end(), id);
+        if (at != order.end() && *at == id) {
+            m_listenerOrder.removeAt(static_cast<int>(at - order.begin()));
+        } else {
+            m_listenerOrder.remove(id);
+        }
     }
 
     std::map<int32_t, Delegate> m_delegates;
