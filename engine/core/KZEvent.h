@@ -81,22 +81,22 @@ public:
     void connectionRemoved(int32_t id) override { removeListener(id, false); }
 
     void removeListener(int32_t id, bool flag) override {
-        const auto& listeners = m_listeners.elements();
-        const auto active = std::find_if(listeners.begin(), listeners.end(),
-                                         [id](const Listener& l) { return l.id == id; });
-        if (active != listeners.end()) {
+        const int active = findListener(id);
+        if (active >= 0) {
             // Moves any raise's registered iterator back when the id is at or before it.
-            m_listeners.removeAt(static_cast<int>(active - listeners.begin()));
+            m_listeners.removeAt(active);
             return;
         }
         if (!flag) {
-            for (auto it = m_pendingChanges.begin(); it != m_pendingChanges.end(); ++it) {
-                // Listener additions are the only changes an event queues.
-                auto* change = static_cast<KZEventAddListenerChange<Delegate>*>(it->get());
-                if (change->connectionId() == id) {
-                    m_pendingChanges.erase(it);
-                    return;
-                }
+            // Queued in the order of their ids, which only grow.
+            const auto queued = std::lower_bound(
+                m_pendingChanges.begin(), m_pendingChanges.end(), id,
+                [](const boost::intrusive_ptr<KZEventChange>& change, int32_t key) {
+                    return addition(change)->connectionId() < key;
+                });
+            if (queued != m_pendingChanges.end() && addition(*queued)->connectionId() == id) {
+                m_pendingChanges.erase(queued);
+                return;
             }
         }
         KZLOG_ERROR("trying to remove non-existing connection!");
@@ -120,6 +120,27 @@ protected:
 
     void activateListener(int32_t id, const Delegate& delegate) {
         m_listeners.push_back(Listener{id, delegate});
+    }
+
+    // Listener additions are the only changes an event queues.
+    static KZEventAddListenerChange<Delegate>*
+    addition(const boost::intrusive_ptr<KZEventChange>& change) {
+        return static_cast<KZEventAddListenerChange<Delegate>*>(change.get());
+    }
+
+    // Listeners are activated in the order of their ids, so the list is sorted by id: found by
+    // halving, not by walking the whole list for each listener that goes. -1 when absent.
+    int findListener(int32_t id) const {
+        const auto& listeners = m_listeners.elements();
+        const auto at = std::lower_bound(
+            listeners.begin(), listeners.end(), id,
+            [](const Listener& listener, int32_t key) { return listener.id < key; });
+        if (at != listeners.end() && at->id == id) {
+            return static_cast<int>(at - listeners.begin());
+        }
+        const auto any = std::find_if(listeners.begin(), listeners.end(),
+                                      [id](const Listener& l) { return l.id == id; });
+        return any != listeners.end() ? static_cast<int>(any - listeners.begin()) : -1;
     }
 
     // In the order they were added, side by side: a raise reads them in one pass. Destroyed with

@@ -8,11 +8,39 @@
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 class KZEventConnection;
 using KZEventConnectionRef = boost::intrusive_ptr<KZEventConnection>;
+
+// An end point's connections by id. Ids only grow, so they are kept in one array in id order:
+// adding appends, and cutting finds the id by halving and leaves a hole, closed up once holes
+// outnumber the rest. A screen of thousands of entities cuts as many connections when it goes,
+// without a node to allocate or free for each.
+class KZEventConnectionTable {
+public:
+    size_t size() const { return m_live; }
+    bool empty() const { return m_live == 0; }
+    size_t count(int32_t id) const { return find(id) ? 1 : 0; }
+    // The connection with the lowest id; null when there is none.
+    KZEventConnection* first() const;
+
+private:
+    friend class KZEventConnectionEndPoint;
+    friend class KZEventConnection;
+
+    void append(int32_t id, KZEventConnection* connection);
+    // Drops the id's connection; false when it is not there.
+    bool erase(int32_t id);
+    const KZEventConnectionRef* find(int32_t id) const;
+
+    std::vector<std::pair<int32_t, KZEventConnectionRef>> m_entries; // holes are null
+    size_t m_live = 0;
+    size_t m_head = 0; // no live entry before it
+};
 
 // Base of everything that can own connections: events and listeners.
 class KZEventConnectionEndPoint : private boost::noncopyable {
@@ -28,7 +56,7 @@ public:
     // Cuts every connection of this end point, lowest id first.
     void disconnectAll();
 
-    const std::map<int32_t, KZEventConnectionRef>& connections() const { return m_connections; }
+    const KZEventConnectionTable& connections() const { return m_connections; }
     int32_t nextId() const { return m_nextId; }
 
 private:
@@ -37,7 +65,7 @@ private:
     // Stores the connection under a new id (ids start at 1 and are never reused).
     int32_t registerConnection(KZEventConnection* connection);
 
-    std::map<int32_t, KZEventConnectionRef> m_connections;
+    KZEventConnectionTable m_connections;
     int32_t m_nextId = 0;
 };
 

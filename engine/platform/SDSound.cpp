@@ -356,14 +356,53 @@ void takePrime(SDBUFFER* s) {
     }
 }
 
+// Begins refilling the ring half at `offset`; fillStream writes it over the next updates.
+void beginFill(SDBUFFER* s, uint32_t offset) {
+    s->fillAt = offset;
+    s->fillLeft = s->size / 2;
+}
+
+// Writes the next `count` bytes of the half being refilled. Once the data has ended the rest of
+// the half is silence, which costs no decoding, so it is written at once.
+bool fillStream(SDBUFFER* s, uint32_t count) {
+    count = std::min(count, s->fillLeft);
+    if (s->endReached) {
+        count = s->fillLeft;
+    }
+    bool ok = SDRefill(s, s->fillAt, count);
+    s->fillAt += count;
+    s->fillLeft -= count;
+    if (s->endReached && s->fillLeft > 0) {
+        ok = SDRefill(s, s->fillAt, s->fillLeft) && ok;
+        s->fillAt += s->fillLeft;
+        s->fillLeft = 0;
+    }
+    return ok;
+}
+
+// What an update writes of the half being refilled: a slice, or twice what playback took since
+// the last update so that slow updates still gain on it; all that is left once playback has
+// reached the part not yet written.
+uint32_t fillWanted(SDBUFFER* s, uint32_t position) {
+    if (position >= s->fillAt && position - s->fillAt < s->fillLeft) {
+        return s->fillLeft;
+    }
+    const uint32_t played = (position + s->size - s->lastPosition) % s->size;
+    return std::max(SD_STREAM_SLICE, 2 * played);
+}
+
 bool startStream(SDBUFFER* s) {
     os::AudioMixer* mixer = readyMixer();
     takePrime(s);
     const uint32_t half = s->size / 2;
     s->endReached = false;
     s->endHalfEntered = false;
+    s->lastPosition = 0;
     mixer->setPosition(s->buffer, 0);
-    if (!SDRefill(s, 0, half)) {
+    // A start decoded ahead is only copied in; otherwise a few slices give playback its lead.
+    beginFill(s, 0);
+    const uint32_t primed = static_cast<uint32_t>(s->primed.size()) - s->primedAt;
+    if (!fillStream(s, std::max(SD_STREAM_START, primed))) {
         KZLOG_ERROR("Error reading data from sound file");
         return false;
     }
@@ -411,8 +450,8 @@ bool playStatic(SDBUFFER* s, bool looping) {
     return true;
 }
 
-// One step of a stream's refill: end it once it has played past its data, else rewrite the
-// half that playback has just left.
+// One step of a stream's refill: end it once it has played past its data, else go on writing
+// the half being refilled, or begin on the half that playback has just left.
 void updateStream(SDBUFFER* s, uint32_t position) {
     const uint32_t half = s->size / 2;
     if (s->endReached && passedEnd(s, position)) {
@@ -420,13 +459,19 @@ void updateStream(SDBUFFER* s, uint32_t position) {
         s->needsStart = true;
         return;
     }
-    if (s->secondHalfNext && position < half) {
-        SDRefill(s, half, half);
-        s->secondHalfNext = false;
-    } else if (!s->secondHalfNext && position > half) {
-        SDRefill(s, 0, half);
-        s->secondHalfNext = true;
+    if (s->fillLeft == 0) {
+        if (s->secondHalfNext && position < half) {
+            beginFill(s, half);
+            s->secondHalfNext = false;
+        } else if (!s->secondHalfNext && position > half) {
+            beginFill(s, 0);
+            s->secondHalfNext = true;
+        }
     }
+    if (s->fillLeft > 0) {
+        fillStream(s, fillWanted(s, position));
+    }
+    s->lastPosition = position;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The sound layer: Ogg Vorbis files read through the engine's file system and played as
 // buffers of the platform mixer. Short sounds are decoded whole into static buffers (one-shot
 // plays run as overlapping copies); long ones play through a 2 MB ring refilled by halves from
-// SDUpdate. Volumes come in the engine's 0..1000 and become hundredths of a decibel here.
+// SDUpdate, each half decoded a slice an update so that no frame pays for a whole half. Volumes
+// come in the engine's 0..1000 and become hundredths of a decibel here.
 #pragma once
 
 #include "os/AudioMixer.h"
@@ -36,6 +37,10 @@ struct SDBUFFER {
     uint32_t size = 0;
     bool endReached = false; // the data ran out; the rest of the ring is silence
     bool secondHalfNext = false;
+    // The half being refilled: where its next slice goes and how much of it is still to come.
+    uint32_t fillAt = 0;
+    uint32_t fillLeft = 0;
+    uint32_t lastPosition = 0; // the play cursor at the last update
     bool looping = false;
     bool needsStart = false;
     std::string name;
@@ -56,6 +61,11 @@ struct SDBUFFER {
 };
 
 static constexpr uint32_t SD_STREAM_SIZE = 2097152;
+// The bytes of a ring half decoded an update at least: about a tenth of a second of 44100 Hz
+// stereo, so a half is written in about a second of frames, long before playback needs it.
+static constexpr uint32_t SD_STREAM_SLICE = 16384;
+// What a play writes before playback starts when its start was not decoded ahead.
+static constexpr uint32_t SD_STREAM_START = 4 * SD_STREAM_SLICE;
 static constexpr size_t SD_MAX_COPIED_SOUNDS = 16;
 
 // The window is not needed by the mixer; the parameter stays for the callers' sake.

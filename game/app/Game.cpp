@@ -45,14 +45,12 @@
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
 constexpr float kLayoutWidth = 1280.0f;
 constexpr float kLayoutHeight = 768.0f;
 constexpr float kMaxHeldSeconds = 1.0f;
-constexpr double kFramePeriod = 1.0 / 60.0;
 // A window nobody can see wakes the loop every fifteenth tick: the world steps as far, at four
 // wake-ups a second. The window's messages (shown again, restored) and a later start's knock
 // on the instance socket wake it at once.
@@ -110,8 +108,7 @@ std::string Game::getAppKey() {
 void Game::setClock(std::function<double()> clock) {
     m_clock = std::move(clock);
     m_lastFrameTime = readClock();
-    m_frameGridOrigin = m_lastFrameTime;
-    m_lastFrameTick = 0;
+    m_frameGrid.reset(m_lastFrameTime);
 }
 
 double Game::readClock() const {
@@ -225,8 +222,7 @@ bool Game::startUp() {
 
     m_lastFrameTime = readClock();
     m_stepAccumulator = 0.0f;
-    m_frameGridOrigin = m_lastFrameTime;
-    m_lastFrameTick = 0;
+    m_frameGrid.reset(m_lastFrameTime);
     m_startUpFinished = false;
     return true;
 }
@@ -309,23 +305,15 @@ bool Game::update() {
         } else if (m_creepingFrames >= kStillFramesBeforeSlowing) {
             ticks = kCreepingFrameTicks;
         }
-        waitForNextFrame(ticks);
+        waitForNextFrame(now, ticks);
     }
     return true;
 }
 
 // Sleeps until the tick of the frame grid `ticks` on, as a present that waits for the
-// display's refresh would: a frame that overran its tick waits for the one after, no tick
-// serves two frames, and no wait is longer than those ticks' time (the clock may have gone
-// back).
-void Game::waitForNextFrame(int64_t ticks) {
-    const double now = readClock();
-    const int64_t tick =
-        std::max(static_cast<int64_t>(std::floor((now - m_frameGridOrigin) / kFramePeriod)) + ticks,
-                 m_lastFrameTick + 1);
-    m_lastFrameTick = tick;
-    const double wait = std::min(m_frameGridOrigin + static_cast<double>(tick) * kFramePeriod - now,
-                                 static_cast<double>(ticks) * kFramePeriod);
+// display's refresh would, counted from the tick the frame woke in (see FrameGrid).
+void Game::waitForNextFrame(double frameStart, int64_t ticks) {
+    const double wait = m_frameGrid.wait(frameStart, readClock(), ticks);
     if (m_sleep) {
         m_sleep(wait);
     } else {

@@ -2,6 +2,7 @@
 // the world in fixed steps of 1/60 s under one draw per frame, and remembers the window mode.
 #pragma once
 
+#include "app/FrameGrid.h"
 #include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
 
@@ -43,7 +44,7 @@ private:
     void preloadCommonResources();
     void setUpRoot();
     void finishStartUp();
-    void waitForNextFrame(int64_t ticks);
+    void waitForNextFrame(double frameStart, int64_t ticks);
 
     // The frame loop has ended: the shut-down has begun or is about to.
     static bool s_framesEnded;
@@ -55,8 +56,7 @@ private:
     std::function<double()> m_clock;
     std::function<void(double)> m_sleep;
     // Frames without a display to wait for keep to a 1/60 s grid laid at start-up.
-    double m_frameGridOrigin = 0.0;
-    int64_t m_lastFrameTick = 0;
+    FrameGrid m_frameGrid;
     // Frames in a row whose present changed nothing on the screen.
     int m_stillFrames = 0;
     bool m_firstFramePresented = false;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -354,6 +355,73 @@ TEST_F(EventFixture, ListenerDestroyingItselfInItsHandler) {
     b.action = [&] { probes[1].reset(); };
     EXPECT_THAT(raise(), ElementsAre("a", "b", "c"));
     EXPECT_THAT(raise(), ElementsAre("a", "c"));
+}
+
+// A screen going cuts thousands of connections in whatever order its entities die: an event
+// with listeners active and queued, and a listener (a subsystem) with a connection to each of
+// many events. What is left stays whole: the remaining listeners run in the order they were
+// added, the queued ones after a raise, every count matches, and ids go on growing.
+TEST_F(EventFixture, ManyConnectionsCutInAnyOrderLeaveTheRestWhole) {
+    constexpr int kActive = 3000, kQueued = 1000;
+    for (int i = 0; i < kActive; ++i) {
+        add(std::to_string(i));
+    }
+    raise();
+    for (int i = kActive; i < kActive + kQueued; ++i) {
+        add(std::to_string(i));
+    }
+    // Every third from the back, then every second from the front of what is left.
+    std::vector<std::string> kept;
+    for (int i = kActive + kQueued - 1; i >= 0; i -= 3) {
+        probes[i].reset();
+    }
+    bool cut = false;
+    for (int i = 0; i < kActive + kQueued; ++i) {
+        if (probes[i]) {
+            if (cut) {
+                probes[i].reset();
+            } else {
+                kept.push_back(std::to_string(i));
+            }
+            cut = !cut;
+        }
+    }
+    const auto activeLeft =
+        static_cast<size_t>(std::count_if(probes.begin(), probes.begin() + kActive,
+                                          [](const auto& probe) { return probe != nullptr; }));
+    EXPECT_EQ(event.listenerCount(), activeLeft);
+    EXPECT_EQ(event.pendingChangeCount(), kept.size() - activeLeft);
+    EXPECT_EQ(event.connections().size(), kept.size());
+    const std::string errors = captureStderr([&] { EXPECT_EQ(raise(), kept); });
+    EXPECT_THAT(errors, Not(HasSubstr("non-existing")));
+
+    std::vector<std::string> hubCalls;
+    Probe hub("hub", &hubCalls);
+    std::vector<std::unique_ptr<IntEvent>> events(kActive);
+    for (auto& each : events) {
+        each = std::make_unique<IntEvent>();
+        hub.listenTo(*each);
+    }
+    for (size_t i = 0; i < events.size(); i += 2) {
+        events[events.size() - 1 - i].reset();
+    }
+    EXPECT_EQ(hub.connections().size(), events.size() / 2);
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i]) {
+            EXPECT_EQ(hub.connections().count(static_cast<int32_t>(i + 1)), 1u) << i;
+            events[i]->raise(0);
+        }
+    }
+    EXPECT_EQ(hubCalls.size(), events.size() / 2);
+    IntEvent last;
+    EXPECT_EQ(hub.listenTo(last)->listenerId(), kActive + 1);
+    hub.disconnectAll();
+    EXPECT_THAT(hub.connections(), IsEmpty());
+    for (const auto& each : events) {
+        if (each) {
+            EXPECT_THAT(each->connections(), IsEmpty());
+        }
+    }
 }
 
 // An owner whose event a listener may destroy while it is being raised.

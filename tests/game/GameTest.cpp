@@ -1,5 +1,6 @@
 #include "GameTestSupport.h"
 
+#include "app/FrameGrid.h"
 #include "files/KZEncryptedData.h"
 #include "files/KZPackWriter.h"
 #include "files/KZPropertySet.h"
@@ -224,6 +225,41 @@ TEST_F(GameStartUpTest, FramesWithoutADisplayToWaitForKeepToSixtyASecond) {
     sleeps.clear();
     frame(0.001);
     EXPECT_TRUE(sleeps.empty());
+}
+
+// The frame grid on a clock of the test's own: each row is a frame that wakes `late` after its
+// sleep ended, works for `work` and then sleeps what the grid says. A wake-up late within its
+// tick costs that frame only: the next frame still comes on the next tick, at once when that
+// has begun. A frame whose own work ran past its tick waits for the one after, as a display's
+// refresh would hold it.
+TEST(FrameGridTest, ALateWakeUpCostsThatFrameNotTheNextTick) {
+    const double tick = FrameGrid::kPeriod;
+    const struct {
+        double late, work;
+        int ticks;
+        double sleep;
+        const char* what;
+    } rows[] = {
+        {0.001, 0.003, 1, tick - 0.004, "on time"},
+        {0.010, 0.008, 1, 0.0, "woke late and ran past the next tick: the next frame at once"},
+        {0.001, 0.003, 1, 3 * tick - (tick + 0.018 + 0.004), "back on the grid"},
+        {0.001, 0.020, 1, 5 * tick - (3 * tick + 0.021), "its own work overran: the tick after"},
+        {0.015, 0.001, 1, 6 * tick - (5 * tick + 0.016), "woke late within its tick"},
+        {0.030, 0.001, 1, 8 * tick - (6 * tick + 0.031), "woke two ticks on: it serves that one"},
+        {0.001, 0.003, 3, 3 * tick - 0.004, "a still screen: three ticks on from its own"},
+        {0.0, 0.0, 1, tick, "a frame that starts on a tick waits for the one after"},
+        {-1.0, 0.0, 1, tick, "the clock went back: one period at most"},
+    };
+    FrameGrid grid;
+    grid.reset(0.0);
+    double clock = 0.0;
+    for (const auto& row : rows) {
+        const double frameStart = clock + row.late;
+        const double now = frameStart + row.work;
+        const double sleep = grid.wait(frameStart, now, row.ticks);
+        EXPECT_NEAR(sleep, row.sleep, 1e-9) << row.what;
+        clock = now + sleep;
+    }
 }
 
 // Where present does not wait for the display, a screen whose presents have changed nothing

@@ -260,15 +260,64 @@ TEST_F(SDSoundTest, ShortLoopingStreamLoopsFromMemoryOnceItsFileEnded) {
     EXPECT_NEAR(double(audibleLength(play(2.0))), 0.2 * kRate, 0.01 * kRate);
 }
 
+// Both a sound that ends within what the play writes at once and one that ends in a later
+// update's slice: the rest of the ring is silence, not the tone an earlier play left there.
 TEST_F(SDSoundTest, ShortOneShotStreamEndsWithoutWhatAnEarlierPlayLeftInTheRing) {
-    auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
+    const struct {
+        const std::string* data;
+        double seconds;
+    } cases[] = {{&shortLoopOgg(), 0.2}, {&oneShotOgg(), 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        auto sound = load("tone.ogg", *c.data, streamFlags());
+        ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+        play(13.0); // both halves now hold the tone
+        ASSERT_TRUE(SDStop(sound->getBuffer()));
+        ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+        const auto out = play(8.0);
+        EXPECT_NEAR(double(audibleLength(out)), c.seconds * kRate, 0.01 * kRate);
+        EXPECT_LT(longestSilence(out, 0, size_t((c.seconds - 0.01) * kRate)), 20u);
+        EXPECT_FALSE(SDIsPlaying(sound->getBuffer()));
+    }
+}
+
+// A play writes only the start of the ring, or what was decoded ahead, and each update after it
+// a slice of what comes next: left without updates, the stream falls silent where that ends
+// (the ring is silence until written). A whole half decoded in one update would cost a frame
+// tens of milliseconds.
+TEST_F(SDSoundTest, APlayAndItsFirstUpdateDecodeNoMoreThanASlice) {
+    for (bool primed : {false, true}) {
+        SCOPED_TRACE(primed ? "primed" : "decoded at the play");
+        auto sound = load("long.ogg", longOgg(), streamFlags());
+        SDBUFFER* s = sound->getBuffer();
+        if (primed) {
+            ASSERT_TRUE(SDPrimeStream(s));
+        }
+        ASSERT_TRUE(SDPlay(s, true));
+        auto out = play(1.0 / 60.0); // one frame, one update
+        const auto rest = output->render(8 * kRate);
+        out.insert(out.end(), rest.begin(), rest.end());
+        const uint32_t written = (primed ? SD_STREAM_SIZE / 2 : SD_STREAM_START) + SD_STREAM_SLICE;
+        EXPECT_NEAR(double(audibleLength(out)), written / 4.0, 50);
+        EXPECT_LT(longestSilence(out, 0, written / 4 - 50), 20u);
+    }
+}
+
+// Updates far apart (a long frame, a slow machine) take twice what was played since the last
+// one, so the written part keeps ahead of playback: the stream plays on in order without a gap.
+TEST_F(SDSoundTest, AStreamUpdatedRarelyStillPlaysInOrderWithoutAGap) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
     ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
-    play(7.0); // both halves now hold the tone
-    ASSERT_TRUE(SDStop(sound->getBuffer()));
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
-    const auto out = play(8.0);
-    EXPECT_NEAR(double(audibleLength(out)), 0.2 * kRate, 0.01 * kRate);
-    EXPECT_FALSE(SDIsPlaying(sound->getBuffer()));
+    int step = 0;
+    const auto out = renderSteps(output, 30.0, [&step] {
+        if (++step % 18 == 0) { // every 0.3 s
+            SDUpdate();
+        }
+    });
+    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+    for (int second = 0; second < 29; ++second) {
+        EXPECT_NEAR(pitchAt(out, second), stepPitch(second % 13), 4) << "second " << second;
+    }
 }
 
 TEST_F(SDSoundTest, StoppedStreamStartsAgainFromItsBeginning) {
