@@ -32,6 +32,7 @@
 #include "platform/PLImage.h"
 #include "platform/PLInputSystem.h"
 #include "platform/PLWindow.h"
+#include "play/COPlayStage.h"
 #include "play/PlayRegistration.h"
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DListContainer.h"
@@ -346,7 +347,9 @@ void Game::shutDown() {
     PLWatchThread::stopAssetsMonitor();
     PLImage::stopDecodingAhead();
     KZEntitySystem::destroy();
-    // Before the font manager goes with the rest of the start-up's singletons.
+    // Before the font manager goes with the rest of the start-up's singletons: a later start in
+    // the same process has a manager of its own that never took these holds.
     releaseFontsHeldAhead();
+    COPlayStage::releaseFurnitureFonts();
     PLWindow::destroy();
 }

@@ -422,11 +422,12 @@ TEST_F(GameStartUpTest, ALostDisplaySavesWhatAQuitSavesButNotAnUnfinishedDay) {
         SCOPED_TRACE(c.what);
         PLProfileSystem::instance()->getGlobalSet()->setInt("musicVolume", c.music);
         PLProfileSystem::instance()->getUserSet()->setInt("hint", c.hint);
-        // A day holds the player's file.
-        profiles->holdUserFile(c.inADay);
+        // A day holds the player's file. Each case reads the files afresh, through a profile
+        // system of its own.
+        PLProfileSystem::instance()->holdUserFile(c.inADay);
         LogCapture log;
         window.displayLostHandler();
-        profiles->holdUserFile(false);
+        PLProfileSystem::instance()->holdUserFile(false);
         EXPECT_EQ(log.count("the display is gone; the program ends"), 1) << log.text();
         EXPECT_EQ(log.count("[error]"), 0) << log.text();
         // What is on disk, read afresh.

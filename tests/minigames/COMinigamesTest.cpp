@@ -695,8 +695,10 @@ TEST_P(MinigamePadKeyTest, TheResultPadAnswersTheKey) {
     finishAnnouncement();
     const std::string type = std::string(c.won ? "minigameSummary" : "minigameSummaryFail") +
                              (c.fromSummary ? "" : "2");
-    KZEntity* pad = childOfType(screen.get(), type);
-    ASSERT_NE(pad, nullptr) << type;
+    KZEntity* found = childOfType(screen.get(), type);
+    ASSERT_NE(found, nullptr) << type;
+    // Held: a pad the key answers goes with its frame.
+    const KZEntityPtr pad = found->selfRef();
     pressKey(c.key);
     steps(1);
     if (outcome == "again") {
