@@ -26,6 +26,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
+#include "scene/KZParticleMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
 #include "support/TestEnv.h"
 #include "ui/COTimer.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -176,6 +178,41 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
             frame(1.0 / 60.0);
         }
+    }
+
+    // The program ended and started again on the same per-user folder, as a player starts it
+    // after closing it: the game shuts down, what the process held goes with it (the music
+    // first, as it holds sounds) and a new Game starts where the first stood.
+    void startTheProgramAgain() {
+        game.shutDown();
+        started = false;
+        KZMusic::destroy();
+        PLProfileSystem::destroy();
+        KZEntityTypeMgr::destroy();
+        KZSoundMgr::destroy();
+        KZAnimDataMgr::destroy();
+        PLFontMgr::destroy();
+        KZParticleMgr::destroy();
+        PLStringTable::destroy();
+        GameDataTables::destroy();
+        PLInputSystem::destroy();
+        PLFileSystem::destroy();
+        KZFileSystem::destroy();
+        COMainMenuRunChecks::profileCheckDone = false;
+        COMainMenuRunChecks::soundCheckDone = false;
+        COMainMenuRunChecks::padCheckDone = false;
+        window = os::TestWindowState{};
+        // The fixture's frames drive this member.
+        game.~Game();
+        new (&game) Game();
+        KZGameApp::setApplication(&game);
+        game.setClock([this] { return now; });
+        // The file system moves to the executable's folder when made; the test's folder holds
+        // the assets.
+        KZFileSystem::instance();
+        PLFileSystem::instance();
+        ASSERT_EQ(chdir(work.c_str()), 0);
+        start();
     }
 
     // Input through the queue, as a player gives it; each event is routed by the next frame.

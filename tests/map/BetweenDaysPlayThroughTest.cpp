@@ -19,7 +19,6 @@
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
 #include "scene/CO2DRenderable.h"
-#include "scene/KZParticleMgr.h"
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 #include "tutorial/COTutorial.h"
@@ -27,7 +26,6 @@
 #include "ui/COTimer.h"
 
 #include <filesystem>
-#include <new>
 #include <string>
 
 namespace {
@@ -65,33 +63,8 @@ protected:
     }
     // The program ended and started again on the same per-user folder, as a player starts it
     // after closing it; at the main menu, the player it remembers greeted.
-    void startTheProgramAgain() {
-        game.shutDown();
-        started = false;
-        KZMusic::destroy();
-        PLProfileSystem::destroy();
-        KZEntityTypeMgr::destroy();
-        KZSoundMgr::destroy();
-        KZAnimDataMgr::destroy();
-        PLFontMgr::destroy();
-        KZParticleMgr::destroy();
-        PLStringTable::destroy();
-        GameDataTables::destroy();
-        PLInputSystem::destroy();
-        PLFileSystem::destroy();
-        KZFileSystem::destroy();
-        COMainMenuRunChecks::profileCheckDone = false;
-        COMainMenuRunChecks::soundCheckDone = false;
-        COMainMenuRunChecks::padCheckDone = false;
-        window = os::TestWindowState{};
-        game.~Game();
-        new (&game) Game();
-        KZGameApp::setApplication(&game);
-        game.setClock([this] { return now; });
-        KZFileSystem::instance();
-        PLFileSystem::instance();
-        ASSERT_EQ(chdir(work.c_str()), 0);
-        start();
+    void startAtTheMainMenuAgain() {
+        startTheProgramAgain();
         click(640, 300); // first logo
         click(640, 300); // second logo: the opening cinematic
         run(0.5);
@@ -334,7 +307,7 @@ TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueO
                 for (const auto& [path, bytes] : files) {
                     ASSERT_TRUE(testenv::writeFile(path, bytes));
                 }
-                startTheProgramAgain();
+                startAtTheMainMenuAgain();
                 ASSERT_FALSE(HasFatalFailure());
                 clickOn(childOfType(root(), "mainMenu"), "play");
                 run(0.5);

@@ -2,15 +2,11 @@
 
 #include "base/MRK3Save.h"
 #include "files/KZPropertySet.h"
-#include "files/PLStringTable.h"
-#include "scene/KZParticleMgr.h"
-#include "ui/PLFontMgr.h"
 
 #include "scene/CO2DRenderable.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 void WholeGameTest::SetUp() {
     GeneratedAssetsTest::SetUp();
@@ -185,37 +181,3 @@ bool WholeGameTest::untilTheGameEnds(double seconds) {
     return false;
 }
 
-void WholeGameTest::startTheProgramAgain() {
-    // The end of the main loop: the game shuts down.
-    game.shutDown();
-    started = false;
-    // What the process held goes with it; the music first, as it holds sounds.
-    KZMusic::destroy();
-    PLProfileSystem::destroy();
-    KZEntityTypeMgr::destroy();
-    KZSoundMgr::destroy();
-    KZAnimDataMgr::destroy();
-    PLFontMgr::destroy();
-    KZParticleMgr::destroy();
-    PLStringTable::destroy();
-    GameDataTables::destroy();
-    PLInputSystem::destroy();
-    PLFileSystem::destroy();
-    KZFileSystem::destroy();
-    COMainMenuRunChecks::profileCheckDone = false;
-    COMainMenuRunChecks::soundCheckDone = false;
-    COMainMenuRunChecks::padCheckDone = false;
-    window = os::TestWindowState{};
-
-    // A new Game where the first stood: the fixture's frames drive that member.
-    game.~Game();
-    new (&game) Game();
-    KZGameApp::setApplication(&game);
-    game.setClock([this] { return now; });
-    // The file system moves to the executable's folder when made; the test's folder holds the
-    // assets.
-    KZFileSystem::instance();
-    PLFileSystem::instance();
-    ASSERT_EQ(chdir(work.c_str()), 0);
-    start();
-}

@@ -179,10 +179,6 @@ protected:
     static std::map<std::string, std::string> playerKeys();
     // Frames until the game's update returns false, up to seconds; true when it did.
     bool untilTheGameEnds(double seconds);
-    // What ends a process ends here (the game shut down, every service it started forgotten,
-    // the once-per-run checks cleared), and a new Game starts in its place with the same
-    // per-user folder, as a second start of the program does.
-    void startTheProgramAgain();
 };
 
 // The map's record on a map stage; null on any other entity.
