@@ -102,3 +102,11 @@ private:
     KZEventConnectionEndPoint* m_listener = nullptr;
     int32_t m_listenerId = 0;
 };
+
+// Cuts a held connection, if any, and lets go of it.
+inline void cutConnection(KZEventConnectionRef& connection) {
+    if (connection) {
+        connection->disconnect();
+        connection.reset();
+    }
+}

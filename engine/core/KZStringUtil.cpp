@@ -204,6 +204,11 @@ std::string getFolderOfPath(const std::string& path) {
     return path.substr(0, last + 1);
 }
 
+std::string getFolderBeforeLastSlash(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 std::string getFileName(const std::string& path) {
     const std::size_t last = path.find_last_of("/\\");
     if (last == std::string::npos) {

@@ -38,6 +38,9 @@ std::u16string replaceAllWide(const std::u16string& text, const std::u16string& 
 
 // Path pieces: '/' and '\' separate folders; getFolderOfPath also cuts at ':'.
 std::string getFolderOfPath(const std::string& path);
+// Up to and with the last '/', empty without one: ':' and '\' are ordinary characters of virtual
+// paths and of the paths the file system itself writes.
+std::string getFolderBeforeLastSlash(const std::string& path);
 std::string getFileName(const std::string& path);
 std::string getFileBaseName(const std::string& path);
 std::string getFileExtension(const std::string& path);

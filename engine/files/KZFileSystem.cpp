@@ -22,13 +22,6 @@ namespace {
 enum class Stage { NotYet, Busy, Alive, Gone };
 std::atomic<Stage> g_stage{Stage::NotYet};
 
-// The folder part of a virtual path. Not getFolderOfPath: that also cuts at ':', an ordinary
-// character in virtual paths.
-std::string folderOf(const std::string& path) {
-    const size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 } // namespace
 
 struct KZFileSystemPrivate {
@@ -85,7 +78,7 @@ KZFilePtr KZFileSystem::open(const std::string& path, bool text) {
 
 KZFilePtr KZFileSystem::create(const std::string& path, bool text) {
     if (checkPath(path)) {
-        const std::string folder = folderOf(path);
+        const std::string folder = getFolderBeforeLastSlash(path);
         for (KZFSAbstract* backEnd : d->backEnds) {
             if (backEnd->isWritable() && backEnd->exists(folder)) {
                 return backEnd->create(path, text);
@@ -98,7 +91,7 @@ KZFilePtr KZFileSystem::create(const std::string& path, bool text) {
 
 bool KZFileSystem::copyFile(const std::string& source, const std::string& destination) {
     if (checkPath(source) && checkPath(destination)) {
-        const std::string folder = folderOf(source);
+        const std::string folder = getFolderBeforeLastSlash(source);
         for (KZFSAbstract* backEnd : d->backEnds) {
             if (backEnd->isWritable() && backEnd->exists(folder)) {
                 return backEnd->copyFile(source, destination);
@@ -113,7 +106,7 @@ void KZFileSystem::copyFolder(const std::string& source, const std::string& dest
     if (checkPath(source) && checkPath(destination)) {
         for (KZFSAbstract* backEnd : d->backEnds) {
             if (backEnd->isWritable()) {
-                if (backEnd->exists(folderOf(source))) {
+                if (backEnd->exists(getFolderBeforeLastSlash(source))) {
                     backEnd->copyFolder(source, destination);
                     return;
                 }

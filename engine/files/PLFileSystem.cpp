@@ -42,10 +42,6 @@ bool isTempFileName(const std::string& name) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 } // namespace
 
 PLFileHandle::PLFileHandle(std::FILE* stream) : m_stream(stream) {}
@@ -91,7 +87,7 @@ bool PLFileHandle::commit() {
     if (ok) {
         // Without it the rename may still be in memory only when the power goes. A folder
         // that cannot be synced does not undo the write, which is in place.
-        m_writer->syncFolder(folderOf(m_targetPath));
+        m_writer->syncFolder(getFolderBeforeLastSlash(m_targetPath));
     } else {
         os::removeFile(m_tempPath);
         noteWriteFailure(error);

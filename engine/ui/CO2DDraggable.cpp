@@ -9,23 +9,16 @@ CO2DDraggable::CO2DDraggable(KZEntity* owner) : KZComponent(owner) {
     mouse.setEntity(owner);
 }
 
-void CO2DDraggable::cut(KZEventConnectionRef& connection) {
-    if (connection) {
-        connection->disconnect();
-        connection.reset();
-    }
-}
-
 void CO2DDraggable::connectMouseEvents() {
-    cut(pressConnection);
+    cutConnection(pressConnection);
     pressConnection = mouse.get()->eventLeftMouseDown.connect(this, &CO2DDraggable::onMouseDown);
 }
 
 void CO2DDraggable::onMouseDown(KZEntity*, int x, int y) {
     // A press during a drag (its release was lost) ends it silently.
     if (moveConnection) {
-        cut(moveConnection);
-        cut(releaseConnection);
+        cutConnection(moveConnection);
+        cutConnection(releaseConnection);
         return;
     }
     if (!enabled) {
@@ -75,11 +68,11 @@ void CO2DDraggable::onMouseMove(int previousX, int previousY, int x, int y) {
 }
 
 void CO2DDraggable::drop(KZEntity*, int x, int y) {
-    cut(moveConnection);
+    cutConnection(moveConnection);
     if (!releaseConnection) {
         return;
     }
-    cut(releaseConnection);
+    cutConnection(releaseConnection);
 
     KZEntity* dragged = owner();
     KZEntityPtr keep = dragged->selfRef();

@@ -46,5 +46,4 @@ class CO2DDraggable : public KZComponent {
 private:
     void connectMouseEvents();
     void onMouseMove(int previousX, int previousY, int x, int y);
-    void cut(KZEventConnectionRef& connection);
 };

@@ -30,17 +30,6 @@ struct CO2DPLTextPrivate {
     int renderCount = 0;
 };
 
-namespace {
-
-void cut(KZEventConnectionRef& connection) {
-    if (connection) {
-        connection->disconnect();
-        connection.reset();
-    }
-}
-
-} // namespace
-
 void CO2DPLText::registerClass() {
     KZEnumTypeImpl<WidthMode>::instance()
         ->declare("WidthMode")
@@ -72,14 +61,14 @@ CO2DPLText::CO2DPLText(KZEntity* owner)
 
 CO2DPLText::~CO2DPLText() {
     if (d->font) {
-        cut(d->fontReloadConnection);
+        cutConnection(d->fontReloadConnection);
         // At shutdown the manager may already be gone, and with it every font.
         if (PLFontMgr* fonts = PLFontMgr::existingInstance()) {
             fonts->release(d->fontName);
         }
         d->font = nullptr;
     }
-    cut(d->widthConnection);
+    cutConnection(d->widthConnection);
 }
 
 CO2DPLWordWrappedText::CO2DPLWordWrappedText(KZEntity* owner) : CO2DPLText(owner) {
@@ -126,7 +115,7 @@ std::string CO2DPLText::getText() const {
 void CO2DPLText::setFont(const std::string& name) {
     PLFontMgr* fonts = PLFontMgr::instance();
     if (d->font) {
-        cut(d->fontReloadConnection);
+        cutConnection(d->fontReloadConnection);
         fonts->release(d->fontName);
         d->font = nullptr;
     }
@@ -163,7 +152,7 @@ WidthMode CO2DPLText::getWidthMode() const {
 }
 
 void CO2DPLText::listenToWidth() {
-    cut(d->widthConnection);
+    cutConnection(d->widthConnection);
     if (d->widthMode == WIDTH_WORD_WRAP && m_node.get()) {
         d->widthConnection =
             m_node.get()->eventWidthChanged.connect(this, &CO2DPLText::onNodeWidthChanged);

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "base/Layout.h"
 #include "BuildConfig.h"
 #include "app/GameScreenChanges.h"
 #include "base/COPadKeys.h"
@@ -49,8 +50,8 @@
 #include <vector>
 
 namespace {
-constexpr float kLayoutWidth = 1280.0f;
-constexpr float kLayoutHeight = 768.0f;
+constexpr float kLayoutWidth = layout::kWidth;
+constexpr float kLayoutHeight = layout::kHeight;
 constexpr float kMaxHeldSeconds = 1.0f;
 // A window nobody can see wakes the loop every fifteenth tick: the world steps as far, at four
 // wake-ups a second. The window's messages (shown again, restored) and a later start's knock

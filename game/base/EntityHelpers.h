@@ -6,6 +6,7 @@
 #include "entity/KZEntity.h"
 #include "platform/KZSoundMgr.h"
 #include "scene/CO2DAnim.h"
+#include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
 #include "ui/COTimer.h"
@@ -42,6 +43,12 @@ inline void setOpacity(KZEntity* entity, float opacity) {
     if (CO2DRenderable* renderable = entity ? entity->getComponent<CO2DRenderable>() : nullptr) {
         renderable->setOpacity(opacity);
     }
+}
+
+// The entity's position in its parent; the origin without a node.
+inline KZ2DVec posOf(KZEntity* entity) {
+    CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
+    return node ? node->getPos() : KZ2DVec(0.0f, 0.0f);
 }
 
 inline void showPicture(KZEntity* entity, const std::string& picture) {

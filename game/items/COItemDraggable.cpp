@@ -12,12 +12,6 @@ namespace {
 constexpr float kDragDistance = 10.0f;
 constexpr int kDraggedZOrder = 2000;
 
-void cut(KZEventConnectionRef& connection) {
-    if (connection) {
-        connection->disconnect();
-        connection.reset();
-    }
-}
 } // namespace
 
 void COItemDraggable::registerClass() {
@@ -36,10 +30,10 @@ COItemDraggable::~COItemDraggable() {
 }
 
 void COItemDraggable::cutConnections() {
-    cut(d->dragEndConnection);
-    cut(d->mouseMoveConnection);
-    cut(d->dragOverConnection);
-    cut(d->dragOutConnection);
+    cutConnection(d->dragEndConnection);
+    cutConnection(d->mouseMoveConnection);
+    cutConnection(d->dragOverConnection);
+    cutConnection(d->dragOutConnection);
 }
 
 void COItemDraggable::onDraggableReady() {

@@ -29,13 +29,6 @@ using entityhelp::setPickable;
 using entityhelp::showPicture;
 using stationhelp::setShown;
 
-void cut(KZEventConnectionRef& connection) {
-    if (connection) {
-        connection->disconnect();
-        connection.reset();
-    }
-}
-
 CO2DNode* nodeOf(KZEntity* entity) {
     return entity ? entity->getComponent<CO2DNode>() : nullptr;
 }
@@ -272,7 +265,7 @@ void COItemStationWithShowPoint::on3x3ButtonDown(KZEntity* button, int, int) {
     const bool upper = button == r.upperLeft || button == r.upperRight;
     const bool left = button == r.upperLeft || button == r.lowerLeft;
     scroll3x3Reel(upper, left);
-    cut(r.mouseUpConnection);
+    cutConnection(r.mouseUpConnection);
     r.mouseUpConnection = KZCOInputSystem::instance()->eventLeftMouseUp.connect(
         this, &COItemStationWithShowPoint::on3x3ButtonUp);
     r.held = true;
@@ -287,7 +280,7 @@ void COItemStationWithShowPoint::on3x3ButtonUp(KZEntity*, int, int) {
         return;
     }
     Station3x3Record& r = *d->record3x3;
-    cut(r.mouseUpConnection);
+    cutConnection(r.mouseUpConnection);
     r.held = false;
     if (r.pressedButton) {
         showPicture(r.pressedButton, buttonPicture(r, r.pressedButton, ""));
@@ -300,7 +293,7 @@ void COItemStationWithShowPoint::on3x3ButtonOver(KZEntity* button) {
     }
     Station3x3Record& r = *d->record3x3;
     showPicture(button, buttonPicture(r, button, "_Over"));
-    cut(r.overConnection);
+    cutConnection(r.overConnection);
     if (COMouse* mouse = button ? button->getComponent<COMouse>() : nullptr) {
         r.overConnection =
             mouse->eventMouseOut.connect(this, &COItemStationWithShowPoint::on3x3ButtonOut);
@@ -313,7 +306,7 @@ void COItemStationWithShowPoint::on3x3ButtonOut(KZEntity* button) {
     }
     Station3x3Record& r = *d->record3x3;
     showPicture(button, buttonPicture(r, button, ""));
-    cut(r.overConnection);
+    cutConnection(r.overConnection);
 }
 
 // ---- lever and product
@@ -323,7 +316,7 @@ void COItemStationWithShowPoint::on3x3LeverDown(KZEntity*, int, int) {
         return;
     }
     Station3x3Record& r = *d->record3x3;
-    cut(r.mouseUpConnection);
+    cutConnection(r.mouseUpConnection);
     r.mouseUpConnection = KZCOInputSystem::instance()->eventLeftMouseUp.connect(
         this, &COItemStationWithShowPoint::on3x3LeverUp);
     setShown(leverText(r), false);
@@ -335,7 +328,7 @@ void COItemStationWithShowPoint::on3x3LeverUp(KZEntity*, int, int) {
     }
     Station3x3Record& r = *d->record3x3;
     setShown(leverText(r), true);
-    cut(r.mouseUpConnection);
+    cutConnection(r.mouseUpConnection);
 }
 
 void COItemStationWithShowPoint::on3x3LeverClick(KZEntity*) {

@@ -60,11 +60,7 @@ bool isShown(KZEntity* entity) {
     return renderable && renderable->getOwnVisible();
 }
 
-void setPicture(KZEntity* entity, const char* picture) {
-    if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::showPicture;
 
 // An opacity fade over (time, value) keys.
 KZAnimationPtr fade(std::initializer_list<std::pair<float, float>> keys) {
@@ -74,13 +70,6 @@ KZAnimationPtr fade(std::initializer_list<std::pair<float, float>> keys) {
                             key.second, 0);
     }
     return animation;
-}
-
-void cut(KZEventConnectionRef& connection) {
-    if (connection) {
-        connection->disconnect();
-        connection.reset();
-    }
 }
 
 template <class T> void eraseValue(std::vector<T>& list, const T& value) {
@@ -618,14 +607,14 @@ void COMinigamesBox::closeBigBox(KZEntity* bigBox, bool full) {
     }
     KZEntity* check = addMark("minigameBoxCheck", bigBox, true);
     if (!full) {
-        setPicture(check, "pic_miniGamesMarkFalse");
+        showPicture(check, "pic_miniGamesMarkFalse");
     }
     if (auto* animate = requireComponent<COAnimate>(check, "minigameBoxCheck", kWho)) {
         animate->eventFinished.connect(this, &COMinigamesBox::removeMark);
         animate->play(fade({{0.0f, 0.0f}, {0.49f, 1.0f}, {0.5f, 1.0f}, {2.5f, 1.0f}, {3.0f, 0.0f}}));
     }
     if (auto* animate = requireComponent<COAnimate>(bigBox, "minigameBoxBigBox", kWho)) {
-        cut(m->closeConnections[bigBox->id()]);
+        cutConnection(m->closeConnections[bigBox->id()]);
         m->closeConnections[bigBox->id()] =
             animate->eventFinished.connect(this, &COMinigamesBox::onBigBoxClosed);
         animate->play(fade({{0.0f, 1.0f}, {0.5f, 1.0f}, {1.5f, 0.0f}, {2.8f, 0.0f}, {2.801f, 1.0f}}));
@@ -650,7 +639,7 @@ void COMinigamesBox::onBigBoxClosed(KZEntity* bigBox) {
     emptyBigBox(bigBox);
     auto found = m->closeConnections.find(bigBox->id());
     if (found != m->closeConnections.end()) {
-        cut(found->second);
+        cutConnection(found->second);
         m->closeConnections.erase(found);
     }
 }
@@ -728,7 +717,7 @@ void COMinigamesBox::onFlightEnd(KZEntity* box) {
 
 void COMinigamesBox::onSpeedDown(KZEntity*, int, int) {
     // A press whose release was never heard must not leave a second listener behind.
-    cut(m->speedReleaseConnection);
+    cutConnection(m->speedReleaseConnection);
     m->beltSpeed = kFastSpeed;
     m->speedReleaseConnection =
         KZCOInputSystem::instance()->eventLeftMouseUp.connect(this, &COMinigamesBox::onSpeedUp);
@@ -738,27 +727,27 @@ void COMinigamesBox::onSpeedUp(KZEntity*, int, int) {
     if (!m->fastStart) {
         m->beltSpeed = 1.0f;
     }
-    cut(m->speedReleaseConnection);
+    cutConnection(m->speedReleaseConnection);
 }
 
 void COMinigamesBox::onBinIn(KZEntity*) {
-    setPicture(m->bin, "minigameBoxBinOver");
+    showPicture(m->bin, "minigameBoxBinOver");
 }
 
 void COMinigamesBox::onBinOut(KZEntity*) {
-    setPicture(m->bin, kBin);
+    showPicture(m->bin, kBin);
 }
 
 void COMinigamesBox::onBinDown(KZEntity*, int, int) {
-    setPicture(m->bin, "minigameBoxBinDown");
-    cut(m->binReleaseConnection);
+    showPicture(m->bin, "minigameBoxBinDown");
+    cutConnection(m->binReleaseConnection);
     m->binReleaseConnection =
         KZCOInputSystem::instance()->eventLeftMouseUp.connect(this, &COMinigamesBox::onBinUp);
 }
 
 void COMinigamesBox::onBinUp(KZEntity*, int, int) {
-    setPicture(m->bin, kBin);
-    cut(m->binReleaseConnection);
+    showPicture(m->bin, kBin);
+    cutConnection(m->binReleaseConnection);
 }
 
 void COMinigamesBox::onBinClick(KZEntity*) {

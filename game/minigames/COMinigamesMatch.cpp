@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kMatchColumns = 8;
-constexpr int kCells = 40;
+constexpr int kMatchCells = 40;
 constexpr int kPairs = 20;
 constexpr float kMatchPitch = 100.0f;
 constexpr float kMatchFirstX = 243.0f;
@@ -45,11 +45,7 @@ KZEntity* lastChild(KZEntity* entity) {
     return count > 0 ? entity->getChildAt(count - 1) : nullptr;
 }
 
-void setPicture(KZEntity* entity, const char* picture) {
-    if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::showPicture;
 
 using minigames::setMouse;
 
@@ -152,7 +148,7 @@ void COMinigamesMatch::setStage(std::string stageName) {
 void COMinigamesMatch::buildBoard() {
     auto pool = m->items;
     std::vector<int> free;
-    for (int cell = 0; cell < kCells; ++cell) {
+    for (int cell = 0; cell < kMatchCells; ++cell) {
         free.push_back(cell);
     }
     for (int pair = 0; pair < m->pairCount && !pool.empty(); ++pair) {
@@ -190,14 +186,14 @@ void COMinigamesMatch::buildBoard() {
 void COMinigamesMatch::onPadClicked(KZEntity* pad) {
     if (!m->selectedPad) {
         m->selectedPad = pad;
-        setPicture(pad, kPadSelected);
+        showPicture(pad, kPadSelected);
         return;
     }
     if (pad == m->selectedPad) {
         return;
     }
     KZEntity* first = m->selectedPad;
-    setPicture(pad, kPadSelected);
+    showPicture(pad, kPadSelected);
     KZEntity* timer = owner()->appendNewChild("minigamesMatchTimer");
     m->pairTimers.push_back(timer);
     auto* clock = requireComponent<COTimer>(timer, "minigamesMatchTimer", kWho);
@@ -254,7 +250,7 @@ void COMinigamesMatch::onCorrectPairTimer(KZEntity* timer) {
         m->correctPairs.erase(m->correctPairs.begin());
         m->completedPairs.push_back(pair);
         for (KZEntity* pad : {pair.first, pair.second}) {
-            setPicture(pad, kPad);
+            showPicture(pad, kPad);
             setVisible(firstChild(pad), false);
             removeFeedback(pad);
         }
@@ -274,7 +270,7 @@ void COMinigamesMatch::onWrongPairTimer(KZEntity* timer) {
     m->wrongPairs.erase(m->wrongPairs.begin());
     for (KZEntity* pad : {pair.first, pair.second}) {
         setMouse(pad, true);
-        setPicture(pad, kPad);
+        showPicture(pad, kPad);
         removeFeedback(pad);
     }
 }
@@ -305,7 +301,7 @@ void COMinigamesMatch::pause() {
     for (const Pair& pair : m->wrongPairs) {
         for (KZEntity* pad : {pair.first, pair.second}) {
             setVisible(lastChild(pad), false);
-            setPicture(pad, kPad);
+            showPicture(pad, kPad);
         }
     }
 }
@@ -327,19 +323,19 @@ void COMinigamesMatch::resume() {
     for (const Pair& pair : m->correctPairs) {
         for (KZEntity* pad : {pair.first, pair.second}) {
             setVisible(lastChild(pad), true);
-            setPicture(pad, kPadSelected);
+            showPicture(pad, kPadSelected);
         }
     }
     for (const Pair& pair : m->completedPairs) {
         for (KZEntity* pad : {pair.first, pair.second}) {
             setVisible(lastChild(pad), false);
-            setPicture(pad, kPad);
+            showPicture(pad, kPad);
         }
     }
     for (const Pair& pair : m->wrongPairs) {
         for (KZEntity* pad : {pair.first, pair.second}) {
             setVisible(lastChild(pad), true);
-            setPicture(pad, kPadSelected);
+            showPicture(pad, kPadSelected);
         }
     }
 }

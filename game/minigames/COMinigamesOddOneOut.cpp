@@ -32,11 +32,7 @@ constexpr float kOddPitch = 103.0f;
 using minigames::randomIndex;
 using minigames::setVisible;
 
-void setPicture(KZEntity* entity, const std::string& picture) {
-    if (auto* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::showPicture;
 
 void setAnimPaused(KZEntity* entity, bool paused) {
     if (auto* animate = entity ? entity->getComponent<COAnimate>() : nullptr) {
@@ -248,7 +244,7 @@ void COMinigamesOddOneOut::newDeal() {
             const int k = randomIndex(static_cast<int>(d->dealItems.size()));
             const StringTriple dealt = d->dealItems[k];
             d->dealItems.erase(d->dealItems.begin() + k);
-            setPicture(item, dealt.third);
+            showPicture(item, dealt.third);
             auto* node = item->getComponent<CO2DNode>();
             node->setPos(d->slotPositions[r][c].x, d->slotPositions[r][c].y);
             node->setScaling(1.0f);
@@ -300,7 +296,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
     }
     auto* animate = pressed->getComponent<COAnimate>();
     if (d->answered) {
-        setPicture(d->checkMark, "pic_miniGamesMarkTrue");
+        showPicture(d->checkMark, "pic_miniGamesMarkTrue");
         // Without the box the found item only pulses where it lies.
         if (auto* box = d->boxOver ? d->boxOver->getComponent<CO2DNode>() : nullptr) {
             const KZ2DVec from = pressed->getComponent<CO2DNode>()->getPos();
@@ -322,7 +318,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
         }
         return;
     }
-    setPicture(d->checkMark, "pic_miniGamesMarkFalse");
+    showPicture(d->checkMark, "pic_miniGamesMarkFalse");
     ++d->heartsLost;
     KZSoundMgr::instance()->play("minigameLoseHeart", true);
     bool ended = false;

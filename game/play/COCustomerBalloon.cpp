@@ -1,5 +1,6 @@
 #include "play/COCustomerBalloon.h"
 
+#include "base/EntityHelpers.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/PLStringTable.h"
@@ -30,10 +31,7 @@ template <class T> T* getOrAdd(KZEntity* entity) {
     return component ? component : entity->addComponent<T>();
 }
 
-KZ2DVec posOf(KZEntity* entity) {
-    CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
-    return node ? node->getPos() : KZ2DVec{0.0f, 0.0f};
-}
+using entityhelp::posOf;
 
 float widthOf(KZEntity* entity) {
     CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
@@ -57,11 +55,7 @@ void placeAt(KZEntity* entity, float x, float y) {
     }
 }
 
-void setPicture(KZEntity* entity, const std::string& picture) {
-    if (CO2DAnim* anim = entity ? entity->getComponent<CO2DAnim>() : nullptr) {
-        anim->setResourceName(picture);
-    }
-}
+using entityhelp::showPicture;
 
 } // namespace
 
@@ -176,7 +170,7 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
         const float padHeight = heightOf(pad);
 
         if (speciality == "repairGirl") {
-            setPicture(icon, request.thumbnail);
+            showPicture(icon, request.thumbnail);
             d->repairIcon = balloon->appendNewChild("iconNeedRepair");
             placeAt(d->repairIcon, padPos.x - padWidth / 2.0f - 15.0f,
                     padPos.y - padHeight / 2.0f - 5.0f);
@@ -185,15 +179,15 @@ void COCustomerBalloon::showRequests(int maxHeart, KZEntity* balloon, float decr
             }
             handRepairItem(pad);
         } else if (speciality == "negative") {
-            setPicture(icon, request.thumbnail + "_negative");
-            setPicture(pad, "guiBalloonPadProductInvert");
+            showPicture(icon, request.thumbnail + "_negative");
+            showPicture(pad, "guiBalloonPadProductInvert");
         } else if (speciality == "detective") {
-            setPicture(icon, request.thumbnail + "_detective");
+            showPicture(icon, request.thumbnail + "_detective");
             if (CO2DRenderable* renderable = icon->getComponent<CO2DRenderable>()) {
                 renderable->setColorize(KZColor3f(0.0f, 0.0f, 0.0f));
             }
         } else {
-            setPicture(icon, request.thumbnail);
+            showPicture(icon, request.thumbnail);
         }
 
         placeAt(icon, padPos.x, padPos.y);

@@ -2,6 +2,7 @@
 // balloon, and the money collected into the day's takings before the customer leaves.
 #include "play/COCustomerBalloon.h"
 
+#include "base/Layout.h"
 #include "core/KZLog.h"
 #include "core/KZMath.h"
 #include "core/KZStringUtil.h"
@@ -84,9 +85,8 @@ KZEntity* newScoreDisplay(COCustomerBalloon* balloon, const std::string& type, K
     return popup;
 }
 
-// The columns of the layout that a 1024-wide window shows.
-constexpr float kShownLeft = 128.0f;
-constexpr float kShownRight = 1152.0f;
+using layout::kShownLeft;
+using layout::kShownRight;
 
 // Widens [left, right] to the shown boxes of `entity` and its shown children.
 void widenToShown(KZEntity* entity, float& left, float& right) {

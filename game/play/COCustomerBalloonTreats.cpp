@@ -2,6 +2,7 @@
 // the broken item has been mended or taken.
 #include "play/COCustomerBalloon.h"
 
+#include "base/EntityHelpers.h"
 #include "items/COItem.h"
 #include "items/COItemHeartFiller.h"
 #include "platform/KZSoundMgr.h"
@@ -20,10 +21,7 @@ namespace {
 constexpr float kTreatFlightTime = 0.3f;
 constexpr float kTreatHearts = 3.0f;
 
-KZ2DVec posOf(KZEntity* entity) {
-    CO2DNode* node = entity ? entity->getComponent<CO2DNode>() : nullptr;
-    return node ? node->getPos() : KZ2DVec(0.0f, 0.0f);
-}
+using entityhelp::posOf;
 
 // A straight 0.3 s flight from a point to another, played on the entity's animator.
 COAnimate* fly(KZEntity* flight, const KZ2DVec& from, const KZ2DVec& to) {

@@ -1,6 +1,7 @@
 // The player's hand: items taken with a click follow the pointer as thumbnails in rows of three
 // until a serve, a drop or a put-down lets them go.
 #include "base/EntityHelpers.h"
+#include "base/Layout.h"
 #include "base/MRK3Save.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
@@ -24,10 +25,10 @@ namespace {
 constexpr int kCarriedZOrder = 1000;
 constexpr float kCell = 55.0f;
 constexpr float kDragShift = 50.0f;
-// The layout's columns that a narrow window shows too (the pointer and the nodes' screen
-// space are the layout's: the root's move for a narrow window is applied when drawing).
-constexpr float kShownLeft = 128.0f;
-constexpr float kShownRight = 1152.0f;
+// The pointer and the nodes' screen space are the layout's: the root's move for a narrow
+// window is applied when drawing.
+using layout::kShownLeft;
+using layout::kShownRight;
 
 void setPixelSnap(KZEntity* item, KZPixelSnap mode) {
     if (CO2DRenderable* renderable = item->getComponent<CO2DRenderable>()) {

@@ -1,5 +1,6 @@
 #include "tutorial/COTutorial.h"
 
+#include "base/Layout.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
@@ -113,8 +114,8 @@ bool isStageType(const std::string& type) {
 constexpr float kLongestDelayWithoutDay = 60.0f;
 
 // The layout every screen is drawn in; a balloon outside it is never seen.
-constexpr float kLayoutWidth = 1280.0f;
-constexpr float kLayoutHeight = 768.0f;
+constexpr float kLayoutWidth = layout::kWidth;
+constexpr float kLayoutHeight = layout::kHeight;
 
 // The lowest step number above or at n that some key of the script names; 0 for none.
 int nextNamedStep(const KZPropertySet& script, int n) {

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kWidth = 40;
-constexpr int kHeight = 30;
+constexpr int kFillWidth = 40;
+constexpr int kFillHeight = 30;
 
 struct FillCase {
     const char* name;
@@ -42,7 +42,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window = SDL_CreateWindow("fill", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        window = SDL_CreateWindow("fill", 0, 0, kFillWidth, kFillHeight, SDL_WINDOW_HIDDEN);
         ASSERT_TRUE(window);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         ASSERT_TRUE(renderer);
@@ -85,9 +85,9 @@ protected:
     }
 
     std::vector<uint8_t> pixels() {
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        std::vector<uint8_t> rgba(size_t(kFillWidth) * kFillHeight * 4);
         EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(),
-                                       kWidth * 4),
+                                       kFillWidth * 4),
                   0);
         return rgba;
     }
@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(SdlRenderDeviceFill, RectanglesCoverWhatTheirTrianglesCover) {
-    const os::ClipRect whole{0, 0, kWidth, kHeight};
+    const os::ClipRect whole{0, 0, kFillWidth, kFillHeight};
     const os::ClipRect part{7, 5, 31, 22};
     const FillCase cases[] = {
         {"inside", 5, 4, 20, 17, {0, 0, 0, 255}, whole},
@@ -129,9 +129,9 @@ TEST_F(SdlRenderDeviceFill, RectanglesCoverWhatTheirTrianglesCover) {
         const std::vector<uint8_t> reference = pixels();
 
         int differing = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const size_t at = (size_t(y) * kWidth + x) * 4;
+        for (int y = 0; y < kFillHeight; ++y) {
+            for (int x = 0; x < kFillWidth; ++x) {
+                const size_t at = (size_t(y) * kFillWidth + x) * 4;
                 if (std::memcmp(&drawn[at], &reference[at], 3) != 0 && ++differing <= 3) {
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(drawn[at]) << ","
                                   << int(drawn[at + 1]) << "," << int(drawn[at + 2]) << " against "
@@ -154,7 +154,7 @@ struct OneColourCase {
 };
 
 TEST_F(SdlRenderDeviceFill, PicturesOfOneColourDrawAsTheirTexturesWould) {
-    const os::ClipRect whole{0, 0, kWidth, kHeight};
+    const os::ClipRect whole{0, 0, kFillWidth, kFillHeight};
     const SDL_Color white{255, 255, 255, 255};
     const OneColourCase cases[] = {
         {"opaque", {240, 130, 20, 255}, white, os::Blend::Alpha, 5, 4, 21, 20, whole},
@@ -233,8 +233,8 @@ TEST_F(SdlRenderDeviceFill, AScreenOfOneColourNeedsNoTexture) {
     os::Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         quad[i] = {};
-        quad[i].x = float(i % 2) * kWidth;
-        quad[i].y = float(i / 2) * kHeight;
+        quad[i].x = float(i % 2) * kFillWidth;
+        quad[i].y = float(i / 2) * kFillHeight;
         quad[i].u = float(i % 2);
         quad[i].v = float(i / 2);
     }

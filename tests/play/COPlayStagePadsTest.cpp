@@ -170,9 +170,9 @@ void PrintTo(const LeaveCase& c, std::ostream* os) {
     *os << c.screen << (c.opens ? " opens" : " refused");
 }
 
-class LeaveTest : public PadsTest, public ::testing::WithParamInterface<LeaveCase> {};
+class PadLeaveTest : public PadsTest, public ::testing::WithParamInterface<LeaveCase> {};
 
-TEST_P(LeaveTest, TheDaysUnlockGoesOnlyWhenTheScreenOpens) {
+TEST_P(PadLeaveTest, TheDaysUnlockGoesOnlyWhenTheScreenOpens) {
     const LeaveCase& c = GetParam();
     const bool toMenu = std::string(c.screen) == "mainMenu";
     d->unlockedStation = "giftStation";
@@ -215,7 +215,7 @@ TEST_P(LeaveTest, TheDaysUnlockGoesOnlyWhenTheScreenOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Leaves, LeaveTest,
+    Leaves, PadLeaveTest,
     ::testing::Values(LeaveCase{"pad.mainmenu", "subMenuConfirmMainMenu", "mainMenu", false},
                       LeaveCase{"pad.map", "subMenuConfirmMap", "Rio_Map", false},
                       LeaveCase{"pad.mainmenu", "subMenuConfirmMainMenu", "mainMenu", true},

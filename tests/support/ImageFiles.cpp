@@ -43,6 +43,9 @@ std::string encodePng(const PngSpec& spec) {
         throw std::runtime_error("png encode failed");
     }
     png_set_write_fn(png, &out, appendData, noFlush);
+    if (spec.zlibLevel >= 0) {
+        png_set_compression_level(png, spec.zlibLevel);
+    }
     png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
                  spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -68,11 +71,12 @@ std::string encodePng(const PngSpec& spec) {
     return out;
 }
 
-std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba) {
+std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba, int zlibLevel) {
     PngSpec spec;
     spec.width = width;
     spec.height = height;
     spec.samples = rgba;
+    spec.zlibLevel = zlibLevel;
     return encodePng(spec);
 }
 
@@ -108,8 +112,10 @@ std::string encodeJpeg(int width, int height, int components, const std::vector<
 }
 
 bool savePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    // Pictures kept for people to look at: the fastest zlib level, since the long plays save
+    // hundreds of them.
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << encodeRgbaPng(width, height, rgba);
+    file << encodeRgbaPng(width, height, rgba, 1);
     return static_cast<bool>(file);
 }
 

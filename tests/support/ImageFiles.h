@@ -19,10 +19,12 @@ struct PngSpec {
     std::vector<uint8_t> samples; // rows packed as the colour type and bit depth store them
     std::vector<uint8_t> palette; // RGB triples, for palette images
     std::vector<uint8_t> trns;    // alpha of each palette entry
+    int zlibLevel = -1;           // zlib's default unless set
 };
 
 std::string encodePng(const PngSpec& spec);
-std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba);
+std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba,
+                          int zlibLevel = -1);
 
 // components 1 (grey), 3 (RGB) or 4 (CMYK, written with the Adobe marker libjpeg adds).
 std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,

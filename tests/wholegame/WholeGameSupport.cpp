@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 void WholeGameTest::SetUp() {
     GeneratedAssetsTest::SetUp();
@@ -87,11 +88,15 @@ void WholeGameTest::expectRetainedDrawingSame(const std::string& name) {
         const bool drewNothing = keptFrame->finish().empty();
         ASSERT_TRUE(keptCanvas->readPixels(kept));
         ASSERT_EQ(kept.size(), pixels.size());
+        // Raw pointers and an equal-bytes shortcut: the run compares every screen it visits.
         size_t differing = 0, first = 0;
-        for (size_t i = 0; i < kept.size(); i += 4) {
-            if (kept[i] != pixels[i] || kept[i + 1] != pixels[i + 1] ||
-                kept[i + 2] != pixels[i + 2]) {
-                first = differing++ ? first : i / 4;
+        const uint8_t* a = kept.data();
+        const uint8_t* b = pixels.data();
+        if (std::memcmp(a, b, kept.size()) != 0) {
+            for (size_t i = 0; i < kept.size(); i += 4) {
+                if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) {
+                    first = differing++ ? first : i / 4;
+                }
             }
         }
         EXPECT_EQ(differing, 0u) << name << ", " << pass << ": first at " << first % kLayoutWidth
