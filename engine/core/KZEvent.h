@@ -87,6 +87,11 @@ public:
             m_listeners.removeAt(active);
             return;
         }
+        const auto resting = findResting(id);
+        if (resting != m_resting.end()) {
+            m_resting.erase(resting);
+            return;
+        }
         if (!flag) {
             // Queued in the order of their ids, which only grow.
             const auto queued = std::lower_bound(
@@ -106,7 +111,37 @@ public:
     // override it.
     virtual void onListenerAdded(const Delegate&) {}
 
-    size_t listenerCount() const { return m_listeners.size(); }
+    // Active and resting listeners.
+    size_t listenerCount() const { return m_listeners.size() + m_resting.size(); }
+
+    // Takes an active listener out of the raises while it has nothing to do: an idle sprite
+    // among hundreds would otherwise be called every frame only to return. It keeps its place;
+    // false when the id is not active.
+    bool restListener(int32_t id) {
+        const int active = findListener(id);
+        if (active < 0) {
+            return false;
+        }
+        m_resting.push_back(m_listeners[static_cast<size_t>(active)]);
+        m_listeners.removeAt(active);
+        return true;
+    }
+
+    // Puts a resting listener back in its place at once, as if it had never left: a raise under
+    // way still reaches it when its place lies ahead. Anything else is left alone.
+    void wakeListener(int32_t id) {
+        const auto resting = findResting(id);
+        if (resting == m_resting.end()) {
+            return;
+        }
+        const Listener listener = *resting;
+        m_resting.erase(resting);
+        const auto& listeners = m_listeners.elements();
+        const auto at =
+            std::lower_bound(listeners.begin(), listeners.end(), id,
+                             [](const Listener& other, int32_t key) { return other.id < key; });
+        m_listeners.insertAt(static_cast<int>(at - listeners.begin()), listener);
+    }
 
 protected:
     friend class KZEventAddListenerChange<Delegate>;
@@ -143,9 +178,16 @@ protected:
         return any != listeners.end() ? static_cast<int>(any - listeners.begin()) : -1;
     }
 
+    typename std::vector<Listener>::iterator findResting(int32_t id) {
+        return std::find_if(m_resting.begin(), m_resting.end(),
+                            [id](const Listener& l) { return l.id == id; });
+    }
+
     // In the order they were added, side by side: a raise reads them in one pass. Destroyed with
     // the event, it clears the iterator of any raise still running.
     KZVector<Listener> m_listeners;
+    // Listeners taken out of the raises until they are woken.
+    std::vector<Listener> m_resting;
 };
 
 template <class Sig> class KZEvent;

@@ -127,6 +127,11 @@ protected:
 private:
     friend class KZVectorIterator<T>;
     void unregisterIterator(Iterator* it) {
+        // Walks nest, so the one ending is nearly always the last registered.
+        if (!m_iterators.empty() && m_iterators.back() == it) {
+            m_iterators.pop_back();
+            return;
+        }
         m_iterators.erase(std::remove(m_iterators.begin(), m_iterators.end(), it),
                           m_iterators.end());
     }

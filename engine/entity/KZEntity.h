@@ -127,6 +127,9 @@ private:
     int m_id;
     int m_zOrder = 0;
     KZEntity* m_parent = nullptr;
+    // Beside the children: every update reads them together.
+    bool m_beingDestroyed = false;
+    bool m_paused = false;
     KZVecSet<KZEntityPtr, KZEntityCompare> m_children;
     std::vector<KZEntityPtr> m_removedChildren;
     std::map<std::string, KZEntity*> m_keys;
@@ -138,8 +141,6 @@ private:
     std::string m_name;
     std::string m_entityTypeName;
     KZEntityType* m_entityType = nullptr;
-    bool m_beingDestroyed = false;
-    bool m_paused = false;
 
     // Declared last so they are destroyed first, cutting their listeners before the rest goes.
 public:

@@ -169,11 +169,11 @@ void RetainedFrame::record(Draw& draw) {
         hash = mixWord(hash, draw.texture.id);
     }
     draw.hash = hash;
-    m_current.push_back(draw);
 }
 
 void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
-    Draw draw;
+    // Made in place: a draw is a few hundred bytes, and there are hundreds a frame.
+    Draw& draw = m_current.emplace_back();
     draw.textured = texture != nullptr;
     draw.blend = blend;
     std::copy(quad, quad + 4, draw.vertices);
@@ -186,7 +186,7 @@ void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture,
 }
 
 void RetainedFrame::drawLine(const Vertex& from, const Vertex& to, Blend blend) {
-    Draw draw;
+    Draw& draw = m_current.emplace_back();
     draw.line = true;
     draw.blend = blend;
     draw.vertices[0] = from;

@@ -23,6 +23,12 @@ float nearestPixel(float x) {
 // by a hair (cos 90 degrees is -4.4e-8), and corners meant to share a half pixel would round
 // apart and shear a snapped picture.
 void turnCosSin(float degrees, float& c, float& s) {
+    // Nearly every picture is upright: no need for the remainder.
+    if (degrees == 0.0f) {
+        c = 1.0f;
+        s = 0.0f;
+        return;
+    }
     float turn = std::fmod(degrees, 360.0f);
     if (turn < 0.0f) {
         turn += 360.0f;
@@ -63,6 +69,17 @@ os::Blend deviceBlend(KZBlendMode mode) {
 
 int32_t scaleEdge(int32_t edge, int32_t output, int32_t game) {
     return game > 0 ? static_cast<int32_t>(static_cast<int64_t>(edge) * output / game) : edge;
+}
+
+// The clip on an output of the given size.
+os::ClipRect scaledClip(const int32_t clip[4], int32_t ow, int32_t oh) {
+    const int32_t gw = PLGraphics::getGameWidth(), gh = PLGraphics::getGameHeight();
+    // An output the game's own size, the usual case, needs no division per edge.
+    if (ow == gw && oh == gh) {
+        return {clip[0], clip[1], clip[2], clip[3]};
+    }
+    return {scaleEdge(clip[0], ow, gw), scaleEdge(clip[1], oh, gh), scaleEdge(clip[2], ow, gw),
+            scaleEdge(clip[3], oh, gh)};
 }
 
 } // namespace
@@ -216,11 +233,8 @@ void PLGraphics::popState() {
 }
 
 void PLGraphics::applyScissor() {
-    const int32_t* clip = m_current.clipRect;
-    const int32_t ow = m_device.outputWidth(), oh = m_device.outputHeight();
-    const int32_t gw = getGameWidth(), gh = getGameHeight();
-    m_device.setClip({scaleEdge(clip[0], ow, gw), scaleEdge(clip[1], oh, gh),
-                      scaleEdge(clip[2], ow, gw), scaleEdge(clip[3], oh, gh)});
+    m_device.setClip(
+        scaledClip(m_current.clipRect, m_device.outputWidth(), m_device.outputHeight()));
 }
 
 void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float uv[4], uint32_t argb,
@@ -230,8 +244,10 @@ void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float u
     turnCosSin(m_current.rotation, c, s);
     const float k = m_current.scaling;
     const float ox = m_originX, oy = m_originY;
-    const float sx = static_cast<float>(m_device.outputWidth()) / getGameWidth();
-    const float sy = static_cast<float>(m_device.outputHeight()) / getGameHeight();
+    // Asked once a quad: the device may ask the window each time.
+    const int32_t ow = m_device.outputWidth(), oh = m_device.outputHeight();
+    const float sx = static_cast<float>(ow) / getGameWidth();
+    const float sy = static_cast<float>(oh) / getGameHeight();
     const float px[4] = {x, x + w, x, x + w};
     const float py[4] = {y, y, y + h, y + h};
     const float pu[4] = {uv[0], uv[2], uv[0], uv[2]};
@@ -257,7 +273,7 @@ void PLGraphics::drawLocalQuad(float x, float y, float w, float h, const float u
         quad[i].u = pu[i];
         quad[i].v = pv[i];
     }
-    applyScissor();
+    m_device.setClip(scaledClip(m_current.clipRect, ow, oh));
     const os::Blend blend = deviceBlend(m_current.blendMode);
     if (image) {
         const os::TextureSource source = image->getTextureSource();

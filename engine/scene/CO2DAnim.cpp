@@ -26,7 +26,7 @@ void CO2DAnim::registerClass() {
 
 CO2DAnim::CO2DAnim(KZEntity* owner) : CO2DRenderable(owner) {
     node.notifier.connect(this, &CO2DAnim::reset);
-    owner->eventUpdate.connect(this, &CO2DAnim::onUpdate);
+    m_updateId = owner->eventUpdate.connect(this, &CO2DAnim::onUpdate)->eventId();
 }
 
 CO2DAnim::~CO2DAnim() {
@@ -62,6 +62,7 @@ void CO2DAnim::setResourceName(const std::string& name) {
             reset();
         }
     }
+    wake();
     eventResourceChanged.raise(owner(), name);
 }
 
@@ -76,6 +77,7 @@ void CO2DAnim::reset() {
     m_currentFrame = 0;
     COMouse::noteChange(owner());
     m_playing = true;
+    wake();
     box->setWidth(static_cast<float>(m_data->getFrameWidth()));
     box->setHeight(static_cast<float>(m_data->getFrameHeight()));
     // A blend mode chosen for this sprite wins over the resource's.
@@ -89,6 +91,7 @@ void CO2DAnim::play() {
     COMouse::noteChange(owner());
     m_frameTime = 0.0f;
     m_playing = true;
+    wake();
 }
 
 void CO2DAnim::finish() {
@@ -99,6 +102,7 @@ void CO2DAnim::finish() {
 void CO2DAnim::setLoopCount(int count) {
     m_loopCount = count;
     m_loopsDone = 0;
+    wake();
 }
 
 void CO2DAnim::setFrame(int frame) {
@@ -111,9 +115,29 @@ void CO2DAnim::setFrame(int frame) {
     m_currentFrame = frame;
     m_frameTime = 0.0f;
     COMouse::noteChange(owner());
+    wake();
+}
+
+void CO2DAnim::wake() {
+    owner()->eventUpdate.wakeListener(m_updateId);
+}
+
+// Nothing changes on the updates of a stopped or finished sprite, nor on those of a still
+// picture with no delay once it is back on its frame: each such update only returns, or
+// steps over the delay onto the same frame and time. Any call that changes that wakes it.
+bool CO2DAnim::idle() const {
+    if (!m_playing || (m_loopCount != 0 && m_loopsDone == m_loopCount)) {
+        return true;
+    }
+    return m_data && m_data->getFrameCount() == 1 && m_data->getFrameDelay(0) == 0 &&
+           m_loopCount == 0 && m_loopsDone == 1 && m_currentFrame == 0 && m_frameTime == 0.0f;
 }
 
 void CO2DAnim::onUpdate(KZEntity*, float step) {
+    if (idle() && step >= 0.0f) {
+        owner()->eventUpdate.restListener(m_updateId);
+        return;
+    }
     if (!m_playing || (m_loopCount != 0 && m_loopsDone == m_loopCount)) {
         return;
     }

@@ -49,6 +49,9 @@ class CO2DAnim : public CO2DRenderable {
 private:
     void onUpdate(KZEntity* entity, float step);
     void releaseData();
+    bool idle() const;
+    // Back on the owner's updates after a change that may give it work.
+    void wake();
 
     KZAnimData* m_data = nullptr;
     std::string m_resourceName;
@@ -58,6 +61,7 @@ private:
     float m_frameTime = 0.0f;
     int m_currentFrame = 0;
     bool m_playing = false;
+    int32_t m_updateId = 0;
 
 public:
     KZEvent<void(KZEntity*)> eventFinished;

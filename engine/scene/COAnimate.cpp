@@ -5,7 +5,7 @@ void COAnimate::registerClass() {
 }
 
 COAnimate::COAnimate(KZEntity* owner) : KZComponent(owner) {
-    owner->eventUpdate.connect(this, &COAnimate::onUpdate);
+    m_updateId = owner->eventUpdate.connect(this, &COAnimate::onUpdate)->eventId();
 }
 
 COAnimate::~COAnimate() = default;
@@ -17,10 +17,18 @@ void COAnimate::play(const KZAnimationPtr& animation) {
     m_elapsed = 0.0f;
     KZAnimation::applyAt(m_animation.get(), owner(), 0.0f);
     m_length = KZAnimation::length(m_animation.get());
+    owner()->eventUpdate.wakeListener(m_updateId);
+}
+
+void COAnimate::setPaused(bool paused) {
+    m_paused = paused;
+    owner()->eventUpdate.wakeListener(m_updateId);
 }
 
 void COAnimate::onUpdate(KZEntity*, float step) {
+    // Idle until played or unpaused: hundreds of finished ones would be called every frame.
     if (!m_animation || m_finished || m_paused) {
+        owner()->eventUpdate.restListener(m_updateId);
         return;
     }
     m_elapsed += step;

@@ -15,7 +15,7 @@ class COAnimate : public KZComponent {
     // taken now, so keys added later past it are not reached.
     void play(const KZAnimationPtr& animation);
     void setLoop(bool loop) { m_loop = loop; }
-    void setPaused(bool paused) { m_paused = paused; }
+    void setPaused(bool paused);
     // Moves the play position without writing values; the next update writes them.
     void setElapsed(float elapsed) { m_elapsed = elapsed; }
 
@@ -35,6 +35,7 @@ private:
     bool m_loop = false;
     bool m_paused = false;
     KZAnimationPtr m_animation;
+    int32_t m_updateId = 0;
 
 public:
     KZEvent<void(KZEntity*)> eventFinished;

@@ -361,6 +361,64 @@ TEST_F(EventFixture, ListenerDestroyingItselfInItsHandler) {
 // with listeners active and queued, and a listener (a subsystem) with a connection to each of
 // many events. What is left stays whole: the remaining listeners run in the order they were
 // added, the queued ones after a raise, every count matches, and ids go on growing.
+// A resting listener is skipped by raises but keeps its place: woken from anywhere, even from
+// a raise under way, it runs exactly where and when it would have run had it never rested.
+TEST_F(EventFixture, AWokenListenerRunsInItsOwnPlace) {
+    struct Case {
+        const char* waker; // the listener that wakes "b" during the raise; "" wakes it before
+        std::vector<std::string> sameRaise;
+    };
+    const Case cases[] = {{"", {"a", "b", "c", "d"}},
+                          {"a", {"a", "b", "c", "d"}},
+                          {"c", {"a", "c", "d"}},
+                          {"d", {"a", "c", "d"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waker);
+        probes.clear();
+        add("a");
+        Probe& b = add("b");
+        add("c");
+        add("d");
+        raise();
+        ASSERT_TRUE(event.restListener(b.connection->eventId()));
+        EXPECT_FALSE(event.restListener(b.connection->eventId())) << "rests once";
+        EXPECT_EQ(event.listenerCount(), 4u) << "still connected";
+        EXPECT_THAT(raise(), ElementsAre("a", "c", "d"));
+        const int32_t id = b.connection->eventId();
+        for (auto& probe : probes) {
+            if (probe->name == c.waker) {
+                probe->action = [this, id] { event.wakeListener(id); };
+            }
+        }
+        if (*c.waker == 0) {
+            event.wakeListener(id);
+        }
+        EXPECT_EQ(raise(), c.sameRaise);
+        for (auto& probe : probes) {
+            probe->action = nullptr;
+        }
+        EXPECT_THAT(raise(), ElementsAre("a", "b", "c", "d"));
+    }
+}
+
+TEST_F(EventFixture, ARestingListenerCutOrDestroyedIsGoneWithoutComplaint) {
+    Probe& a = add("a");
+    Probe& b = add("b");
+    add("c");
+    raise();
+    ASSERT_TRUE(event.restListener(a.connection->eventId()));
+    ASSERT_TRUE(event.restListener(b.connection->eventId()));
+    const int32_t cutId = a.connection->eventId();
+    const std::string errors = captureStderr([&] {
+        a.connection->disconnect();
+        probes[1].reset();
+        event.wakeListener(cutId);
+        EXPECT_THAT(raise(), ElementsAre("c"));
+    });
+    EXPECT_THAT(errors, IsEmpty());
+    EXPECT_EQ(event.listenerCount(), 1u);
+}
+
 TEST_F(EventFixture, ManyConnectionsCutInAnyOrderLeaveTheRestWhole) {
     constexpr int kActive = 3000, kQueued = 1000;
     for (int i = 0; i < kActive; ++i) {

@@ -59,6 +59,31 @@ TEST(KZVector, NestedWalksAdjustTogether) {
     EXPECT_EQ(inner->get(), 3);
 }
 
+// Walks mostly end in the reverse of their start, but not always: whichever goes first, the
+// others still follow changes and the gone ones are never touched again.
+TEST(KZVector, IteratorsLetGoInAnyOrderStopBeingFollowed) {
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "first registered goes first" : "last goes first");
+        KZVector<int> v = oneTwoThree();
+        v.push_back(4);
+        auto first = v.newIterator();
+        first->next(); // at 2
+        auto second = v.newIterator();
+        second->next();
+        second->next(); // at 3
+        auto& going = firstGoesFirst ? first : second;
+        auto& staying = firstGoesFirst ? second : first;
+        const int stayingAt = staying->get();
+        going.reset();
+        v.remove(1);
+        EXPECT_EQ(staying->get(), stayingAt);
+        staying.reset();
+        v.remove(2);
+        v.insertAt(0, 9);
+        EXPECT_EQ(std::vector<int>(v.begin(), v.end()), (std::vector<int>{9, 3, 4}));
+    }
+}
+
 TEST(KZVector, IteratorOutlivesVector) {
     KZVector<int>::IteratorPtr it;
     {

@@ -12,8 +12,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace {
+
+// Runs an action from its entity's updates.
+struct Waker : KZEventListener {
+    explicit Waker(std::function<void()> action) : action(std::move(action)) {}
+    void onUpdate(KZEntity*, float) { action(); }
+    std::function<void()> action;
+};
 
 class SpriteTest : public AnimDataTest, public KZEventListener {
 protected:
@@ -153,6 +162,94 @@ TEST_F(SpriteTest, AFinishedCountedSpriteNeedsANewCountToRunAgain) {
     EXPECT_EQ(run(sprite, 2), (std::vector<int>{2, 2}));
     sprite->finish();
     EXPECT_EQ(finished, 2);
+}
+
+// A sprite with nothing to do leaves its entity's updates; whatever gives it work again brings
+// it back on the very next update, as if it had never left.
+TEST_F(SpriteTest, AnIdleSpriteTakesUpItsFramesOnTheCallThatGivesItWork) {
+    struct Case {
+        const char* name;
+        const char* resource;
+        std::function<void(CO2DAnim*)> idle, wake;
+        std::vector<int> frames;
+        int finished;
+    };
+    const Case cases[] = {
+        {"stopped",
+         "strip",
+         [](CO2DAnim* s) { s->stop(); },
+         [](CO2DAnim* s) { s->play(); },
+         {1, 2, 3, 2},
+         0},
+        {"finished",
+         "strip",
+         [](CO2DAnim* s) { s->setLoopCount(1); },
+         [](CO2DAnim* s) {
+             s->setLoopCount(2);
+             s->play();
+         },
+         {1, 2, 3, 2, 3, 3},
+         1},
+        {"still, then counted",
+         "still",
+         nullptr,
+         [](CO2DAnim* s) { s->setLoopCount(1); },
+         {0, 0},
+         1},
+        {"still, then a strip",
+         "still",
+         nullptr,
+         [](CO2DAnim* s) { s->setResourceName("strip"); },
+         {1, 2, 3},
+         0},
+    };
+    writeStrip();
+    writeOpaque("still.png", 10, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CO2DAnim* sprite = makeSprite(c.resource);
+        if (c.idle) {
+            c.idle(sprite);
+        }
+        run(sprite, 8);
+        finished = 0;
+        c.wake(sprite);
+        EXPECT_EQ(run(sprite, static_cast<int>(c.frames.size())), c.frames);
+        EXPECT_EQ(finished, c.finished);
+    }
+}
+
+// Woken by another update listener of its entity, a sprite still advances in that same update
+// only when its own listener comes later.
+TEST_F(SpriteTest, AWokenSpriteKeepsItsPlaceAmongItsEntitysUpdates) {
+    writeStrip();
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "woken by an earlier listener" : "woken by a later listener");
+        entity = holder->appendNewChild("");
+        CO2DAnim* sprite = nullptr;
+        std::function<void()> waker;
+        Waker hook{[&] {
+            if (waker) {
+                waker();
+            }
+        }};
+        if (before) {
+            entity->eventUpdate.connect(&hook, &Waker::onUpdate);
+        }
+        entity->addComponent<CO2DNode>();
+        sprite = entity->addComponent<CO2DAnim>();
+        sprite->setResourceName("strip");
+        if (!before) {
+            entity->eventUpdate.connect(&hook, &Waker::onUpdate);
+        }
+        sprite->stop();
+        run(sprite, 3);
+        waker = [&] {
+            sprite->play();
+            waker = nullptr;
+        };
+        EXPECT_EQ(run(sprite, 2), (before ? std::vector<int>{1, 2} : std::vector<int>{0, 1}));
+    }
 }
 
 TEST_F(SpriteTest, SetFrameIgnoresIndicesOutsideTheFrames) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class COAnimateTest : public entitytest::EntityTest, public KZEventListener {
@@ -134,6 +136,44 @@ TEST_F(COAnimateTest, PlayAgainRestartsWithTheNewAnimationAndReleasesTheOld) {
     step(1.0f);
     EXPECT_FLOAT_EQ(target->alpha, 0.5f);
     EXPECT_EQ(finishedCount, 0);
+}
+
+// An animation with nothing to play leaves its entity's updates until it is played or unpaused.
+TEST_F(COAnimateTest, AnIdleAnimationRunsAgainOnTheUpdateAfterPlayOrUnpause) {
+    struct Case {
+        const char* name;
+        std::function<void(COAnimate*)> idle, wake;
+        float alpha; // after one update once woken
+    };
+    const Case cases[] = {
+        {"never played", [](COAnimate*) {}, [](COAnimate* a) { a->play(fade(1.0f)); }, 0.25f},
+        {"finished",
+         [this](COAnimate* a) {
+             a->play(fade(0.5f));
+             step(1.0f);
+         },
+         [](COAnimate* a) { a->play(fade(1.0f)); }, 0.25f},
+        {"paused",
+         [this](COAnimate* a) {
+             a->play(fade(1.0f));
+             step(0.25f);
+             a->setPaused(true);
+         },
+         [](COAnimate* a) { a->setPaused(false); }, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entity = holder->appendNewChild("");
+        target = entity->addComponent<COTweenTarget>();
+        COAnimate* idle = entity->addComponent<COAnimate>();
+        c.idle(idle);
+        for (int i = 0; i < 3; ++i) {
+            step(0.25f);
+        }
+        c.wake(idle);
+        step(0.25f);
+        EXPECT_FLOAT_EQ(target->alpha, c.alpha);
+    }
 }
 
 TEST_F(COAnimateTest, KeysAddedAfterPlayAreEvaluatedButTheLengthStays) {
