@@ -6,9 +6,9 @@
 // to the map, a new player's intro cinematic's Skip to the first day. Before each click the player
 // has looked at the screen for half a second while what the click opens decodes on other cores;
 // with argument 0 that is dropped before the click, for comparison. Wall time and the process's CPU
-// time (worker threads included). Target: 50 ms. With MERCANTO_BENCH_VIDEODRIVER=x11 under
-// xvfb-run (a 1280x1024 screen, say) the frames go through a real window: the frame stretched
-// to the screen's size and sent to the X server.
+// time (worker threads included) and the main thread's alone. Target: 50 ms. With
+// MERCANTO_BENCH_VIDEODRIVER=x11 under xvfb-run (a 1280x1024 screen, say) the frames go through a
+// real window: the frame stretched to the screen's size and sent to the X server.
 #include "GameBench.h"
 
 #include "base/MRK3Save.h"
@@ -115,7 +115,8 @@ void measure(benchmark::State& state, const Change& change) {
         state.SkipWithError("the game did not start");
         return;
     }
-    double wallTotal = 0, cpuTotal = 0, wallMax = 0, faultsTotal = 0, wallFirst = 0;
+    double wallTotal = 0, cpuTotal = 0, mainCpuTotal = 0, wallMax = 0, faultsTotal = 0;
+    double wallFirst = 0;
     int clicks = 0, framesTaken = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -134,6 +135,7 @@ void measure(benchmark::State& state, const Change& change) {
         const long faultsStart = minorFaults();
         const double wallStart = clockSeconds(CLOCK_MONOTONIC);
         const double cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainCpuStart = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!change.click()) {
             state.PauseTiming();
             state.SkipWithError("no button to click");
@@ -146,6 +148,7 @@ void measure(benchmark::State& state, const Change& change) {
         } while (count < 30 && !change.opened());
         const double wall = clockSeconds(CLOCK_MONOTONIC) - wallStart;
         const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double mainCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart;
         const long faults = minorFaults() - faultsStart;
         state.PauseTiming();
         if (!change.opened()) {
@@ -154,6 +157,7 @@ void measure(benchmark::State& state, const Change& change) {
         }
         wallTotal += wall;
         cpuTotal += cpu;
+        mainCpuTotal += mainCpu;
         faultsTotal += double(faults);
         wallMax = std::max(wallMax, wall);
         // Run alone, the first click is a player's first visit, with memory still to be grown.
@@ -168,6 +172,7 @@ void measure(benchmark::State& state, const Change& change) {
     state.counters["maxMs"] = 1000.0 * wallMax;
     state.counters["firstMs"] = 1000.0 * wallFirst;
     state.counters["meanCpuMs"] = 1000.0 * cpuTotal / n;
+    state.counters["mainCpuMs"] = 1000.0 * mainCpuTotal / n;
     state.counters["meanFaults"] = faultsTotal / n;
     state.counters["frames"] = framesTaken;
     state.counters["RSS_MB"] = residentMegabytes();

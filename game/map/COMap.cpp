@@ -23,6 +23,8 @@
 #include "ui/CO2DButton.h"
 #include "ui/COTimer.h"
 
+#include <utility>
+
 KZEntity* currentMapEntity = nullptr;
 
 namespace {
@@ -262,14 +264,20 @@ void COMap::onZoomOutViewRemoved(KZEntity*, KZEntity*) {
 
 // ---- map tutorials
 
+std::string COMap::dueTutorial(const std::string& trigger) {
+    for (const TutorialRule& rule : kTutorialRules) {
+        if (rule.due(trigger)) {
+            return formatString("mapTutorial%d", rule.number);
+        }
+    }
+    return std::string();
+}
+
 void COMap::checkMapTutorial(std::string trigger) {
     KZLOG_DEBUG("Check Tutorial");
     if (!d->tutorialEntity) {
-        for (const TutorialRule& rule : kTutorialRules) {
-            if (rule.due(trigger)) {
-                d->tutorialName = formatString("mapTutorial%d", rule.number);
-                break;
-            }
+        if (std::string due = dueTutorial(trigger); !due.empty()) {
+            d->tutorialName = std::move(due);
         }
         if (!d->tutorialName.empty()) {
             d->tutorialEntity = owner()->appendNewChild("tutorial");

@@ -40,6 +40,8 @@ class COMap : public KZComponent, public MapTutorialEvents {
     // Starts the map tutorial that is due, if none runs; the trigger names what the caller has
     // just shown ("mapTutorial3", "mapTutorial4", "mapTutorial6" or "").
     void checkMapTutorial(std::string trigger);
+    // The map tutorial the trigger makes due, or "" for none.
+    static std::string dueTutorial(const std::string& trigger);
     // Takes every map button out of play, and gives each its enabled flag back.
     void disableMapButtons();
     void restoreMapButtons();

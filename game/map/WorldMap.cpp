@@ -13,6 +13,7 @@
 #include "platform/KZMusic.h"
 #include "platform/PLImage.h"
 #include "scene/KZAnimDataMgr.h"
+#include "tutorial/TutorialScript.h"
 
 #include <set>
 
@@ -220,6 +221,11 @@ std::vector<std::string> worldMapPictures() {
                                       "pic_pad-restocking",
                                       "pic_pad-enter02",
                                       worldViewPictureName()};
+    // The tutorial due as the map opens shows its first step at once; its blocker covers the
+    // whole screen.
+    for (std::string& picture : tutorial::firstStepPictures(COMap::dueTutorial(""))) {
+        names.push_back(std::move(picture));
+    }
     // Buttons the map disables as it opens show their disabled picture instead.
     const ResourceProperty buttons[] = {{"CO2DButton", "normalImage"}};
     std::vector<std::string> buttonPictures;

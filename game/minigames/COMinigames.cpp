@@ -15,6 +15,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "map/WorldMap.h"
+#include "minigames/COMinigamesBox.h"
 #include "minigames/DepartmentPicture.h"
 #include "minigames/MinigameSteps.h"
 #include "platform/KZMusic.h"
@@ -212,6 +213,10 @@ std::vector<std::string> COMinigames::picturesOf(const std::string& type, bool f
     } else {
         extra.push_back("miniGamesSummaryPadBox");
         extra.push_back("minigamesIconRewardBox");
+    }
+    // The box game's veil covers the whole screen, hidden until the last box closes.
+    if (type == "minigamesBox") {
+        extra.push_back(COMinigamesBox::kClickBlockerPicture);
     }
     std::vector<std::string> types = {type,
                                       "minigameConfirm",

@@ -348,7 +348,7 @@ void COMinigamesBox::buildBoard() {
     setGoal(kGoals);
     m->clickBlocker = owner()->appendNewChild("");
     m->clickBlocker->addComponent<CO2DNode>();
-    m->clickBlocker->addComponent<CO2DAnim>()->setResourceName("tutNoClick_Entire");
+    m->clickBlocker->addComponent<CO2DAnim>()->setResourceName(kClickBlockerPicture);
     m->clickBlocker->addComponent<COMouse>();
     setVisible(m->clickBlocker, false);
 }

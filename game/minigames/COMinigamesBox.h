@@ -24,6 +24,8 @@ class COMinigamesBox : public COMinigames {
 
     // The tag of this class's log lines.
     static constexpr const char* kWho = "COMinigamesBox";
+    // The veil that takes the clicks once the last box closes; set as the board builds.
+    static constexpr const char* kClickBlockerPicture = "tutNoClick_Entire";
 
     explicit COMinigamesBox(KZEntity* owner);
     ~COMinigamesBox() override;

@@ -1,5 +1,6 @@
 #include "tutorial/TutorialScript.h"
 
+#include "base/MRK3Save.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
 #include "files/KZFileSystem.h"
@@ -111,6 +112,31 @@ bool loadWithStageFallback(const std::string& name, const std::string& stageName
         }
     }
     return out.load(path);
+}
+
+std::vector<std::string> firstStepPictures(const std::string& name) {
+    KZPropertySet script;
+    if (name.empty() || !KZFileSystem::instance()->exists(scriptPath(name)) ||
+        !script.load(scriptPath(name))) {
+        return {};
+    }
+    // The steps of the other mode are passed over, as the tutorial passes them.
+    for (int n = 1; script.hasf("step.%d.type", n); ++n) {
+        const std::string type = script.getStringf("step.%d.type", n);
+        if ((type == "timedOnly" && MRK3Save::isUntimedMode()) ||
+            (type == "untimedOnly" && MRK3Save::isTimedMode())) {
+            continue;
+        }
+        std::vector<std::string> pictures;
+        for (const char* word : {"block", "picName"}) {
+            const std::string picture = script.getStringOr(formatString("step.%d.%s", n, word), "");
+            if (!picture.empty()) {
+                pictures.push_back(picture);
+            }
+        }
+        return pictures;
+    }
+    return {};
 }
 
 std::vector<CustomerRequest> customerRequests(const KZPropertySet& file) {

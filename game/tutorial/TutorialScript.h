@@ -37,6 +37,10 @@ std::string scriptPath(const std::string& name);
 bool loadWithStageFallback(const std::string& name, const std::string& stageName,
                            KZPropertySet& out);
 
+// The pictures a script's first step in this mode shows (its blocker's and its balloon's), as
+// the tutorial starts; none when the script cannot be read.
+std::vector<std::string> firstStepPictures(const std::string& name);
+
 // A customer file's requests: the fixed ones, then those drawn by type (drawn through
 // pickOfType, which may be empty).
 std::vector<CustomerRequest> customerRequests(const KZPropertySet& file);

@@ -12,12 +12,14 @@
 #include "map/COUpgradeStage.h"
 #include "map/COUpgradeStagePrivate.h"
 #include "minigames/COMinigames.h"
+#include "minigames/COMinigamesBox.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesSwap.h"
 #include "minigames/DepartmentPicture.h"
 #include "platform/PLImage.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
+#include "tutorial/COTutorial.h"
 #include "ui/PLFontMgr.h"
 
 #include <algorithm>
@@ -470,6 +472,45 @@ TEST_F(ScreenChangesAheadTest, TheIntroCinematicDecodesTheFirstDay) {
         EXPECT_TRUE(waiting().empty());
         clearRoot();
     }
+}
+
+// Whole-screen pictures a screen sets in code as it builds wait with its own: the blocker of
+// the map tutorial due as the map opens (none when none is due), and the box game's veil.
+TEST_F(ScreenChangesAheadTest, WholeScreenPicturesSetAsAScreenBuildsWaitWithIt) {
+    startWithPlayer(2, 0);
+    const std::string mapBlocker =
+        KZFileSystem::instance()->normalisePath(pictureFileOf("tutorialBlockMap"));
+    ASSERT_FALSE(mapBlocker.empty());
+    EXPECT_EQ(COMap::dueTutorial(""), "");
+    EXPECT_EQ(normalised(worldMapPictures()).count(mapBlocker), 0u) << "no tutorial due";
+
+    MRK3Save::setFlag("mapTutorial1", false);
+    ASSERT_EQ(COMap::dueTutorial(""), "mapTutorial1");
+    const std::set<std::string> map = normalised(worldMapPictures());
+    EXPECT_EQ(map.count(mapBlocker), 1u);
+    COMap* component = openMap();
+    ASSERT_NE(component, nullptr);
+    KZEntity* tutorial = state(component)->tutorialEntity;
+    COTutorial* runner = tutorial ? tutorial->getComponent<COTutorial>() : nullptr;
+    ASSERT_NE(runner, nullptr);
+    std::set<std::string> shown;
+    addShownFiles(runner->blocker(), shown);
+    EXPECT_EQ(shown, std::set<std::string>{mapBlocker});
+    clearRoot();
+
+    const std::set<std::string> box = normalised(COMinigames::picturesOf("minigamesBox", false));
+    KZEntity* screen = root()->appendNewChild("minigamesBox");
+    auto* game = dynamic_cast<COMinigamesBox*>(screen->getComponent<COMinigames>());
+    ASSERT_NE(game, nullptr);
+    game->setFromSummary(false);
+    game->setStage("Rio_Fruit");
+    for (int i = 0; i < 3 && !game->getClickBlocker(); ++i) {
+        frame(1.0 / 60.0);
+    }
+    shown.clear();
+    addShownFiles(game->getClickBlocker(), shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(box.count(*shown.begin()), 1u) << *shown.begin();
 }
 
 } // namespace
