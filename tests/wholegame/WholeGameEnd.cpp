@@ -80,34 +80,11 @@ void WholeGameTest::endOfTheGame() {
     EXPECT_EQ(m->lastMall, 2) << "the second mall is the last this build carries";
 
     // Souvenir days until the stars buy the decor department, then the purchase.
-    int price = 0;
-    for (const DepartmentEntry& entry : m->departments) {
-        price = entry.name == "China_Decor" ? entry.starRequire : price;
-    }
-    EXPECT_GT(price, 0);
-    if (!MRK3Save::isDepartmentOpen("China_Decor")) {
-        for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < price; ++day) {
-            playDayFromMap(secondMallDay());
-            ASSERT_FALSE(HasFatalFailure());
-        }
-        ASSERT_GE(MRK3Save::getUpgradeStar(), price);
-        stage = mapStage();
-        m = mapState(stage);
-        ASSERT_NE(m, nullptr);
-        KZEntity* decor = nullptr;
-        for (const DepartmentEntry& entry : m->departments) {
-            decor = entry.name == "China_Decor" ? entry.button : decor;
-        }
-        ASSERT_NE(decor, nullptr);
-        const int starsBefore = MRK3Save::getUpgradeStar();
-        clickOn(decor);
-        run(0.3);
-        KZEntity* confirm = childOfType(stage, "mapConfirmPad");
-        ASSERT_NE(confirm, nullptr);
-        clickOn(confirm, "pad.ok");
-        run(2.5);
-        ASSERT_TRUE(MRK3Save::isDepartmentOpen("China_Decor"));
-        EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore - price);
+    const bool decorWasOpen = MRK3Save::isDepartmentOpen("China_Decor");
+    int decorDays = 0;
+    buyDepartment("China_Decor", [this]() { return secondMallDay(); }, "", decorDays);
+    ASSERT_FALSE(HasFatalFailure());
+    if (!decorWasOpen) {
         stage = settleOnMap();
         ASSERT_NE(stage, nullptr);
     }

@@ -566,36 +566,10 @@ void WholeGameTest::firstMallCompleted() {
     // Days until the stars buy the fashion department, then the purchase.
     int daysPlayed = 0;
     COMapPrivate* m = mapState(stage);
-    int price = 0;
-    for (const DepartmentEntry& entry : m->departments) {
-        price = entry.name == "Rio_Fashion" ? entry.starRequire : price;
-    }
-    EXPECT_GT(price, 0);
-    if (!MRK3Save::isDepartmentOpen("Rio_Fashion")) {
-        for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < price; ++day) {
-            playDayFromMap(nextDepartment());
-            ++daysPlayed;
-            ASSERT_FALSE(HasFatalFailure());
-        }
-        ASSERT_GE(MRK3Save::getUpgradeStar(), price);
-        stage = mapStage();
-        m = mapState(stage);
-        ASSERT_NE(m, nullptr);
-        KZEntity* fashion = nullptr;
-        for (const DepartmentEntry& entry : m->departments) {
-            fashion = entry.name == "Rio_Fashion" ? entry.button : fashion;
-        }
-        ASSERT_NE(fashion, nullptr);
-        const int starsBefore = MRK3Save::getUpgradeStar();
-        clickOn(fashion);
-        run(0.3);
-        KZEntity* confirm = childOfType(stage, "mapConfirmPad");
-        ASSERT_NE(confirm, nullptr);
-        checkScreen("buy-fashion", {"Rio_Map", "mapConfirmPad"});
-        clickOn(confirm, "pad.ok");
-        run(2.5);
-        ASSERT_TRUE(MRK3Save::isDepartmentOpen("Rio_Fashion"));
-        EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore - price);
+    const bool fashionWasOpen = MRK3Save::isDepartmentOpen("Rio_Fashion");
+    buyDepartment("Rio_Fashion", [this]() { return nextDepartment(); }, "buy-fashion", daysPlayed);
+    ASSERT_FALSE(HasFatalFailure());
+    if (!fashionWasOpen) {
         stage = settleOnMap();
         checkScreen("fashion-bought", {"Rio_Map"});
         // The bought department shows its pink and purple thumbnail in its frame.

@@ -186,3 +186,45 @@ bool WholeGameTest::untilTheGameEnds(double seconds) {
     return false;
 }
 
+
+void WholeGameTest::buyDepartment(const std::string& buy,
+                                  const std::function<std::string()>& nextDay,
+                                  const std::string& shot, int& days) {
+    KZEntity* stage = mapStage();
+    COMapPrivate* m = mapState(stage);
+    ASSERT_NE(m, nullptr);
+    int price = 0;
+    for (const DepartmentEntry& entry : m->departments) {
+        price = entry.name == buy ? entry.starRequire : price;
+    }
+    EXPECT_GT(price, 0);
+    if (MRK3Save::isDepartmentOpen(buy)) {
+        return;
+    }
+    for (int day = 0; day < 6 && MRK3Save::getUpgradeStar() < price; ++day) {
+        playDayFromMap(nextDay());
+        ++days;
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_GE(MRK3Save::getUpgradeStar(), price);
+    stage = mapStage();
+    m = mapState(stage);
+    ASSERT_NE(m, nullptr);
+    KZEntity* button = nullptr;
+    for (const DepartmentEntry& entry : m->departments) {
+        button = entry.name == buy ? entry.button : button;
+    }
+    ASSERT_NE(button, nullptr);
+    const int starsBefore = MRK3Save::getUpgradeStar();
+    clickOn(button);
+    run(0.3);
+    KZEntity* confirm = childOfType(stage, "mapConfirmPad");
+    ASSERT_NE(confirm, nullptr);
+    if (!shot.empty()) {
+        checkScreen(shot, {stage->entityTypeName(), "mapConfirmPad"});
+    }
+    clickOn(confirm, "pad.ok");
+    run(2.5);
+    ASSERT_TRUE(MRK3Save::isDepartmentOpen(buy));
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), starsBefore - price);
+}

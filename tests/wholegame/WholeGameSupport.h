@@ -18,6 +18,7 @@
 #include "support/ImageFiles.h"
 #include "support/LogCapture.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,6 +85,11 @@ protected:
     // closing time, its summary and "Next", and the minigame it may open; back on the map.
     // Returns the day's rating (0 for a failed day).
     int playDayFromMap(const std::string& department);
+    // Days from the map (each of the department nextDay names, counted in days) until the stars
+    // pay for the department `buy`, then its purchase on the map's confirm pad, kept as the
+    // picture `shot` unless that is empty. Nothing when it is open already.
+    void buyDepartment(const std::string& buy, const std::function<std::string()>& nextDay,
+                       const std::string& shot, int& days);
     // A summary-opened or map-opened minigame: won when its board is known, else left by "skip".
     void finishOrSkipMinigame(KZEntity* screen);
     // Clicks a button of a stage's "tutorial" child until none is left, bounded.
