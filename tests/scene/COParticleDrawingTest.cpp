@@ -101,8 +101,8 @@ TEST_F(EmitterComposition, AttachedParticlesTurnAndScaleWithTheNodeFreeOnesOnlyM
         KZCO2DRenderSystem::instance()->drawTree(graphics);
     }
     ASSERT_EQ(device.draws().size(), 2u);
-    const std::vector<os::Vertex>& attached = device.draws()[0].vertices;
-    const std::vector<os::Vertex>& free = device.draws()[1].vertices;
+    const auto& attached = device.draws()[0].vertices;
+    const auto& free = device.draws()[1].vertices;
     EXPECT_FLOAT_EQ(attached[0].x, 296) << "scaled about the node's pivot";
     EXPECT_FLOAT_EQ(attached[3].x, 304);
     EXPECT_FLOAT_EQ(free[0].x, 298) << "moved with the layer, not scaled";

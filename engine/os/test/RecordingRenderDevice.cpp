@@ -1,5 +1,7 @@
 #include "os/test/RecordingRenderDevice.h"
 
+#include <algorithm>
+
 namespace os {
 
 namespace {
@@ -35,7 +37,7 @@ void RecordingRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* 
                                      Blend blend) {
     RecordedDraw draw;
     draw.kind = RecordedDraw::Kind::Quad;
-    draw.vertices.assign(quad, quad + 4);
+    std::copy(quad, quad + 4, draw.vertices.begin());
     draw.blend = blend;
     draw.clip = m_clip;
     draw.clipSet = m_clipSet;
@@ -51,7 +53,8 @@ void RecordingRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* 
 void RecordingRenderDevice::drawLine(const Vertex& from, const Vertex& to, Blend blend) {
     RecordedDraw draw;
     draw.kind = RecordedDraw::Kind::Line;
-    draw.vertices = {from, to};
+    draw.vertices[0] = from;
+    draw.vertices[1] = to;
     draw.blend = blend;
     draw.clip = m_clip;
     draw.clipSet = m_clipSet;

@@ -4,6 +4,7 @@
 
 #include "os/RenderDevice.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace os {
 struct RecordedDraw {
     enum class Kind { Quad, Line };
     Kind kind = Kind::Quad;
-    std::vector<Vertex> vertices; // four for a quad (strip order), two for a line
+    // Four for a quad (strip order), two for a line and two unused; held in place, as a frame
+    // records hundreds of draws.
+    std::array<Vertex, 4> vertices{};
     Blend blend = Blend::Alpha;
     ClipRect clip;
     bool clipSet = false;
