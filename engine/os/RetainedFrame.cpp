@@ -229,6 +229,28 @@ const std::vector<ClipRect>& RetainedFrame::finish() {
     return m_changed;
 }
 
+void RetainedFrame::indexPrevious() {
+    // Buckets by the hash's low bits, at least twice as many as draws; each bucket lists its
+    // draws in frame order. Built in two passes over the draws instead of a sort.
+    size_t buckets = 16;
+    while (buckets < 2 * m_previous.size()) {
+        buckets *= 2;
+    }
+    m_bucketMask = buckets - 1;
+    m_bucketStart.assign(buckets + 1, 0);
+    for (const Draw& draw : m_previous) {
+        ++m_bucketStart[(draw.hash & m_bucketMask) + 1];
+    }
+    for (size_t b = 0; b < buckets; ++b) {
+        m_bucketStart[b + 1] += m_bucketStart[b];
+    }
+    m_bucketFill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    m_byBucket.resize(m_previous.size());
+    for (size_t i = 0; i < m_previous.size(); ++i) {
+        m_byBucket[m_bucketFill[m_previous[i].hash & m_bucketMask]++] = uint32_t(i);
+    }
+}
+
 void RetainedFrame::gatherChanges() {
     m_changed.clear();
     if (m_whole) {
@@ -236,8 +258,7 @@ void RetainedFrame::gatherChanges() {
     }
     // Matched in order: the draws kept are the same, in the same order, in both frames, so
     // a pixel that no other draw touches shows what it showed.
-    std::vector<std::pair<uint64_t, uint32_t>>& byHash = m_byHash;
-    bool sorted = false;
+    bool indexed = false;
     std::vector<bool>& kept = m_previousKept;
     kept.assign(m_previous.size(), false);
     m_currentKept.assign(m_current.size(), false);
@@ -252,22 +273,21 @@ void RetainedFrame::gatherChanges() {
             last = int64_t(next);
             continue;
         }
-        if (!sorted) {
-            byHash.clear();
-            for (size_t i = 0; i < m_previous.size(); ++i) {
-                byHash.emplace_back(m_previous[i].hash, uint32_t(i));
-            }
-            std::sort(byHash.begin(), byHash.end());
-            sorted = true;
+        if (!indexed) {
+            indexPrevious();
+            indexed = true;
         }
-        auto at = std::lower_bound(byHash.begin(), byHash.end(),
-                                   std::make_pair(draw.hash, uint32_t(last + 1)));
+        // The earliest equal draw after the last matched one.
+        const size_t bucket = draw.hash & m_bucketMask;
+        const auto first = m_byBucket.begin() + std::ptrdiff_t(m_bucketStart[bucket]);
+        const auto end = m_byBucket.begin() + std::ptrdiff_t(m_bucketStart[bucket + 1]);
         bool matched = false;
-        for (; at != byHash.end() && at->first == draw.hash; ++at) {
-            if (m_previous[at->second].sameAs(draw)) {
-                kept[at->second] = true;
+        for (auto at = std::lower_bound(first, end, uint32_t(last + 1)); at != end; ++at) {
+            const Draw& before = m_previous[*at];
+            if (before.hash == draw.hash && before.sameAs(draw)) {
+                kept[*at] = true;
                 m_currentKept[index] = true;
-                last = at->second;
+                last = *at;
                 matched = true;
                 break;
             }

@@ -65,6 +65,7 @@ private:
     };
 
     void record(Draw& draw);
+    void indexPrevious();
     void gatherChanges();
     int32_t measureMove() const;
     void mergeRectangles();
@@ -80,8 +81,11 @@ private:
     std::vector<ClipRect> m_changed;
     // Per draw of either frame: matched by an equal draw of the other.
     std::vector<bool> m_currentKept, m_previousKept;
-    // The last frame's draws by hash and index, sorted once a frame needs them.
-    std::vector<std::pair<uint64_t, uint32_t>> m_byHash;
+    // The last frame's draws bucketed by hash, built once a frame needs them: the draws of
+    // bucket b are m_byBucket[m_bucketStart[b] .. m_bucketStart[b + 1]), in frame order.
+    std::vector<uint32_t> m_byBucket;
+    std::vector<uint32_t> m_bucketStart, m_bucketFill;
+    size_t m_bucketMask = 0;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;

@@ -131,7 +131,9 @@ int32_t PLGraphics::getGameHeight() {
     return gGameHeight;
 }
 
-PLGraphics::PLGraphics(os::RenderDevice& device) : m_device(device) {}
+PLGraphics::PLGraphics(os::RenderDevice& device) : m_device(device) {
+    m_saved.reserve(64);
+}
 
 PLGraphics::~PLGraphics() = default;
 

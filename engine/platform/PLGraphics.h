@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace os {
 class RenderDevice;
@@ -87,5 +87,6 @@ private:
     float m_originX = 0, m_originY = 0;
     bool m_clippedOut = false;
     PLDrawState m_current;
-    std::deque<Saved> m_saved;
+    // A vector, reserved once: a frame pushes and pops a state for every node it draws.
+    std::vector<Saved> m_saved;
 };

@@ -437,4 +437,48 @@ TEST_F(RetainedFrameTest, TellsHowFarItsChangesOnlyMoved) {
     }
 }
 
+// Many draws, identical ones among them, out of order: each is still matched with the earliest
+// equal draw after the last one matched, so only what changed is drawn again.
+TEST_F(RetainedFrameTest, MatchesAmongManyAndIdenticalDraws) {
+    scene.pictures.push_back(makePicture(8, 1, true, scene.nextId++));
+    // A grid of 60 separate squares, then three copies of one square stacked on one spot.
+    for (int i = 0; i < 60; ++i) {
+        Sprite s;
+        s.x = float(4 + (i % 10) * 15);
+        s.y = float(4 + (i / 10) * 15);
+        scene.sprites.push_back(s);
+    }
+    Sprite stacked;
+    stacked.x = 150;
+    stacked.y = 100;
+    stacked.alpha = 90;
+    for (int i = 0; i < 3; ++i) {
+        scene.sprites.push_back(stacked);
+    }
+    EXPECT_EQ(areaOf(drawBoth("first")), kWidth * kHeight);
+    EXPECT_TRUE(drawBoth("unchanged").empty());
+
+    // Two neighbours change places: one square's place is drawn, not the grid.
+    std::swap(scene.sprites[12], scene.sprites[13]);
+    const std::vector<os::ClipRect> swapped = drawBoth("two squares change places");
+    EXPECT_FALSE(swapped.empty());
+    EXPECT_LE(areaOf(swapped), 12 * 12);
+    // Only what the stacked copies cover, when one of them goes and when it comes back.
+    scene.sprites.pop_back();
+    const std::vector<os::ClipRect> went = drawBoth("one stacked copy went");
+    ASSERT_EQ(went.size(), 1u);
+    EXPECT_LE(areaOf(went), 12 * 12);
+    EXPECT_GE(went[0].left, 140);
+    scene.sprites.push_back(stacked);
+    EXPECT_LE(areaOf(drawBoth("it came back")), 12 * 12);
+    // A square gone from the middle and one new at the front: the two places only.
+    scene.sprites.erase(scene.sprites.begin() + 30);
+    Sprite front;
+    front.x = 151;
+    front.y = 2;
+    scene.sprites.insert(scene.sprites.begin(), front);
+    EXPECT_LE(areaOf(drawBoth("one went, one came")), 2 * 12 * 12);
+    EXPECT_TRUE(drawBoth("unchanged at the end").empty());
+}
+
 } // namespace
