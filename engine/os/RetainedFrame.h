@@ -9,6 +9,7 @@
 #include "os/RenderDevice.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,8 @@ private:
     };
 
     void record(Draw& draw);
+    void boundToVisibleTexels(Draw& draw);
+    const ClipRect* visibleTexels(const TextureSource& texture);
     void gatherChanges();
     int32_t measureMove() const;
     void mergeRectangles();
@@ -82,6 +85,14 @@ private:
     std::vector<bool> m_currentKept, m_previousKept;
     // The last frame's draws by hash and index, sorted once a frame needs them.
     std::vector<std::pair<uint64_t, uint32_t>> m_byHash;
+    // Per picture drawn lately: the texels that are not wholly transparent.
+    struct VisibleTexels {
+        ClipRect box;
+        int32_t width = 0, height = 0;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<uint64_t, VisibleTexels> m_visibleTexels;
+    uint64_t m_frames = 0;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;
