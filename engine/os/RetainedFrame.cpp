@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace os {
@@ -20,6 +21,8 @@ constexpr int64_t kMergeSlackPixels = 1024;
 constexpr int64_t kWholeFramePercent = 60;
 // Pixels around a draw's corners that a renderer's rounding may still touch.
 constexpr double kMargin = 2;
+// Pictures up to this many texels are looked through once for their transparent margins.
+constexpr int64_t kMostTexelsLookedThrough = 512 * 512;
 
 int64_t area(const ClipRect& r) {
     return r.right > r.left && r.bottom > r.top
@@ -106,6 +109,19 @@ bool stretchedUpright(const Vertex v[4], int32_t textureWidth, int32_t textureHe
     return pixelsAcross != texelsAcross || pixelsDown != texelsDown;
 }
 
+// Upright, unflipped and drawn texel for pixel: each texel lands on the pixel its offset gives.
+bool texelForPixel(const Vertex v[4], int32_t textureWidth, int32_t textureHeight) {
+    if (!(v[0].x == v[2].x && v[1].x == v[3].x && v[0].y == v[1].y && v[2].y == v[3].y &&
+          v[0].u == v[2].u && v[1].u == v[3].u && v[0].v == v[1].v && v[2].v == v[3].v)) {
+        return false;
+    }
+    const double across = double(v[1].x) - v[0].x, down = double(v[2].y) - v[0].y;
+    const double texelsAcross = (double(v[1].u) - v[0].u) * textureWidth;
+    const double texelsDown = (double(v[2].v) - v[0].v) * textureHeight;
+    return across > 0 && down > 0 && std::fabs(across - texelsAcross) < 1e-3 &&
+           std::fabs(down - texelsDown) < 1e-3;
+}
+
 } // namespace
 
 bool RetainedFrame::Draw::sameAs(const Draw& other) const {
@@ -160,6 +176,9 @@ void RetainedFrame::record(Draw& draw) {
     draw.cutsInexactly =
         draw.line ||
         (draw.textured && stretchedUpright(draw.vertices, draw.texture.width, draw.texture.height));
+    if (draw.textured && !draw.cutsInexactly && !empty(draw.bounds)) {
+        boundToVisibleTexels(draw);
+    }
     uint64_t hash = 0xcbf29ce484222325ULL;
     const uint64_t kind = uint64_t(draw.line) | uint64_t(draw.textured) << 1;
     hash = mixWord(hash, kind << 32 | uint32_t(draw.blend));
@@ -169,6 +188,66 @@ void RetainedFrame::record(Draw& draw) {
         hash = mixWord(hash, draw.texture.id);
     }
     draw.hash = hash;
+}
+
+// A picture's wholly transparent texels change nothing under a blend that weighs the picture by
+// its alpha: a soft-edged sprite marks only the pixels its visible texels land on.
+void RetainedFrame::boundToVisibleTexels(Draw& draw) {
+    const Vertex* v = draw.vertices;
+    if ((draw.blend != Blend::Alpha && draw.blend != Blend::Add) ||
+        !texelForPixel(v, draw.texture.width, draw.texture.height)) {
+        return;
+    }
+    const ClipRect* box = visibleTexels(draw.texture);
+    if (!box) {
+        return;
+    }
+    if (empty(*box)) {
+        draw.bounds = {};
+        return;
+    }
+    // The pixel of the texel at the quad's corner, and the visible ones' offsets from it.
+    const double left = double(v[0].x) - double(v[0].u) * draw.texture.width;
+    const double top = double(v[0].y) - double(v[0].v) * draw.texture.height;
+    draw.bounds = intersection(draw.bounds, boundsWithin(draw.clip, left + box->left,
+                                                         top + box->top, left + box->right,
+                                                         top + box->bottom));
+    if (empty(draw.bounds)) {
+        draw.bounds = {};
+    }
+}
+
+const ClipRect* RetainedFrame::visibleTexels(const TextureSource& texture) {
+    // Without an id the same bytes may hold another picture next frame.
+    if (texture.id == 0 || !texture.rgba || texture.width <= 0 || texture.height <= 0 ||
+        int64_t(texture.width) * texture.height > kMostTexelsLookedThrough) {
+        return nullptr;
+    }
+    VisibleTexels& entry = m_visibleTexels[texture.id];
+    if (entry.width != texture.width || entry.height != texture.height) {
+        entry.width = texture.width;
+        entry.height = texture.height;
+        ClipRect box{texture.width, texture.height, 0, 0};
+        for (int32_t y = 0; y < texture.height; ++y) {
+            const uint8_t* row = texture.rgba + size_t(y) * size_t(texture.width) * 4;
+            int32_t first = 0;
+            while (first < texture.width && row[size_t(first) * 4 + 3] == 0) {
+                ++first;
+            }
+            if (first == texture.width) {
+                continue;
+            }
+            int32_t last = texture.width - 1;
+            while (row[size_t(last) * 4 + 3] == 0) {
+                --last;
+            }
+            box = {std::min(box.left, first), std::min(box.top, y), std::max(box.right, last + 1),
+                   y + 1};
+        }
+        entry.box = empty(box) ? ClipRect{} : box;
+    }
+    entry.lastFrame = m_frames;
+    return &entry.box;
 }
 
 void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
@@ -226,6 +305,11 @@ const std::vector<ClipRect>& RetainedFrame::finish() {
     m_previous.swap(m_current);
     m_current.clear();
     m_whole = false;
+    // The pictures not drawn in this frame or the one before are forgotten.
+    for (auto it = m_visibleTexels.begin(); it != m_visibleTexels.end();) {
+        it = it->second.lastFrame + 1 < m_frames ? m_visibleTexels.erase(it) : std::next(it);
+    }
+    ++m_frames;
     return m_changed;
 }
 

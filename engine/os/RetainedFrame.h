@@ -9,6 +9,7 @@
 #include "os/RenderDevice.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,8 @@ private:
 
     void record(Draw& draw);
     void indexPrevious();
+    void boundToVisibleTexels(Draw& draw);
+    const ClipRect* visibleTexels(const TextureSource& texture);
     void gatherChanges();
     int32_t measureMove() const;
     void mergeRectangles();
@@ -86,6 +89,14 @@ private:
     std::vector<uint32_t> m_byBucket;
     std::vector<uint32_t> m_bucketStart, m_bucketFill;
     size_t m_bucketMask = 0;
+    // Per picture drawn lately: the texels that are not wholly transparent.
+    struct VisibleTexels {
+        ClipRect box;
+        int32_t width = 0, height = 0;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<uint64_t, VisibleTexels> m_visibleTexels;
+    uint64_t m_frames = 0;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;
     int64_t m_drawnArea = 0;

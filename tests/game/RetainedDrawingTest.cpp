@@ -92,4 +92,29 @@ TEST_F(RetainedDrawingTest, AShopDayDrawnWhereItChangedMatchesItsWholeFrames) {
     EXPECT_LT(drawnArea, int64_t(framesDrawn) * kLayoutWidth * kLayoutHeight / 2);
 }
 
+// The idle world map: only its clouds drift, a frame in every four ticks as the game paces
+// such a screen, and each frame drawn where they moved matches the whole frame.
+TEST_F(RetainedDrawingTest, TheIdleMapDrawnWhereItsCloudsMovedMatchesItsWholeFrames) {
+    newPlayer("Rita");
+    while (root()->getNumChildren() > 0) {
+        root()->removeChildAt(0);
+    }
+    run(0.1);
+    gRandomGenerator.seed(11);
+    root()->appendNewChild("Rio_Map");
+    run(2.0);
+    ASSERT_TRUE(drawBothWays("map"));
+    drawnArea = 0;
+    framesDrawn = 0;
+    for (int i = 0; i < 120; ++i) {
+        run(4.0 / 60.0);
+        if (!drawBothWays("map frame " + std::to_string(i))) {
+            break;
+        }
+    }
+    // The clouds, and what lies under and over them, alone: a small part of each frame.
+    EXPECT_GT(drawnArea, 0);
+    EXPECT_LT(drawnArea, int64_t(framesDrawn) * kLayoutWidth * kLayoutHeight / 10);
+}
+
 } // namespace

@@ -482,3 +482,74 @@ TEST_F(RetainedFrameTest, MatchesAmongManyAndIdenticalDraws) {
 }
 
 } // namespace
+
+// A picture's wholly transparent margins: under the blends that weigh it by its alpha they
+// change no pixel, so only the pixels its visible texels land on are drawn again; copied
+// unblended, or stretched, it still takes its whole quad.
+TEST_F(RetainedFrameTest, TransparentMarginsAreNotDrawnAgain) {
+    scene.pictures.push_back(makePicture(kWidth, 1, true, scene.nextId++));
+    auto margined = makePicture(32, 2, false, scene.nextId++);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            if (x < 6 || x >= 26 || y < 8 || y >= 28) {
+                margined->rgba[(size_t(y) * 32 + x) * 4 + 3] = 0;
+            }
+        }
+    }
+    scene.pictures.push_back(std::move(margined));
+    auto clear = makePicture(16, 3, false, scene.nextId++);
+    for (size_t i = 3; i < clear->rgba.size(); i += 4) {
+        clear->rgba[i] = 0;
+    }
+    scene.pictures.push_back(std::move(clear));
+    scene.sprites.push_back(Sprite{});
+    Sprite cloud;
+    cloud.picture = 1;
+    cloud.x = 40;
+    cloud.y = 30;
+    scene.sprites.push_back(cloud);
+    drawBoth("first");
+
+    const struct {
+        const char* name;
+        std::function<void(Scene&)> change;
+        // The drawn rectangle's most width and height: the visible 20 by 20 texels at both
+        // places, with the margins a renderer's rounding may reach.
+        int most;
+    } rows[] = {
+        {"moved two right", [](Scene& s) { s.sprites[1].x += 2; }, 26 * 24},
+        {"moved by a fraction onto the next pixel", [](Scene& s) { s.sprites[1].y += 1.5f; },
+         24 * 26},
+        // At y 31.5 the visible rows reach into a 21st pixel.
+        {"added", [](Scene& s) { s.sprites[1].blend = os::Blend::Add; }, 24 * 25},
+        {"faded", [](Scene& s) { s.sprites[1].alpha = 90; }, 24 * 25},
+        {"half off the top", [](Scene& s) { s.sprites[1].y = -15; }, 24 * 62},
+        {"a wholly transparent one appeared",
+         [](Scene& s) {
+             Sprite none;
+             none.picture = 2;
+             none.x = 100;
+             none.y = 60;
+             s.sprites.push_back(none);
+         },
+         0},
+        {"copied unblended, margins and all",
+         [](Scene& s) { s.sprites[1].blend = os::Blend::None; }, 36 * 36},
+        {"stretched", [](Scene& s) {
+             s.sprites[1].blend = os::Blend::Alpha;
+             s.sprites[1].scale = 1.5f;
+         },
+         52 * 52},
+    };
+    for (const auto& row : rows) {
+        row.change(scene);
+        const int64_t drawn = areaOf(drawBoth(row.name));
+        EXPECT_LE(drawn, row.most) << row.name;
+    }
+    // Unblended, the margins are drawn: more than the visible texels alone.
+    scene.sprites[1].scale = 1;
+    scene.sprites[1].blend = os::Blend::None;
+    drawBoth("unblended again");
+    scene.sprites[1].x += 3;
+    EXPECT_GT(areaOf(drawBoth("unblended moved")), 27 * 24);
+}

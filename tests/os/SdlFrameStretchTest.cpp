@@ -64,15 +64,18 @@ TEST(SdlFrameStretch, PartsStretchedOverTheLastFrameEqualTheWholeStretch) {
         {"twice the size", 320, 200, 640, 400},
         {"smaller than the frame", 1280, 768, 1000, 600},
         {"odd sizes", 97, 61, 211, 143},
+        {"back to the first", 1280, 768, 1920, 1080},
+        {"the same frame, another window", 1280, 768, 1600, 900},
     };
     std::mt19937 random(52);
     std::set<int> lengths;
+    // One stretch for every size, as a window resized over and over has.
+    os::SdlFrameStretch stretch;
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Surface frame = makeSurface(c.frameWidth, c.frameHeight);
         fillNoise(frame.get(), {0, 0, c.frameWidth, c.frameHeight}, random);
         Surface window = wholeStretch(frame.get(), c.windowWidth, c.windowHeight);
-        os::SdlFrameStretch stretch;
         ASSERT_TRUE(stretch.setSizes(c.frameWidth, c.frameHeight, c.windowWidth, c.windowHeight));
         // Small changes moving over the frame, the corners and edges among them.
         const SDL_Rect changes[] = {{0, 0, 1, 1},

@@ -58,8 +58,16 @@ bool SdlFrameStretch::setSizes(int frameWidth, int frameHeight, int windowWidth,
         windowWidth > kMaxStretchSide || windowHeight > kMaxStretchSide) {
         return false;
     }
-    m_columns.build(frameWidth, windowWidth);
-    m_rows.build(frameHeight, windowHeight);
+    // Asked every frame that changed: the tables are made again only for new sizes.
+    if (frameWidth != m_frameWidth || frameHeight != m_frameHeight ||
+        windowWidth != m_windowWidth || windowHeight != m_windowHeight) {
+        m_columns.build(frameWidth, windowWidth);
+        m_rows.build(frameHeight, windowHeight);
+        m_frameWidth = frameWidth;
+        m_frameHeight = frameHeight;
+        m_windowWidth = windowWidth;
+        m_windowHeight = windowHeight;
+    }
     return true;
 }
 

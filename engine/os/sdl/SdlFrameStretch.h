@@ -50,6 +50,8 @@ private:
 
     Axis m_columns;
     Axis m_rows;
+    // The sizes the tables were made for; none yet.
+    int m_frameWidth = 0, m_frameHeight = 0, m_windowWidth = 0, m_windowHeight = 0;
     // One row of the frame's pixels mixed vertically, four channels each.
     std::vector<uint16_t> m_mixed;
     // The changed columns' first pixels, counted from the part's left edge.
