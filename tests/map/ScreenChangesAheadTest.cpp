@@ -99,6 +99,13 @@ protected:
                             std::back_inserter(missing));
         return missing;
     }
+    // The common pictures are held from start-up on.
+    static std::set<std::string> withoutCommon(std::set<std::string> files) {
+        for (auto it = files.begin(); it != files.end();) {
+            it = it->rfind("/assets/common/", 0) == 0 ? files.erase(it) : std::next(it);
+        }
+        return files;
+    }
     static bool loaded(const std::string& font) {
         const auto* entry = PLFontMgr::instance()->getEntry(font);
         return entry && entry->resource;
@@ -406,12 +413,26 @@ TEST_F(ScreenChangesAheadTest, TheUpgradeScreenDecodesTheDayItOpens) {
     COUpgradeStage* screen = upgrade->getComponent<COUpgradeStage>();
     KZEntity* exit = screen->priv()->exitButton;
     ASSERT_NE(buttonOf(exit), nullptr);
+    const std::set<std::string> before = waiting();
     buttonOf(exit)->eventClick.raise(exit);
     KZEntity* opened = childOfType(root(), "Rio_Fruit");
     ASSERT_NE(opened, nullptr);
     frame(1.0 / 60.0);
-    ASSERT_TRUE(opened->getComponent<COPlayStage>()->priv()->dayBuilt);
+    COPlayStagePrivate* stage = opened->getComponent<COPlayStage>()->priv();
+    ASSERT_TRUE(stage->dayBuilt);
     EXPECT_TRUE(waiting().empty());
+    // The day's first tutorial, made hidden with the day: its whole-screen blocker and its
+    // balloon were decoded with the day.
+    COTutorial* runner = stage->tutorial ? stage->tutorial->getComponent<COTutorial>() : nullptr;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(runner->blocker(), nullptr);
+    std::set<std::string> shown;
+    addShownFiles(stage->tutorial, shown);
+    addShownFiles(runner->blocker(), shown);
+    const std::string blocker =
+        KZFileSystem::instance()->normalisePath(pictureFileOf("tutorialBlockNone"));
+    EXPECT_EQ(shown.count(blocker), 1u);
+    EXPECT_EQ(notAhead(withoutCommon(shown), before), std::vector<std::string>());
 }
 
 // A new player's intro cinematic readies the first day and its tutorial while it plays, so that
@@ -496,6 +517,10 @@ TEST_F(ScreenChangesAheadTest, WholeScreenPicturesSetAsAScreenBuildsWaitWithIt) 
     std::set<std::string> shown;
     addShownFiles(runner->blocker(), shown);
     EXPECT_EQ(shown, std::set<std::string>{mapBlocker});
+    // Its balloon, arrows and all, waited too.
+    addShownFiles(tutorial, shown);
+    EXPECT_GT(shown.size(), 2u);
+    EXPECT_EQ(notAhead(withoutCommon(shown), map), std::vector<std::string>());
     clearRoot();
 
     const std::set<std::string> box = normalised(COMinigames::picturesOf("minigamesBox", false));
