@@ -227,7 +227,10 @@ TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNex
             frame(1.0 / 60.0); // the map's own decodes ahead
             EXPECT_TRUE(noneWaiting(next));
         } else {
-            // A minigame's intro pad can skip to the map: only the map's pictures wait.
+            // A minigame's intro pad can skip to the map: only the map's pictures wait, from
+            // once its first frame is drawn.
+            EXPECT_TRUE(waiting().empty());
+            frame(1.0 / 60.0);
             EXPECT_EQ(waiting(), normalised(worldMapPictures()));
         }
         clearRoot();
@@ -236,7 +239,8 @@ TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNex
 }
 
 // The map's minigame choice decodes the chosen minigame; "Play" opens it, which drops the
-// map's floors and decodes the map behind its intro pad's "skip"; playing drops them, the result
+// map's floors and, once its first frame is drawn, decodes the map behind its intro pad's
+// "skip"; playing drops them, the result
 // pad decodes them again and its "OK" opens the map, which takes them. Twice round, the same.
 TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
     startWithPlayer(7, 0);
@@ -261,10 +265,11 @@ TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
         EXPECT_FALSE(allWaiting(match));
         clickOn(pad, "pad.minigamesMatch");
         EXPECT_TRUE(allWaiting(match));
-        clickOn(pad, "pad.play");
-        frame(1.0 / 60.0);
+        clickOn(pad, "pad.play"); // its frames draw the minigame's first
         KZEntity* stage = childOfType(root(), "minigamesMatch");
         ASSERT_NE(stage, nullptr);
+        EXPECT_TRUE(waiting().empty()) << "nothing decodes under the minigame's first frame";
+        frame(1.0 / 60.0);
         EXPECT_EQ(waiting(), normalised(map));
 
         COMinigames* minigame = stage->getComponent<COMinigames>();
