@@ -419,6 +419,7 @@ void PLWindow::present() {
     if (!m_device) {
         return;
     }
+    ++m_presents;
     switch (m_device->present()) {
     case os::GfxStatus::Lost:
         if (!m_lostPictureShown) {

@@ -7,6 +7,7 @@
 #include "core/KZSingleton.h"
 #include "os/WindowBackend.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ public:
     // How far the last present's changes moved pictures, when that was all they did: 0 for
     // none, -1 for any other change.
     int32_t lastPresentMove() const { return m_device ? m_device->lastPresentMove() : -1; }
+    // Frames handed to the device so far: a screen tells its first frame drawn by it.
+    uint64_t presentCount() const { return m_presents; }
     // False while the window is hidden or minimised, or there is none.
     bool isVisible() const;
 
@@ -120,5 +123,6 @@ private:
     bool m_wasForeground = false;
     bool m_volumeRefreshPending = false;
     bool m_lostPictureShown = false;
+    uint64_t m_presents = 0;
     os::GfxStatus m_lastDeviceResult = os::GfxStatus::Ok;
 };

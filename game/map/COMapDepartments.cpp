@@ -26,9 +26,11 @@
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
 #include "scene/KZParticleMgr.h"
+#include "tutorial/TutorialScript.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -290,7 +292,14 @@ void COMap::playDepartment(KZEntity* button) {
         // The floor's pictures decode on several cores, those not already decoded while the
         // map was shown; the stage takes them as it loads and builds its day, then drops the
         // rest.
-        PLImage::decodeAhead(COPlayStage::picturesOf(name));
+        std::vector<std::string> pictures = COPlayStage::picturesOf(name);
+        const int level = direct && MRK3Save::isLevelTutorialDue() ? numPlay : 0;
+        for (std::string& path : pictureFilesOf(tutorial::dayTutorialPictures(name, level))) {
+            if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) {
+                pictures.push_back(std::move(path));
+            }
+        }
+        PLImage::decodeAhead(pictures);
         d->dayOpened = true;
         KZEntity* stage = openScreen(name, "COPlayStage");
         if (!stage) {

@@ -24,9 +24,11 @@
 #include "scene/COMouse.h"
 #include "scene/KZAnimation.h"
 #include "tutorial/COTutorial.h"
+#include "tutorial/TutorialScript.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -478,7 +480,16 @@ void COUpgradeStage::onUpdate(KZEntity*, float) {
     // the first update: the map that opened this screen drops its own as it goes.
     if (!d->dayAhead && !d->nextStage.empty()) {
         d->dayAhead = true;
-        PLImage::decodeAhead(COPlayStage::picturesOf(d->nextStage));
+        std::vector<std::string> pictures = COPlayStage::picturesOf(d->nextStage);
+        // The day's first tutorial is made with the day, hidden behind its intro pad.
+        const int level = MRK3Save::isLevelTutorialDue() ? MRK3Save::getNumPlay(0) : 0;
+        for (std::string& path :
+             pictureFilesOf(tutorial::dayTutorialPictures(d->nextStage, level))) {
+            if (std::find(pictures.begin(), pictures.end(), path) == pictures.end()) {
+                pictures.push_back(std::move(path));
+            }
+        }
+        PLImage::decodeAhead(pictures);
     }
     if (d->hideRequested && !d->keepOpen) {
         hidePad();

@@ -157,6 +157,8 @@ struct COMinigamesPrivate {
     bool clockTimed = false;
     KZEntity* needle = nullptr;
     KZEventConnectionRef firstUpdate;
+    // The frames drawn when the screen first updated.
+    uint64_t presentsAtOpen = 0;
     // The map's pictures wait decoded for a click onto it; the map takes them when it opens.
     bool mapAhead = false;
     bool leftToMap = false;
@@ -251,7 +253,29 @@ void COMinigames::onFirstUpdate(KZEntity*, float) {
     PLImage::forgetDecodedAhead();
     forgetDepartmentsDrawnAhead();
     releaseFontsHeldAhead();
-    if (d->introPad && d->introPad->getParent()) {
+    // The map decodes once this screen's first frame is drawn: its reads and its decodes would
+    // take the cores that frame is drawn on.
+    if (!d->introPad || !d->introPad->getParent()) {
+        return;
+    }
+    // Without a window no frame is drawn to wait for.
+    PLWindow* window = PLWindow::existingInstance();
+    if (!window) {
+        decodeMapAhead();
+        return;
+    }
+    d->presentsAtOpen = window->presentCount();
+    d->firstUpdate = owner()->eventUpdate.connect(this, &COMinigames::onFirstFrameDrawn);
+}
+
+void COMinigames::onFirstFrameDrawn(KZEntity*, float) {
+    // Several steps may run before a frame is drawn.
+    PLWindow* window = PLWindow::existingInstance();
+    if (window && window->presentCount() == d->presentsAtOpen) {
+        return;
+    }
+    cutConnection(d->firstUpdate);
+    if (!d->mapAhead && d->introPad && d->introPad->getParent()) {
         decodeMapAhead();
     }
 }

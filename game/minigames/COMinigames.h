@@ -88,6 +88,7 @@ protected:
 private:
     void onAttached(KZEntity* entity, KZEntity* parent);
     void onFirstUpdate(KZEntity* entity, float dt);
+    void onFirstFrameDrawn(KZEntity* entity, float dt);
     // The map's pictures decode on other cores while a click can open it.
     void decodeMapAhead();
     void dropMapAhead();

@@ -1,11 +1,14 @@
 #include "tutorial/TutorialScript.h"
 
 #include "base/MRK3Save.h"
+#include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "entity/KZEntityTypeMgr.h"
 #include "files/KZFileSystem.h"
 #include "play/COPlayStage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tutorial {
@@ -134,9 +137,49 @@ std::vector<std::string> firstStepPictures(const std::string& name) {
                 pictures.push_back(picture);
             }
         }
+        // The balloon is made with every picture of its type, arrows and all.
+        const std::string balloon = script.getStringOr(formatString("step.%d.size", n), "") +
+                                    "TutorialBalloon";
+        KZEntityTypeMgr* types = KZEntityTypeMgr::instance();
+        if (types->hasResource(balloon)) {
+            resourceNamesOfType(types->acquire(balloon, true), kShownPictures, pictures);
+        }
         return pictures;
     }
     return {};
+}
+
+std::vector<std::string> dayTutorialPictures(const std::string& stage, int level) {
+    std::vector<std::string> scripts;
+    if (level != 0) {
+        scripts.push_back(formatString("tutorial%d_%s", level, stage.c_str()));
+    }
+    // Whether the floor's assembly or add-on introduction is due depends on the goods its
+    // stations hold, known only once the day is built: both are taken.
+    scripts.push_back("assembly/" + stage);
+    scripts.push_back("addOn/" + stage);
+    const std::string folder = std::string(kFolder) + "station/";
+    const std::string prefix = stage + "_";
+    std::vector<std::string> stationScripts;
+    KZFileSystem::instance()->listRecursive(stationScripts, folder, "kzc");
+    for (const std::string& path : stationScripts) {
+        const size_t slash = path.rfind('/');
+        std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        name = name.substr(0, name.size() - 4); // ".kzc"
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            !MRK3Save::isStationIntroShown(name.substr(prefix.size()))) {
+            scripts.push_back("station/" + name);
+        }
+    }
+    std::vector<std::string> pictures;
+    for (const std::string& script : scripts) {
+        for (std::string& picture : firstStepPictures(script)) {
+            if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) {
+                pictures.push_back(std::move(picture));
+            }
+        }
+    }
+    return pictures;
 }
 
 std::vector<CustomerRequest> customerRequests(const KZPropertySet& file) {

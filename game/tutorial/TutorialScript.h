@@ -37,9 +37,14 @@ std::string scriptPath(const std::string& name);
 bool loadWithStageFallback(const std::string& name, const std::string& stageName,
                            KZPropertySet& out);
 
-// The pictures a script's first step in this mode shows (its blocker's and its balloon's), as
-// the tutorial starts; none when the script cannot be read.
+// The pictures a script's first step in this mode shows (its blocker's, its balloon's and the
+// picture in it), as the tutorial starts; none when the script cannot be read.
 std::vector<std::string> firstStepPictures(const std::string& name);
+
+// The first-step pictures of the tutorials a day of the stage may open with: its level
+// tutorial (level 0: none), its floor's assembly and add-on introductions and the introductions
+// of its stations not yet seen.
+std::vector<std::string> dayTutorialPictures(const std::string& stage, int level);
 
 // A customer file's requests: the fixed ones, then those drawn by type (drawn through
 // pickOfType, which may be empty).

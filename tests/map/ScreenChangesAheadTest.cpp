@@ -99,6 +99,13 @@ protected:
                             std::back_inserter(missing));
         return missing;
     }
+    // The common pictures are held from start-up on.
+    static std::set<std::string> withoutCommon(std::set<std::string> files) {
+        for (auto it = files.begin(); it != files.end();) {
+            it = it->rfind("/assets/common/", 0) == 0 ? files.erase(it) : std::next(it);
+        }
+        return files;
+    }
     static bool loaded(const std::string& font) {
         const auto* entry = PLFontMgr::instance()->getEntry(font);
         return entry && entry->resource;
@@ -220,7 +227,10 @@ TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNex
             frame(1.0 / 60.0); // the map's own decodes ahead
             EXPECT_TRUE(noneWaiting(next));
         } else {
-            // A minigame's intro pad can skip to the map: only the map's pictures wait.
+            // A minigame's intro pad can skip to the map: only the map's pictures wait, from
+            // once its first frame is drawn.
+            EXPECT_TRUE(waiting().empty());
+            frame(1.0 / 60.0);
             EXPECT_EQ(waiting(), normalised(worldMapPictures()));
         }
         clearRoot();
@@ -229,7 +239,8 @@ TEST_F(ScreenChangesAheadTest, TheClosingDayDecodesItsSummaryAndTheSummaryItsNex
 }
 
 // The map's minigame choice decodes the chosen minigame; "Play" opens it, which drops the
-// map's floors and decodes the map behind its intro pad's "skip"; playing drops them, the result
+// map's floors and, once its first frame is drawn, decodes the map behind its intro pad's
+// "skip"; playing drops them, the result
 // pad decodes them again and its "OK" opens the map, which takes them. Twice round, the same.
 TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
     startWithPlayer(7, 0);
@@ -254,10 +265,11 @@ TEST_F(ScreenChangesAheadTest, MinigamesAndTheMapDecodeEachOther) {
         EXPECT_FALSE(allWaiting(match));
         clickOn(pad, "pad.minigamesMatch");
         EXPECT_TRUE(allWaiting(match));
-        clickOn(pad, "pad.play");
-        frame(1.0 / 60.0);
+        clickOn(pad, "pad.play"); // its frames draw the minigame's first
         KZEntity* stage = childOfType(root(), "minigamesMatch");
         ASSERT_NE(stage, nullptr);
+        EXPECT_TRUE(waiting().empty()) << "nothing decodes under the minigame's first frame";
+        frame(1.0 / 60.0);
         EXPECT_EQ(waiting(), normalised(map));
 
         COMinigames* minigame = stage->getComponent<COMinigames>();
@@ -406,12 +418,26 @@ TEST_F(ScreenChangesAheadTest, TheUpgradeScreenDecodesTheDayItOpens) {
     COUpgradeStage* screen = upgrade->getComponent<COUpgradeStage>();
     KZEntity* exit = screen->priv()->exitButton;
     ASSERT_NE(buttonOf(exit), nullptr);
+    const std::set<std::string> before = waiting();
     buttonOf(exit)->eventClick.raise(exit);
     KZEntity* opened = childOfType(root(), "Rio_Fruit");
     ASSERT_NE(opened, nullptr);
     frame(1.0 / 60.0);
-    ASSERT_TRUE(opened->getComponent<COPlayStage>()->priv()->dayBuilt);
+    COPlayStagePrivate* stage = opened->getComponent<COPlayStage>()->priv();
+    ASSERT_TRUE(stage->dayBuilt);
     EXPECT_TRUE(waiting().empty());
+    // The day's first tutorial, made hidden with the day: its whole-screen blocker and its
+    // balloon were decoded with the day.
+    COTutorial* runner = stage->tutorial ? stage->tutorial->getComponent<COTutorial>() : nullptr;
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(runner->blocker(), nullptr);
+    std::set<std::string> shown;
+    addShownFiles(stage->tutorial, shown);
+    addShownFiles(runner->blocker(), shown);
+    const std::string blocker =
+        KZFileSystem::instance()->normalisePath(pictureFileOf("tutorialBlockNone"));
+    EXPECT_EQ(shown.count(blocker), 1u);
+    EXPECT_EQ(notAhead(withoutCommon(shown), before), std::vector<std::string>());
 }
 
 // A new player's intro cinematic readies the first day and its tutorial while it plays, so that
@@ -496,6 +522,10 @@ TEST_F(ScreenChangesAheadTest, WholeScreenPicturesSetAsAScreenBuildsWaitWithIt) 
     std::set<std::string> shown;
     addShownFiles(runner->blocker(), shown);
     EXPECT_EQ(shown, std::set<std::string>{mapBlocker});
+    // Its balloon, arrows and all, waited too.
+    addShownFiles(tutorial, shown);
+    EXPECT_GT(shown.size(), 2u);
+    EXPECT_EQ(notAhead(withoutCommon(shown), map), std::vector<std::string>());
     clearRoot();
 
     const std::set<std::string> box = normalised(COMinigames::picturesOf("minigamesBox", false));
