@@ -85,16 +85,34 @@ class CO2DNode : public KZComponent {
     // withRoot is set, since the root's own transform is not part of any conversion.
     CO2DNode* findParentNode(bool withRoot) const;
 
-    PLTransform2D localTransform;
-    PLTransform2D transform;
-    PLTransform2D inverseLocalTransform;
-    PLTransform2D inverseTransform;
+    // What every frame's draw reads (the flags, the anchor, the box, the transforms) comes
+    // first and together; the inverses, read only by hit tests, come after.
     bool localDirty = true;
     bool inverseDirty = true;
     bool notifyPosChanged = false;
     bool notifyAxisChanged = false;
-    KZ2DVec pivot;
     bool pivotDirty = true;
+
+private:
+    CO2DPosType m_posType = CO2D_TOPLEFT;
+    float m_width = 0;
+    float m_height = 0;
+    float m_scaling = 1;
+    float m_rotation = 0;
+
+public:
+    PLTransform2D transform;
+    PLTransform2D localTransform;
+    KZ2DVec pivot;
+
+private:
+    KZ2DVec m_pos;
+    CO2DPosType m_refPosType = CO2D_TOPLEFT;
+    KZ2DVec m_refPos;
+
+public:
+    PLTransform2D inverseLocalTransform;
+    PLTransform2D inverseTransform;
 
 private:
     // Also tells picking that the entity's place or box changed.
@@ -102,15 +120,6 @@ private:
     void updateInverseLocalTransform();
     // Rebuilds and returns inverseTransform.
     const PLTransform2D& updateInverseTransform();
-
-    CO2DPosType m_posType = CO2D_TOPLEFT;
-    KZ2DVec m_pos;
-    CO2DPosType m_refPosType = CO2D_TOPLEFT;
-    KZ2DVec m_refPos;
-    float m_width = 0;
-    float m_height = 0;
-    float m_scaling = 1;
-    float m_rotation = 0;
 
 public:
     KZEvent<void(KZEntity*, float)> eventWidthChanged;

@@ -49,11 +49,16 @@ class CO2DRenderable : public KZComponent {
     // Hit test of a point in the renderable's own local space.
     bool containsPoint(float x, float y);
 
+    // The render walk reads the flags, the draw state and the node's pointer for every entity
+    // of every frame: they come first, together, ahead of the node's bulky event plumbing.
+private:
+    bool m_visible = true;
+    bool m_drawBG = false;
+
+public:
     PLDrawState drawState;
     KZCOAutoPtr<CO2DNode> node;
 
 private:
-    bool m_visible = true;
-    bool m_drawBG = false;
     KZColor3f m_bgColor;
 };
