@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 namespace os {
@@ -209,24 +208,45 @@ void RetainedFrame::boundToVisibleTexels(Draw& draw) {
     // The pixel of the texel at the quad's corner, and the visible ones' offsets from it.
     const double left = double(v[0].x) - double(v[0].u) * draw.texture.width;
     const double top = double(v[0].y) - double(v[0].v) * draw.texture.height;
-    draw.bounds = intersection(draw.bounds, boundsWithin(draw.clip, left + box->left,
-                                                         top + box->top, left + box->right,
-                                                         top + box->bottom));
+    draw.bounds =
+        intersection(draw.bounds, boundsWithin(draw.clip, left + box->left, top + box->top,
+                                               left + box->right, top + box->bottom));
     if (empty(draw.bounds)) {
         draw.bounds = {};
     }
 }
 
-const ClipRect* RetainedFrame::visibleTexels(const TextureSource& texture) {
+RetainedFrame::PictureFacts* RetainedFrame::factsFor(const TextureSource& texture) {
     // Without an id the same bytes may hold another picture next frame.
-    if (texture.id == 0 || !texture.rgba || texture.width <= 0 || texture.height <= 0 ||
-        int64_t(texture.width) * texture.height > kMostTexelsLookedThrough) {
+    if (texture.id == 0 || !texture.rgba || texture.width <= 0 || texture.height <= 0) {
         return nullptr;
     }
-    VisibleTexels& entry = m_visibleTexels[texture.id];
-    if (entry.width != texture.width || entry.height != texture.height) {
-        entry.width = texture.width;
-        entry.height = texture.height;
+    RecentPicture& recent = m_recentPictures[((texture.id * 0x9e3779b97f4a7c15ULL) >> 32) &
+                                             (m_recentPictures.size() - 1)];
+    if (recent.id != texture.id || !recent.facts) {
+        recent.id = texture.id;
+        recent.facts = &m_pictures[texture.id];
+    }
+    PictureFacts* facts = recent.facts;
+    if (facts->width != texture.width || facts->height != texture.height) {
+        *facts = PictureFacts{};
+        facts->width = texture.width;
+        facts->height = texture.height;
+    }
+    facts->lastFrame = m_frames;
+    return facts;
+}
+
+const ClipRect* RetainedFrame::visibleTexels(const TextureSource& texture) {
+    if (int64_t(texture.width) * texture.height > kMostTexelsLookedThrough) {
+        return nullptr;
+    }
+    PictureFacts* facts = factsFor(texture);
+    if (!facts) {
+        return nullptr;
+    }
+    if (!facts->boxKnown) {
+        facts->boxKnown = true;
         ClipRect box{texture.width, texture.height, 0, 0};
         for (int32_t y = 0; y < texture.height; ++y) {
             const uint8_t* row = texture.rgba + size_t(y) * size_t(texture.width) * 4;
@@ -244,10 +264,55 @@ const ClipRect* RetainedFrame::visibleTexels(const TextureSource& texture) {
             box = {std::min(box.left, first), std::min(box.top, y), std::max(box.right, last + 1),
                    y + 1};
         }
-        entry.box = empty(box) ? ClipRect{} : box;
+        facts->box = empty(box) ? ClipRect{} : box;
     }
-    entry.lastFrame = m_frames;
-    return &entry.box;
+    return &facts->box;
+}
+
+// Whether the draw sets every pixel of the rectangle to its picture's texels whatever lay
+// there: an opaque picture at full colour, copied or blended by its alpha, upright and texel
+// for pixel on whole pixels, unflipped, within the picture, its quad and clip taking in the
+// whole rectangle. What was drawn under it there, the black included, never shows.
+bool RetainedFrame::replacesWhole(const Draw& draw, const ClipRect& rect) {
+    // Without a place to keep its copy a device draws no picture.
+    if (!draw.textured || draw.line || !draw.texture.cache ||
+        (draw.blend != Blend::Alpha && draw.blend != Blend::None) || !contains(draw.clip, rect)) {
+        return false;
+    }
+    const Vertex* v = draw.vertices;
+    for (int i = 0; i < 4; ++i) {
+        if (v[i].r != 255 || v[i].g != 255 || v[i].b != 255 || v[i].a != 255) {
+            return false;
+        }
+    }
+    if (!texelForPixel(v, draw.texture.width, draw.texture.height) ||
+        !(v[0].u >= 0 && v[0].v >= 0 && v[3].u <= 1 && v[3].v <= 1)) {
+        return false;
+    }
+    for (int i : {0, 3}) {
+        if (!(std::fabs(v[i].x) < float(1 << 24) && std::fabs(v[i].y) < float(1 << 24)) ||
+            v[i].x != std::floor(v[i].x) || v[i].y != std::floor(v[i].y)) {
+            return false;
+        }
+    }
+    if (!(v[0].x <= float(rect.left) && v[0].y <= float(rect.top) && v[3].x >= float(rect.right) &&
+          v[3].y >= float(rect.bottom))) {
+        return false;
+    }
+    PictureFacts* facts = factsFor(draw.texture);
+    if (!facts) {
+        return false;
+    }
+    if (facts->opaque < 0) {
+        const size_t texels = size_t(draw.texture.width) * size_t(draw.texture.height);
+        const uint8_t* rgba = draw.texture.rgba;
+        size_t i = 0;
+        while (i < texels && rgba[i * 4 + 3] == 255) {
+            ++i;
+        }
+        facts->opaque = i == texels ? 1 : 0;
+    }
+    return facts->opaque == 1;
 }
 
 void RetainedFrame::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
@@ -306,8 +371,17 @@ const std::vector<ClipRect>& RetainedFrame::finish() {
     m_current.clear();
     m_whole = false;
     // The pictures not drawn in this frame or the one before are forgotten.
-    for (auto it = m_visibleTexels.begin(); it != m_visibleTexels.end();) {
-        it = it->second.lastFrame + 1 < m_frames ? m_visibleTexels.erase(it) : std::next(it);
+    bool forgot = false;
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it->second.lastFrame + 1 < m_frames) {
+            it = m_pictures.erase(it);
+            forgot = true;
+        } else {
+            ++it;
+        }
+    }
+    if (forgot) {
+        m_recentPictures.fill(RecentPicture{});
     }
     ++m_frames;
     return m_changed;
@@ -489,19 +563,33 @@ void RetainedFrame::growOverInexactDraws() {
 }
 
 void RetainedFrame::drawRectangle(const ClipRect& rect) {
-    Vertex black[4];
-    for (int i = 0; i < 4; ++i) {
-        black[i].x = float(i % 2 ? rect.right : rect.left);
-        black[i].y = float(i / 2 ? rect.bottom : rect.top);
-        black[i].r = black[i].g = black[i].b = 0;
-        black[i].a = 255;
-    }
-    m_target.setClip(rect);
-    m_target.drawQuad(black, nullptr, Blend::None);
-    for (const Draw& draw : m_current) {
+    // The draws reaching the rectangle, from the last one that covers all of it.
+    m_reaching.clear();
+    bool covered = false;
+    for (size_t i = 0; i < m_current.size(); ++i) {
+        const Draw& draw = m_current[i];
         if (!intersects(draw.bounds, rect)) {
             continue;
         }
+        if (replacesWhole(draw, rect)) {
+            m_reaching.clear();
+            covered = true;
+        }
+        m_reaching.push_back(uint32_t(i));
+    }
+    if (!covered) {
+        Vertex black[4];
+        for (int i = 0; i < 4; ++i) {
+            black[i].x = float(i % 2 ? rect.right : rect.left);
+            black[i].y = float(i / 2 ? rect.bottom : rect.top);
+            black[i].r = black[i].g = black[i].b = 0;
+            black[i].a = 255;
+        }
+        m_target.setClip(rect);
+        m_target.drawQuad(black, nullptr, Blend::None);
+    }
+    for (uint32_t index : m_reaching) {
+        const Draw& draw = m_current[index];
         m_target.setClip(intersection(draw.clip, rect));
         if (draw.line) {
             m_target.drawLine(draw.vertices[0], draw.vertices[1], draw.blend);

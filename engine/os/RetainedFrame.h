@@ -8,6 +8,7 @@
 
 #include "os/RenderDevice.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -68,7 +69,10 @@ private:
     void record(Draw& draw);
     void indexPrevious();
     void boundToVisibleTexels(Draw& draw);
+    struct PictureFacts;
+    PictureFacts* factsFor(const TextureSource& texture);
     const ClipRect* visibleTexels(const TextureSource& texture);
+    bool replacesWhole(const Draw& draw, const ClipRect& rect);
     void gatherChanges();
     int32_t measureMove() const;
     void mergeRectangles();
@@ -82,6 +86,8 @@ private:
     std::vector<Draw> m_current;
     std::vector<Draw> m_previous;
     std::vector<ClipRect> m_changed;
+    // The draws a rectangle redraws, in frame order.
+    std::vector<uint32_t> m_reaching;
     // Per draw of either frame: matched by an equal draw of the other.
     std::vector<bool> m_currentKept, m_previousKept;
     // The last frame's draws bucketed by hash, built once a frame needs them: the draws of
@@ -89,13 +95,23 @@ private:
     std::vector<uint32_t> m_byBucket;
     std::vector<uint32_t> m_bucketStart, m_bucketFill;
     size_t m_bucketMask = 0;
-    // Per picture drawn lately: the texels that are not wholly transparent.
-    struct VisibleTexels {
-        ClipRect box;
+    // Per picture drawn lately, each learnt when a draw first asks: the texels that are not
+    // wholly transparent, and whether every texel is opaque.
+    struct PictureFacts {
         int32_t width = 0, height = 0;
         uint64_t lastFrame = 0;
+        bool boxKnown = false;
+        ClipRect box;
+        int8_t opaque = -1;
     };
-    std::unordered_map<uint64_t, VisibleTexels> m_visibleTexels;
+    std::unordered_map<uint64_t, PictureFacts> m_pictures;
+    // The entries looked up lately, by their id's hash: most draws find theirs here, without
+    // the map's lookup. Emptied whenever an entry is forgotten.
+    struct RecentPicture {
+        uint64_t id = 0;
+        PictureFacts* facts = nullptr;
+    };
+    std::array<RecentPicture, 128> m_recentPictures{};
     uint64_t m_frames = 0;
     int32_t m_width = 0, m_height = 0;
     bool m_whole = true;

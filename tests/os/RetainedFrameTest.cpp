@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -535,7 +536,8 @@ TEST_F(RetainedFrameTest, TransparentMarginsAreNotDrawnAgain) {
          0},
         {"copied unblended, margins and all",
          [](Scene& s) { s.sprites[1].blend = os::Blend::None; }, 36 * 36},
-        {"stretched", [](Scene& s) {
+        {"stretched",
+         [](Scene& s) {
              s.sprites[1].blend = os::Blend::Alpha;
              s.sprites[1].scale = 1.5f;
          },
@@ -552,4 +554,136 @@ TEST_F(RetainedFrameTest, TransparentMarginsAreNotDrawnAgain) {
     drawBoth("unblended again");
     scene.sprites[1].x += 3;
     EXPECT_GT(areaOf(drawBoth("unblended moved")), 27 * 24);
+}
+
+namespace {
+
+// Passes draws on to a canvas, counting the black clears and each picture's draws.
+class CountingDevice : public os::RenderDevice {
+public:
+    explicit CountingDevice(os::RenderDevice& target) : m_target(target) {}
+    int32_t outputWidth() const override { return m_target.outputWidth(); }
+    int32_t outputHeight() const override { return m_target.outputHeight(); }
+    void setClip(const os::ClipRect& clip) override { m_target.setClip(clip); }
+    void drawQuad(const os::Vertex quad[4], const os::TextureSource* texture,
+                  os::Blend blend) override {
+        if (!texture && blend == os::Blend::None && quad[0].r == 0 && quad[0].g == 0 &&
+            quad[0].b == 0) {
+            ++blackFills;
+        }
+        if (texture) {
+            ++drawsOf[texture->id];
+        }
+        m_target.drawQuad(quad, texture, blend);
+    }
+    void drawLine(const os::Vertex& from, const os::Vertex& to, os::Blend blend) override {
+        m_target.drawLine(from, to, blend);
+    }
+    void placeOnPixels(os::Vertex quad[4], const os::TextureSource* texture) const override {
+        m_target.placeOnPixels(quad, texture);
+    }
+    void reset() {
+        blackFills = 0;
+        drawsOf.clear();
+    }
+
+    int blackFills = 0;
+    std::map<uint64_t, int> drawsOf;
+
+private:
+    os::RenderDevice& m_target;
+};
+
+} // namespace
+
+// A rectangle wholly covered by an opaque picture drawn texel for pixel at full colour is not
+// cleared first, nor are the draws under that picture drawn again; anything less than that
+// keeps both, and every frame still matches the whole frame.
+TEST_F(RetainedFrameTest, WhatAnOpaquePictureCoversIsNotDrawnUnderIt) {
+    CountingDevice counting(*kept);
+    frame = std::make_unique<os::RetainedFrame>(counting);
+    scene.pictures.push_back(makePicture(100, 1, true, scene.nextId++)); // 0 backdrop
+    scene.pictures.push_back(makePicture(16, 2, false, scene.nextId++)); // 1 figure
+    scene.pictures.push_back(makePicture(16, 3, false, scene.nextId++)); // 2 under the backdrop
+    auto almost = makePicture(100, 4, true, scene.nextId++);             // 3 one texel short
+    almost->rgba[(size_t(50) * 100 + 50) * 4 + 3] = 254;
+    scene.pictures.push_back(std::move(almost));
+    const uint64_t underId = scene.pictures[2]->id;
+    auto sprite = [](int picture, float x, float y) {
+        Sprite s;
+        s.picture = picture;
+        s.x = x;
+        s.y = y;
+        return s;
+    };
+    scene.sprites.push_back(sprite(2, 40, 40));  // 0 hidden by the backdrop
+    scene.sprites.push_back(sprite(0, 20, 10));  // 1 backdrop: x 20-120, y 10-110
+    scene.sprites.push_back(sprite(1, 50, 40));  // 2 figure well inside it
+    scene.sprites.push_back(sprite(1, 112, 60)); // 3 figure across its right edge
+    drawBoth("first");
+
+    const struct {
+        const char* name;
+        std::function<void(Scene&)> change;
+        int blackFills;
+        bool underDrawn;
+    } rows[] = {
+        {"figure moved inside", [](Scene& s) { s.sprites[2].x += 3; }, 0, false},
+        {"hidden one faded", [](Scene& s) { s.sprites[0].alpha = 100; }, 0, false},
+        {"figure moved across the edge", [](Scene& s) { s.sprites[3].y += 3; }, 1, false},
+        {"backdrop clipped",
+         [](Scene& s) {
+             s.sprites[1].clip = {0, 0, kWidth, 50};
+         },
+         1, true},
+        {"figure moved below the clip", [](Scene& s) { s.sprites[2].y += 12; }, 1, true},
+        {"backdrop whole again",
+         [](Scene& s) {
+             s.sprites[1].clip = {0, 0, kWidth, kHeight};
+         },
+         1, true},
+        {"figure moved back", [](Scene& s) { s.sprites[2].y -= 12; }, 0, false},
+        {"backdrop tinted", [](Scene& s) { s.sprites[1].tint = 200; }, 1, true},
+        {"figure moved over the tinted one", [](Scene& s) { s.sprites[2].x -= 3; }, 1, true},
+        {"backdrop added",
+         [](Scene& s) {
+             s.sprites[1].tint = 255;
+             s.sprites[1].blend = os::Blend::Add;
+         },
+         1, true},
+        {"figure moved over the added one", [](Scene& s) { s.sprites[2].x += 3; }, 1, true},
+        {"backdrop copied unblended", [](Scene& s) { s.sprites[1].blend = os::Blend::None; }, 1,
+         true},
+        {"figure moved over the copied one", [](Scene& s) { s.sprites[2].x -= 3; }, 0, false},
+        {"backdrop one texel short of opaque",
+         [](Scene& s) {
+             s.sprites[1].blend = os::Blend::Alpha;
+             s.sprites[1].picture = 3;
+         },
+         1, true},
+        {"figure moved over the nearly opaque one", [](Scene& s) { s.sprites[2].x += 3; }, 1, true},
+        {"backdrop stretched",
+         [](Scene& s) {
+             s.sprites[1].picture = 0;
+             s.sprites[1].scale = 1.5f;
+         },
+         1, true},
+        {"figure moved over the stretched one", [](Scene& s) { s.sprites[2].x -= 3; }, 1, true},
+        {"backdrop half a pixel off",
+         [](Scene& s) {
+             s.sprites[1].scale = 1;
+             s.sprites[1].x += 0.5f;
+         },
+         1, true},
+        {"figure moved over the one off whole pixels", [](Scene& s) { s.sprites[2].x += 3; }, 1,
+         true},
+    };
+    for (const auto& row : rows) {
+        row.change(scene);
+        counting.reset();
+        EXPECT_FALSE(drawBoth(row.name).empty()) << row.name;
+        EXPECT_EQ(counting.blackFills, row.blackFills) << row.name;
+        EXPECT_EQ(counting.drawsOf[underId] > 0, row.underDrawn) << row.name;
+    }
+    frame.reset();
 }
