@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -223,6 +225,80 @@ TEST(SdlRenderDeviceOpaque, PicturesConvertedIntoTheWindowEqualTheirCopies) {
         }
         EXPECT_EQ(pictureSized, 0);
         EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Copied into the window again, an opaque picture's rows come from its copy in the window's
+// format: draw after draw, whole, in part, past the edges and clipped, they equal the same
+// draws into a render target; a picture given new pixels and a new cache shows the new ones.
+TEST(SdlRenderDeviceOpaque, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const int width = 96, height = 72;
+    SDL_Window* window = SDL_CreateWindow("again", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(renderer);
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_TARGET, width, height);
+    ASSERT_TRUE(target);
+
+    const int side = 64;
+    const os::ClipRect whole{0, 0, width, height};
+    const WindowCopyCase draws[] = {
+        {"whole", 9, 5, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"again, clipped", 9, 5, 0, 0, 1, 1, {10, 12, 30, 25}, os::Blend::Alpha},
+        {"a part of it", 20, 10, 0.25f, 0.5f, 0.75f, 1, whole, os::Blend::Alpha},
+        {"over the top left", -13.25f, -7.5f, 0, 0, 1, 1, whole, os::Blend::None},
+        {"over the bottom right", 61, 40, 0, 0, 1, 1, {50, 30, 90, 70}, os::Blend::Alpha},
+        {"new pixels", 9, 5, 0, 0, 1, 1, whole, os::Blend::Alpha},
+        {"new pixels again, clipped", 9, 5, 0, 0, 1, 1, {30, 20, 70, 60}, os::Blend::Alpha},
+    };
+    const size_t newPixelsFrom = 5;
+    std::vector<std::vector<uint8_t>> drawn[2];
+    for (int k = 0; k < 2; ++k) {
+        SDL_SetRenderTarget(renderer, k == 0 ? nullptr : target);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        std::vector<uint8_t> picture(size_t(side) * side * 4);
+        for (size_t i = 0; i < picture.size(); ++i) {
+            picture[i] = (i % 4 == 3) ? 255 : uint8_t(i * 29 + i / 83);
+        }
+        os::SdlRenderDevice device(renderer);
+        std::shared_ptr<os::DeviceTexture> cache;
+        for (size_t d = 0; d < std::size(draws); ++d) {
+            const WindowCopyCase& c = draws[d];
+            if (d == newPixelsFrom) {
+                for (size_t i = 0; i < picture.size(); i += 4) {
+                    picture[i] = uint8_t(255 - picture[i]);
+                }
+                cache.reset();
+            }
+            device.setClip(c.clip);
+            const float w = side * (c.u1 - c.u0), h = side * (c.v1 - c.v0);
+            os::Vertex quad[4];
+            for (int i = 0; i < 4; ++i) {
+                quad[i].x = c.x + (i % 2) * w;
+                quad[i].y = c.y + (i / 2) * h;
+                quad[i].u = i % 2 ? c.u1 : c.u0;
+                quad[i].v = i / 2 ? c.v1 : c.v0;
+            }
+            const os::TextureSource source{picture.data(), side, side, &cache};
+            device.drawQuad(quad, &source, c.blend);
+            SDL_RenderFlush(renderer);
+            drawn[k].emplace_back(size_t(width) * height * 4, 0);
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                           drawn[k].back().data(), width * 4),
+                      0);
+        }
+    }
+    for (size_t d = 0; d < std::size(draws); ++d) {
+        EXPECT_TRUE(drawn[0][d] == drawn[1][d]) << draws[d].name;
     }
     SDL_DestroyTexture(target);
     SDL_DestroyRenderer(renderer);
