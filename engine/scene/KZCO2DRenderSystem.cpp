@@ -36,16 +36,26 @@ __attribute__((always_inline)) inline void prefetchNode(const CO2DNode* node) {
 }
 
 // Siblings asked for ahead of the one drawn: enough to cover a miss's wait with a leaf's work.
+// Two stages, so that no prefetch waits on a line asked for in the same step: the entity and
+// renderable of the sibling twice as far, then the node of the one whose renderable came in.
 constexpr size_t kPrefetchDistance = 4;
 
-// What drawNode reads of a child: its entity's z-order, its renderable and the renderable's
-// node. Inlined: out of line, a function with no effect but prefetches may be dropped whole.
 template <class Wrapper>
-__attribute__((always_inline)) inline void prefetchAhead(const Wrapper* wrapper) {
+__attribute__((always_inline)) inline void prefetchRenderableOf(const Wrapper* wrapper) {
     // The id and z-order lie in the entity's first two lines.
     prefetchSpan(wrapper->entity, reinterpret_cast<const char*>(wrapper->entity) + 128);
     if (const CO2DRenderable* renderable = wrapper->component) {
         prefetchRenderable(renderable);
+    }
+    // Its own children's list, read as soon as it is drawn.
+    if (!wrapper->children.empty()) {
+        prefetchLine(&wrapper->children[0]);
+    }
+}
+
+template <class Wrapper>
+__attribute__((always_inline)) inline void prefetchNodeOf(const Wrapper* wrapper) {
+    if (const CO2DRenderable* renderable = wrapper->component) {
         if (const KZComponent* node = renderable->node.component()) {
             prefetchNode(static_cast<const CO2DNode*>(node));
         }
@@ -113,8 +123,11 @@ void KZCO2DRenderSystem::drawChildren(PLGraphics& graphics, const Wrapper* wrapp
         for (size_t i = 0; i < count; ++i) {
             prefetchLine(wrapper->children[i]);
         }
+        for (size_t i = 0; i < count && i < 2 * kPrefetchDistance; ++i) {
+            prefetchRenderableOf(wrapper->children[i]);
+        }
         for (size_t i = 0; i < count && i < kPrefetchDistance; ++i) {
-            prefetchAhead(wrapper->children[i]);
+            prefetchNodeOf(wrapper->children[i]);
         }
     }
     for (; index < count; ++index) {
@@ -122,8 +135,11 @@ void KZCO2DRenderSystem::drawChildren(PLGraphics& graphics, const Wrapper* wrapp
         if (behind && child->entity->zOrder() >= 0) {
             return;
         }
+        if (index + 2 * kPrefetchDistance < count) {
+            prefetchRenderableOf(wrapper->children[index + 2 * kPrefetchDistance]);
+        }
         if (index + kPrefetchDistance < count) {
-            prefetchAhead(wrapper->children[index + kPrefetchDistance]);
+            prefetchNodeOf(wrapper->children[index + kPrefetchDistance]);
         }
         drawNode(graphics, child);
     }
