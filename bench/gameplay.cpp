@@ -617,7 +617,6 @@ void BM_BusyShopFrameOwnCode(benchmark::State& state) {
         PLGraphics* graphics = window->beginRender();
         if (graphics) {
             KZCO2DRenderSystem::instance()->drawTree(*graphics);
-            delete graphics;
         }
         const double ownEnd = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (graphics) {

@@ -132,11 +132,18 @@ private:
     bool m_paused = false;
     KZVecSet<KZEntityPtr, KZEntityCompare> m_children;
     std::vector<KZEntityPtr> m_removedChildren;
+    std::vector<boost::intrusive_ptr<KZComponent>> m_removedComponents;
+
+public:
+    // Beside what the update walk reads with it, every frame for every entity. Its listeners
+    // are components, which the destructor removes before any member goes.
+    KZEvent<void(KZEntity*, float)> eventUpdate;
+
+private:
     std::map<std::string, KZEntity*> m_keys;
     std::map<int, std::string> m_childKeys;
     KZVecSet<KZComponent*, KZComponentCompare> m_components;
     std::map<int, boost::intrusive_ptr<KZComponent>> m_interfaces;
-    std::vector<boost::intrusive_ptr<KZComponent>> m_removedComponents;
     std::map<std::string, KZLuaComponent*> m_luaComponents;
     std::string m_name;
     std::string m_entityTypeName;
@@ -155,7 +162,6 @@ public:
     KZEvent<void(KZEntity*)> eventZOrderChanged;
     KZEvent<void(KZEntity*, KZEntity*)> eventChildZOrderChanged;
     KZEvent<void(KZEntity*)> eventEntityDestroyed;
-    KZEvent<void(KZEntity*, float)> eventUpdate;
     KZEvent<void(KZEntity*, KZEntity*, const std::string&)> eventKeyPathSet;
 };
 

@@ -137,6 +137,14 @@ PLGraphics::PLGraphics(os::RenderDevice& device) : m_device(device) {
 
 PLGraphics::~PLGraphics() = default;
 
+void PLGraphics::restart() {
+    m_saved.clear();
+    m_current = PLDrawState();
+    m_originX = 0;
+    m_originY = 0;
+    m_clippedOut = false;
+}
+
 void PLGraphics::pushState(const PLDrawState& s) {
     m_saved.push_back({m_originX, m_originY, m_clippedOut, m_current});
     PLDrawState& c = m_current;

@@ -51,6 +51,9 @@ public:
     PLGraphics(const PLGraphics&) = delete;
     PLGraphics& operator=(const PLGraphics&) = delete;
 
+    // Back to a new frame's start: no saved states, the default state on the current game area.
+    void restart();
+
     void pushState(const PLDrawState& state);
     // For nodes without a renderable: composes only the transform, rotation and scaling.
     void pushNodeTransform(const PLTransform2D& transform, float rotation, float scaling);

@@ -74,6 +74,7 @@ PLWindow::~PLWindow() {
     KZLOG_DEBUG("PLWindow::~PLWindow");
     eventDestroyed.raise();
     os::processInstance().setActivateHandler(nullptr);
+    m_graphics.reset();
     m_device.reset();
     m_backend.reset();
     PLGraphics::setGameArea(1280, 768);
@@ -230,6 +231,7 @@ os::GfxStatus PLWindow::createOrResetDevice() {
     for (int attempt = 0; attempt < 3 && !m_device; ++attempt) {
         std::unique_ptr<os::GfxDevice> device = m_backend->createDevice(m_params, status);
         if (device) {
+            m_graphics.reset();
             m_device = std::move(device);
             break;
         }
@@ -402,7 +404,12 @@ PLGraphics* PLWindow::beginRender() {
     switch (status) {
     case os::GfxStatus::Ok:
         m_device->clear();
-        return new PLGraphics(*m_device);
+        if (!m_graphics) {
+            m_graphics = std::make_unique<PLGraphics>(*m_device);
+        } else {
+            m_graphics->restart();
+        }
+        return m_graphics.get();
     case os::GfxStatus::NotReset:
         createOrResetDevice();
         return nullptr;

@@ -49,7 +49,8 @@ public:
     // Closes the window for good: the message pump then reports the end of the program.
     void destroyWindow();
     // A frame's drawing interface after clearing, or null when nothing may be drawn (no
-    // device, or a window hidden or minimised); the caller deletes it and then calls present().
+    // device, or a window hidden or minimised); the caller then calls present(). The window
+    // keeps it: each frame gets the same one back, started afresh.
     PLGraphics* beginRender();
     void present();
     // True when present waits for the display's refresh; otherwise the frame loop paces itself.
@@ -103,6 +104,8 @@ private:
 
     std::unique_ptr<os::WindowBackend> m_backend;
     std::unique_ptr<os::GfxDevice> m_device;
+    // Draws on m_device: made with the first frame it draws, gone with it.
+    std::unique_ptr<PLGraphics> m_graphics;
     std::function<void(bool)> m_focusHook;
     std::function<void()> m_displayLostHook;
 

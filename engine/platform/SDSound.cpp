@@ -80,6 +80,20 @@ const ov_callbacks kMemoryCallbacks = {&memoryRead, &oggSeek, &memoryClose, &mem
 
 constexpr int kDecodeRequest = 524288;
 
+// Short sounds are played again and again (a customer leaving, a sale), and decoding them is
+// most of what loading them costs: their samples are kept, keyed by their file's exact bytes
+// so that a changed file is decoded anew, up to a bound dropping the least recently loaded.
+constexpr size_t kKeptDecodedBytes = 8u << 20;
+constexpr size_t kKeptDecodedLargest = kKeptDecodedBytes / 4;
+
+struct SDDecoded {
+    std::string path;
+    std::string encoded;
+    SDFormat format;
+    std::vector<uint8_t> pcm;
+    size_t bytes() const { return encoded.size() + pcm.size(); }
+};
+
 struct SDLayer {
     std::unique_ptr<os::AudioMixer> mixer;
     std::unique_ptr<os::AudioOutput> output;
@@ -89,6 +103,9 @@ struct SDLayer {
     std::vector<int16_t> restBlock;
     std::set<SDBUFFER*> copySet;
     std::list<SDBUFFER*> streamList;
+    // Most recently loaded first.
+    std::list<SDDecoded> decoded;
+    size_t decodedBytes = 0;
 };
 
 SDLayer& layer() {
@@ -503,6 +520,8 @@ void SDClose() {
         SDStop(*state.copySet.begin());
     }
     state.streamList.clear();
+    state.decoded.clear();
+    state.decodedBytes = 0;
     state.resting = false;
     state.output->close();
     state.output.reset();
@@ -594,33 +613,91 @@ bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan
     return true;
 }
 
+namespace {
+
+// The kept samples of path when its file still holds encoded; moved to the front.
+const SDDecoded* findDecoded(const std::string& path, const std::string& encoded) {
+    std::list<SDDecoded>& kept = layer().decoded;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->path == path) {
+            if (it->encoded != encoded) {
+                layer().decodedBytes -= it->bytes();
+                kept.erase(it);
+                return nullptr;
+            }
+            kept.splice(kept.begin(), kept, it);
+            return &kept.front();
+        }
+    }
+    return nullptr;
+}
+
+void keepDecoded(SDDecoded&& decoded) {
+    SDLayer& state = layer();
+    if (decoded.bytes() > kKeptDecodedLargest) {
+        return;
+    }
+    state.decodedBytes += decoded.bytes();
+    state.decoded.push_front(std::move(decoded));
+    while (state.decodedBytes > kKeptDecodedBytes) {
+        state.decodedBytes -= state.decoded.back().bytes();
+        state.decoded.pop_back();
+    }
+}
+
+bool createStatic(SDBUFFER* s, const SDDecoded& decoded, bool pan, bool frequency) {
+    if (decoded.pcm.size() > UINT32_MAX ||
+        !SDCreateBuffer(s, decoded.format, static_cast<uint32_t>(decoded.pcm.size()), pan,
+                        frequency)) {
+        KZLOG_ERROR("Could not create sound buffer for file %s", decoded.path.c_str());
+        return false;
+    }
+    s->size = static_cast<uint32_t>(decoded.pcm.size());
+    return readyMixer()->writeVoice(s->buffer, 0, decoded.pcm.data(), s->size);
+}
+
+} // namespace
+
 bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency) {
     if (!readyMixer() || !s) {
         return false;
     }
     SDFree(s);
     *s = SDBUFFER();
-    if (!openDecoder(s, path)) {
+    SDDecoded decoded;
+    decoded.path = path;
+    if (!KZFileSystem::instance()->readBytes(path, decoded.encoded)) {
+        KZLOG_ERROR("Could not open sound file %s", path.c_str());
         return false;
     }
-    const SDFormat format = s->decoder->format();
-    if (!checkFormat(format, path)) {
+    if (const SDDecoded* kept = findDecoded(path, decoded.encoded)) {
+        return createStatic(s, *kept, pan, frequency);
+    }
+    s->decoder = std::make_unique<SDDecoder>();
+    if (!s->decoder->openMemory(std::string(decoded.encoded))) {
+        KZLOG_ERROR("Could not open sound file %s", path.c_str());
         s->decoder.reset();
         return false;
     }
-    std::vector<uint8_t> decoded;
-    std::vector<char> request(kDecodeRequest);
-    for (long got; (got = s->decoder->read(request.data(), kDecodeRequest)) > 0;) {
-        decoded.insert(decoded.end(), request.begin(), request.begin() + got);
-    }
-    s->decoder.reset();
-    if (decoded.size() > UINT32_MAX ||
-        !SDCreateBuffer(s, format, static_cast<uint32_t>(decoded.size()), pan, frequency)) {
-        KZLOG_ERROR("Could not create sound buffer for file %s", path.c_str());
+    decoded.format = s->decoder->format();
+    if (!checkFormat(decoded.format, path)) {
+        s->decoder.reset();
         return false;
     }
-    s->size = static_cast<uint32_t>(decoded.size());
-    return readyMixer()->writeVoice(s->buffer, 0, decoded.data(), s->size);
+    std::vector<char> request(kDecodeRequest);
+    for (long got; (got = s->decoder->read(request.data(), kDecodeRequest)) > 0;) {
+        decoded.pcm.insert(decoded.pcm.end(), request.begin(), request.begin() + got);
+    }
+    s->decoder.reset();
+    if (!createStatic(s, decoded, pan, frequency)) {
+        return false;
+    }
+    keepDecoded(std::move(decoded));
+    return true;
+}
+
+size_t SDKeptDecodedBytes() {
+    return layer().decodedBytes;
 }
 
 bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency) {

@@ -80,6 +80,7 @@ bool SDIsReady();
 void SDRestWhileUnheard(bool allowed, float seconds);
 bool SDIsOutputResting();
 
+// Decodes the file whole, or takes the samples kept from an earlier load of the same bytes.
 bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency);
 bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency);
 // Decodes the first half ring of a loaded stream that has not played yet on a worker thread
@@ -107,3 +108,5 @@ os::AudioMixer* SDGetMixer();
 // How many sound buffers have live one-shot copies, and how many streams are refilled.
 size_t SDCopiedSoundCount();
 size_t SDStreamCount();
+// The bytes held by the samples kept for loading short sounds again.
+size_t SDKeptDecodedBytes();

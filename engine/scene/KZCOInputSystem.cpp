@@ -210,9 +210,15 @@ bool KZCOInputSystem::changesReach(const KZ2DVec& point) {
         if (onLook(id)) {
             return true;
         }
-        KZEntity* entity = entityById(id);
-        const bool registered = entity && p.mice.wrappers.count(id) != 0;
-        if (!entity || (!registered && !subtreeDelegates)) {
+        // The registry first: a change to an entity without a mouse matters only to subtree
+        // delegates, and a registered entity is at hand in its wrapper, which goes with it.
+        const auto wrapped = p.mice.wrappers.find(id);
+        const bool registered = wrapped != p.mice.wrappers.end();
+        if (!registered && !subtreeDelegates) {
+            continue;
+        }
+        KZEntity* entity = registered ? wrapped->second->entity : entityById(id);
+        if (!entity) {
             continue;
         }
         bool attached = KZEntitySystem::isRootEntity(entity);

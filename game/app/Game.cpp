@@ -281,7 +281,6 @@ bool Game::update() {
     bool presented = false;
     if (PLGraphics* graphics = window->beginRender()) {
         KZCO2DRenderSystem::instance()->drawTree(*graphics);
-        delete graphics;
         window->present();
         presented = true;
         if (!m_firstFramePresented) {

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 
 GameDataTables::GameDataTables() {
     const std::string hints = "/assets/floor/hintLimit.xml";
@@ -231,8 +233,13 @@ int mallOrCurrent(int mall) {
     return mall == 0 ? getMall() : mall;
 }
 
+// Every name ends in "%d": read each frame by waiting customers, so no printf.
 std::string perMall(const char* format) {
-    return formatString(format, getMall());
+    const size_t length = std::strlen(format);
+    if (length < 2 || std::strcmp(format + length - 2, "%d") != 0) {
+        return formatString(format, getMall());
+    }
+    return std::string(format, length - 2) + std::to_string(getMall());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -134,7 +135,7 @@ void COCustomerBalloon::updatePatience(KZEntity* balloon, float dt, bool force) 
 
     m_heartsChanged = false;
     for (int i = 1; i <= d->maxHeart; ++i) {
-        KZEntity* heart = balloon->getByKey(formatString("%d", i));
+        KZEntity* heart = balloon->getByKey(std::to_string(i));
         if (!heart) {
             continue;
         }

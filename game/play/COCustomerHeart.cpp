@@ -6,6 +6,8 @@
 #include "scene/CO2DAnim.h"
 #include "scene/COAnimate.h"
 
+#include <cstring>
+
 namespace {
 using entityhelp::ownOrNew;
 
@@ -48,15 +50,28 @@ void COCustomerHeart::setY(float y) {
     }
 }
 
+namespace {
+
+// Whether shown is base followed by suffix, without building the name: every waiting
+// customer's hearts are filled every frame.
+bool showsPicture(const std::string& shown, const std::string& base, const char* suffix) {
+    const size_t suffixLength = std::strlen(suffix);
+    return shown.size() == base.size() + suffixLength && shown.compare(0, base.size(), base) == 0 &&
+           shown.compare(base.size(), suffixLength, suffix) == 0;
+}
+
+} // namespace
+
 void COCustomerHeart::setFill(float fill) {
-    const std::string picture = heartPictureFor(d->basePic, fill);
-    const std::string shown = d->anim ? d->anim->getResourceName() : std::string();
-    d->changed = picture != shown;
+    const char* suffix = fill > 0.5f ? "" : fill >= 0.001f ? "Half" : "Empty";
+    static const std::string none;
+    const std::string& shown = d->anim ? d->anim->getResourceName() : none;
+    d->changed = !showsPicture(shown, d->basePic, suffix);
     if (!d->changed) {
         return;
     }
     if (d->anim) {
-        d->anim->setResourceName(picture);
+        d->anim->setResourceName(heartPictureFor(d->basePic, fill));
     }
     // The pads and hover looks are worked out again on the next frame.
     if (COPlayStage* stage = currentPlayStage()) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -271,10 +272,9 @@ TEST_F(WindowTest, LostDeviceDrawsNothingAndNotResetIsResetWithTexturesMadeAgain
     std::vector<uint8_t> pixels(4, 255);
     PLImage::Ptr image = PLImage::createFromRGBA(pixels.data(), 1, 1);
 
-    std::unique_ptr<PLGraphics> graphics(window->beginRender());
+    PLGraphics* graphics = window->beginRender();
     ASSERT_TRUE(graphics);
     graphics->drawImage(*image, 0, 0);
-    graphics.reset();
     window->present();
     EXPECT_EQ(state.device->uploads(), 1);
     EXPECT_EQ(state.clears, 1);
@@ -285,11 +285,41 @@ TEST_F(WindowTest, LostDeviceDrawsNothingAndNotResetIsResetWithTexturesMadeAgain
     EXPECT_EQ(window->beginRender(), nullptr);
     EXPECT_EQ(state.resets, 1);
 
-    graphics.reset(window->beginRender());
+    graphics = window->beginRender();
     ASSERT_TRUE(graphics);
     graphics->drawImage(*image, 0, 0);
     EXPECT_EQ(state.device->uploads(), 2);
     EXPECT_EQ(state.device->draws().size(), 1u);
+}
+
+// The window keeps one drawing interface; whatever a frame left on it is gone by the next.
+TEST_F(WindowTest, EachFrameGetsTheSameGraphicsStartedAfresh) {
+    PLWindow* window = openWindowed();
+    PLGraphics* first = window->beginRender();
+    ASSERT_TRUE(first);
+    PLDrawState moved;
+    moved.transform.tx = 40;
+    moved.opacity = 0.5f;
+    first->pushState(moved);
+    PLDrawState outside;
+    outside.clipEnabled = true;
+    outside.clipRect[0] = 5000;
+    outside.clipRect[2] = 5010;
+    first->pushState(outside);
+    ASSERT_TRUE(first->isClippedOut());
+    window->present();
+
+    PLGraphics* second = window->beginRender();
+    EXPECT_EQ(second, first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getStackDepth(), 0u);
+    EXPECT_FALSE(second->isClippedOut());
+    const PLDrawState& state = second->getCurrentState();
+    EXPECT_EQ(state.transform.tx, 0.0f);
+    EXPECT_EQ(state.opacity, 1.0f);
+    const int32_t whole[4] = {0, 0, window->getGameWidth(), window->getGameHeight()};
+    EXPECT_TRUE(std::equal(whole, whole + 4, state.clipRect));
+    window->present();
 }
 
 TEST_F(WindowTest, RefusedFullScreenFallsBackToWindowedForGood) {

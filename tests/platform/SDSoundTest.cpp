@@ -3,8 +3,11 @@
 
 #include "SoundTestSupport.h"
 
+#include "core/KZStringUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace soundtest;
@@ -111,6 +114,49 @@ TEST_F(SDSoundTest, FilesThatAreNotUsableSoundFailToLoadAndStayHarmless) {
     PLSound missing(PLSoundFlags(), "/assets/missing.ogg");
     EXPECT_EQ(missing.getBuffer()->buffer, os::kNoVoice);
     EXPECT_EQ(log.count("Could not open sound file /assets/missing.ogg"), 1);
+}
+
+// Short sounds keep their samples between loads; what plays is still what the file holds now.
+TEST_F(SDSoundTest, ShortSoundsLoadedAgainPlayTheirFileAsItIsNow) {
+    const std::string higher =
+        testenv::encodeOgg(testenv::sineWave(882, 0.3, 0.5, 2, kRate), 2, kRate);
+    struct Case {
+        const std::string* data; // null: the file is gone
+        double pitch, seconds;
+    } cases[] = {{&oneShotOgg(), 441, 0.5}, {&oneShotOgg(), 441, 0.5}, {&higher, 882, 0.3},
+                 {&higher, 882, 0.3},       {nullptr, 0, 0},           {&oneShotOgg(), 441, 0.5}};
+    for (const Case& c : cases) {
+        std::unique_ptr<PLSound> sound;
+        if (c.data) {
+            sound = load("again.ogg", *c.data);
+        } else {
+            LogCapture log;
+            sound = std::make_unique<PLSound>(PLSoundFlags(), deleteAsset("again.ogg"));
+            EXPECT_EQ(sound->getBuffer()->buffer, os::kNoVoice) << "a deleted file plays nothing";
+            EXPECT_EQ(log.count("Could not open sound file /assets/again.ogg"), 1);
+            continue;
+        }
+        ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+        const auto out = output->render(kRate);
+        EXPECT_NEAR(pitch(out, 0, 0, size_t(c.seconds * kRate)), c.pitch, 3);
+        EXPECT_NEAR(double(audibleLength(out)), c.seconds * kRate, 100);
+    }
+    EXPECT_GT(SDKeptDecodedBytes(), 0u);
+}
+
+// Many sounds keep a bounded share of their samples, and every one still loads whole.
+TEST_F(SDSoundTest, KeptSamplesStayWithinTheirBound) {
+    size_t most = 0;
+    for (int i = 0; i < 110; ++i) {
+        auto sound = load(formatString("s%d.ogg", i), oneShotOgg());
+        ASSERT_EQ(sound->getBuffer()->size, 88200u) << i;
+        most = std::max(most, SDKeptDecodedBytes());
+    }
+    EXPECT_LE(most, size_t(8) << 20);
+    EXPECT_GT(most, size_t(7) << 20) << "the bound is used";
+    auto first = load("s0.ogg", oneShotOgg());
+    ASSERT_TRUE(SDPlay(first->getBuffer(), false));
+    EXPECT_NEAR(double(audibleLength(output->render(kRate))), 0.5 * kRate, 100);
 }
 
 TEST_F(SDSoundTest, VolumesBecomeHundredthsOfADecibel) {

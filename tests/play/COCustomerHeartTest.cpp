@@ -58,6 +58,35 @@ TEST_F(CustomerHeartTest, TypeGivesPictureNameAndPlace) {
     EXPECT_FLOAT_EQ(node->getWidth(), 20.0f);
 }
 
+// A fill changes the look unless the shown name is the whole name it asks for: a base that is
+// a prefix of the shown name, or another base of the same length, is a change.
+TEST_F(CustomerHeartTest, AChangeComparesTheWholeNameAskedFor) {
+    writePicture("guiHearx", 20, 18, 10, 10, 10);
+    writePicture("guiHearxHalf", 20, 18, 10, 10, 10);
+    const struct {
+        const char* shown;
+        const char* base;
+        float fill;
+        bool changed;
+        const char* after;
+    } cases[] = {{"guiHeartHalf", "guiHeart", 0.3f, false, "guiHeartHalf"},
+                 {"guiHeartHalf", "guiHeart", 0.0f, true, "guiHeartEmpty"},
+                 {"guiHeartHalf", "guiHeart", 1.0f, true, "guiHeart"},
+                 {"guiHeart", "guiHeart", 0.3f, true, "guiHeartHalf"},
+                 {"guiHeartHalf", "guiHeartHalf", 1.0f, false, "guiHeartHalf"},
+                 {"guiHeartHalf", "guiHearx", 0.3f, true, "guiHearxHalf"},
+                 {"guiHearxHalf", "guiHeart", 0.3f, true, "guiHeartHalf"}};
+    COCustomerHeart* h = makeHeart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + c.base);
+        heart->getComponent<CO2DAnim>()->setResourceName(c.shown);
+        h->setBasePic(c.base);
+        h->setFill(c.fill);
+        EXPECT_EQ(h->priv()->changed, c.changed);
+        EXPECT_EQ(shown(), c.after);
+    }
+}
+
 TEST_F(CustomerHeartTest, OnlyAChangedLookTellsTheStageAndPops) {
     COPlayStage* stage = makeStage();
     COCustomerHeart* h = makeHeart();

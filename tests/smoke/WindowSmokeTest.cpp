@@ -43,7 +43,7 @@ TEST(WindowSmoke, RealWindowShowsAPictureReadBackByPixels) {
     PLImage::Ptr picture = PLImage::createFromRGBA(rgba.data(), 8, 8);
     ASSERT_TRUE(picture);
 
-    std::unique_ptr<PLGraphics> graphics(window->beginRender());
+    PLGraphics* graphics = window->beginRender();
     ASSERT_TRUE(graphics);
     PLDrawState state;
     state.transform.tx = 100;
@@ -53,7 +53,6 @@ TEST(WindowSmoke, RealWindowShowsAPictureReadBackByPixels) {
     graphics->drawImage(*picture, 0, 0);
     graphics->popState();
     graphics->fillRect(0, 1, 0, 20, 20);
-    graphics.reset();
 
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(window->getDevice()->readPixels(pixels));
