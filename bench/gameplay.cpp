@@ -17,6 +17,7 @@
 #include "Smoke.h"
 
 #include "base/MRK3Save.h"
+#include "core/KZMath.h"
 #include "core/KZStringUtil.h"
 #include "core/PLMisc.h"
 #include "files/PLProfileSystem.h"
@@ -202,6 +203,9 @@ int goodsOnFloor(COPlayStagePrivate* d) {
 // making and treat stations added and its floor filled up to 300 goods before its first frame,
 // then opened: the intro pad's button clicked and the opening banner gone.
 KZEntity* openDay(int play) {
+    // The same customers and effects in every run: the game seeds itself from the clock, and a
+    // floor that differs from run to run makes the figures differ more than the code does.
+    gRandomGenerator.seed(6);
     MRK3Save::setNumPlay(play);
     MRK3Save::setNumPlayOf("Rio_Sport", play);
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Sport");
