@@ -58,6 +58,14 @@ struct Sprite {
     bool shown = true;
 };
 
+Sprite sprite(int picture, float x, float y) {
+    Sprite s;
+    s.picture = picture;
+    s.x = x;
+    s.y = y;
+    return s;
+}
+
 struct Scene {
     std::vector<std::unique_ptr<Picture>> pictures;
     std::vector<Sprite> sprites;
@@ -163,13 +171,6 @@ TEST_F(RetainedFrameTest, EveryFrameMatchesTheWholeFrameDrawing) {
     scene.pictures.push_back(makePicture(24, 2, false, scene.nextId++)); // 1 soft
     scene.pictures.push_back(makePicture(16, 3, false, scene.nextId++)); // 2 particle
     scene.pictures.push_back(makePicture(20, 4, false, scene.nextId++)); // 3 "text"
-    auto sprite = [](int picture, float x, float y) {
-        Sprite s;
-        s.picture = picture;
-        s.x = x;
-        s.y = y;
-        return s;
-    };
     // A stretched opaque backdrop, then a few figures.
     Sprite backdrop = sprite(0, 0, 0);
     backdrop.scale = 5.0f;
@@ -609,13 +610,6 @@ TEST_F(RetainedFrameTest, WhatAnOpaquePictureCoversIsNotDrawnUnderIt) {
     almost->rgba[(size_t(50) * 100 + 50) * 4 + 3] = 254;
     scene.pictures.push_back(std::move(almost));
     const uint64_t underId = scene.pictures[2]->id;
-    auto sprite = [](int picture, float x, float y) {
-        Sprite s;
-        s.picture = picture;
-        s.x = x;
-        s.y = y;
-        return s;
-    };
     scene.sprites.push_back(sprite(2, 40, 40));  // 0 hidden by the backdrop
     scene.sprites.push_back(sprite(0, 20, 10));  // 1 backdrop: x 20-120, y 10-110
     scene.sprites.push_back(sprite(1, 50, 40));  // 2 figure well inside it

@@ -139,6 +139,17 @@ struct WindowCopyCase {
     os::Blend blend;
 };
 
+// The case's part of a side x side picture, texel for pixel from its corner.
+void placeCase(const WindowCopyCase& c, int side, os::Vertex quad[4]) {
+    const float w = side * (c.u1 - c.u0), h = side * (c.v1 - c.v0);
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = c.x + (i % 2) * w;
+        quad[i].y = c.y + (i / 2) * h;
+        quad[i].u = i % 2 ? c.u1 : c.u0;
+        quad[i].v = i / 2 ? c.v1 : c.v0;
+    }
+}
+
 // Opaque pictures drawn texel for pixel at full colour onto a window's surface are converted
 // straight into it: every pixel equals the same scene drawn into a render target, where they
 // come from the picture's copy in the output's format, and no copy of the picture is made.
@@ -199,14 +210,8 @@ TEST(SdlRenderDeviceOpaque, PicturesConvertedIntoTheWindowEqualTheirCopies) {
             fill(device, 0, 0, float(width), float(height), 40, 90, 160, 255);
             fill(device, 4, 4, 30, 20, 250, 20, 20, 128);
             device.setClip(c.clip);
-            const float w = side * (c.u1 - c.u0), h = side * (c.v1 - c.v0);
             os::Vertex quad[4];
-            for (int i = 0; i < 4; ++i) {
-                quad[i].x = c.x + (i % 2) * w;
-                quad[i].y = c.y + (i / 2) * h;
-                quad[i].u = i % 2 ? c.u1 : c.u0;
-                quad[i].v = i / 2 ? c.v1 : c.v0;
-            }
+            placeCase(c, side, quad);
             const os::TextureSource source{picture.data(), side, side, &cache};
             {
                 SdlLargeAllocations watch(picture.size());
@@ -280,14 +285,8 @@ TEST(SdlRenderDeviceOpaque, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
                 cache.reset();
             }
             device.setClip(c.clip);
-            const float w = side * (c.u1 - c.u0), h = side * (c.v1 - c.v0);
             os::Vertex quad[4];
-            for (int i = 0; i < 4; ++i) {
-                quad[i].x = c.x + (i % 2) * w;
-                quad[i].y = c.y + (i / 2) * h;
-                quad[i].u = i % 2 ? c.u1 : c.u0;
-                quad[i].v = i / 2 ? c.v1 : c.v0;
-            }
+            placeCase(c, side, quad);
             const os::TextureSource source{picture.data(), side, side, &cache};
             device.drawQuad(quad, &source, c.blend);
             SDL_RenderFlush(renderer);
