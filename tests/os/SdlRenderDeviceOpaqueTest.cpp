@@ -150,23 +150,48 @@ void placeCase(const WindowCopyCase& c, int side, os::Vertex quad[4]) {
     }
 }
 
+// A hidden window on the software renderer and a render target of its size: the same draws
+// made into each must give the same pixels. Torn down even when a test stops early.
+class SdlWindowAndTarget : public ::testing::Test {
+protected:
+    const int width = 96, height = 72;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window = SDL_CreateWindow("copy", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_TRUE(renderer);
+        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                   width, height);
+        ASSERT_TRUE(target);
+    }
+
+    void TearDown() override {
+        if (target) {
+            SDL_DestroyTexture(target);
+        }
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
 // Opaque pictures drawn texel for pixel at full colour onto a window's surface are converted
 // straight into it: every pixel equals the same scene drawn into a render target, where they
 // come from the picture's copy in the output's format, and no copy of the picture is made.
 // Translucent quads drawn before and after, still queued in SDL, keep their order.
-TEST(SdlRenderDeviceOpaque, PicturesConvertedIntoTheWindowEqualTheirCopies) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int width = 96, height = 72;
-    SDL_Window* window = SDL_CreateWindow("copy", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-    ASSERT_TRUE(window);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_TRUE(renderer);
+TEST_F(SdlWindowAndTarget, PicturesConvertedIntoTheWindowEqualTheirCopies) {
     ASSERT_EQ(SDL_GetWindowPixelFormat(window), SDL_PIXELFORMAT_RGB888);
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_TARGET, width, height);
-    ASSERT_TRUE(target);
 
     const int side = 64;
     std::vector<uint8_t> picture(size_t(side) * side * 4);
@@ -231,27 +256,12 @@ TEST(SdlRenderDeviceOpaque, PicturesConvertedIntoTheWindowEqualTheirCopies) {
         EXPECT_EQ(pictureSized, 0);
         EXPECT_TRUE(drawn[0] == drawn[1]);
     }
-    SDL_DestroyTexture(target);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Copied into the window again, an opaque picture's rows come from its copy in the window's
 // format: draw after draw, whole, in part, past the edges and clipped, they equal the same
 // draws into a render target; a picture given new pixels and a new cache shows the new ones.
-TEST(SdlRenderDeviceOpaque, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int width = 96, height = 72;
-    SDL_Window* window = SDL_CreateWindow("again", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-    ASSERT_TRUE(window);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_TRUE(renderer);
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_TARGET, width, height);
-    ASSERT_TRUE(target);
+TEST_F(SdlWindowAndTarget, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
 
     const int side = 64;
     const os::ClipRect whole{0, 0, width, height};
@@ -299,10 +309,6 @@ TEST(SdlRenderDeviceOpaque, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
     for (size_t d = 0; d < std::size(draws); ++d) {
         EXPECT_TRUE(drawn[0][d] == drawn[1][d]) << draws[d].name;
     }
-    SDL_DestroyTexture(target);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
