@@ -269,6 +269,7 @@ void COPlayStage::buildConsole() {
     d->masterValueText = consoleChild("padMaster.masterValue");
     d->goldPic = consoleChild("goldPic");
     d->hintsAtStart = MRK3Save::getHint();
+    d->hintsCounted = true;
     showTargets();
     if (CO2DNode* sales = requireComponent<CO2DNode>(m_salesText, "todaysalesValue", kWho)) {
         sales->anchorCenter();

@@ -142,9 +142,12 @@ void COPlayStage::goToMap(KZEntity* button) {
 
 void COPlayStage::dropUnrecordedDay() {
     // Today's unlock is not kept when the day is left unfinished or failed, nor its hint
-    // changes: the boxes used come back and the opening bonus goes.
+    // changes: the boxes used come back and the opening bonus goes. A day refused before its
+    // build took no hints and gives none back.
     if (!d->unlockedStation.empty()) {
         MRK3Save::setMallFlag(d->unlockedStation, false);
     }
-    MRK3Save::restoreHint(d->hintsAtStart);
+    if (d->hintsCounted) {
+        MRK3Save::restoreHint(d->hintsAtStart);
+    }
 }

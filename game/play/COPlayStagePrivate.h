@@ -95,6 +95,8 @@ struct COPlayStagePrivate {
     KZEntity* padMaster = nullptr;
     KZEntity* goldPic = nullptr;
     int hintsAtStart = 0;
+    // The day's build counted the hints it starts with: before that the day has taken none.
+    bool hintsCounted = false;
     // The most hints held when a magical box was taken: a box put back restores a hint up to it.
     int hintsBeforeBox = -1;
     KZEntity* magicalBoxStation = nullptr;

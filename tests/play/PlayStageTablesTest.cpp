@@ -453,6 +453,47 @@ TEST_F(PlayStageTest, AFloorItsWeightedCustomersNeverComeToIsRefusedWithOneLine)
     }
 }
 
+// A day its opening screen refuses is let go before its first frame: it took no hints, so it
+// gives none back: what the player holds stays for the map's next save.
+TEST_F(PlayStageTest, ADayRefusedAtItsOpeningKeepsThePlayersHints) {
+    const std::vector<std::string> dataHead = {"name",    "speciality", "maxHeart", "decreaseRate",
+                                               "goodsPoint", "shadowX", "shadowY",  "x",
+                                               "y",       "available"};
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> assets; // written over the fixture's
+    } cases[] = {
+        {"every weight 0",
+         {{"customer/customerAvailability.xml",
+           table({{"stage", "girl", "grandma", "richMan"}, {"Rio_Fruit", "0", "0", "0"}})}}},
+        {"the only weighted customer still locked",
+         {{"customer/customerData.xml",
+           table({dataHead,
+                  {"girl", "normal", "5", "4.5", "6", "1", "2", "3", "4", "1"},
+                  {"richMan", "normal", "4", "3", "8", "0", "0", "0", "0", "1"}})},
+          {"customer/customerAvailability.xml",
+           table({{"stage", "girl", "richMan"}, {"Rio_Fruit", "0", "1"}})}}},
+        {"a damaged table", {{"floor/reward.xml", "not a table"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        writeTables();
+        for (const auto& asset : c.assets) {
+            writeAsset(asset.first, asset.second);
+        }
+        MRK3Save::restoreHint(7);
+        const int noticesBefore = gameDataDamageCount();
+        captureLog();
+        makeStage();
+        capturedLog();
+        EXPECT_GT(gameDataDamageCount(), noticesBefore) << "the day is refused";
+        stageEntity->removeFromParent();
+        steps(1);
+        EXPECT_EQ(MRK3Save::getHint(), 7);
+    }
+}
+
 TEST_F(PlayStageTest, DamagedStageRowsAndPricesGetAnErrorLineAndASafeValue) {
     const std::vector<std::string> itemsHead = {"id", "nameKey", "color", "price",
                                                 "banOnDetective"};
