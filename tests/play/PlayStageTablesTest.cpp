@@ -13,6 +13,16 @@
 using play::PlayStageTest;
 using play::table;
 
+namespace {
+
+// The customer data table's columns.
+std::vector<std::string> customerDataHead() {
+    return {"name",    "speciality", "maxHeart", "decreaseRate", "goodsPoint", "shadowX",
+            "shadowY", "x",          "y",        "available"};
+}
+
+} // namespace
+
 TEST_F(PlayStageTest, TheFirstStageReadsTheStaticTablesOnce) {
     COPlayStage* stage = makeStage();
     ASSERT_TRUE(stage);
@@ -351,9 +361,7 @@ TEST_F(PlayStageTest, AFloorNoCustomerCanComeToIsRefusedWithOneLine) {
 // one line naming the file and the floor and the damaged-data notice; other floors play on.
 // Weights written as fractions or exponents are told, and read as their whole number.
 TEST_F(PlayStageTest, AFloorItsWeightedCustomersNeverComeToIsRefusedWithOneLine) {
-    const std::vector<std::string> dataHead = {"name",    "speciality", "maxHeart", "decreaseRate",
-                                               "goodsPoint", "shadowX", "shadowY",  "x",
-                                               "y",       "available"};
+    const std::vector<std::string> dataHead = customerDataHead();
     const auto customer = [](const char* name, const char* available) {
         return std::vector<std::string>{name, "normal", "3", "10", "3", "0", "0", "0", "0",
                                         available};
@@ -456,9 +464,7 @@ TEST_F(PlayStageTest, AFloorItsWeightedCustomersNeverComeToIsRefusedWithOneLine)
 // A day its opening screen refuses is let go before its first frame: it took no hints, so it
 // gives none back: what the player holds stays for the map's next save.
 TEST_F(PlayStageTest, ADayRefusedAtItsOpeningKeepsThePlayersHints) {
-    const std::vector<std::string> dataHead = {"name",    "speciality", "maxHeart", "decreaseRate",
-                                               "goodsPoint", "shadowX", "shadowY",  "x",
-                                               "y",       "available"};
+    const std::vector<std::string> dataHead = customerDataHead();
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> assets; // written over the fixture's
