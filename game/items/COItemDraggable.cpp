@@ -126,6 +126,11 @@ void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
     }
 }
 
+bool COItemDraggable::isLifted() const {
+    const CO2DDraggable* draggable = d->get();
+    return d->moved && draggable && draggable->isDragging();
+}
+
 void COItemDraggable::dropAtPointer() {
     d->moved = true;
     if (CO2DDraggable* draggable = d->get()) {

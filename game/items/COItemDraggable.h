@@ -39,6 +39,8 @@ class COItemDraggable : public KZComponent {
 
     // Ends the current press as a drop at the pointer.
     void dropAtPointer();
+    // A press on the item has become a drag that is not released yet.
+    bool isLifted() const;
 
     KZEvent<void(KZEntity*)> eventDragBegin;
     KZEvent<void(KZEntity*, KZEntity*)> eventDragOver;

@@ -414,6 +414,13 @@ void COItemStation::onBoxDrop(KZEntity*, KZEntity* target) {
     refreshBoxStation();
 }
 
+void COItemStation::letGoOfBox() {
+    COItemDraggable* drag = d->boxItem ? d->boxItem->getComponent<COItemDraggable>() : nullptr;
+    if (drag && drag->isLifted()) {
+        drag->dropAtPointer();
+    }
+}
+
 void COItemStation::onBoxRightClick(KZEntity*) {
     ShopFloor* playStage = stage();
     if (MRK3Save::getHint() < 1 || tutorialLockRightClick || !playStage) {

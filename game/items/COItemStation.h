@@ -74,6 +74,9 @@ class COItemStation : public KZComponent {
     // The box item standing on this magical-box station.
     void setBoxItem(KZEntity* item);
     KZEntity* getBoxItem() const { return d->boxItem; }
+    // Ends a drag of the box item as its release at the pointer would; on a paused day it lands
+    // on nothing.
+    void letGoOfBox();
 
     // The player gave a carried magical box back to the station.
     KZEvent<void()> eventBoxReturned;

@@ -15,6 +15,7 @@
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "items/COItem.h"
+#include "items/COItemStation.h"
 #include "items/StationHelpers.h"
 #include "platform/KZSoundMgr.h"
 #include "platform/PLImage.h"
@@ -961,6 +962,12 @@ void COPlayStage::rateDay() {
     // nor pay, and nobody new comes. The pause holds until the stage goes or the day restarts.
     d->departmentClosed = true;
     pause(true);
+    // The box's own item still dragged is let go on nothing (the day is paused) before the day
+    // is recorded, as a drop on the floor: the hint its drag took goes back and the hand set
+    // aside returns. The release that would have done it comes under the summary, or never.
+    if (COItemStation* boxes = getComponentOf<COItemStation>(d->magicalBoxStation)) {
+        boxes->letGoOfBox();
+    }
     // A box still in the hand was never given: its hint goes back before the day is recorded,
     // as a box put back does.
     for (std::vector<KZEntity*>* list : {&d->carriedItems, &d->draggedItems}) {

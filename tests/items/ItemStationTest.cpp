@@ -425,6 +425,58 @@ TEST_F(StationTest, ABoxDraggedAndLetGoGivesItsHintBackOnce) {
     EXPECT_EQ(stage->getCarriedItems(), std::vector<KZEntity*>{apple});
 }
 
+// A won day that ends while the box item itself is dragged lets it go on nothing before the day
+// is recorded, as a release on the floor: the hint its drag took comes back and the hand set
+// aside returns; a drag that took none (no hint held, a group drag offering the box) gives none
+// and puts its group down. The release that follows under the summary changes nothing.
+TEST_F(StationTest, ADayEndingMidDragOfTheBoxEndsTheDragAsADropOnTheFloor) {
+    boxStation();
+    const KZ2DVec home = boxItem->getComponent<CO2DNode>()->getPos();
+    COItemDraggable* drag = boxItem->getComponent<COItemDraggable>();
+    const struct {
+        const char* what;
+        int hints;
+        bool handBack; // the apple is carried again after the day's end
+    } cases[] = {{"a hint held", 3, true}, {"no hint held", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setHint(c.hints);
+        KZEntity* apple = goods();
+        ASSERT_TRUE(stage->pickUpItem(apple));
+        d->dragging = c.hints == 0;
+        stationOf(station)->updateMagicalBox();
+        press(150, 230);
+        moveTo(170, 250);
+        moveTo(500, 500);
+        ASSERT_TRUE(drag->isLifted());
+        EXPECT_EQ(MRK3Save::getHint(), std::max(c.hints - 1, 0));
+        d->takings = d->goal;
+        stage->rateDay();
+        ASSERT_NE(d->summary, nullptr);
+        EXPECT_FALSE(drag->isLifted());
+        EXPECT_EQ(MRK3Save::getHint(), c.hints);
+        EXPECT_FALSE(stationOf(boxItem)->priv()->hintSpent);
+        EXPECT_FALSE(d->dragging);
+        const std::vector<KZEntity*> hand =
+            c.handBack ? std::vector<KZEntity*>{apple} : std::vector<KZEntity*>{};
+        EXPECT_EQ(stage->getCarriedItems(), hand);
+        EXPECT_TRUE(d->draggedItems.empty());
+        CO2DNode* node = boxItem->getComponent<CO2DNode>();
+        EXPECT_EQ(node->getRefPosType(), CO2D_TOPLEFT);
+        EXPECT_FLOAT_EQ(node->getPos().x, home.x);
+        EXPECT_FLOAT_EQ(node->getPos().y, home.y);
+        release(500, 500);
+        EXPECT_EQ(MRK3Save::getHint(), c.hints);
+        EXPECT_EQ(stage->getCarriedItems(), hand);
+        // The next case's day goes on.
+        root->removeChild(d->summary);
+        d->summary = nullptr;
+        d->departmentClosed = false;
+        stage->resume(true);
+        stage->clearHand();
+    }
+}
+
 TEST_F(StationTest, ADragBegunWithoutHintsGivesNoneBack) {
     boxStation();
     MRK3Save::setHint(0);
