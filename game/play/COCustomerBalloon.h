@@ -189,6 +189,8 @@ class COCustomerBalloon : public KZComponent, public ShopBalloon {
     void leave();
     // Completes every serve still flying at once.
     void flushPendingServes();
+    // Takes the pictures of the serves still flying off the floor; the serves stay pending.
+    void dropFlights();
     // Sends the current customer away at once; nothing on an empty slot.
     void dismissCustomer();
     // How many requests an ordinary customer asks for: roll is 0..100, allowance the goods

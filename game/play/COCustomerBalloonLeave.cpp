@@ -66,6 +66,17 @@ void COCustomerBalloon::flushPendingServes() {
     }
 }
 
+void COCustomerBalloon::dropFlights() {
+    for (PendingServe& serve : d->pendingServes) {
+        for (auto& flown : serve.items) {
+            if (flown.first && flown.first->getParent()) {
+                KZEntityPtr gone = flown.first->removeFromParent();
+            }
+            flown.first = nullptr;
+        }
+    }
+}
+
 void COCustomerBalloon::dismissCustomer() {
     // Nobody to send away.
     if (!d->customerEntity) {

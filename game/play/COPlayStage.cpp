@@ -961,6 +961,13 @@ void COPlayStage::rateDay() {
     // The rated day is over behind its summary: customers still on the floor are neither served
     // nor pay, and nobody new comes. The pause holds until the stage goes or the day restarts.
     d->departmentClosed = true;
+    // The pause below freezes the floor behind the summary for good: goods still flying to a
+    // balloon (served as the shop closed or as their customer left) would hang there in mid-air.
+    for (auto& slot : d->customerBalloons) {
+        if (COCustomerBalloon* balloon = getComponentOf<COCustomerBalloon>(slot.second)) {
+            balloon->dropFlights();
+        }
+    }
     pause(true);
     // The box's own item still dragged is let go on nothing (the day is paused) before the day
     // is recorded, as a drop on the floor: the hint its drag took goes back and the hand set

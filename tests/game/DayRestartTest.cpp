@@ -482,7 +482,8 @@ TEST_F(DayRestartTest, ARestartJustAfterAPaymentLeavesTheTakingsBarEmpty) {
 // The close-shop button on an untimed day past its goal and on a timed day after closing time:
 // once the day is rated nobody new comes, the customer just handed goods does not pay, and the
 // right button serves nothing from the hand, while the summary is up over the stage (a passed
-// day's summary takes the stage away once its pad is in).
+// day's summary takes the stage away once its pad is in); the goods served just before the close
+// hang nowhere in the air over it.
 struct CloseShopCase {
     const char* player;
     bool timed;
@@ -518,6 +519,14 @@ TEST_P(CloseShopTest, ClosingTheShopClosesTheDepartmentBehindTheSummary) {
     clickGoods(goods);
     run(0.1);
     clickOn(customer);
+    // The served goods' pictures on their way to the balloon.
+    std::vector<KZEntityPtr> flights;
+    for (const auto& serve : getComponentOf<COCustomerBalloon>(customer)->priv()->pendingServes) {
+        for (const auto& flown : serve.items) {
+            flights.emplace_back(flown.first);
+        }
+    }
+    ASSERT_FALSE(flights.empty());
     KZEntity* waiting = nullptr;
     KZEntity* more = wantedGoods(&waiting);
     ASSERT_NE(more, nullptr);
@@ -536,6 +545,37 @@ TEST_P(CloseShopTest, ClosingTheShopClosesTheDepartmentBehindTheSummary) {
     EXPECT_EQ(d->carriedItems.size(), 1u) << "nothing is served";
     EXPECT_LE(customersPresent(), present) << "nobody comes";
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+    // The summary over the frozen floor shows none of the served goods: the picture is the same
+    // with their flights taken away, where they flew.
+    for (const KZEntityPtr& flight : flights) {
+        EXPECT_EQ(flight->getParent(), nullptr) << "served goods left in the air";
+    }
+    drawTree(1);
+    const std::string picture = std::string("closeshop-") + (c.timed ? "timed" : "untimed");
+    EXPECT_TRUE(testimg::saveTestPicture(picture + ".png", kLayoutWidth, kLayoutHeight, pixels));
+    const std::vector<uint8_t> shown = pixels;
+    for (const KZEntityPtr& flight : flights) {
+        if (flight->getParent()) {
+            KZEntityPtr gone = flight->removeFromParent();
+        }
+    }
+    drawTree(1);
+    for (const KZEntityPtr& flight : flights) {
+        CO2DNode* node = flight->getComponent<CO2DNode>();
+        ASSERT_GT(node->getWidth(), 0.0f);
+        const int x0 = std::max(0, static_cast<int>(node->getPos().x));
+        const int y0 = std::max(0, static_cast<int>(node->getPos().y));
+        const int x1 = std::min(kLayoutWidth, x0 + static_cast<int>(node->getWidth()));
+        const int y1 = std::min(kLayoutHeight, y0 + static_cast<int>(node->getHeight()));
+        int differing = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = (static_cast<size_t>(y) * kLayoutWidth + x) * 4;
+                differing += !std::equal(&shown[at], &shown[at] + 3, &pixels[at]);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "goods drawn over the summary at " << x0 << "," << y0;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, CloseShopTest,

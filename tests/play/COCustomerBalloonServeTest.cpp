@@ -482,6 +482,49 @@ TEST_F(ServeTest, ABoxCostsTheOneHintItsTakingPaid) {
     }
 }
 
+// Goods still flying to the balloon when the day is rated (the shop closed by its button, or
+// their customer leaving after closing time) leave the floor with the rating: the summary
+// freezes the floor for good, and nothing may hang in mid-air over it. Nobody pays for them.
+TEST_F(ServeTest, GoodsFlyingWhenTheDayIsRatedLeaveWithTheRating) {
+    enum class End { CloseShop, CustomerLeaves };
+    for (End end : {End::CloseShop, End::CustomerLeaves}) {
+        SCOPED_TRACE(end == End::CloseShop ? "the shop closes" : "the customer leaves");
+        balloonEntity = stageEntity->appendNewChild("customerBalloon1");
+        balloon = balloonEntity->getComponent<COCustomerBalloon>();
+        b = balloon->priv();
+        d->customerBalloons[0] = balloonEntity;
+        arrive({wish("apple", "red"), wish("apple", "red")});
+        carry("red", "apple");
+        carry("red", "apple");
+        balloon->serveCarriedItems(balloonEntity);
+        std::vector<KZEntityPtr> flights;
+        for (const auto& flown : b->pendingServes.at(0).items) {
+            flights.emplace_back(flown.first);
+        }
+        ASSERT_EQ(flights.size(), 2u);
+        wait(0.1f);
+        const int takings = d->takings;
+        if (end == End::CloseShop) {
+            stage->onCloseShopClicked(nullptr);
+        } else {
+            d->departmentClosed = true;
+            balloon->dismissCustomer();
+            stage->checkDayEnd();
+        }
+        ASSERT_NE(d->summary, nullptr);
+        for (const KZEntityPtr& flight : flights) {
+            EXPECT_EQ(flight->getParent(), nullptr) << "a picture left in the air";
+        }
+        wait(1.0f);
+        EXPECT_EQ(d->takings, takings);
+        // The next case's day goes on.
+        root->removeChild(d->summary);
+        d->summary = nullptr;
+        d->departmentClosed = false;
+        stage->resume(true);
+    }
+}
+
 TEST_F(ServeTest, ABusyBalloonGivesADraggedBoxBackOnce) {
     MRK3Save::setHint(2);
     arrive({wish("apple", "red")});
