@@ -189,7 +189,8 @@ class COCustomerBalloon : public KZComponent, public ShopBalloon {
     void leave();
     // Completes every serve still flying at once.
     void flushPendingServes();
-    // Takes the pictures of the serves still flying off the floor; the serves stay pending.
+    // Takes what still flies to the balloon off the floor: the pictures of the serves (which stay
+    // pending), the treats and tags.
     void dropFlights();
     // Sends the current customer away at once; nothing on an empty slot.
     void dismissCustomer();

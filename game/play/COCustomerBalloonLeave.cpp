@@ -69,12 +69,14 @@ void COCustomerBalloon::flushPendingServes() {
 void COCustomerBalloon::dropFlights() {
     for (PendingServe& serve : d->pendingServes) {
         for (auto& flown : serve.items) {
-            if (flown.first && flown.first->getParent()) {
-                KZEntityPtr gone = flown.first->removeFromParent();
-            }
-            flown.first = nullptr;
+            removeAndForget(flown.first);
         }
     }
+    // Treats and tags under way land nowhere either.
+    for (auto& flight : d->flights) {
+        removeAndForget(flight.first);
+    }
+    d->flights.clear();
 }
 
 void COCustomerBalloon::dismissCustomer() {

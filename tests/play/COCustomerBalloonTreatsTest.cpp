@@ -153,6 +153,36 @@ TEST_F(TreatTest, ATagInTheAirWhenItsCustomerLeavesTagsNobody) {
     EXPECT_FALSE(balloon->isTaggedX2());
 }
 
+// A treat or a tag still flying when the day is rated leaves the floor with the rating, as served
+// goods do: the floor behind the summary stays frozen, and nothing hangs in mid-air over it.
+TEST_F(TreatTest, ATreatOrTagInTheAirWhenTheDayIsRatedLeavesWithTheRating) {
+    for (bool tag : {false, true}) {
+        SCOPED_TRACE(tag ? "tag" : "treat");
+        arrive({wish("apple", "red")}, 1.0f);
+        if (tag) {
+            carryTag();
+            ASSERT_TRUE(balloon->useTagX2());
+        } else {
+            carryTreat();
+            ASSERT_TRUE(balloon->useHeartFiller());
+        }
+        ASSERT_EQ(b->flights.size(), 1u);
+        const KZEntityPtr flight(b->flights.front().first);
+        wait(0.1f);
+        stage->rateDay();
+        ASSERT_NE(d->summary, nullptr);
+        EXPECT_EQ(flight->getParent(), nullptr);
+        EXPECT_TRUE(b->flights.empty());
+        wait(0.5f);
+        EXPECT_EQ(b->tagX2, nullptr);
+        // The next case's day goes on.
+        root->removeChild(d->summary);
+        d->summary = nullptr;
+        d->departmentClosed = false;
+        stage->resume(true);
+    }
+}
+
 TEST_F(TreatTest, TheRepairIconShowsTheItemMendedOrTaken) {
     KZEntity* item = stageEntity->appendNewChild("");
     item->addComponent<COItem>();
