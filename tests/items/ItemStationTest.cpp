@@ -469,10 +469,7 @@ TEST_F(StationTest, ADayEndingMidDragOfTheBoxEndsTheDragAsADropOnTheFloor) {
         EXPECT_EQ(MRK3Save::getHint(), c.hints);
         EXPECT_EQ(stage->getCarriedItems(), hand);
         // The next case's day goes on.
-        root->removeChild(d->summary);
-        d->summary = nullptr;
-        d->departmentClosed = false;
-        stage->resume(true);
+        goOnAfterTheRating(stage);
         stage->clearHand();
     }
 }

@@ -467,12 +467,7 @@ TEST_F(ServeTest, ABoxCostsTheOneHintItsTakingPaid) {
                 stage->rateDay();
                 EXPECT_TRUE(d->carriedItems.empty());
                 // The next case's day goes on.
-                if (d->summary) {
-                    root->removeChild(d->summary);
-                }
-                d->summary = nullptr;
-                d->departmentClosed = false;
-                stage->resume(true);
+                goOnAfterTheRating(stage);
             }
             EXPECT_EQ(box->getParent(), nullptr);
         }
@@ -518,10 +513,7 @@ TEST_F(ServeTest, GoodsFlyingWhenTheDayIsRatedLeaveWithTheRating) {
         wait(1.0f);
         EXPECT_EQ(d->takings, takings);
         // The next case's day goes on.
-        root->removeChild(d->summary);
-        d->summary = nullptr;
-        d->departmentClosed = false;
-        stage->resume(true);
+        goOnAfterTheRating(stage);
     }
 }
 

@@ -176,10 +176,7 @@ TEST_F(TreatTest, ATreatOrTagInTheAirWhenTheDayIsRatedLeavesWithTheRating) {
         wait(0.5f);
         EXPECT_EQ(b->tagX2, nullptr);
         // The next case's day goes on.
-        root->removeChild(d->summary);
-        d->summary = nullptr;
-        d->departmentClosed = false;
-        stage->resume(true);
+        goOnAfterTheRating(stage);
     }
 }
 

@@ -247,6 +247,18 @@ protected:
                       button("help", "btn", 0, 60) + ", " + button("exit", "btn", 0, 90) + "]}");
     }
 
+    // A rated day's summary taken away and the day going on: the next case of a table of day
+    // ends plays on the same stage.
+    void goOnAfterTheRating(COPlayStage* stage) {
+        COPlayStagePrivate* p = stage->priv();
+        if (p->summary) {
+            root->removeChild(p->summary);
+        }
+        p->summary = nullptr;
+        p->departmentClosed = false;
+        stage->resume(true);
+    }
+
     // The stage under the root, as the world map makes it.
     COPlayStage* makeStage(const std::string& type = "Rio_Fruit") {
         stageEntity = root->appendNewChild(type);
