@@ -154,6 +154,9 @@ void WholeGameTest::endOfTheGame() {
     }
     ASSERT_NE(film, nullptr);
     EXPECT_EQ(screenOfType("China_Map"), nullptr) << "the map goes with the cinematic";
+    // Owed in the save until each has been shown.
+    EXPECT_TRUE(MRK3Save::isEndGameCinematicDue());
+    EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
     EXPECT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
     run(1.0);
     checkScreen("cinematic-end", {});
@@ -167,7 +170,10 @@ void WholeGameTest::endOfTheGame() {
     ASSERT_NE(credits, nullptr);
     run(1.0);
     checkScreen("credits", {"creditsPad"});
+    EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+    EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
     clickOn(credits, "ok");
+    EXPECT_FALSE(MRK3Save::isEndGameCreditDue());
 
     // The finished world, opened by itself: the tip fades in and the fireworks start.
     KZEntity* china = waitForScreen("China_Map", 2.0);
