@@ -525,6 +525,18 @@ bool isEndGameCreditShown() {
 void setEndGameCreditShown() {
     writeBool("endGameCredit", true);
 }
+bool isEndGameCinematicDue() {
+    return readBool("endGameCinematicDue");
+}
+void setEndGameCinematicDue(bool due) {
+    writeBool("endGameCinematicDue", due);
+}
+bool isEndGameCreditDue() {
+    return readBool("endGameCreditDue");
+}
+void setEndGameCreditDue(bool due) {
+    writeBool("endGameCreditDue", due);
+}
 
 bool isAssemblyShown(const std::string& first, const std::string& second) {
     return readBool("showedAssembly_" + first + "_" + second);

@@ -137,6 +137,12 @@ bool isEndGameAnimShown();
 void setEndGameAnimShown();
 bool isEndGameCreditShown();
 void setEndGameCreditShown();
+// The end of the game's cinematic and its credits, owed from the confirmation of the end until
+// each has been shown: a game ended during them meets them again.
+bool isEndGameCinematicDue();
+void setEndGameCinematicDue(bool due);
+bool isEndGameCreditDue();
+void setEndGameCreditDue(bool due);
 
 bool isAssemblyShown(const std::string& first, const std::string& second);
 void setAssemblyShown(const std::string& first, const std::string& second, bool value);

@@ -662,6 +662,27 @@ void COCinematic::seek(float time) {
     }
 }
 
+bool COCinematic::openDueEndOfGame() {
+    if (!gameFinished()) {
+        return false;
+    }
+    if (MRK3Save::isEndGameCinematicDue()) {
+        playOnNewScreen(formatString("cinematic%d", kGameEndNumber));
+        return true;
+    }
+    return MRK3Save::isEndGameCreditDue() && COCredit::open();
+}
+
+void COCinematic::playOnNewScreen(const std::string& name) {
+    KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild("");
+    CO2DNode* node = screen->addComponent<CO2DNode>();
+    // The game area, not the full screen: the skip button is placed from the screen's bottom.
+    PLWindow* window = PLWindow::instance();
+    node->setWidth(float(window->getGameWidth()));
+    node->setHeight(float(window->getGameHeight()));
+    screen->addComponent<COCinematic>()->play(name);
+}
+
 void COCinematic::onFinished() {
     if (d->finished) {
         return;
@@ -687,6 +708,8 @@ void COCinematic::openNextScreen() {
             next->getComponent<COPlayStage>()->setTutorial(1);
         }
     } else if (gameFinished()) {
+        // Shown: what the end still owes is its credits.
+        MRK3Save::setEndGameCinematicDue(false);
         next = COCredit::open();
     } else {
         next = enterWorldMap() ? KZEntitySystem::instance()->getRoot() : nullptr;

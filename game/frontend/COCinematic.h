@@ -46,6 +46,11 @@ class COCinematic : public KZComponent {
     ~COCinematic() override;
 
     void play(const std::string& name);
+    // Plays the cinematic on a new screen of the game area's size under the root.
+    static void playOnNewScreen(const std::string& name);
+    // Opens what the end of the game still owes, its cinematic or else its credits; false when
+    // nothing is owed (or the credits cannot open).
+    static bool openDueEndOfGame();
 
     void onUpdate(KZEntity* entity, float step);
     void onMouseUp(KZEntity* entity, int x, int y);

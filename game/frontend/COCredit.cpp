@@ -155,12 +155,14 @@ void COCredit::startScroll() {
 }
 
 void COCredit::onOk(KZEntity*) {
-    if (!d->fromOptions && gameFinished() && !MRK3Save::isEndGameCreditShown()) {
+    if (!d->fromOptions && gameFinished() &&
+        (MRK3Save::isEndGameCreditDue() || !MRK3Save::isEndGameCreditShown())) {
         if (!enterWorldMap()) {
             // Nothing else follows the credits: the main menu keeps the player in the game.
             openMainMenu();
         }
         MRK3Save::setEndGameCreditShown();
+        MRK3Save::setEndGameCreditDue(false);
         PLProfileSystem::instance()->save();
     }
     owner()->removeFromParent();

@@ -6,7 +6,6 @@
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
-#include "entity/KZEntitySystem.h"
 #include "files/KZFileSystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
@@ -315,7 +314,8 @@ void COMainMenu::onPlay(KZEntity*) {
 }
 
 void COMainMenu::openWorldMap() {
-    if (enterWorldMap()) {
+    // The end of the game still owed (the game ended during it) comes before the map.
+    if (COCinematic::openDueEndOfGame() || enterWorldMap()) {
         owner()->removeFromParent();
         return;
     }
@@ -347,13 +347,7 @@ void COMainMenu::chooseMode(KZEntity* button, bool timed) {
 }
 
 void COMainMenu::startNewGame() {
-    KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild("");
-    CO2DNode* node = screen->addComponent<CO2DNode>();
-    // The game area, not the full screen: the skip button is placed from the screen's bottom.
-    PLWindow* window = PLWindow::instance();
-    node->setWidth(float(window->getGameWidth()));
-    node->setHeight(float(window->getGameHeight()));
-    screen->addComponent<COCinematic>()->play("cinematic1");
+    COCinematic::playOnNewScreen("cinematic1");
     owner()->removeFromParent();
 }
 

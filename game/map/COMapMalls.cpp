@@ -245,7 +245,10 @@ void COMap::refreshNextMallButton() {
     mapui::setEnabled(button, false);
     mapui::setHoverWhenDisabled(button, true);
     mapui::setPicture(pad, "pic_pad-enter02");
-    mapui::setTextST(mapui::firstChild(pad), "map.soon");
+    // Quests still open: the tag names them, in the pad's own words; a next step without its
+    // price or map (damaged data) is only not yet there.
+    const bool questsOpen = !d->allDepartmentsBought || !d->allQuestsDone;
+    mapui::setTextST(mapui::firstChild(pad), questsOpen ? "map.nextMall.needs" : "map.soon");
     mapui::setTextST(caption, mall < d->lastMall ? "map.nextMall.2" : "map.nextMall.end");
     mapui::setVisible(badge, false);
 }

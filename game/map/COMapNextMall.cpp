@@ -141,9 +141,13 @@ void COMap::confirmNextMall(KZEntity* button) {
     // The pad under the pointer told of the mall just opened.
     hideNextMallInfo(nullptr);
     MRK3Save::setReachedMall(reached + 1);
-    // Past the last mall the game has ended: the finished mall stays current.
+    // Past the last mall the game has ended: the finished mall stays current, and the end's
+    // cinematic and credits are owed until shown.
     if (reached + 1 <= d->lastMall) {
         writeNewMallKeys(reached + 1);
+    } else {
+        MRK3Save::setEndGameCinematicDue(true);
+        MRK3Save::setEndGameCreditDue(true);
     }
     d->newMallCinematicDue = true;
     // The last quest belongs to the mall just finished, not to the new one.

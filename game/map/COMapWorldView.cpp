@@ -130,12 +130,12 @@ void COMap::openWorldView(KZEntity*) {
         if (m != reached) {
             mapui::setVisible(group->getByKey("shadow"), false);
             mapui::setVisible(group->getByKey("reachBalloon"), false);
-            if (KZEntity* play = d->need(group, "play")) {
+            // The mall the player is in is no place to fly to: it keeps its marker, no "play".
+            KZEntity* play = m != mall ? d->need(group, "play") : nullptr;
+            if (play) {
                 d->worldViewState[play] = group;
             }
-            if (m != mall) {
-                mapui::setVisible(group->getByKey("currentBalloon"), false);
-            }
+            mapui::setVisible(group->getByKey("currentBalloon"), m == mall);
         } else if (m == mall) {
             // The player is in the reached mall: it is where they are, not a place to fly to.
             mapui::setVisible(group->getByKey("reachBalloon"), false);
@@ -199,7 +199,11 @@ void COMap::connectBalloons() {
     auto* input = KZCOInputSystem::instance();
     const KZ2DVec pointer(static_cast<float>(input->getMouseX()),
                           static_cast<float>(input->getMouseY()));
+    const int mall = MRK3Save::getMall();
     for (int m = 1; m <= std::min(reached - 1, d->lastMall); ++m) {
+        if (m == mall) {
+            continue;
+        }
         KZEntity* group = worldViewGroup(m);
         COMouse* mouse = requireComponent<COMouse>(group, formatString("%d", m), kWho);
         if (!mouse) {

@@ -311,7 +311,7 @@ TEST_F(ContentTest, EveryTextKeyIsInTheStringTable) {
           "map.restocking", "map.notEnoughStar", "map.buyDept", "map.play", "map.needUpgrade",
           "map.bestScore", "map.masterReached", "map.expertReached", "map.goalReached",
           "map.nextMall", "map.nextMall.2", "map.nextMall.end", "map.buyMall", "map.soon",
-          "currency.unit"}) {
+          "map.nextMall.needs", "currency.unit"}) {
         keys.push_back(key);
     }
     // The airship's.

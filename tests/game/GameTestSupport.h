@@ -16,6 +16,7 @@
 #include "frontend/COMainMenu.h"
 #include "map/COMap.h"
 #include "os/RenderDevice.h"
+#include "os/WindowBackend.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
@@ -215,6 +216,55 @@ protected:
         start();
     }
 
+    // Frames until the game's update says it has ended; false when it still runs.
+    bool untilTheGameEnds() {
+        for (int i = 0; i < 60; ++i) {
+            bool running = true;
+            frame(1.0 / 60.0, &running);
+            if (!running) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Clicks through the two logos and the opening cinematic of a start, to the main menu.
+    void throughTheLogos() {
+        click(640, 300); // first logo
+        click(640, 300); // second logo: the opening cinematic
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+    }
+    // The program started again on the same per-user folder, as a player starts it after
+    // closing it; at the main menu, the player it remembers greeted.
+    void startAtTheMainMenuAgain() {
+        startTheProgramAgain();
+        throughTheLogos();
+        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
+    }
+    // The game's window closed and the program started again at the main menu. Killed, the
+    // program leaves the players' files as they stood before the close.
+    void closeAndStartAgain(bool killed) {
+        std::vector<std::pair<std::string, std::string>> files;
+        if (killed) {
+            const std::string saves = PLFileSystem::instance()->getUserDataPath();
+            for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+                if (entry.path().extension() == ".kpf") {
+                    files.emplace_back(entry.path().string(),
+                                       testenv::readFile(entry.path().string()));
+                }
+            }
+            ASSERT_FALSE(files.empty());
+        }
+        window.messages.push_back(os::WindowMessage{os::Msg::Destroy, 0, 0});
+        ASSERT_TRUE(untilTheGameEnds());
+        for (const auto& [path, bytes] : files) {
+            ASSERT_TRUE(testenv::writeFile(path, bytes));
+        }
+        startAtTheMainMenuAgain();
+    }
+
     // Input through the queue, as a player gives it; each event is routed by the next frame.
     void pushInput(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
         INEVENTPtr event(new INEVENT);
@@ -299,12 +349,7 @@ protected:
     // leaves the root, as play leaves it.
     void newPlayer(const std::string& name) {
         start();
-        click(640, 300); // first logo
-        click(640, 300); // second logo: the opening cinematic
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
+        throughTheLogos();
         KZEntity* menu = childOfType(root(), "mainMenu");
         ASSERT_NE(menu, nullptr);
         type(name);

@@ -211,12 +211,12 @@ TEST_F(COMapTest, NextMallButtonAndAirshipFollowTheMall) {
     EXPECT_EQ(d->departments[1].name, "Rio_Sport");
     EXPECT_EQ(d->mallCost, 10);
     EXPECT_EQ(d->magicalBoxSlotCost, (std::map<int, int>{{1, 5}, {2, 8}}));
-    // Not every department bought: "soon", whatever the stars.
+    // Not every department bought: the quests first, whatever the stars.
     KZEntity* button = d->buyMallButton;
     EXPECT_FALSE(buttonOf(button)->enabled);
     EXPECT_TRUE(buttonOf(button)->hoverWhenDisabled);
     EXPECT_EQ(pictureOf(button->getByKey("pad")), "pic_pad-enter02");
-    EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)), stringOf("map.soon"));
+    EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)), stringOf("map.nextMall.needs"));
     EXPECT_EQ(textOf(button->getByKey("text")), stringOf("map.nextMall.2"));
     EXPECT_FALSE(shown(button->getByKey("starOnMap")));
     EXPECT_TRUE(shown(button));
@@ -346,7 +346,8 @@ TEST_F(COMapTest, WithoutThePriceOfTheNextMallItStaysShut) {
     EXPECT_TRUE(state(map)->allDepartmentsBought);
     EXPECT_FALSE(buttonOf(state(map)->buyMallButton)->enabled);
     EXPECT_EQ(textOf(state(map)->buyMallButton->getByKey("pad")->getChildAt(0)),
-              stringOf("map.soon"));
+              stringOf("map.nextMall.needs"))
+        << "its quests are not done";
     map->openNextMallPad(state(map)->buyMallButton);
     EXPECT_EQ(childOfType(stageOf(map), "mapConfirmNextMallPad"), nullptr);
 }

@@ -372,6 +372,16 @@ protected:
         PLProfileSystem::instance()->save();
     }
     void expectNextStepOfTheSecondMall(bool end);
+    // The saved mall's map entered, its marks flown in, and the next step confirmed at its pad.
+    void confirmOnTheMap() {
+        ASSERT_TRUE(enterWorldMap());
+        run(3.0);
+        COMap* map = mapUnderRoot();
+        ASSERT_NE(map, nullptr);
+        KZEntity* pad = openConfirmPad(map);
+        ASSERT_NE(pad, nullptr);
+        clickOn(pad, "pad.ok");
+    }
     // The map stage under the root, whichever mall it shows.
     COMap* mapUnderRoot() {
         for (int i = 0; i < root()->getNumChildren(); ++i) {
@@ -440,6 +450,142 @@ TEST_F(LastMallTest, TheSecondMallOpensTheThirdWhenTheBuildCarriesIt) {
     expectNextStepOfTheSecondMall(false);
 }
 
+// Every way off the end's cinematic and its credits: skipped or OK'd (Escape pressed first, which
+// takes nothing), the window closed, the program killed (its files as they stood while the screen
+// showed) and started again. What the end still owed comes once at the next Play, and nothing
+// comes or is given twice after it.
+TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
+    startAtMall(2, 2, 40);
+    LogCapture log;
+    const char* const moments[] = {"cinematic", "credits"};
+    const char* const ways[] = {"skip", "close", "kill"};
+    for (const std::string moment : moments) {
+        for (const std::string way : ways) {
+            SCOPED_TRACE(way + " during the " + moment);
+            clearRoot();
+            MRK3Save::setReachedMall(2);
+            MRK3Save::setMall(2);
+            MRK3Save::setNumPlay(6);
+            MRK3Save::setFlag("quest_2_2", false);
+            MRK3Save::setFlag("endGameCredit", false);
+            MRK3Save::setFlag("endGameAnim", false);
+            MRK3Save::setEndGameCinematicDue(false);
+            MRK3Save::setEndGameCreditDue(false);
+            ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+
+            // The end confirmed: its cinematic, and for the credits' moment, the credits.
+            confirmOnTheMap();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(waitForCinematic(), nullptr);
+            EXPECT_TRUE(MRK3Save::isEndGameCinematicDue());
+            EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
+            if (moment == "credits") {
+                clickOn(cinematic()->skipButton());
+                run(0.5);
+                ASSERT_NE(childOfType(root(), "creditsPad"), nullptr);
+                EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+                EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
+            }
+            if (way == "skip") {
+                pressEscape();
+                EXPECT_EQ(cinematic() != nullptr, moment == "cinematic");
+                EXPECT_EQ(childOfType(root(), "creditsPad") != nullptr, moment == "credits");
+            } else {
+                closeAndStartAgain(way == "kill");
+                ASSERT_FALSE(HasFatalFailure());
+                clickOn(childOfType(root(), "mainMenu"), "play");
+                run(0.2);
+            }
+
+            // What was owed, once each, then the finished world.
+            if (moment == "cinematic") {
+                COCinematic* film = cinematic();
+                ASSERT_NE(film, nullptr);
+                EXPECT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
+                clickOn(film->skipButton());
+                run(0.5);
+            } else {
+                EXPECT_EQ(cinematic(), nullptr) << "the cinematic came once";
+            }
+            KZEntity* credits = childOfType(root(), "creditsPad");
+            ASSERT_NE(credits, nullptr);
+            EXPECT_EQ(mapUnderRoot(), nullptr);
+            clickOn(credits, "ok");
+            run(0.2);
+            COMap* map = mapUnderRoot();
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+            EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+            EXPECT_FALSE(MRK3Save::isEndGameCreditDue());
+            EXPECT_TRUE(MRK3Save::isEndGameCreditShown());
+
+            // Started again, Play opens the map: nothing of the end comes twice.
+            closeAndStartAgain(false);
+            ASSERT_FALSE(HasFatalFailure());
+            clickOn(childOfType(root(), "mainMenu"), "play");
+            run(0.2);
+            EXPECT_EQ(cinematic(), nullptr);
+            EXPECT_EQ(childOfType(root(), "creditsPad"), nullptr);
+            map = mapUnderRoot();
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+            EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+            EXPECT_EQ(MRK3Save::getMall(), 2);
+            EXPECT_EQ(value("upgradeStar_2"), 40) << "no star taken or given";
+            EXPECT_EQ(value("numPlay_3"), 0) << "no third mall begins";
+        }
+    }
+    EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// Before the end, with the decor department still to build: the finale's button and the pad under
+// the pointer say the same thing, what the finale needs, and promise nothing else.
+TEST_F(LastMallTest, BeforeTheEndTheFinalesTagAndPadSayWhatItNeeds) {
+    startAtMall(2, 2, 40);
+    MRK3Save::setDepartmentOpen("China_Decor", false);
+    PLProfileSystem::instance()->save();
+    ASSERT_TRUE(enterWorldMap());
+    run(3.0);
+    COMap* map = mapUnderRoot();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    ASSERT_FALSE(d->allDepartmentsBought);
+    KZEntity* button = d->buyMallButton;
+    EXPECT_FALSE(buttonOf(button)->enabled);
+    EXPECT_EQ(textOf(button->getByKey("text")), stringOf("map.nextMall.end"));
+    const std::string tag = textOf(button->getByKey("pad")->getChildAt(0));
+    EXPECT_EQ(tag, stringOf("map.nextMall.needs"));
+    hoverOn(button);
+    KZEntity* info = stageOf(map)->getByKey("infoNextMall");
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(shown(info->getByKey("description2")));
+    const std::string needs = textOf(info->getByKey("description2"));
+    // The pad opens with the tag's words.
+    EXPECT_EQ(needs.rfind(tag, 0), 0u) << tag << " / " << needs;
+    for (const std::string& said : {tag, needs}) {
+        EXPECT_EQ(said.find("soon"), std::string::npos) << said;
+    }
+    shoot("finale-needs", 1);
+    // The tag's light letters stand inside its plate, its ends clear of them.
+    const KZ2DVec plate = centreOf(button->getByKey("pad"));
+    int letters = 0;
+    int atTheEnds = 0;
+    for (int y = int(plate.y) - 6; y <= int(plate.y) + 6; ++y) {
+        for (int x = int(plate.x) - 100; x <= int(plate.x) + 100; ++x) {
+            const Rgb c = at(x, y);
+            const bool light = c.r + c.g + c.b > 600;
+            letters += light;
+            atTheEnds += light && std::abs(x - int(plate.x)) > 92;
+        }
+    }
+    EXPECT_GT(letters, 100) << "the tag's letters";
+    EXPECT_EQ(atTheEnds, 0) << "the tag's letters within its plate";
+    // The pad's lines stay above its star requirement: no light gap is lost between them.
+    const KZ2DVec stars = centreOf(info->getByKey("description3"));
+    const Rgb gap = at(int(stars.x) + 150, int(stars.y) - 16);
+    EXPECT_GT(gap.r + gap.g + gap.b, 450) << "paper between the needs and the stars";
+}
+
 // Confirmed on the last mall: the finished mall stays current with its stars, its last quest is
 // marked, the end's cinematic and the credits follow, and the map shows the finished world with
 // its tip and fireworks once. Both malls can still be travelled to and their days played.
@@ -452,13 +598,8 @@ TEST_F(LastMallTest, TheEndOfTheGameLeavesEveryMallPlayable) {
     MRK3Save::setNumPlay(6);
     PLProfileSystem::instance()->save();
     LogCapture log;
-    ASSERT_TRUE(enterWorldMap());
-    run(3.0);
-    COMap* map = mapUnderRoot();
-    ASSERT_NE(map, nullptr);
-    KZEntity* pad = openConfirmPad(map);
-    ASSERT_NE(pad, nullptr);
-    clickOn(pad, "pad.ok");
+    confirmOnTheMap();
+    ASSERT_FALSE(HasFatalFailure());
     frame(1.0 / 60.0);
     EXPECT_EQ(MRK3Save::getReachedMall(), 3);
     EXPECT_EQ(MRK3Save::getMall(), 2) << "the last mall stays current";
@@ -479,7 +620,7 @@ TEST_F(LastMallTest, TheEndOfTheGameLeavesEveryMallPlayable) {
     clickOn(credits, "ok");
     run(0.1);
     ASSERT_EQ(childOfType(root(), "creditsPad"), nullptr);
-    map = mapUnderRoot();
+    COMap* map = mapUnderRoot();
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(stageOf(map)->entityTypeName(), "China_Map");
     COMapPrivate* d = state(map);

@@ -47,15 +47,20 @@ TEST_F(WorldViewPlayThroughTest, FromTheSecondMallBackToTheFirst) {
     shoot("world-zooming");
     run(0.7);
     shoot("world-view");
-    // Below the clouds' band: the first mall's island, green, and the fourth's, bare; the sea.
+    // Below the clouds' band: the first mall's island, green; where a fourth mall would lie, the
+    // sea: the game carries two malls.
     expectNear(346, 530, Rgb{0x52, 0xb7, 0x88}, 12, "the first mall, reached");
-    expectNear(965, 530, Rgb{0xd6, 0xcc, 0xc2}, 12, "the fourth mall, not reached");
+    const Rgb noFourth = at(965, 530);
+    EXPECT_GT(noFourth.b, noFourth.r + 80) << "open sea, no island of a mall to come";
     expectNear(100, 740, Rgb{0x45, 0xc6, 0xe2}, 16, "the sea");
-    // Every mall, reached or not, has its name written on the sea below its island.
+    // The game's malls have their names written on the sea below their islands; no other mall is
+    // named.
     const struct {
         int x, y;
+        bool named;
         const char* mall;
-    } names[] = {{416, 611, "the first"}, {905, 602, "the fourth"}, {622, 465, "the fifth"}};
+    } names[] = {
+        {416, 611, true, "the first"}, {905, 602, false, "a fourth"}, {622, 465, false, "a fifth"}};
     for (const auto& name : names) {
         int letters = 0;
         for (int y = name.y - 8; y <= name.y + 8; y += 2) {
@@ -64,7 +69,11 @@ TEST_F(WorldViewPlayThroughTest, FromTheSecondMallBackToTheFirst) {
                 letters += c.r > 220 && c.g > 220 && c.b > 200;
             }
         }
-        EXPECT_GT(letters, 40) << name.mall << " mall's name";
+        if (name.named) {
+            EXPECT_GT(letters, 40) << name.mall << " mall's name";
+        } else {
+            EXPECT_LT(letters, 4) << name.mall << " mall's name";
+        }
     }
     // The second mall, where the player is: its red marker, and no yellow "Fly there" balloon.
     const Rgb marker = at(356, 172);

@@ -10,6 +10,7 @@
 #include "scene/COParticleEmitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -70,12 +71,13 @@ TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
     startWithPlayer(7, 0);
     // One letter a group: '-' hidden, 'R' the reached mall's balloon, 'H' the reached mall the
     // player is in (no "Fly there": they are there), 'c' the current mall below the reached
-    // one, 'p' another earlier mall.
+    // one (no "Visit" either), 'p' another earlier mall. Reached 6 is the finished game.
     const struct {
         int reached, current;
         const char* groups;
     } cases[] = {
-        {1, 1, "H----"}, {2, 2, "pH---"}, {3, 1, "cpR--"}, {3, 2, "pcR--"}, {5, 3, "ppcpR"},
+        {1, 1, "H----"}, {2, 2, "pH---"}, {3, 1, "cpR--"}, {3, 2, "pcR--"},
+        {5, 3, "ppcpR"}, {6, 5, "ppppc"}, {6, 2, "pcppp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.reached) + "/" + std::to_string(c.current));
@@ -100,8 +102,9 @@ TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
             EXPECT_EQ(shown(group->getByKey("currentBalloon")), look == 'c' || look == 'H');
             EXPECT_EQ(shown(group->getByKey("reachBalloon")), look == 'R');
             EXPECT_EQ(shown(group->getByKey("shadow")), look == 'R' || look == 'H');
-            if (look == 'H') {
+            if (look == 'H' || look == 'c') {
                 EXPECT_EQ(d->worldViewState.count(group->getByKey("reachBalloon.button")), 0u);
+                EXPECT_EQ(d->worldViewState.count(group->getByKey("play")), 0u);
                 continue;
             }
             KZEntity* clickable = group->getByKey(look == 'R' ? "reachBalloon.button" : "play");
@@ -111,11 +114,16 @@ TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
                 restY = nodeOf(group->getByKey("reachBalloon"))->getPos().y;
             }
         }
-        const bool here = c.reached == c.current;
-        EXPECT_EQ(d->worldViewState.size(), size_t(c.reached - (here ? 1 : 0)));
-        if (here) {
+        const int shownMalls = std::min(c.reached, 5);
+        EXPECT_EQ(d->worldViewState.size(), size_t(shownMalls - 1)) << "all but where one is";
+        if (c.reached == c.current || c.reached > 5) {
             run(0.8);
-            EXPECT_FALSE(shown(groupOf(map, c.reached)->getByKey("reachBalloon")));
+            EXPECT_FALSE(shown(groupOf(map, shownMalls)->getByKey("reachBalloon")));
+            // Pointing at the current mall offers nothing.
+            KZEntity* here = groupOf(map, c.current);
+            hoverOn(here);
+            EXPECT_FALSE(shown(here->getByKey("play")));
+            EXPECT_FALSE(shown(here->getByKey("icon")));
             clearRoot();
             continue;
         }
@@ -136,6 +144,132 @@ TEST_F(WorldViewTest, GroupsFollowTheReachedAndTheCurrentMall) {
         EXPECT_NEAR(nodeOf(balloon)->getPos().y, restY, 3.0f) << "back after a second";
         clearRoot();
     }
+}
+
+// The world as drawn before and after the end: an island and a name for each mall the game
+// carries (green once reached), open sea where no mall is. Drawn without its clouds and
+// balloons.
+TEST_F(WorldViewTest, TheWorldShowsTheMallsTheGameCarriesAndNoOther) {
+    startWithPlayer(7, 0);
+    MRK3Save::setDepartmentOpen("China_Souvenir", true);
+    MRK3Save::setEndGameAnimShown();
+    const struct {
+        int reached;
+        const char* picture;
+        const char* shot;
+    } cases[] = {{1, "malAll_WhenInW1", "world-first-mall"},
+                 {2, "malAll_WhenInW2", "world-second-mall"},
+                 {3, "malAll_WhenInW6", "world-finished"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reached);
+        MRK3Save::setReachedMall(c.reached);
+        MRK3Save::setMall(1);
+        COMap* map = openMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(state(map)->lastMall, 2) << "the game carries two malls";
+        KZEntity* view = viewOf(map);
+        EXPECT_EQ(pictureOf(view), c.picture);
+        map->openWorldView(nullptr);
+        run(0.8);
+        for (const char* layer : {"clouds", "1", "2", "3", "4", "5"}) {
+            view->getByKey(layer)->getComponent<CO2DRenderable>()->setVisible(false);
+        }
+        shoot(c.shot, 1);
+        for (int m = 1; m <= 5; ++m) {
+            SCOPED_TRACE(m);
+            const bool carried = m <= 2;
+            // Beside the house on the island's left.
+            const Rgb land = at(int(kZoomIn[m - 1].x) - 60, int(kZoomIn[m - 1].y) + 10);
+            if (!carried) {
+                EXPECT_GT(land.b, land.r + 80)
+                    << "open sea: " << int(land.r) << "," << int(land.g) << "," << int(land.b);
+            } else if (m <= c.reached) {
+                EXPECT_GT(land.g, land.r + 30) << "green, reached";
+            } else {
+                EXPECT_LT(std::abs(land.r - land.g), 20) << "bare, to come";
+                EXPECT_GT(land.r, 150) << "bare, to come";
+            }
+            // The name on the sea below the island.
+            int letters = 0;
+            const int nameY = int(kZoomIn[m - 1].y) + 102;
+            for (int y = nameY - 8; y <= nameY + 8; ++y) {
+                for (int x = int(kZoomIn[m - 1].x) - 80; x <= int(kZoomIn[m - 1].x) + 80; ++x) {
+                    const Rgb p = at(x, y);
+                    letters += p.r > 220 && p.g > 220 && p.b > 200;
+                }
+            }
+            if (carried) {
+                EXPECT_GT(letters, 150) << "its name";
+            } else {
+                EXPECT_EQ(letters, 0) << "no name of a mall that does not exist";
+            }
+        }
+        clearRoot();
+    }
+}
+
+// The end's fireworks burst: the sparks of one rocket leave it in every direction, not along one
+// line. Measured against the same view drawn without them.
+TEST_F(WorldViewTest, TheEndsFireworksBurstInEveryDirection) {
+    startWithPlayer(7, 0);
+    MRK3Save::setDepartmentOpen("China_Souvenir", true);
+    MRK3Save::setEndGameAnimShown();
+    MRK3Save::setReachedMall(3);
+    MRK3Save::setMall(1);
+    COMap* map = openMap();
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    map->openWorldView(nullptr);
+    for (int i = 0; i < 240 && d->fireworks.empty(); ++i) {
+        frame(1.0 / 60.0);
+    }
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    KZEntity* emitter = d->fireworks.front()->getChildAt(0);
+    const KZ2DVec origin = emitter->getComponent<CO2DNode>()->getGlobalPos();
+    run(0.45);
+    ASSERT_EQ(d->fireworks.size(), 1u);
+    KZEntity* view = viewOf(map);
+    view->getByKey("clouds")->getComponent<CO2DRenderable>()->setVisible(false);
+    // The rocket's emitter and the layer that draws its free sparks.
+    const auto showRocket = [&](bool shownNow) {
+        KZEntity* rocket = d->fireworks.front();
+        for (int i = 0; i < rocket->getNumChildren(); ++i) {
+            if (auto* drawn = rocket->getChildAt(i)->getComponent<CO2DRenderable>()) {
+                drawn->setVisible(shownNow);
+            }
+        }
+    };
+    showRocket(false);
+    drawTree(1);
+    const std::vector<uint8_t> without = pixels;
+    showRocket(true);
+    shoot("world-firework", 1);
+    // Spark pixels by direction from the rocket, in eight sectors of 45 degrees.
+    int sectors[8] = {};
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const int diff = std::abs(pixels[i] - without[i]) +
+                         std::abs(pixels[i + 1] - without[i + 1]) +
+                         std::abs(pixels[i + 2] - without[i + 2]);
+        if (diff < 60) {
+            continue;
+        }
+        const int x = int(i / 4) % kLayoutWidth;
+        const int y = int(i / 4) / kLayoutWidth;
+        const float dx = float(x) - origin.x;
+        const float dy = float(y) - origin.y;
+        if (dx * dx + dy * dy < 8.0f * 8.0f) {
+            continue;
+        }
+        const float degrees = std::atan2(-dy, dx) * 180.0f / 3.14159265f + 360.0f;
+        ++sectors[int(degrees / 45.0f) % 8];
+    }
+    int lit = 0;
+    for (int count : sectors) {
+        lit += count > 0;
+    }
+    EXPECT_GE(lit, 6) << sectors[0] << " " << sectors[1] << " " << sectors[2] << " " << sectors[3]
+                      << " " << sectors[4] << " " << sectors[5] << " " << sectors[6] << " "
+                      << sectors[7];
 }
 
 TEST_F(WorldViewTest, TheViewZoomsInOntoTheCurrentMall) {
@@ -173,7 +307,7 @@ TEST_F(WorldViewTest, PointingAtAnEarlierMallShowsItsPlayButton) {
     startWithPlayer(7, 0);
     // The pointer rests on the second mall before the view opens: the group shows at once.
     hoverAt(365, 206);
-    COMap* map = openViewOn(3, 1);
+    COMap* map = openViewOn(3, 3);
     ASSERT_NE(map, nullptr);
     KZEntity* second = groupOf(map, 2);
     run(0.4);

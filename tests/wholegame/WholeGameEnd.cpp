@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,9 @@ void WholeGameTest::endOfTheGame() {
     }
     ASSERT_NE(film, nullptr);
     EXPECT_EQ(screenOfType("China_Map"), nullptr) << "the map goes with the cinematic";
+    // Owed in the save until each has been shown.
+    EXPECT_TRUE(MRK3Save::isEndGameCinematicDue());
+    EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
     EXPECT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
     run(1.0);
     checkScreen("cinematic-end", {});
@@ -166,7 +170,10 @@ void WholeGameTest::endOfTheGame() {
     ASSERT_NE(credits, nullptr);
     run(1.0);
     checkScreen("credits", {"creditsPad"});
+    EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+    EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
     clickOn(credits, "ok");
+    EXPECT_FALSE(MRK3Save::isEndGameCreditDue());
 
     // The finished world, opened by itself: the tip fades in and the fireworks start.
     KZEntity* china = waitForScreen("China_Map", 2.0);
@@ -183,7 +190,7 @@ void WholeGameTest::endOfTheGame() {
     EXPECT_FALSE(m->fireworks.empty()) << "a firework a second";
     checkScreen("end-of-the-game", {"China_Map", "mapZoomOut", "tipEndGame"});
     // Read without the clouds and sparks that drift over it: the tip's card, the gold frame of
-    // the finished world, the game's two malls green and the third island bare, all dimmed.
+    // the finished world, the game's two malls green and open sea where no mall is, all dimmed.
     showChildren(view->getByKey("clouds"), false);
     showChildren(view->getByKey("fireworkContainer"), false);
     drawTree(1);
@@ -194,14 +201,25 @@ void WholeGameTest::endOfTheGame() {
     expectNear(8, 384, Rgb{122, 108, 68}, 30, "the gold frame, dimmed");
     const Rgb second = at(425, 206);
     EXPECT_GT(second.g, second.r + 20) << "the second mall, green";
-    const Rgb third = at(990, 174);
-    EXPECT_LT(std::abs(third.r - third.g), 20) << "the third island, bare";
-    EXPECT_GT(third.r, second.r) << "the third island, bare";
+    // Where the third and fourth malls' islands would lie, beside the tip.
+    for (const auto& [x, y] : {std::pair<int, int>{990, 174}, {965, 530}}) {
+        const Rgb sea = at(x, y);
+        EXPECT_GT(sea.b, sea.r + 40) << "open sea at " << x << "," << y;
+    }
 
     clickOn(tip, "pad.ok");
     run(0.6);
     EXPECT_EQ(screenOfType("tipEndGame"), nullptr);
     EXPECT_TRUE(MRK3Save::isEndGameAnimShown());
+    // The second mall, where the player is, offers no flight there; the first offers its visit.
+    for (int mall : {2, 1}) {
+        KZEntity* group = view->getByKey(std::to_string(mall));
+        const KZ2DVec point = centreOf(group);
+        pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, int(point.x), int(point.y), 0);
+        frame(1.0 / 60.0);
+        EXPECT_EQ(shownNow(group->getByKey("play")), mall == 1) << "mall " << mall;
+    }
+    EXPECT_EQ(m->worldViewState.size(), 1u) << "only the first mall to fly to";
     clickOn(view, "back");
     run(0.3);
 
