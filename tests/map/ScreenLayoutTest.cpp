@@ -497,6 +497,48 @@ protected:
             }
         }
     }
+    // Drawn with its console bar hidden, the storage-fitting screen shows only its background
+    // (its gradient, and its dark band from row 660) where the bar stands and, below the title's
+    // rows, outside the shown columns: no slot, piece, storage or tray frame runs there.
+    void expectFitClearOfTheConsole(KZEntity* screen) {
+        KZEntity* bar = childOfType(screen, MRK3Save::isTimedMode() ? "minigamesConsoleTimed"
+                                                                    : "minigamesConsoleUntimed");
+        ASSERT_NE(bar, nullptr);
+        bar->getComponent<CO2DRenderable>()->setVisible(false);
+        shootAndFind("fit-without-console", nullptr, 0, 0, 0);
+        bar->getComponent<CO2DRenderable>()->setVisible(true);
+        constexpr int kBarTop = 640, kBandTop = 660, kTitleRows = 100;
+        const auto background = [](int y) {
+            if (y >= kBandTop) {
+                return std::array<int, 3>{0x17, 0x28, 0x1f};
+            }
+            const double f = (y + 0.5) / 768.0;
+            return std::array<int, 3>{int(0x3d + (0x22 - 0x3d) * f + 0.5),
+                                      int(0x5a + (0x3a - 0x5a) * f + 0.5),
+                                      int(0x4c + (0x30 - 0x4c) * f + 0.5)};
+        };
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        int underTheBar = 0, outsideTheColumns = 0;
+        for (int y = kTitleRows; y < 768; ++y) {
+            const std::array<int, 3> expected = background(y);
+            for (int x = 0; x < width; ++x) {
+                const bool inBar = y >= kBarTop;
+                const bool outside = x + hidden < int(kLeft) || x + hidden >= int(kRight);
+                if (!inBar && !outside) {
+                    continue;
+                }
+                const uint8_t* p = &lastPicture[(size_t(y) * width + x) * 4];
+                bool differs = false;
+                for (int c = 0; c < 3; ++c) {
+                    differs = differs || std::abs(p[c] - expected[c]) > 6;
+                }
+                (inBar ? underTheBar : outsideTheColumns) += differs;
+            }
+        }
+        EXPECT_EQ(underTheBar, 0) << "pixels of the board or the tray under the console bar";
+        EXPECT_EQ(outsideTheColumns, 0) << "pixels of the board or the tray outside the columns";
+    }
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
     // Parts left out of the walk, with the reason where it is set.
@@ -1085,6 +1127,7 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             }
             if (std::string(type) == "minigamesFit") {
                 expectFitTrayApart(screen, fromSummary);
+                expectFitClearOfTheConsole(screen);
             }
             if (std::string(type) == "minigamesMatch" && fromSummary) {
                 KZEntity* console = childOfType(screen, "minigamesConsoleTimed");
