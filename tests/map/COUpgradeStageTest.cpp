@@ -660,7 +660,7 @@ TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
               kzCheckedFormat(
                   PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"), 10, 12));
-    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Box holds 10, then 12 hints");
+    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Holds 10, then 12 hints");
 }
 
 TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {

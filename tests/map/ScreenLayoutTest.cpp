@@ -1149,6 +1149,39 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
 // Walks of their own, each its own suite beside the long one above.
 class ScreenWalkTest : public ScreenLayoutTest {
 protected:
+    static bool meets(float l, float t, float r, float b, float ol, float ot, float orr, float ob) {
+        return l < orr && ol < r && t < ob && ot < b;
+    }
+    // The price balloon's text keeps a margin inside its border: in the text's rows, the
+    // columns that far in from the border's inner edge show only the balloon's own fill.
+    void expectTextInsideTheBorder(KZEntity* balloon, const std::string& name) {
+        constexpr int kBorder = 5, kInnerRight = 280, kMargin = 8, kCorner = 20;
+        float l, t, r, b, tl, tt, tr, tb;
+        ASSERT_TRUE(boxOf(balloon->getComponent<CO2DNode>(), l, t, r, b)) << name;
+        ASSERT_TRUE(boxOf(balloon->getByKey("info")->getComponent<CO2DNode>(), tl, tt, tr, tb))
+            << name;
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        const auto pixel = [&](int x, int y) {
+            return &lastPicture[(size_t(y) * width + x - hidden) * 4];
+        };
+        // Beside the heart, under the text: the balloon's fill.
+        const uint8_t* fill = pixel(int(l) + 20, int(t) + 70);
+        int ink = 0;
+        // Below the rounded corners' rows.
+        for (int y = std::max(int(tt), int(t) + kCorner); y < int(tb); ++y) {
+            for (int dx = 0; dx < kMargin; ++dx) {
+                for (const int x : {int(l) + kBorder + dx, int(l) + kInnerRight - kMargin + dx}) {
+                    const uint8_t* p = pixel(x, y);
+                    ink += std::abs(p[0] - fill[0]) + std::abs(p[1] - fill[1]) +
+                               std::abs(p[2] - fill[2]) >
+                           30;
+                }
+            }
+        }
+        EXPECT_EQ(ink, 0) << name << ": text pixels within " << kMargin
+                          << " pixels of the balloon's border";
+    }
     // A full hand follows the pointer to either edge of what the narrow window shows, as
     // beside the customers at either end: its columns stay inside; what they cover is the
     // hand's to cover.
@@ -1503,12 +1536,15 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             MRK3Save::setStationUpgrade(station, "Slot", 1, mall);
             MRK3Save::setStationUpgrade(station, "Speed", 1, mall);
         }
-        MRK3Save::setMallFlag("treat", true, mall);
+        for (const char* station : {"treat", "magicalBox", "giftStation"}) {
+            MRK3Save::setMallFlag(station, true, mall);
+        }
         KZEntity* screen = root()->appendNewChild("upgradeStage");
         run(1.0);
         KZEntity* view = childOfType(screen, mall == 1 ? "Rio_Upgrade" : "China_Upgrade");
         ASSERT_NE(view, nullptr);
-        int pointed = 0;
+        COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
+        int pointed = 0, previews = 0;
         for (int i = 0; i < view->getNumChildren(); ++i) {
             KZEntity* spot = view->getChildAt(i);
             auto* mouse = spot->getComponent<COMouse>();
@@ -1558,6 +1594,23 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
 TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
     startPlayer();
     // The first visit comes after the days that opened the gift station.
+                expectTextInsideTheBorder(balloon, nameOf(spot));
+            }
+            // A staff place's preview of the hired staff stands clear of its Buy.
+            auto hovered = u->items.find(u->hoveredItem);
+            float hl, ht, hr, hb, bl, bt, br, bb;
+            if (hovered != u->items.end() && hovered->second.npcFigure &&
+                hovered->second.npcFigure->getComponent<CO2DRenderable>()->getVisible() &&
+                u->upgradeButton->getComponent<CO2DRenderable>()->getOwnVisible() &&
+                boxOf(hovered->second.npcFigure->getComponent<CO2DNode>(), hl, ht, hr, hb) &&
+                boxOf(u->upgradeButton->getComponent<CO2DNode>(), bl, bt, br, bb)) {
+                ++previews;
+                shootAndFind("upgrade-staff-" + std::to_string(mall) + "-" + nameOf(spot), nullptr,
+                             0, 0, 0);
+                EXPECT_FALSE(meets(hl, ht, hr, hb, bl, bt, br, bb))
+                    << nameOf(spot) << ": the preview (" << hl << "," << ht << ")-(" << hr << ","
+                    << hb << ") under the Buy (" << bl << "," << bt << ")-(" << br << "," << bb
+                    << ")";
     for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
         MRK3Save::setStationUpgrade(station, "Slot", 1);
         MRK3Save::setStationUpgrade(station, "Speed", 1);
@@ -1566,6 +1619,7 @@ TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
     MRK3Save::setMallFlag("giftStation", true);
     MRK3Save::setUpgradeHeart(40);
     PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        EXPECT_GT(previews, 0);
     // A light is a see-through ring round the station it marks, over the station's label.
     allowed = [](KZEntity*, KZEntity* over) {
         return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
