@@ -1149,6 +1149,27 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
 // Walks of their own, each its own suite beside the long one above.
 class ScreenWalkTest : public ScreenLayoutTest {
 protected:
+    // The upgrade screen of a first visit, its tutorial on its first step; null when it did not
+    // open.
+    COUpgradeStage* openUpgradeTutorial() {
+        startPlayer();
+        // The first visit comes after the days that opened the gift station.
+        for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        MRK3Save::setMallFlag("giftStation", true);
+        MRK3Save::setUpgradeHeart(40);
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        // A light is a see-through ring round the station it marks, over the station's label.
+        allowed = [](KZEntity*, KZEntity* over) {
+            return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
+        };
+        KZEntity* screen = root()->appendNewChild("upgradeStage");
+        run(1.0);
+        return screen->getComponent<COUpgradeStage>();
+    }
     static bool meets(float l, float t, float r, float b, float ol, float ot, float orr, float ob) {
         return l < orr && ol < r && t < ob && ot < b;
     }
@@ -1573,27 +1594,6 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
                     inkAt(int(l) + 1, middle - 10, int(l) + 3, middle + 10, ink[0], ink[1], ink[2]),
                     2 * 20)
                     << nameOf(spot) << ": the balloon's left border";
-            }
-            if (nameOf(spot).find("FloorThumb_area") != std::string::npos) {
-                shootAndFind("upgrade-floor-" + std::to_string(mall), nullptr, 0, 0, 0);
-            }
-            mouse->eventMouseOut.raise(spot);
-            run(0.1);
-        }
-        EXPECT_GT(pointed, 2);
-        clearRoot();
-    }
-    MRK3Save::setMall(1);
-    MRK3Save::setReachedMall(1);
-}
-
-// The upgrade screen's first-visit tutorial, step by step as a player meets it. Where a step
-// sends the pointer (its OK, its lights) the station under it opens its price balloon and Buy,
-// and Buy its confirmation: the step's balloon stays clear of the price balloon, Buy and the
-// confirmation's answers, and is drawn over all of them, its OK and its text in sight.
-TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
-    startPlayer();
-    // The first visit comes after the days that opened the gift station.
                 expectTextInsideTheBorder(balloon, nameOf(spot));
             }
             // A staff place's preview of the hired staff stands clear of its Buy.
@@ -1611,27 +1611,30 @@ TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
                     << nameOf(spot) << ": the preview (" << hl << "," << ht << ")-(" << hr << ","
                     << hb << ") under the Buy (" << bl << "," << bt << ")-(" << br << "," << bb
                     << ")";
-    for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
-        MRK3Save::setStationUpgrade(station, "Slot", 1);
-        MRK3Save::setStationUpgrade(station, "Speed", 1);
-    }
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setMallFlag("giftStation", true);
-    MRK3Save::setUpgradeHeart(40);
-    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+            }
+            if (nameOf(spot).find("FloorThumb_area") != std::string::npos) {
+                shootAndFind("upgrade-floor-" + std::to_string(mall), nullptr, 0, 0, 0);
+            }
+            mouse->eventMouseOut.raise(spot);
+            run(0.1);
+        }
+        EXPECT_GT(pointed, 2);
         EXPECT_GT(previews, 0);
-    // A light is a see-through ring round the station it marks, over the station's label.
-    allowed = [](KZEntity*, KZEntity* over) {
-        return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
-    };
-    KZEntity* screen = root()->appendNewChild("upgradeStage");
-    run(1.0);
-    auto* upgrade = screen->getComponent<COUpgradeStage>();
+        clearRoot();
+    }
+    MRK3Save::setMall(1);
+    MRK3Save::setReachedMall(1);
+}
+
+// The upgrade screen's first-visit tutorial, step by step as a player meets it. Where a step
+// sends the pointer (its OK, its lights) the station under it opens its price balloon and Buy,
+// and Buy its confirmation: the step's balloon stays clear of the price balloon, Buy and the
+// confirmation's answers, and is drawn over all of them, its OK and its text in sight.
+TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
+    COUpgradeStage* upgrade = openUpgradeTutorial();
     ASSERT_NE(upgrade, nullptr);
     COUpgradeStagePrivate* u = upgrade->priv();
     ASSERT_NE(u->tutorial, nullptr);
-    const auto meets = [](float l, float t, float r, float b, float ol, float ot, float orr,
-                          float ob) { return l < orr && ol < r && t < ob && ot < b; };
     const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
     const auto pixel = [&](float x, float y) {
         const int width = PLWindow::instance()->getGameWidth();
@@ -1735,6 +1738,81 @@ TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
     EXPECT_EQ(steps, 3);
     EXPECT_GT(hovered, 0);
     EXPECT_GT(confirmed, 0);
+    allowed = nullptr;
+    clearRoot();
+}
+
+// The same tutorial with the pointer on no station: the ring of each step that has one is
+// centred on what the step speaks of (the recommended station, then the Buy that spends the
+// hearts, shown in its own yellow under the ring), and the step's balloon covers neither that,
+// its price balloon, the treats nor any floor tile.
+TEST_P(ScreenWalkTest, EachUpgradeTutorialStepRingsWhatItSpeaksOfUncovered) {
+    COUpgradeStage* upgrade = openUpgradeTutorial();
+    ASSERT_NE(upgrade, nullptr);
+    COUpgradeStagePrivate* u = upgrade->priv();
+    const std::map<int, std::function<KZEntity*()>> ringed = {
+        {2, [&] { return u->view->getByKey("i_station_restock_x_slot_1"); }},
+        {3, [&] { return u->upgradeButton; }}};
+    const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+    int steps = 0, rings = 0;
+    for (; u->tutorial && steps < 8; ++steps) {
+        COTutorial* tutorial = u->tutorial->getComponent<COTutorial>();
+        ASSERT_NE(tutorial, nullptr);
+        const int number = tutorial->stepNumber();
+        SCOPED_TRACE("upgrade tutorial step " + std::to_string(number));
+        shootAndFind("upgrade-tutorial-unpointed-" + std::to_string(number), nullptr, 0, 0, 0);
+        float bl, bt, br, bb;
+        ASSERT_TRUE(boxOf(tutorial->balloon()->getComponent<CO2DNode>(), bl, bt, br, bb));
+        std::vector<KZEntity*> uncovered;
+        for (const char* key : {"z_station_restock_x_area_0", "z_station_treat_x_area_0",
+                                "f_upgradeFloorThumb_tile_Original", "f_upgradeFloorThumb_tile_1",
+                                "f_upgradeFloorThumb_tile_2"}) {
+            uncovered.push_back(u->view->getByKey(key));
+        }
+        for (KZEntity* shown : {u->pad, u->upgradeButton}) {
+            if (shown->getComponent<CO2DRenderable>()->getOwnVisible()) {
+                uncovered.push_back(shown);
+            }
+        }
+        for (KZEntity* entity : uncovered) {
+            float l, t, r, b;
+            ASSERT_NE(entity, nullptr);
+            ASSERT_TRUE(boxOf(entity->getComponent<CO2DNode>(), l, t, r, b)) << nameOf(entity);
+            EXPECT_FALSE(meets(l, t, r, b, bl, bt, br, bb))
+                << nameOf(entity) << " under the step's balloon";
+        }
+        for (const TutorialLight& light : tutorial->step().lights) {
+            if (!light.shown || !light.entity) {
+                continue;
+            }
+            ++rings;
+            const auto named = ringed.find(number);
+            ASSERT_NE(named, ringed.end()) << "a ring on a step that names nothing";
+            KZEntity* thing = named->second();
+            ASSERT_NE(thing, nullptr);
+            EXPECT_TRUE(thing->getComponent<CO2DRenderable>()->getOwnVisible())
+                << nameOf(thing) << " is not shown";
+            float l, t, r, b, x, y, xr, yb;
+            ASSERT_TRUE(boxOf(light.entity->getComponent<CO2DNode>(), x, y, xr, yb));
+            ASSERT_TRUE(boxOf(thing->getComponent<CO2DNode>(), l, t, r, b));
+            const float cx = (x + xr) / 2, cy = (y + yb) / 2;
+            EXPECT_TRUE(cx > l && cx < r && cy > t && cy < b)
+                << "the ring's centre (" << cx << "," << cy << ") is off " << nameOf(thing);
+            if (thing == u->upgradeButton) {
+                const int width = PLWindow::instance()->getGameWidth();
+                const uint8_t* p =
+                    &lastPicture[(size_t(cy) * width + size_t(int(cx) - hidden)) * 4];
+                EXPECT_TRUE(p[0] > 200 && p[1] > 150 && p[2] < 110)
+                    << "no Buy yellow under the ring: " << int(p[0]) << "," << int(p[1]) << ","
+                    << int(p[2]);
+            }
+        }
+        tutorial->onMouseUp(nullptr, 0, 0);
+        run(0.3);
+    }
+    EXPECT_EQ(u->tutorial, nullptr) << "the tutorial did not end";
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(rings, 2);
     allowed = nullptr;
     clearRoot();
 }
