@@ -495,6 +495,7 @@ void COUpgradeStage::onUpdate(KZEntity*, float) {
         hidePad();
     }
     d->hideRequested = d->keepOpen = d->justEntered = false;
+    openRingedBuy();
 }
 
 void COUpgradeStage::hidePad() {
@@ -561,6 +562,44 @@ void COUpgradeStage::leaveHovered() {
     d->hoveredArea = nullptr;
 }
 
+KZEntity* COUpgradeStage::shownItem(const UpgradeArea& area) const {
+    const int level = area.kind == "Slot" ? savedLevel(area.name, area.kind) : 1;
+    auto entity = area.levels.find(level);
+    return entity == area.levels.end() || !d->items.count(entity->second) ? nullptr
+                                                                          : entity->second;
+}
+
+void COUpgradeStage::openRingedBuy() {
+    COTutorial* runner = d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr;
+    CO2DNode* stage = owner()->getComponent<CO2DNode>();
+    CO2DNode* buy = d->upgradeButton ? d->upgradeButton->getComponent<CO2DNode>() : nullptr;
+    auto* buyLook = d->upgradeButton ? d->upgradeButton->getComponent<CO2DRenderable>() : nullptr;
+    if (!runner || !stage || !buy || !buyLook || buyLook->getOwnVisible() || d->confirmPad) {
+        return;
+    }
+    for (const TutorialLight& light : runner->step().lights) {
+        CO2DNode* ring = light.entity ? light.entity->getComponent<CO2DNode>() : nullptr;
+        if (!light.shown || !ring) {
+            continue;
+        }
+        const KZ2DVec centre =
+            ring->localToScreen(KZ2DVec(ring->getWidth() / 2, ring->getHeight() / 2));
+        for (const auto& [zone, area] : d->areas) {
+            KZEntity* shown = zone->getComponent<COMouse>() ? shownItem(area) : nullptr;
+            const UpgradeItem* item = shown ? &d->items[shown] : nullptr;
+            if (!item || item->cost < 0 || isMaxed(item->upgradeKey(), *item)) {
+                continue;
+            }
+            const KZ2DVec from = stage->localToScreen(KZ2DVec(item->buttonX, item->buttonY));
+            if (centre.x >= from.x && centre.x <= from.x + buy->getWidth() && centre.y >= from.y &&
+                centre.y <= from.y + buy->getHeight()) {
+                onAreaMouseIn(zone);
+                return;
+            }
+        }
+    }
+}
+
 void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     flushHover();
     leaveHovered();
@@ -571,14 +610,13 @@ void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
         return;
     }
     const UpgradeArea& area = found->second;
-    const int level = area.kind == "Slot" ? savedLevel(area.name, area.kind) : 1;
-    auto entity = area.levels.find(level);
-    if (entity == area.levels.end() || !d->items.count(entity->second)) {
+    KZEntity* shown = shownItem(area);
+    if (!shown) {
         KZLOG_ERROR("%s: no item of %s%s at level %d", kWho, area.name.c_str(), area.kind.c_str(),
-                    level);
+                    area.kind == "Slot" ? savedLevel(area.name, area.kind) : 1);
         return;
     }
-    d->hoveredItem = entity->second;
+    d->hoveredItem = shown;
     const UpgradeItem& item = d->items[d->hoveredItem];
     // A step without a price is not for sale.
     if (isMaxed(item.upgradeKey(), item) || item.cost < 0) {

@@ -10,6 +10,7 @@
 #include <string>
 
 struct COUpgradeStagePrivate;
+struct UpgradeArea;
 struct UpgradeItem;
 
 class COUpgradeStage : public KZComponent {
@@ -71,6 +72,11 @@ private:
     void showTitle();
     // The saved level of a station's kind; a missing staff level reads as 1.
     int savedLevel(const std::string& name, const std::string& kind) const;
+    // The item entity a zone shows at its saved level; null when it has none.
+    KZEntity* shownItem(const UpgradeArea& area) const;
+    // A tutorial step that rings where a station's Buy stands opens that station's balloon and
+    // Buy while no other is open, so the ring never marks an empty spot.
+    void openRingedBuy();
     KZEntity* viewChild(const std::string& key) const;
 
     std::unique_ptr<COUpgradeStagePrivate> d;

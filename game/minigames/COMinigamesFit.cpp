@@ -26,15 +26,17 @@ constexpr int kPiecesPerDeal = 6;
 constexpr int kWideningTries = 100;
 constexpr int kGoal = 3;
 constexpr float kCell = 66.0f;
+// The storage's eight rows end above the console bar (y 640), which every window size shows at
+// the same height of the layout; its columns end inside the columns a narrow window shows.
 constexpr float kSlotX = 510.0f;
-constexpr float kSlotY = 150.0f;
+constexpr float kSlotY = 121.0f;
 // The tray left of the storage, inside the frame the background draws and above the console:
 // two columns of three cells, one piece a cell, drawn small until it is taken, so that every
 // piece shows whole and apart within the columns a narrow window shows.
 constexpr float kTrayLeft = 138.0f;
-constexpr float kTrayTop = 80.0f;
+constexpr float kTrayTop = 88.0f;
 constexpr float kTrayCellWidth = 142.0f;
-constexpr float kTrayCellHeight = 186.0f;
+constexpr float kTrayCellHeight = 176.0f;
 constexpr int kTrayColumns = 2;
 constexpr float kTrayScale = 0.66f;
 // The centre of a piece's middle square, its pivot.

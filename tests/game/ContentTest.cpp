@@ -227,6 +227,7 @@ const char* const kEntityTypes[] = {"splash",
                                     "tutorialBlocker",
                                     "smallTutorialBalloon",
                                     "bigTutorialBalloon",
+                                    "wideTutorialBalloon",
                                     "tutorialLight",
                                     "tutorialLightSmall",
                                     "tutorialLightBig",
@@ -617,8 +618,8 @@ TEST_F(ContentTest, TheStorageFittingScreenHasItsStorageRowTextsAndPictures) {
     const Json::Value& storage = type["children"][0];
     EXPECT_EQ(storage["key"].asString(), "storage");
     EXPECT_TRUE(storage["type"].isMember("COMouse"));
-    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["x"].asFloat(), 445.0f);
-    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["y"].asFloat(), 97.0f);
+    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["x"].asFloat(), 465.0f);
+    EXPECT_EQ(storage["type"]["CO2DNode"]["pos"]["y"].asFloat(), 76.0f);
     EXPECT_EQ(storage["type"]["CO2DAnim"]["resourceName"].asString(), "minigameFitStorage");
 
     const auto png = filesWithExtension("png");

@@ -660,7 +660,7 @@ TEST_F(UpgradeStageTest, TheMagicalBoxBalloonFormatsItsHintLimits) {
     EXPECT_EQ(shownText(d->pad->getByKey("info")),
               kzCheckedFormat(
                   PLStringTable::instance()->getString("upgradePad.magicalBox.Slot.info"), 10, 12));
-    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Box holds 10, then 12 hints");
+    EXPECT_EQ(shownText(d->pad->getByKey("info")), "Holds 10, then 12 hints");
 }
 
 TEST_F(UpgradeStageTest, BuyingAStepPaysTheHeartsWritesTheLevelAndSavesOnce) {
@@ -967,6 +967,42 @@ TEST_F(UpgradeStageTest, TheScriptsStepsAskForWhatTheyWaitFor) {
     }
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(d->tutorial, nullptr);
+}
+
+// A step whose ring falls on where a station's Buy stands opens that station's balloon and Buy
+// while no other is open, also once the pointer has left another station; a ring round a
+// station itself opens nothing, pointing being the player's to do.
+TEST_F(UpgradeStageTest, AStepRingingWhereABuyStandsShowsThatBuy) {
+    const struct {
+        const char* light;
+        bool opens;
+    } cases[] = {{"step.1.lightSmall=175.128;", true}, {"step.1.lightBig=130.163;", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.light);
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        writeAsset("entityTypes/tutorial/mapTutorial5.kzc",
+                   std::string("step.1.type=buy;\nstep.1.size=small;\nstep.1.x=600;\n"
+                               "step.1.y=400;\nstep.1.button=1;\nstep.1.successType=click;\n") +
+                       c.light + "\n");
+        open();
+        steps(2);
+        ASSERT_NE(d->tutorial, nullptr);
+        EXPECT_EQ(isVisible(d->upgradeButton), c.opens);
+        EXPECT_EQ(isVisible(d->pad), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(d->items[d->hoveredItem].upgradeKey(), "restockSlot");
+            KZEntity* staff = zone("z_station_restock_NPC_area_0");
+            upgrade->onAreaMouseIn(staff);
+            steps(1);
+            EXPECT_EQ(d->items[d->hoveredItem].upgradeKey(), "restockSpeed");
+            upgrade->onAreaMouseOut(staff);
+            steps(2);
+            EXPECT_EQ(d->items[d->hoveredItem].upgradeKey(), "restockSlot");
+            EXPECT_TRUE(isVisible(d->upgradeButton));
+        }
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
 }
 
 TEST_F(UpgradeStageTest, AScriptThatEndsAtOnceOrCannotRunLeavesTheExitShown) {

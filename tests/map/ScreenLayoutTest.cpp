@@ -497,6 +497,48 @@ protected:
             }
         }
     }
+    // Drawn with its console bar hidden, the storage-fitting screen shows only its background
+    // (its gradient, and its dark band from row 660) where the bar stands and, below the title's
+    // rows, outside the shown columns: no slot, piece, storage or tray frame runs there.
+    void expectFitClearOfTheConsole(KZEntity* screen) {
+        KZEntity* bar = childOfType(screen, MRK3Save::isTimedMode() ? "minigamesConsoleTimed"
+                                                                    : "minigamesConsoleUntimed");
+        ASSERT_NE(bar, nullptr);
+        bar->getComponent<CO2DRenderable>()->setVisible(false);
+        shootAndFind("fit-without-console", nullptr, 0, 0, 0);
+        bar->getComponent<CO2DRenderable>()->setVisible(true);
+        constexpr int kBarTop = 640, kBandTop = 660, kTitleRows = 100;
+        const auto background = [](int y) {
+            if (y >= kBandTop) {
+                return std::array<int, 3>{0x17, 0x28, 0x1f};
+            }
+            const double f = (y + 0.5) / 768.0;
+            return std::array<int, 3>{int(0x3d + (0x22 - 0x3d) * f + 0.5),
+                                      int(0x5a + (0x3a - 0x5a) * f + 0.5),
+                                      int(0x4c + (0x30 - 0x4c) * f + 0.5)};
+        };
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        int underTheBar = 0, outsideTheColumns = 0;
+        for (int y = kTitleRows; y < 768; ++y) {
+            const std::array<int, 3> expected = background(y);
+            for (int x = 0; x < width; ++x) {
+                const bool inBar = y >= kBarTop;
+                const bool outside = x + hidden < int(kLeft) || x + hidden >= int(kRight);
+                if (!inBar && !outside) {
+                    continue;
+                }
+                const uint8_t* p = &lastPicture[(size_t(y) * width + x) * 4];
+                bool differs = false;
+                for (int c = 0; c < 3; ++c) {
+                    differs = differs || std::abs(p[c] - expected[c]) > 6;
+                }
+                (inBar ? underTheBar : outsideTheColumns) += differs;
+            }
+        }
+        EXPECT_EQ(underTheBar, 0) << "pixels of the board or the tray under the console bar";
+        EXPECT_EQ(outsideTheColumns, 0) << "pixels of the board or the tray outside the columns";
+    }
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
     // Parts left out of the walk, with the reason where it is set.
@@ -1085,6 +1127,7 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
             }
             if (std::string(type) == "minigamesFit") {
                 expectFitTrayApart(screen, fromSummary);
+                expectFitClearOfTheConsole(screen);
             }
             if (std::string(type) == "minigamesMatch" && fromSummary) {
                 KZEntity* console = childOfType(screen, "minigamesConsoleTimed");
@@ -1106,6 +1149,60 @@ TEST_P(ScreenLayoutTest, EveryControlStaysInsideTheNarrowWindow) {
 // Walks of their own, each its own suite beside the long one above.
 class ScreenWalkTest : public ScreenLayoutTest {
 protected:
+    // The upgrade screen of a first visit, its tutorial on its first step; null when it did not
+    // open.
+    COUpgradeStage* openUpgradeTutorial() {
+        startPlayer();
+        // The first visit comes after the days that opened the gift station.
+        for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
+            MRK3Save::setStationUpgrade(station, "Slot", 1);
+            MRK3Save::setStationUpgrade(station, "Speed", 1);
+        }
+        MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+        MRK3Save::setMallFlag("giftStation", true);
+        MRK3Save::setUpgradeHeart(40);
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        // A light is a see-through ring round the station it marks, over the station's label.
+        allowed = [](KZEntity*, KZEntity* over) {
+            return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
+        };
+        KZEntity* screen = root()->appendNewChild("upgradeStage");
+        run(1.0);
+        return screen->getComponent<COUpgradeStage>();
+    }
+    static bool meets(float l, float t, float r, float b, float ol, float ot, float orr, float ob) {
+        return l < orr && ol < r && t < ob && ot < b;
+    }
+    // The price balloon's text keeps a margin inside its border: in the text's rows, the
+    // columns that far in from the border's inner edge show only the balloon's own fill.
+    void expectTextInsideTheBorder(KZEntity* balloon, const std::string& name) {
+        constexpr int kBorder = 5, kInnerRight = 280, kMargin = 8, kCorner = 20;
+        float l, t, r, b, tl, tt, tr, tb;
+        ASSERT_TRUE(boxOf(balloon->getComponent<CO2DNode>(), l, t, r, b)) << name;
+        ASSERT_TRUE(boxOf(balloon->getByKey("info")->getComponent<CO2DNode>(), tl, tt, tr, tb))
+            << name;
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        const auto pixel = [&](int x, int y) {
+            return &lastPicture[(size_t(y) * width + x - hidden) * 4];
+        };
+        // Beside the heart, under the text: the balloon's fill.
+        const uint8_t* fill = pixel(int(l) + 20, int(t) + 70);
+        int ink = 0;
+        // Below the rounded corners' rows.
+        for (int y = std::max(int(tt), int(t) + kCorner); y < int(tb); ++y) {
+            for (int dx = 0; dx < kMargin; ++dx) {
+                for (const int x : {int(l) + kBorder + dx, int(l) + kInnerRight - kMargin + dx}) {
+                    const uint8_t* p = pixel(x, y);
+                    ink += std::abs(p[0] - fill[0]) + std::abs(p[1] - fill[1]) +
+                               std::abs(p[2] - fill[2]) >
+                           30;
+                }
+            }
+        }
+        EXPECT_EQ(ink, 0) << name << ": text pixels within " << kMargin
+                          << " pixels of the balloon's border";
+    }
     // A full hand follows the pointer to either edge of what the narrow window shows, as
     // beside the customers at either end: its columns stay inside; what they cover is the
     // hand's to cover.
@@ -1460,12 +1557,15 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             MRK3Save::setStationUpgrade(station, "Slot", 1, mall);
             MRK3Save::setStationUpgrade(station, "Speed", 1, mall);
         }
-        MRK3Save::setMallFlag("treat", true, mall);
+        for (const char* station : {"treat", "magicalBox", "giftStation"}) {
+            MRK3Save::setMallFlag(station, true, mall);
+        }
         KZEntity* screen = root()->appendNewChild("upgradeStage");
         run(1.0);
         KZEntity* view = childOfType(screen, mall == 1 ? "Rio_Upgrade" : "China_Upgrade");
         ASSERT_NE(view, nullptr);
-        int pointed = 0;
+        COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
+        int pointed = 0, previews = 0;
         for (int i = 0; i < view->getNumChildren(); ++i) {
             KZEntity* spot = view->getChildAt(i);
             auto* mouse = spot->getComponent<COMouse>();
@@ -1494,6 +1594,23 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
                     inkAt(int(l) + 1, middle - 10, int(l) + 3, middle + 10, ink[0], ink[1], ink[2]),
                     2 * 20)
                     << nameOf(spot) << ": the balloon's left border";
+                expectTextInsideTheBorder(balloon, nameOf(spot));
+            }
+            // A staff place's preview of the hired staff stands clear of its Buy.
+            auto hovered = u->items.find(u->hoveredItem);
+            float hl, ht, hr, hb, bl, bt, br, bb;
+            if (hovered != u->items.end() && hovered->second.npcFigure &&
+                hovered->second.npcFigure->getComponent<CO2DRenderable>()->getVisible() &&
+                u->upgradeButton->getComponent<CO2DRenderable>()->getOwnVisible() &&
+                boxOf(hovered->second.npcFigure->getComponent<CO2DNode>(), hl, ht, hr, hb) &&
+                boxOf(u->upgradeButton->getComponent<CO2DNode>(), bl, bt, br, bb)) {
+                ++previews;
+                shootAndFind("upgrade-staff-" + std::to_string(mall) + "-" + nameOf(spot), nullptr,
+                             0, 0, 0);
+                EXPECT_FALSE(meets(hl, ht, hr, hb, bl, bt, br, bb))
+                    << nameOf(spot) << ": the preview (" << hl << "," << ht << ")-(" << hr << ","
+                    << hb << ") under the Buy (" << bl << "," << bt << ")-(" << br << "," << bb
+                    << ")";
             }
             if (nameOf(spot).find("FloorThumb_area") != std::string::npos) {
                 shootAndFind("upgrade-floor-" + std::to_string(mall), nullptr, 0, 0, 0);
@@ -1502,6 +1619,7 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
             run(0.1);
         }
         EXPECT_GT(pointed, 2);
+        EXPECT_GT(previews, 0);
         clearRoot();
     }
     MRK3Save::setMall(1);
@@ -1513,28 +1631,10 @@ TEST_P(ScreenWalkTest, EveryUpgradeBalloonShowsWholeInTheNarrowWindow) {
 // and Buy its confirmation: the step's balloon stays clear of the price balloon, Buy and the
 // confirmation's answers, and is drawn over all of them, its OK and its text in sight.
 TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
-    startPlayer();
-    // The first visit comes after the days that opened the gift station.
-    for (const char* station : {"restock", "treat", "assemblyStation", "giftStation"}) {
-        MRK3Save::setStationUpgrade(station, "Slot", 1);
-        MRK3Save::setStationUpgrade(station, "Speed", 1);
-    }
-    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
-    MRK3Save::setMallFlag("giftStation", true);
-    MRK3Save::setUpgradeHeart(40);
-    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
-    // A light is a see-through ring round the station it marks, over the station's label.
-    allowed = [](KZEntity*, KZEntity* over) {
-        return over && over->entityTypeName().rfind("tutorialLight", 0) == 0;
-    };
-    KZEntity* screen = root()->appendNewChild("upgradeStage");
-    run(1.0);
-    auto* upgrade = screen->getComponent<COUpgradeStage>();
+    COUpgradeStage* upgrade = openUpgradeTutorial();
     ASSERT_NE(upgrade, nullptr);
     COUpgradeStagePrivate* u = upgrade->priv();
     ASSERT_NE(u->tutorial, nullptr);
-    const auto meets = [](float l, float t, float r, float b, float ol, float ot, float orr,
-                          float ob) { return l < orr && ol < r && t < ob && ot < b; };
     const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
     const auto pixel = [&](float x, float y) {
         const int width = PLWindow::instance()->getGameWidth();
@@ -1638,6 +1738,81 @@ TEST_P(ScreenWalkTest, TheUpgradeTutorialStaysInSightOverWhatItAsksFor) {
     EXPECT_EQ(steps, 3);
     EXPECT_GT(hovered, 0);
     EXPECT_GT(confirmed, 0);
+    allowed = nullptr;
+    clearRoot();
+}
+
+// The same tutorial with the pointer on no station: the ring of each step that has one is
+// centred on what the step speaks of (the recommended station, then the Buy that spends the
+// hearts, shown in its own yellow under the ring), and the step's balloon covers neither that,
+// its price balloon, the treats nor any floor tile.
+TEST_P(ScreenWalkTest, EachUpgradeTutorialStepRingsWhatItSpeaksOfUncovered) {
+    COUpgradeStage* upgrade = openUpgradeTutorial();
+    ASSERT_NE(upgrade, nullptr);
+    COUpgradeStagePrivate* u = upgrade->priv();
+    const std::map<int, std::function<KZEntity*()>> ringed = {
+        {2, [&] { return u->view->getByKey("i_station_restock_x_slot_1"); }},
+        {3, [&] { return u->upgradeButton; }}};
+    const int hidden = (1280 - PLWindow::instance()->getGameWidth()) / 2;
+    int steps = 0, rings = 0;
+    for (; u->tutorial && steps < 8; ++steps) {
+        COTutorial* tutorial = u->tutorial->getComponent<COTutorial>();
+        ASSERT_NE(tutorial, nullptr);
+        const int number = tutorial->stepNumber();
+        SCOPED_TRACE("upgrade tutorial step " + std::to_string(number));
+        shootAndFind("upgrade-tutorial-unpointed-" + std::to_string(number), nullptr, 0, 0, 0);
+        float bl, bt, br, bb;
+        ASSERT_TRUE(boxOf(tutorial->balloon()->getComponent<CO2DNode>(), bl, bt, br, bb));
+        std::vector<KZEntity*> uncovered;
+        for (const char* key : {"z_station_restock_x_area_0", "z_station_treat_x_area_0",
+                                "f_upgradeFloorThumb_tile_Original", "f_upgradeFloorThumb_tile_1",
+                                "f_upgradeFloorThumb_tile_2"}) {
+            uncovered.push_back(u->view->getByKey(key));
+        }
+        for (KZEntity* shown : {u->pad, u->upgradeButton}) {
+            if (shown->getComponent<CO2DRenderable>()->getOwnVisible()) {
+                uncovered.push_back(shown);
+            }
+        }
+        for (KZEntity* entity : uncovered) {
+            float l, t, r, b;
+            ASSERT_NE(entity, nullptr);
+            ASSERT_TRUE(boxOf(entity->getComponent<CO2DNode>(), l, t, r, b)) << nameOf(entity);
+            EXPECT_FALSE(meets(l, t, r, b, bl, bt, br, bb))
+                << nameOf(entity) << " under the step's balloon";
+        }
+        for (const TutorialLight& light : tutorial->step().lights) {
+            if (!light.shown || !light.entity) {
+                continue;
+            }
+            ++rings;
+            const auto named = ringed.find(number);
+            ASSERT_NE(named, ringed.end()) << "a ring on a step that names nothing";
+            KZEntity* thing = named->second();
+            ASSERT_NE(thing, nullptr);
+            EXPECT_TRUE(thing->getComponent<CO2DRenderable>()->getOwnVisible())
+                << nameOf(thing) << " is not shown";
+            float l, t, r, b, x, y, xr, yb;
+            ASSERT_TRUE(boxOf(light.entity->getComponent<CO2DNode>(), x, y, xr, yb));
+            ASSERT_TRUE(boxOf(thing->getComponent<CO2DNode>(), l, t, r, b));
+            const float cx = (x + xr) / 2, cy = (y + yb) / 2;
+            EXPECT_TRUE(cx > l && cx < r && cy > t && cy < b)
+                << "the ring's centre (" << cx << "," << cy << ") is off " << nameOf(thing);
+            if (thing == u->upgradeButton) {
+                const int width = PLWindow::instance()->getGameWidth();
+                const uint8_t* p =
+                    &lastPicture[(size_t(cy) * width + size_t(int(cx) - hidden)) * 4];
+                EXPECT_TRUE(p[0] > 200 && p[1] > 150 && p[2] < 110)
+                    << "no Buy yellow under the ring: " << int(p[0]) << "," << int(p[1]) << ","
+                    << int(p[2]);
+            }
+        }
+        tutorial->onMouseUp(nullptr, 0, 0);
+        run(0.3);
+    }
+    EXPECT_EQ(u->tutorial, nullptr) << "the tutorial did not end";
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(rings, 2);
     allowed = nullptr;
     clearRoot();
 }

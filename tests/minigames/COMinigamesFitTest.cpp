@@ -177,7 +177,7 @@ TEST_F(FitTest, TheFirstPieceGoesToTheMiddleAfterItsShapeAndBeforeItsPlace) {
     const Box box = boxOf(first);
     const float spare = 142.0f - 8.0f - (box.right - box.left);
     EXPECT_NEAR((box.left + box.right) / 2, 209.0f + (float(shift) / 50.0f - 0.5f) * spare, 0.5f);
-    EXPECT_NEAR((box.top + box.bottom) / 2, 173.0f, 0.5f);
+    EXPECT_NEAR((box.top + box.bottom) / 2, 176.0f, 0.5f);
     EXPECT_EQ(first->getComponent<CO2DNode>()->getRefPos().x, 99.0f);
     int squares = 0;
     for (int k : fitShapes[shape]) {
@@ -197,7 +197,7 @@ TEST_F(FitTest, TheFirstPieceGoesToTheMiddleAfterItsShapeAndBeforeItsPlace) {
     // The slots stand on their grid, centred.
     EXPECT_EQ(posOf(fit->getSlot(0, 0)).x, 510.0f);
     EXPECT_EQ(posOf(fit->getSlot(9, 7)).x, 510.0f + 66 * 9);
-    EXPECT_EQ(posOf(fit->getSlot(9, 7)).y, 150.0f + 66 * 7);
+    EXPECT_EQ(posOf(fit->getSlot(9, 7)).y, 121.0f + 66 * 7);
 }
 
 TEST_F(FitTest, EveryDealFreesExactlyTheReservedPlacesAndKeepsEarlierReservations) {

@@ -706,12 +706,14 @@ protected:
             ASSERT_EQ(fit->getHeldPiece(), nullptr);
         }
     }
-    // Slots of the top row that show something other than the storage's floor beside them.
-    int topSlotsShowing(COMinigamesFit*) {
-        const Rgb floor = at(470, 150);
+    // Slots of the top row that show something other than the storage's floor above them,
+    // between the storage's top border and the slots.
+    int topSlotsShowing(COMinigamesFit* fit) {
+        const int floorY = int(posOf(fit->getStorage()).y) + 10;
         int showing = 0;
         for (int c = 0; c < COMinigamesFit::kColumns; ++c) {
-            showing += distance(at(510 + 66 * c, 150), floor) > 30;
+            const KZ2DVec slot = posOf(fit->getSlot(c, 0));
+            showing += distance(at(int(slot.x), int(slot.y)), at(int(slot.x), floorY)) > 30;
         }
         return showing;
     }

@@ -149,7 +149,9 @@ TEST_F(TutorialPlaythroughTest, TheBalloonsOkStandsInsideItsBorder) {
     const struct {
         const char* type;
         float radius; // of the drawn outline's corners
-    } balloons[] = {{"smallTutorialBalloon", 24.0f}, {"bigTutorialBalloon", 28.0f}};
+    } balloons[] = {{"smallTutorialBalloon", 24.0f},
+                    {"bigTutorialBalloon", 28.0f},
+                    {"wideTutorialBalloon", 24.0f}};
     newPlayer("Tia");
     for (const auto& b : balloons) {
         SCOPED_TRACE(b.type);

@@ -382,13 +382,16 @@ int WholeGameTest::playDayFromMap(const std::string& department) {
         if (findType(upgrade, "tutorial") && screensSeen.insert("upgrade-tutorial").second) {
             run(0.5);
             checkScreen("upgrade-tutorial", {"upgradeStage", "tutorial"});
-            // The balloon's paper over the floor.
-            KZEntity* balloon = findType(upgrade, "bigTutorialBalloon");
-            balloon = balloon ? balloon : findType(upgrade, "smallTutorialBalloon");
+            // The balloon's paper over the floor, left of its text.
+            KZEntity* balloon = nullptr;
+            for (const char* type :
+                 {"bigTutorialBalloon", "smallTutorialBalloon", "wideTutorialBalloon"}) {
+                balloon = balloon ? balloon : findType(upgrade, type);
+            }
             EXPECT_NE(balloon, nullptr);
             if (balloon) {
                 const KZ2DVec place =
-                    balloon->getComponent<CO2DNode>()->localToScreen(KZ2DVec(40, 60));
+                    balloon->getComponent<CO2DNode>()->localToScreen(KZ2DVec(12, 60));
                 const Rgb paper = at(int(place.x), int(place.y));
                 EXPECT_GT(std::min({paper.r, paper.g, paper.b}), 200) << "the balloon's paper";
             }
