@@ -1,8 +1,9 @@
 // The software mixer under the sound layer: voices of 16-bit PCM with the controls of a
 // hardware sound buffer (volume in hundredths of a decibel, pan, frequency, one-shot or looping
-// play), mixed to 44100 Hz 16-bit stereo for an audio output, with a limiter that turns the
-// mix down where a burst of sounds would pass a decibel under full scale. All state sits behind one
-// lock: the output's thread renders while the main thread changes voices.
+// play; streaming rings that play only what was appended), mixed to 44100 Hz 16-bit stereo
+// for an audio output, with a limiter that turns the mix down where a burst of sounds would
+// pass a decibel under full scale. All state sits behind one lock: the output's thread renders
+// while the main thread changes voices and the sound layer's workers append to streams.
 #pragma once
 
 #include <cstddef>
