@@ -1,6 +1,8 @@
 // Mixing cost of the sound layer: 32 voices (mono and stereo, some at other rates or pitches,
 // some streamed through their rings) for 10 seconds of audio, stepped at 1/60 s as the game
-// does. The counter cpu_over_audio is CPU time over audio time (0.01 = 1% of one core).
+// does. The counter cpu_over_audio is CPU time over audio time (0.01 = 1% of one core). And
+// what a screen pushing its music pays on the main thread to start a stream not decoded ahead:
+// the counter mainCpuMs (a worker writes the stream's start meanwhile).
 #include "files/KZFileSystem.h"
 #include "os/AudioOutput.h"
 #include "os/test/TestAudioOutput.h"
@@ -25,6 +27,7 @@ namespace {
 struct Voices {
     os::TestAudioOutput* output = nullptr;
     std::vector<std::unique_ptr<PLSound>> sounds;
+    std::unique_ptr<PLSound> music; // 13 s of 44100 Hz stereo, streamed, not playing
 };
 
 std::string writeOgg(const std::string& folder, const std::string& name, int channels, int rate,
@@ -72,8 +75,13 @@ Voices& setUp() {
         SDSetVolume(600, buffer);
         SDPlay(buffer, true);
     }
+    voices.music =
+        std::make_unique<PLSound>(streaming, writeOgg(folder, "music44100.ogg", 2, 44100, 13.0));
     // The streamed voices hold their files open: they go before the file system does.
-    std::atexit([] { setUp().sounds.clear(); });
+    std::atexit([] {
+        setUp().sounds.clear();
+        setUp().music.reset();
+    });
     return voices;
 }
 
@@ -101,5 +109,34 @@ void BM_Mix32VoicesFor10Seconds(benchmark::State& state) {
     state.counters["cpu_over_audio"] = cpuSeconds / (10.0 * double(state.iterations()));
 }
 BENCHMARK(BM_Mix32VoicesFor10Seconds)->Unit(benchmark::kMillisecond);
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_StreamStart(benchmark::State& state) {
+    Voices& voices = setUp();
+    SDBUFFER* music = voices.music ? voices.music->getBuffer() : nullptr;
+    if (!voices.output || !music || music->buffer == os::kNoVoice) {
+        state.SkipWithError("no stream to start");
+        return;
+    }
+    double mainCpu = 0.0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        if (!SDPlay(music, true)) {
+            state.SkipWithError("the stream did not start");
+            return;
+        }
+        mainCpu += threadCpuSeconds() - start;
+        state.PauseTiming();
+        SDStop(music);
+        state.ResumeTiming();
+    }
+    state.counters["mainCpuMs"] = 1000.0 * mainCpu / double(state.iterations());
+}
+BENCHMARK(BM_StreamStart)->Unit(benchmark::kMicrosecond);
 
 } // namespace

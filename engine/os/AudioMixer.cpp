@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<VoiceId> gLastVoiceId{kNoVoice};
 
+// One frame in the 32.32 fixed point of play cursors.
+constexpr int64_t kFrameFraction = int64_t(1) << 32;
+
 float decibelGain(int32_t hundredthsDb) {
     if (hundredthsDb <= AudioMixer::kSilence) {
         return 0.0f;
@@ -48,6 +51,10 @@ struct AudioMixer::Voice {
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
     uint64_t position = 0; // frames, 32.32 fixed point
+    // A streaming voice: the frame the next append goes to, and how far the cursor may still
+    // move (32.32; below 0 when a step larger than a frame took it past the last append).
+    uint32_t writeAt = 0;
+    int64_t queued = 0;
     bool playing = false;
     bool looping = false;
 
@@ -118,10 +125,48 @@ bool AudioMixer::writeVoice(VoiceId id, uint32_t offset, const void* data, uint3
     std::lock_guard<std::mutex> lock(m_mutex);
     Voice* voice = find(id);
     const uint64_t size = uint64_t(voice ? voice->samples->size() : 0) * 2;
-    if (!voice || uint64_t(offset) + bytes > size || offset % 2 != 0) {
+    if (!voice || (voice->caps & VOICE_CAP_STREAM) || uint64_t(offset) + bytes > size ||
+        offset % 2 != 0) {
         return false;
     }
     std::memcpy(reinterpret_cast<uint8_t*>(voice->samples->data()) + offset, data, bytes);
+    return true;
+}
+
+bool AudioMixer::appendVoice(VoiceId id, const void* data, uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* voice = find(id);
+    if (!voice || !(voice->caps & VOICE_CAP_STREAM) || bytes % voice->blockAlign() != 0) {
+        return false;
+    }
+    const uint32_t frames = bytes / voice->blockAlign();
+    // The frames from the one under the cursor up to the last appended are still to play.
+    const int64_t unplayed = (std::max<int64_t>(voice->queued, 0) + kFrameFraction - 1) >> 32;
+    if (int64_t(frames) > int64_t(voice->frames) - unplayed) {
+        return false;
+    }
+    if (frames == 0) {
+        return true;
+    }
+    const uint32_t first = std::min(frames, voice->frames - voice->writeAt);
+    auto* ring = reinterpret_cast<uint8_t*>(voice->samples->data());
+    const auto* from = static_cast<const uint8_t*>(data);
+    std::memcpy(ring + size_t(voice->writeAt) * voice->blockAlign(), from,
+                size_t(first) * voice->blockAlign());
+    std::memcpy(ring, from + size_t(first) * voice->blockAlign(),
+                size_t(frames - first) * voice->blockAlign());
+    voice->writeAt = (voice->writeAt + frames) % voice->frames;
+    voice->queued += int64_t(frames) << 32;
+    return true;
+}
+
+bool AudioMixer::getQueued(VoiceId id, uint32_t& bytes) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Voice* voice = find(id);
+    if (!voice || !(voice->caps & VOICE_CAP_STREAM)) {
+        return false;
+    }
+    bytes = static_cast<uint32_t>(std::max<int64_t>(voice->queued, 0) >> 32) * voice->blockAlign();
     return true;
 }
 
@@ -160,6 +205,8 @@ bool AudioMixer::setPosition(VoiceId id, uint32_t bytes) {
     }
     const uint32_t frame = std::min(bytes / voice->blockAlign(), voice->frames - 1);
     voice->position = uint64_t(frame) << 32;
+    voice->writeAt = frame;
+    voice->queued = 0;
     return true;
 }
 
@@ -332,6 +379,15 @@ uint64_t skipFrames(uint32_t frameCount, bool looping, uint64_t position, uint64
 
 void AudioMixer::mixVoice(Voice& voice, float* mix, size_t frames) {
     const uint64_t step = (uint64_t(voice.frequency) << 32) / kOutputRate;
+    if (voice.caps & VOICE_CAP_STREAM) {
+        // A frame is played only while it and the next one, which it is interpolated towards,
+        // were appended (the next one weighs nothing at the last appended frame); the rest of
+        // the block the voice waits, silent.
+        const int64_t playable =
+            voice.queued < kFrameFraction ? 0 : (voice.queued - kFrameFraction) / int64_t(step) + 1;
+        frames = std::min<size_t>(frames, static_cast<size_t>(playable));
+        voice.queued -= int64_t(frames) * int64_t(step);
+    }
     bool ended = false;
     if (!mix) {
         voice.position =

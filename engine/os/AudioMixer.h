@@ -1,8 +1,9 @@
 // The software mixer under the sound layer: voices of 16-bit PCM with the controls of a
 // hardware sound buffer (volume in hundredths of a decibel, pan, frequency, one-shot or looping
-// play), mixed to 44100 Hz 16-bit stereo for an audio output, with a limiter that turns the
-// mix down where a burst of sounds would pass a decibel under full scale. All state sits behind one
-// lock: the output's thread renders while the main thread changes voices.
+// play; streaming rings that play only what was appended), mixed to 44100 Hz 16-bit stereo
+// for an audio output, with a limiter that turns the mix down where a burst of sounds would
+// pass a decibel under full scale. All state sits behind one lock: the output's thread renders
+// while the main thread changes voices and the sound layer's workers append to streams.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,10 @@ constexpr VoiceId kNoVoice = 0;
 enum VoiceCaps : unsigned {
     VOICE_CAP_PAN = 1,
     VOICE_CAP_FREQUENCY = 2,
+    // A ring written while it plays: it takes samples only through appendVoice and plays only
+    // what was appended since its cursor was last set, waiting silent where that ends, so an
+    // earlier pass left in the ring is never heard.
+    VOICE_CAP_STREAM = 4,
 };
 
 class AudioMixer {
@@ -51,14 +56,20 @@ public:
     VoiceId duplicateVoice(VoiceId original);
     void releaseVoice(VoiceId id);
 
-    // Copies samples in; fails when the range leaves the voice.
+    // Copies samples in; fails when the range leaves the voice, and for a streaming voice.
     bool writeVoice(VoiceId id, uint32_t offset, const void* data, uint32_t bytes);
+    // A streaming voice: copies whole frames in after those appended last, wrapping round the
+    // ring, and lets the cursor play them; fails when they would overwrite frames not yet
+    // played.
+    bool appendVoice(VoiceId id, const void* data, uint32_t bytes);
+    // A streaming voice's appended bytes its cursor has not played yet.
+    bool getQueued(VoiceId id, uint32_t& bytes) const;
 
     // Playing an already playing voice only changes its looping flag.
     bool play(VoiceId id, bool looping);
     bool stop(VoiceId id);
     bool isPlaying(VoiceId id) const;
-    // The play cursor in bytes.
+    // The play cursor in bytes; a streaming voice has nothing left to play after it is set.
     bool setPosition(VoiceId id, uint32_t bytes);
     bool getPosition(VoiceId id, uint32_t& bytes) const;
 

@@ -8,6 +8,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -95,7 +97,8 @@ struct SDDecoded {
 };
 
 struct SDLayer {
-    std::unique_ptr<os::AudioMixer> mixer;
+    // Shared with the workers writing streams' starts, which may outlive the layer by a moment.
+    std::shared_ptr<os::AudioMixer> mixer;
     std::unique_ptr<os::AudioOutput> output;
     bool soundReady = false;
     bool resting = false;
@@ -180,22 +183,63 @@ struct SDDecoder {
         const long got = ov_read(&file, destination, count, 0, 2, 1, &section);
         return got > 0 ? got : 0;
     }
-};
 
-// The worker's results are read only after `done` has been waited for. Destroying the job
-// waits for its worker.
-struct SDPrime {
-    std::unique_ptr<SDDecoder> decoder; // over the file's bytes, just after `pcm`
-    std::vector<uint8_t> pcm;
-    bool ok = false;
-    std::future<void> done;
-
-    ~SDPrime() {
-        if (done.valid()) {
-            done.wait();
+    // Reads until count bytes are in or the data ends.
+    uint32_t readFully(uint8_t* destination, uint32_t count) {
+        uint32_t done = 0;
+        while (done < count) {
+            const int request = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));
+            const long got = read(reinterpret_cast<char*>(destination + done), request);
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<uint32_t>(got);
         }
+        return done;
     }
 };
+
+SDPrime::~SDPrime() {
+    cancelled = true;
+    if (done.valid()) {
+        done.wait();
+    }
+}
+
+bool SDPrime::finished() const {
+    return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void SDPrime::run(os::AudioMixer& mixer, os::VoiceId voice, uint32_t wanted, std::string&& bytes) {
+    auto reader = std::make_unique<SDDecoder>();
+    if (!reader->openMemory(std::move(bytes))) {
+        return;
+    }
+    pcm.resize(wanted);
+    uint32_t got = 0;
+    while (got < wanted && !fileEnded && !cancelled) {
+        const uint32_t slice = std::min(SD_STREAM_SLICE, wanted - got);
+        const uint32_t read = reader->readFully(pcm.data() + got, slice);
+        if (read > 0 && !mixer.appendVoice(voice, pcm.data() + got, read)) {
+            return;
+        }
+        got += read;
+        fileEnded = read < slice;
+    }
+    pcm.resize(got);
+    written = passAt = got;
+    while (fileEnded && looping && got > 0 && written < wanted && !cancelled) {
+        passAt %= got;
+        const uint32_t part = std::min(wanted - written, got - passAt);
+        if (!mixer.appendVoice(voice, pcm.data() + passAt, part)) {
+            return;
+        }
+        passAt += part;
+        written += part;
+    }
+    decoder = std::move(reader);
+    ok = !cancelled;
+}
 
 SDBUFFER::SDBUFFER() = default;
 SDBUFFER::~SDBUFFER() = default;
@@ -222,16 +266,7 @@ bool checkFormat(const SDFormat& format, const std::string& path) {
 }
 
 uint32_t SDReadData(SDBUFFER* s, uint8_t* destination, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count && s->decoder) {
-        const int request = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));
-        const long got = s->decoder->read(reinterpret_cast<char*>(destination + done), request);
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<uint32_t>(got);
-    }
-    return done;
+    return s->decoder ? s->decoder->readFully(destination, count) : 0;
 }
 
 // The next bytes of a stream's current pass: from memory once the file is held whole, else
@@ -243,17 +278,7 @@ uint32_t readStream(SDBUFFER* s, uint8_t* destination, uint32_t count) {
         s->pcmAt += got;
         return got;
     }
-    uint32_t got = 0;
-    if (s->primedAt < s->primed.size()) {
-        got = std::min<uint32_t>(count, uint32_t(s->primed.size()) - s->primedAt);
-        std::copy_n(s->primed.data() + s->primedAt, got, destination);
-        s->primedAt += got;
-        if (s->primedAt == s->primed.size()) {
-            std::vector<uint8_t>().swap(s->primed);
-            s->primedAt = 0;
-        }
-    }
-    got += SDReadData(s, destination + got, count - got);
+    const uint32_t got = SDReadData(s, destination, count);
     if (s->pcmCapturing) {
         if (s->pcm.size() + got <= s->size / 2) {
             s->pcm.insert(s->pcm.end(), destination, destination + got);
@@ -268,9 +293,6 @@ uint32_t readStream(SDBUFFER* s, uint8_t* destination, uint32_t count) {
 // The decoder cannot seek, so a restart opens the file again; a file held whole in memory
 // restarts there.
 void SDRewindStream(SDBUFFER* s) {
-    // What was decoded ahead belonged to the pass that ends here.
-    std::vector<uint8_t>().swap(s->primed);
-    s->primedAt = 0;
     if (s->pcmWhole) {
         s->pcmAt = 0;
         return;
@@ -285,16 +307,11 @@ void SDRewindStream(SDBUFFER* s) {
     }
 }
 
-void markEnd(SDBUFFER* s, uint32_t offset) {
-    s->endReached = true;
-    s->endOffset = offset;
-    s->endHalfEntered = false;
-}
-
-// Decodes outside the mixer's lock and copies in under it. A looping stream restarts its file
-// as often as the region needs; one that gives nothing right after a restart ends like a
-// one-shot stream, whose region is filled up with silence. Once ended, refills are silence.
-bool SDRefill(SDBUFFER* s, uint32_t offset, uint32_t length) {
+// Decodes outside the mixer's lock and appends under it, after what was written last. A looping
+// stream restarts its file as often as the region needs; one that gives nothing right after a
+// restart ends like a one-shot stream, whose region ends with its data: the mixer plays no
+// further, so nothing follows the end.
+bool SDRefill(SDBUFFER* s, uint32_t length) {
     os::AudioMixer* mixer = readyMixer();
     if (!mixer) {
         return false;
@@ -318,24 +335,10 @@ bool SDRefill(SDBUFFER* s, uint32_t offset, uint32_t length) {
         SDRewindStream(s);
         restarted = true;
         if (!s->looping || emptyAfterRestart) {
-            markEnd(s, offset + filled);
+            s->endReached = true;
         }
     }
-    return mixer->writeVoice(s->buffer, offset, data.data(), length);
-}
-
-// True once playback has gone past the last data: it entered the half that holds the end and
-// then reached the end or left that half.
-bool passedEnd(SDBUFFER* s, uint32_t position) {
-    const uint32_t half = s->size / 2;
-    const bool inEndHalf = (position < half) == (s->endOffset < half);
-    if (!s->endHalfEntered) {
-        if (!inEndHalf) {
-            return false;
-        }
-        s->endHalfEntered = true;
-    }
-    return !inEndHalf || position >= s->endOffset;
+    return mixer->appendVoice(s->buffer, data.data(), filled);
 }
 
 void releaseCopies(SDBUFFER* s, bool onlyFinished) {
@@ -359,75 +362,99 @@ void removeStream(SDBUFFER* s) {
     layer().streamList.remove(s);
 }
 
-// A start decoded ahead replaces the file's untouched decoder, once its worker is done.
-void takePrime(SDBUFFER* s) {
-    if (!s->prime) {
-        return;
-    }
-    const std::unique_ptr<SDPrime> prime = std::move(s->prime);
-    prime->done.wait();
-    if (prime->ok && s->decoder && s->decoder->untouched) {
-        s->decoder = std::move(prime->decoder);
-        s->primed = std::move(prime->pcm);
-        s->primedAt = 0;
-    }
-}
-
 // Begins refilling the ring half at `offset`; fillStream writes it over the next updates.
 void beginFill(SDBUFFER* s, uint32_t offset) {
     s->fillAt = offset;
     s->fillLeft = s->size / 2;
 }
 
-// Writes the next `count` bytes of the half being refilled. Once the data has ended the rest of
-// the half is silence, which costs no decoding, so it is written at once.
+// Writes the next `count` bytes of the half being refilled; a file held whole in memory is only
+// copied, which costs no decoding, so the rest of the half is written at once. Nothing follows
+// the data's end.
 bool fillStream(SDBUFFER* s, uint32_t count) {
-    count = std::min(count, s->fillLeft);
-    if (s->endReached) {
-        count = s->fillLeft;
-    }
-    bool ok = SDRefill(s, s->fillAt, count);
+    count = s->pcmWhole ? s->fillLeft : std::min(count, s->fillLeft);
+    const bool ok = SDRefill(s, count);
     s->fillAt += count;
-    s->fillLeft -= count;
-    if (s->endReached && s->fillLeft > 0) {
-        ok = SDRefill(s, s->fillAt, s->fillLeft) && ok;
-        s->fillAt += s->fillLeft;
-        s->fillLeft = 0;
-    }
+    s->fillLeft = s->endReached ? 0 : s->fillLeft - count;
     return ok;
 }
 
 // What an update writes of the half being refilled: a slice, or twice what playback took since
-// the last update so that slow updates still gain on it; all that is left once playback has
-// reached the part not yet written.
+// the last update so that slow updates still gain on it, but never more than the catch-up: the
+// frame after a long stall pays for a part of a half, not for all of it.
 uint32_t fillWanted(SDBUFFER* s, uint32_t position) {
-    if (position >= s->fillAt && position - s->fillAt < s->fillLeft) {
-        return s->fillLeft;
-    }
     const uint32_t played = (position + s->size - s->lastPosition) % s->size;
-    return std::max(SD_STREAM_SLICE, 2 * played);
+    return std::min(std::max(SD_STREAM_SLICE, 2 * played), SD_STREAM_CATCH_UP);
+}
+
+// Starts a worker writing the first half of the ring from the file's start. False, changing
+// nothing, when the stream is not at its start, or its file cannot be read whole.
+bool startWorker(SDBUFFER* s) {
+    if (!s->needsStart || s->prime || s->starting || s->pcmWhole || !s->decoder ||
+        !s->decoder->untouched) {
+        return false;
+    }
+    std::string bytes;
+    if (!KZFileSystem::instance()->readBytes(s->name, bytes)) {
+        return false;
+    }
+    readyMixer()->setPosition(s->buffer, 0);
+    auto job = std::make_unique<SDPrime>();
+    job->looping = s->looping;
+    job->done =
+        std::async(std::launch::async, [job = job.get(), mixer = layer().mixer, voice = s->buffer,
+                                        wanted = s->size / 2, bytes = std::move(bytes)]() mutable {
+            job->run(*mixer, voice, wanted, std::move(bytes));
+        });
+    s->prime = std::move(job);
+    return true;
+}
+
+// The worker has written the start: the stream carries on after it with the worker's decoder,
+// or from memory when the file ended within the half. A worker that failed ends the stream
+// where it stopped writing.
+void takeStart(SDBUFFER* s) {
+    const std::unique_ptr<SDPrime> job = std::move(s->starting);
+    job->done.wait();
+    if (!job->ok) {
+        KZLOG_ERROR("Error reading data from sound file");
+        s->endReached = true;
+        return;
+    }
+    s->decoder = std::move(job->decoder);
+    s->pcm = std::move(job->pcm);
+    s->pcmWhole = job->fileEnded && !s->pcm.empty();
+    s->pcmCapturing = !s->pcmWhole;
+    s->pcmAt = job->passAt;
+    s->fillAt = job->written;
+    s->fillLeft = s->size / 2 - job->written;
+    if (s->pcmWhole) {
+        fillStream(s, s->fillLeft);
+    }
 }
 
 bool startStream(SDBUFFER* s) {
     os::AudioMixer* mixer = readyMixer();
-    takePrime(s);
-    const uint32_t half = s->size / 2;
     s->endReached = false;
-    s->endHalfEntered = false;
     s->lastPosition = 0;
-    mixer->setPosition(s->buffer, 0);
-    // A start decoded ahead is only copied in; otherwise a few slices give playback its lead.
-    beginFill(s, 0);
-    const uint32_t primed = static_cast<uint32_t>(s->primed.size()) - s->primedAt;
-    if (!fillStream(s, std::max(SD_STREAM_START, primed))) {
-        KZLOG_ERROR("Error reading data from sound file");
-        return false;
-    }
+    s->fillLeft = 0;
     s->secondHalfNext = true;
-    if (s->endReached) {
-        // Whatever an earlier play left in the second half must not be heard.
-        SDRefill(s, half, half);
-        s->secondHalfNext = false;
+    if (s->prime || startWorker(s)) {
+        // Written by a worker; the updates go on from where it stops.
+        s->starting = std::move(s->prime);
+        s->starting->looping = s->looping;
+        if (s->starting->finished()) {
+            takeStart(s);
+        }
+    } else {
+        // From memory, or from a file that cannot be read whole: a few slices give playback
+        // its lead.
+        mixer->setPosition(s->buffer, 0);
+        beginFill(s, 0);
+        if (!fillStream(s, SD_STREAM_START)) {
+            KZLOG_ERROR("Error reading data from sound file");
+            return false;
+        }
     }
     s->needsStart = false;
     if (std::find(layer().streamList.begin(), layer().streamList.end(), s) ==
@@ -471,19 +498,28 @@ bool playStatic(SDBUFFER* s, bool looping) {
 // the half being refilled, or begin on the half that playback has just left.
 void updateStream(SDBUFFER* s, uint32_t position) {
     const uint32_t half = s->size / 2;
-    if (s->endReached && passedEnd(s, position)) {
-        readyMixer()->stop(s->buffer);
-        s->needsStart = true;
+    if (s->starting) {
+        if (!s->starting->finished()) {
+            s->lastPosition = position;
+            return;
+        }
+        takeStart(s);
+    }
+    // What is written and not yet played: the cursor waits where it ends.
+    uint32_t queued = 0;
+    readyMixer()->getQueued(s->buffer, queued);
+    if (s->endReached) {
+        if (queued == 0) {
+            readyMixer()->stop(s->buffer);
+            s->needsStart = true;
+        }
         return;
     }
-    if (s->fillLeft == 0) {
-        if (s->secondHalfNext && position < half) {
-            beginFill(s, half);
-            s->secondHalfNext = false;
-        } else if (!s->secondHalfNext && position > half) {
-            beginFill(s, 0);
-            s->secondHalfNext = true;
-        }
+    // The next half is begun once playback has left it: all that is still to play lies in the
+    // half before it.
+    if (s->fillLeft == 0 && queued < half) {
+        beginFill(s, s->secondHalfNext ? half : 0);
+        s->secondHalfNext = !s->secondHalfNext;
     }
     if (s->fillLeft > 0) {
         fillStream(s, fillWanted(s, position));
@@ -499,7 +535,7 @@ bool SDInit(const void* /*window*/) {
     if (state.soundReady) {
         return true;
     }
-    state.mixer = std::make_unique<os::AudioMixer>();
+    state.mixer = std::make_shared<os::AudioMixer>();
     state.output = os::createAudioOutput();
     if (!state.output || !state.output->open(*state.mixer)) {
         state.output.reset();
@@ -602,8 +638,9 @@ bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan
     if (!mixer || !s) {
         return false;
     }
-    const unsigned caps =
-        (pan ? os::VOICE_CAP_PAN : 0u) | (frequency ? os::VOICE_CAP_FREQUENCY : 0u);
+    const unsigned caps = (pan ? os::VOICE_CAP_PAN : 0u) |
+                          (frequency ? os::VOICE_CAP_FREQUENCY : 0u) |
+                          (s->isStream ? os::VOICE_CAP_STREAM : 0u);
     s->buffer = mixer->createVoice(format.channels, format.rate, size, caps);
     if (s->buffer == os::kNoVoice) {
         return false;
@@ -727,38 +764,7 @@ bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency
 }
 
 bool SDPrimeStream(SDBUFFER* s) {
-    if (!readyMixer() || !s || !s->isStream || s->buffer == os::kNoVoice || !s->needsStart ||
-        s->prime || !s->primed.empty() || s->pcmWhole || !s->decoder || !s->decoder->untouched) {
-        return false;
-    }
-    std::string bytes;
-    if (!KZFileSystem::instance()->readBytes(s->name, bytes)) {
-        return false;
-    }
-    auto prime = std::make_unique<SDPrime>();
-    SDPrime* job = prime.get();
-    const uint32_t wanted = s->size / 2;
-    job->done = std::async(std::launch::async, [job, wanted, bytes = std::move(bytes)]() mutable {
-        auto decoder = std::make_unique<SDDecoder>();
-        if (!decoder->openMemory(std::move(bytes))) {
-            return;
-        }
-        job->pcm.resize(wanted);
-        uint32_t done = 0;
-        while (done < wanted) {
-            const long got = decoder->read(reinterpret_cast<char*>(job->pcm.data() + done),
-                                           static_cast<int>(wanted - done));
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<uint32_t>(got);
-        }
-        job->pcm.resize(done);
-        job->decoder = std::move(decoder);
-        job->ok = true;
-    });
-    s->prime = std::move(prime);
-    return true;
+    return readyMixer() && s && s->isStream && s->buffer != os::kNoVoice && startWorker(s);
 }
 
 bool SDPlay(SDBUFFER* s, bool looping) {
@@ -773,6 +779,11 @@ bool SDStop(SDBUFFER* s) {
     os::AudioMixer* mixer = readyMixer();
     if (!mixer || !s || s->buffer == os::kNoVoice) {
         return false;
+    }
+    if (s->isStream) {
+        // A start being written belongs to the pass that ends here.
+        s->prime.reset();
+        s->starting.reset();
     }
     if (!mixer->stop(s->buffer) || !mixer->setPosition(s->buffer, 0)) {
         return false;
@@ -850,8 +861,7 @@ void SDFree(SDBUFFER* s) {
     if (s->isStream) {
         removeStream(s);
         s->prime.reset();
-        std::vector<uint8_t>().swap(s->primed);
-        s->primedAt = 0;
+        s->starting.reset();
         s->decoder.reset();
         s->needsStart = true;
     }

@@ -1,21 +1,48 @@
 // The sound layer: Ogg Vorbis files read through the engine's file system and played as
 // buffers of the platform mixer. Short sounds are decoded whole into static buffers (one-shot
-// plays run as overlapping copies); long ones play through a 2 MB ring refilled by halves from
-// SDUpdate, each half decoded a slice an update so that no frame pays for a whole half. Volumes
-// come in the engine's 0..1000 and become hundredths of a decibel here.
+// plays run as overlapping copies); long ones play through a 2 MB ring: a worker writes its
+// first half while playback starts, then SDUpdate refills it by halves, each half decoded a
+// slice an update so that no frame pays for a whole half. The mixer plays a ring only as far as
+// it was written for the current pass, so a late update costs silence, never an earlier pass.
+// Volumes come in the engine's 0..1000 and become hundredths of a decibel here.
 #pragma once
 
 #include "os/AudioMixer.h"
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 // An open Ogg Vorbis stream together with the file it reads.
 struct SDDecoder;
-// The start of a stream being decoded ahead on a worker thread.
-struct SDPrime;
+
+// A worker writing the first half of a stream's ring from the file's bytes, a slice at a time,
+// so that playback can start at once and goes on through a long frame. Its results are read
+// only after `done` has been waited for. Destroying the job stops its worker and waits for it.
+struct SDPrime {
+    SDPrime() = default;
+    ~SDPrime();
+    SDPrime(const SDPrime&) = delete;
+    SDPrime& operator=(const SDPrime&) = delete;
+
+    bool finished() const;
+    // The worker's body: everything but the two flags is its own until it returns.
+    void run(os::AudioMixer& mixer, os::VoiceId voice, uint32_t wanted, std::string&& bytes);
+
+    std::unique_ptr<SDDecoder> decoder; // over the file's bytes, just after `pcm`
+    std::vector<uint8_t> pcm;           // the samples from the file's start
+    bool fileEnded = false;             // pcm is the whole file
+    uint32_t written = 0;               // the bytes appended to the ring
+    uint32_t passAt = 0;                // where in pcm the pass being written stands
+    bool ok = false;
+    // Set by the play: a file that ends within the half goes on from its start.
+    std::atomic<bool> looping{false};
+    std::atomic<bool> cancelled{false};
+    std::future<void> done;
+};
 
 struct SDFormat {
     int channels = 0;
@@ -35,7 +62,7 @@ struct SDBUFFER {
     float duration = 0.0f; // seconds of the buffer
     std::unique_ptr<SDDecoder> decoder;
     uint32_t size = 0;
-    bool endReached = false; // the data ran out; the rest of the ring is silence
+    bool endReached = false; // the data ran out: playback ends where it was written
     bool secondHalfNext = false;
     // The half being refilled: where its next slice goes and how much of it is still to come.
     uint32_t fillAt = 0;
@@ -45,27 +72,35 @@ struct SDBUFFER {
     bool needsStart = false;
     std::string name;
     std::vector<os::VoiceId> copies;
-    // Where a stream's data ends in the ring, and whether playback has entered that half.
-    uint32_t endOffset = 0;
-    bool endHalfEntered = false;
     // A stream's samples from its file's start while they fit half the ring; once the file has
     // ended within that (whole), passes come from here instead of reopening the decoder.
     std::vector<uint8_t> pcm;
     bool pcmCapturing = true;
     bool pcmWhole = false;
     uint32_t pcmAt = 0;
-    // The start decoded ahead: handed over on the first play, then read before the decoder.
+    // The worker writing the start: before the stream plays (primed), then while it plays until
+    // an update takes its decoder over.
     std::unique_ptr<SDPrime> prime;
-    std::vector<uint8_t> primed;
-    uint32_t primedAt = 0;
+    std::unique_ptr<SDPrime> starting;
 };
 
 static constexpr uint32_t SD_STREAM_SIZE = 2097152;
 // The bytes of a ring half decoded an update at least: about a tenth of a second of 44100 Hz
 // stereo, so a half is written in about a second of frames, long before playback needs it.
 static constexpr uint32_t SD_STREAM_SLICE = 16384;
-// What a play writes before playback starts when its start was not decoded ahead.
+// What a play writes before playback starts when no worker writes its start (a file held whole
+// in memory is copied in up to the half at once).
 static constexpr uint32_t SD_STREAM_START = 4 * SD_STREAM_SLICE;
+// The longest the main thread may go without an update, from a stream's play on, while a
+// stream of 44100 Hz stereo (or less) plays on without a gap: a worker writes the first half
+// (5.9 s), and each update writes more than such a stall played, so that at least half a ring
+// less this stays written ahead of playback. A longer stall makes the stream wait, silent,
+// where the written samples end, and go on from there.
+static constexpr float SD_STREAM_STALL_SECONDS = 2.0f;
+// The most an update decodes: half as much again as such a stall played, so the frame after a
+// longer one pays for half of a ring half, not for all of it.
+static constexpr uint32_t SD_STREAM_CATCH_UP =
+    static_cast<uint32_t>(SD_STREAM_STALL_SECONDS * 1.5f * 44100) * 4;
 static constexpr size_t SD_MAX_COPIED_SOUNDS = 16;
 
 // The window is not needed by the mixer; the parameter stays for the callers' sake.
@@ -83,9 +118,9 @@ bool SDIsOutputResting();
 // Decodes the file whole, or takes the samples kept from an earlier load of the same bytes.
 bool SDLoadStatic(const std::string& path, SDBUFFER* s, bool pan, bool frequency);
 bool SDLoadStream(SDBUFFER* s, const std::string& path, bool pan, bool frequency);
-// Decodes the first half ring of a loaded stream that has not played yet on a worker thread
-// (its file is read here), so that its first play only copies it in, waiting for the worker
-// if it has not finished. False, changing nothing, for anything else.
+// Writes the first half ring of a loaded stream that has not played yet from a worker thread
+// (its file is read here), ahead of its first play. A play without it starts the same worker.
+// False, changing nothing, for anything else.
 bool SDPrimeStream(SDBUFFER* s);
 bool SDCreateBuffer(SDBUFFER* s, const SDFormat& format, uint32_t size, bool pan, bool frequency);
 

@@ -184,6 +184,87 @@ TEST(AudioMixerTest, WritesOutsideTheVoiceAndReleasedHandlesAreRefused) {
     EXPECT_GT(mixer.createVoice(2, 44100, 400, 0), id) << "handles are not reused";
 }
 
+// A streaming voice is a ring written while it plays: its cursor plays only what was appended
+// since it was set, and waits, silent, where that ends, to go on from there. What a set cursor
+// leaves behind (an earlier pass) is never heard, and an append that would overwrite frames
+// not yet played is refused.
+TEST(AudioMixerTest, AStreamingVoicePlaysOnlyWhatWasAppendedSinceItsCursorWasSet) {
+    AudioMixer mixer;
+    const VoiceId id = mixer.createVoice(1, 44100, 2000, os::VOICE_CAP_STREAM);
+    ASSERT_TRUE(mixer.play(id, true));
+    const std::vector<int16_t> first(1000, 1000), second(1000, 2000);
+    uint32_t position = 1, queued = 1;
+    EXPECT_EQ(soundtest::audibleLength(render(mixer, 100)), 0u) << "nothing appended yet";
+    ASSERT_TRUE(mixer.getPosition(id, position));
+    EXPECT_EQ(position, 0u) << "the cursor waited";
+
+    ASSERT_TRUE(mixer.appendVoice(id, first.data(), 600));
+    ASSERT_TRUE(mixer.getQueued(id, queued));
+    EXPECT_EQ(queued, 600u);
+    auto out = render(mixer, 500);
+    EXPECT_EQ(soundtest::audibleLength(out), 300u);
+    EXPECT_EQ(out[2 * 299], 1000);
+    ASSERT_TRUE(mixer.getPosition(id, position) && mixer.getQueued(id, queued));
+    EXPECT_EQ(position, 600u);
+    EXPECT_EQ(queued, 0u);
+
+    ASSERT_TRUE(mixer.appendVoice(id, second.data(), 1600)) << "wraps round the ring";
+    out = render(mixer, 1000);
+    EXPECT_EQ(soundtest::audibleLength(out), 800u);
+    EXPECT_EQ(out[0], 2000) << "goes on where it waited";
+    EXPECT_EQ(out[2 * 799], 2000);
+    ASSERT_TRUE(mixer.getPosition(id, position));
+    EXPECT_EQ(position, 200u);
+
+    ASSERT_TRUE(mixer.appendVoice(id, first.data(), 1200));
+    render(mixer, 100);
+    EXPECT_FALSE(mixer.appendVoice(id, second.data(), 1002)) << "500 frames are still to play";
+    EXPECT_TRUE(mixer.appendVoice(id, second.data(), 1000));
+    EXPECT_FALSE(mixer.appendVoice(id, second.data(), 3)) << "whole frames only";
+    EXPECT_FALSE(mixer.writeVoice(id, 0, second.data(), 2)) << "only appended";
+
+    ASSERT_TRUE(mixer.setPosition(id, 0));
+    ASSERT_TRUE(mixer.getQueued(id, queued));
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(soundtest::audibleLength(render(mixer, 2000)), 0u) << "the earlier pass is gone";
+    ASSERT_TRUE(mixer.appendVoice(id, second.data(), 200));
+    out = render(mixer, 200);
+    EXPECT_EQ(soundtest::audibleLength(out), 100u);
+    EXPECT_EQ(out[0], 2000);
+
+    EXPECT_FALSE(mixer.appendVoice(constantVoice(mixer, 1), first.data(), 2)) << "not streaming";
+    EXPECT_FALSE(mixer.getQueued(constantVoice(mixer, 1), queued));
+}
+
+// At other rates and frequencies the cursor plays each appended frame, the last one too, and no
+// further; a step longer than a frame that passes the last one goes on from where it stands:
+// both appends together play as one.
+TEST(AudioMixerTest, AStreamingVoiceAtAnyStepStopsAtItsLastAppendedFrame) {
+    struct Case {
+        int rate;
+        uint32_t frequency;
+        size_t played, playedNext; // output frames for 100 appended, and 100 more
+    } cases[] = {
+        {44100, 0, 100, 100}, {22050, 0, 199, 200}, {44100, 66150, 67, 66}, {11025, 0, 397, 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate + c.frequency);
+        AudioMixer mixer;
+        const VoiceId id =
+            mixer.createVoice(1, c.rate, 2000, os::VOICE_CAP_STREAM | os::VOICE_CAP_FREQUENCY);
+        ASSERT_TRUE(mixer.setFrequency(id, c.frequency));
+        ASSERT_TRUE(mixer.play(id, true));
+        const std::vector<int16_t> samples(100, 3000);
+        ASSERT_TRUE(mixer.appendVoice(id, samples.data(), 200));
+        auto out = render(mixer, 1000);
+        EXPECT_EQ(soundtest::audibleLength(out), c.played);
+        EXPECT_EQ(out[2 * (c.played - 1)], 3000);
+        ASSERT_TRUE(mixer.appendVoice(id, samples.data(), 200));
+        out = render(mixer, 1000);
+        EXPECT_EQ(soundtest::audibleLength(out), c.playedNext);
+        EXPECT_EQ(out[0], 3000);
+    }
+}
+
 TEST(AudioMixerTest, RendersWhileTheMainThreadChangesVoices) {
     AudioMixer mixer;
     std::atomic<bool> done{false};

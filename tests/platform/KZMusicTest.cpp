@@ -120,6 +120,7 @@ TEST_F(KZMusicTest, APreparedTrackIsHeldUntilAPushTakesItOrMovesOn) {
     EXPECT_EQ(sound("long"), prepared);
     EXPECT_EQ(KZSoundMgr::instance()->getEntry("long")->refCount, 1);
     EXPECT_EQ(prepared->getVariant(0)->getBuffer()->prime, nullptr) << "taken by the play";
+    awaitWorker(prepared->getVariant(0)->getBuffer());
     steps(2.5);
     EXPECT_NEAR(pitch(output->render(kRate / 2), 0), stepPitch(2), 4);
 

@@ -49,6 +49,11 @@ protected:
     std::vector<int16_t> play(double seconds) {
         return renderSteps(output, seconds, [] { SDUpdate(); });
     }
+    // Plays a stream and lets the worker write its start, as the first frames after a play do.
+    void start(SDBUFFER* s, bool looping) {
+        ASSERT_TRUE(SDPlay(s, looping));
+        awaitWorker(s);
+    }
 };
 
 TEST_F(SDSoundTest, BuffersTakeTheFilesFormatAndTheMixStays44100Stereo) {
@@ -253,7 +258,7 @@ TEST_F(SDSoundTest, LoopingStaticSoundPlaysOnUntilStopped) {
 
 TEST_F(SDSoundTest, LongLoopingStreamKeepsPlayingInOrderAcrossRingWraps) {
     auto sound = load("long.ogg", longOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     EXPECT_EQ(SDStreamCount(), 1u);
     const auto out = play(30.0);
     EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
@@ -265,7 +270,7 @@ TEST_F(SDSoundTest, LongLoopingStreamKeepsPlayingInOrderAcrossRingWraps) {
 
 TEST_F(SDSoundTest, NonLoopingStreamPlaysItsDataOnceAndToItsEnd) {
     auto sound = load("long.ogg", longOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    start(sound->getBuffer(), false);
     const auto out = play(20.0);
     EXPECT_NEAR(double(audibleLength(out)), 13.0 * kRate, 0.01 * kRate);
     EXPECT_NEAR(pitchAt(out, 12), stepPitch(12), 4) << "the last second is heard";
@@ -274,13 +279,13 @@ TEST_F(SDSoundTest, NonLoopingStreamPlaysItsDataOnceAndToItsEnd) {
     EXPECT_TRUE(sound->getBuffer()->needsStart);
     EXPECT_EQ(SDStreamCount(), 0u);
 
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
+    start(sound->getBuffer(), false);
     EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4) << "a new play starts from the top";
 }
 
 TEST_F(SDSoundTest, ShortLoopingStreamRestartsAsOftenAsEachHalfNeeds) {
     auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     const auto out = play(14.0);
     EXPECT_EQ(audibleLength(out), out.size() / 2);
     EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
@@ -293,7 +298,7 @@ TEST_F(SDSoundTest, ShortLoopingStreamRestartsAsOftenAsEachHalfNeeds) {
 // its decoder is not reopened for every pass: playing on after the file is gone shows it.
 TEST_F(SDSoundTest, ShortLoopingStreamLoopsFromMemoryOnceItsFileEnded) {
     auto sound = load("loop.ogg", shortLoopOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     play(0.5);
     deleteAsset("loop.ogg");
     const auto out = play(14.0);
@@ -316,7 +321,7 @@ TEST_F(SDSoundTest, ShortOneShotStreamEndsWithoutWhatAnEarlierPlayLeftInTheRing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         auto sound = load("tone.ogg", *c.data, streamFlags());
-        ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+        start(sound->getBuffer(), true);
         play(13.0); // both halves now hold the tone
         ASSERT_TRUE(SDStop(sound->getBuffer()));
         ASSERT_TRUE(SDPlay(sound->getBuffer(), false));
@@ -327,53 +332,140 @@ TEST_F(SDSoundTest, ShortOneShotStreamEndsWithoutWhatAnEarlierPlayLeftInTheRing)
     }
 }
 
-// A play writes only the start of the ring, or what was decoded ahead, and each update after it
-// a slice of what comes next: left without updates, the stream falls silent where that ends
-// (the ring is silence until written). A whole half decoded in one update would cost a frame
-// tens of milliseconds.
-TEST_F(SDSoundTest, APlayAndItsFirstUpdateDecodeNoMoreThanASlice) {
+// A play decodes nothing itself: a worker writes the first half ring, started at the play or
+// decoded ahead. The update that takes the stream over from the worker decodes nothing either,
+// and each update after it a slice: left without updates, the stream waits, silent, where that
+// ends. A whole half decoded in one update would cost a frame tens of milliseconds.
+TEST_F(SDSoundTest, APlayAndItsFirstUpdatesDecodeNoMoreThanASlice) {
     for (bool primed : {false, true}) {
-        SCOPED_TRACE(primed ? "primed" : "decoded at the play");
+        SCOPED_TRACE(primed ? "primed" : "started at the play");
         auto sound = load("long.ogg", longOgg(), streamFlags());
         SDBUFFER* s = sound->getBuffer();
         if (primed) {
             ASSERT_TRUE(SDPrimeStream(s));
         }
-        ASSERT_TRUE(SDPlay(s, true));
+        start(s, true);
         auto out = play(1.0 / 60.0); // one frame, one update
         const auto rest = output->render(8 * kRate);
         out.insert(out.end(), rest.begin(), rest.end());
-        const uint32_t written = (primed ? SD_STREAM_SIZE / 2 : SD_STREAM_START) + SD_STREAM_SLICE;
+        const uint32_t written = SD_STREAM_SIZE / 2 + SD_STREAM_SLICE;
         EXPECT_NEAR(double(audibleLength(out)), written / 4.0, 50);
         EXPECT_LT(longestSilence(out, 0, written / 4 - 50), 20u);
     }
 }
 
-// Updates far apart (a long frame, a slow machine) take twice what was played since the last
-// one, so the written part keeps ahead of playback: the stream plays on in order without a gap.
+// Updates far apart (a long frame, a slow machine, up to the stall bound) write more than was
+// played since the last one, so the written part keeps ahead of playback: the stream plays on
+// in order without a gap.
 TEST_F(SDSoundTest, AStreamUpdatedRarelyStillPlaysInOrderWithoutAGap) {
-    auto sound = load("long.ogg", longOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
-    int step = 0;
-    const auto out = renderSteps(output, 30.0, [&step] {
-        if (++step % 18 == 0) { // every 0.3 s
-            SDUpdate();
+    for (double every : {0.3, double(SD_STREAM_STALL_SECONDS)}) {
+        SCOPED_TRACE(every);
+        auto sound = load("long.ogg", longOgg(), streamFlags());
+        start(sound->getBuffer(), true);
+        const int frames = static_cast<int>(every * 60.0 + 0.5);
+        int step = 0;
+        const auto out = renderSteps(output, 40.0, [&step, frames] {
+            if (++step % frames == 0) {
+                SDUpdate();
+            }
+        });
+        EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+        for (int second = 0; second < 39; ++second) {
+            EXPECT_NEAR(pitchAt(out, second), stepPitch(second % 13), 4) << "second " << second;
         }
-    });
-    EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
-    for (int second = 0; second < 29; ++second) {
-        EXPECT_NEAR(pitchAt(out, second), stepPitch(second % 13), 4) << "second " << second;
+    }
+}
+
+// Whatever the first frame after a play takes, the stream plays its own start at its level: a
+// worker writes the first half ring (5.9 s) within milliseconds of that frame, so a first frame
+// up to the stall bound, and on to the half's end, misses nothing; a longer one leaves the
+// stream waiting, silent, where the half ends, to go on from there after the next update. A
+// ring played before (stopped past its wrap) never gives back its earlier pass.
+TEST_F(SDSoundTest, AnyFirstFramePlaysTheStreamsOwnStartOrSilenceNeverAnEarlierPass) {
+    const double half = SD_STREAM_SIZE / 2 / 4.0 / kRate;
+    const double level = 0.5 * 32767 / std::sqrt(2.0);
+    for (bool reused : {false, true}) {
+        for (double first : {0.5, 1.0, double(SD_STREAM_STALL_SECONDS), 8.0}) {
+            SCOPED_TRACE(std::string(reused ? "played before, " : "fresh, ") +
+                         std::to_string(first) + " s");
+            auto sound = load("long.ogg", longOgg(), streamFlags());
+            SDBUFFER* s = sound->getBuffer();
+            if (reused) {
+                start(s, true);
+                play(14.5);
+                ASSERT_TRUE(SDStop(s));
+            }
+            ASSERT_TRUE(SDPlay(s, true));
+            awaitWorker(s);
+            auto out = output->render(static_cast<size_t>(first * kRate));
+            SDUpdate();
+            const auto rest = play(8.0);
+            out.insert(out.end(), rest.begin(), rest.end());
+
+            // Where the stream waited; each second of the file after it comes that much later.
+            const double wait = std::max(0.0, first - half);
+            const auto waitFrom = static_cast<size_t>(half * kRate);
+            const auto waitTo = static_cast<size_t>((half + wait) * kRate);
+            for (int second = 0; second < 13; ++second) {
+                const double at = second + 0.25 + (second + 0.75 <= half ? 0.0 : wait);
+                const auto from = static_cast<size_t>(at * kRate);
+                if (from + kRate / 2 > out.size() / 2) {
+                    break;
+                }
+                EXPECT_NEAR(pitch(out, 0, from, from + kRate / 2), stepPitch(second), 4) << second;
+                EXPECT_NEAR(rms(out, 0, from, from + kRate / 2), level, level * 0.1) << second;
+            }
+            if (wait == 0.0) {
+                EXPECT_LT(longestSilence(out, 0, out.size() / 2), 20u);
+                continue;
+            }
+            EXPECT_GE(half, SD_STREAM_STALL_SECONDS) << "silence only past the bound";
+            EXPECT_LT(longestSilence(out, 0, waitFrom - 20), 20u);
+            EXPECT_GT(longestSilence(out, waitFrom, waitTo), waitTo - waitFrom - 40);
+            EXPECT_LT(longestSilence(out, waitTo + 20, out.size() / 2), 20u);
+        }
+    }
+}
+
+// A stall far past the bound, well into a play: the stream waits, silent, where its written
+// samples end, and the update after it decodes no more than the catch-up, not the rest of a
+// half; the stream then goes on from where it waited, in order, without another gap.
+TEST_F(SDSoundTest, AStallPastTheBoundWaitsSilentAndItsNextUpdateDecodesNoMoreThanTheCatchUp) {
+    auto sound = load("long.ogg", longOgg(), streamFlags());
+    SDBUFFER* s = sound->getBuffer();
+    start(s, true);
+    auto out = play(3.0);
+    const auto stall = output->render(20 * kRate);
+    out.insert(out.end(), stall.begin(), stall.end());
+    const size_t waitFrom = audibleLength(out);
+    EXPECT_GT(waitFrom, size_t(3.0 + SD_STREAM_STALL_SECONDS) * kRate);
+    uint32_t queued = 1;
+    ASSERT_TRUE(SDGetMixer()->getQueued(s->buffer, queued));
+    EXPECT_EQ(queued, 0u);
+    SDUpdate();
+    ASSERT_TRUE(SDGetMixer()->getQueued(s->buffer, queued));
+    EXPECT_GT(queued, SD_STREAM_SLICE);
+    EXPECT_LE(queued, SD_STREAM_CATCH_UP);
+    EXPECT_LT(SD_STREAM_CATCH_UP, SD_STREAM_SIZE / 2);
+
+    const auto after = play(10.0);
+    EXPECT_LT(longestSilence(after, 0, after.size() / 2), 20u);
+    // The file goes on from where it waited: its seconds after that come that much later.
+    const int waitedIn = static_cast<int>(waitFrom / kRate);
+    for (int second = waitedIn + 1; second < waitedIn + 9; ++second) {
+        const size_t from = static_cast<size_t>((second + 0.25) * kRate) - waitFrom;
+        EXPECT_NEAR(pitch(after, 0, from, from + kRate / 2), stepPitch(second % 13), 4) << second;
     }
 }
 
 TEST_F(SDSoundTest, StoppedStreamStartsAgainFromItsBeginning) {
     auto sound = load("long.ogg", longOgg(), streamFlags());
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     EXPECT_NEAR(pitchAt(play(4.0), 3), stepPitch(3), 4);
     ASSERT_TRUE(SDStop(sound->getBuffer()));
     EXPECT_EQ(SDStreamCount(), 0u);
     EXPECT_EQ(audibleLength(play(0.5)), 0u);
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4);
 }
 
@@ -407,8 +499,9 @@ TEST_F(SDSoundTest, APrimedStreamPlaysTheSamplesItWouldDecodeAtItsPlay) {
                 }
             }
             ASSERT_TRUE(SDPlay(sound->getBuffer(), c.looping));
-            heard[primed] = play(c.seconds);
             EXPECT_EQ(sound->getBuffer()->prime, nullptr) << "taken by the play";
+            awaitWorker(sound->getBuffer());
+            heard[primed] = play(c.seconds);
         }
         EXPECT_GT(audibleLength(heard[1]), size_t(kRate / 10));
         EXPECT_TRUE(heard[0] == heard[1]);
@@ -430,12 +523,12 @@ TEST_F(SDSoundTest, OnlyAStreamAtItsStartIsPrimed) {
     SDBUFFER* s = sound->getBuffer();
     ASSERT_TRUE(SDPrimeStream(s));
     EXPECT_FALSE(SDPrimeStream(s)) << "already primed";
-    ASSERT_TRUE(SDPlay(s, true));
+    start(s, true);
     EXPECT_NEAR(pitchAt(play(4.0), 3), stepPitch(3), 4);
     EXPECT_FALSE(SDPrimeStream(s)) << "playing";
     ASSERT_TRUE(SDStop(s));
     ASSERT_TRUE(SDPrimeStream(s)) << "stopped, so back at its start";
-    ASSERT_TRUE(SDPlay(s, true));
+    start(s, true);
     EXPECT_NEAR(pitchAt(play(1.0), 0), stepPitch(0), 4);
 
     auto freed = load("long2.ogg", longOgg(), streamFlags());
@@ -447,7 +540,7 @@ TEST_F(SDSoundTest, OnlyAStreamAtItsStartIsPrimed) {
 TEST_F(SDSoundTest, StreamWithoutSamplesEndsAtOnceEvenWhenLooping) {
     for (bool looping : {false, true}) {
         auto sound = load("nosamples.ogg", emptyOgg(), streamFlags());
-        ASSERT_TRUE(SDPlay(sound->getBuffer(), looping));
+        start(sound->getBuffer(), looping);
         const auto out = play(0.1);
         EXPECT_EQ(audibleLength(out), 0u);
         EXPECT_FALSE(SDIsPlaying(sound->getBuffer())) << looping;
@@ -460,9 +553,9 @@ TEST_F(SDSoundTest, EveryPlayingStreamIsRefilled) {
     auto right = load("long2.ogg", longOgg(), streamFlags(true));
     SDGetMixer()->setPan(left->getBuffer()->buffer, os::AudioMixer::kPanLeft);
     SDGetMixer()->setPan(right->getBuffer()->buffer, os::AudioMixer::kPanRight);
-    ASSERT_TRUE(SDPlay(left->getBuffer(), true));
+    start(left->getBuffer(), true);
     play(3.0);
-    ASSERT_TRUE(SDPlay(right->getBuffer(), true));
+    start(right->getBuffer(), true);
     EXPECT_EQ(SDStreamCount(), 2u);
     const auto out = play(14.0);
     for (int second : {0, 6, 9, 12}) {
@@ -503,7 +596,7 @@ TEST_F(SDSoundTest, AnUnseenSilentGameRestsTheOutputAndTheMusicComesBackInStep) 
     auto sound = load("long.ogg", longOgg(), streamFlags());
     os::AudioMixer* mixer = SDGetMixer();
     const os::VoiceId voice = sound->getBuffer()->buffer;
-    ASSERT_TRUE(SDPlay(sound->getBuffer(), true));
+    start(sound->getBuffer(), true);
     play(3.0);
     const float step = 1.0f / 60.0f;
 

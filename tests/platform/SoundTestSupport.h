@@ -5,6 +5,7 @@
 #include "os/AudioOutput.h"
 #include "os/test/TestAudioOutput.h"
 #include "platform/PLSoundSystem.h"
+#include "platform/SDSound.h"
 
 #include "support/LogCapture.h"
 #include "support/MountedFilesTest.h"
@@ -72,6 +73,16 @@ inline const std::string& longOgg() {
 inline const std::string& emptyOgg() { // valid headers, no samples
     static const std::string data = testenv::encodeOgg({}, 2, kRate);
     return data;
+}
+
+// Waits for the worker writing a stream's start: it takes milliseconds of the frames after a
+// play, and a test renders them far faster than that.
+inline void awaitWorker(SDBUFFER* s) {
+    for (SDPrime* job : {s->prime.get(), s->starting.get()}) {
+        if (job && job->done.valid()) {
+            job->done.wait();
+        }
+    }
 }
 
 // Root mean square of one channel (0 left, 1 right) of interleaved stereo.
