@@ -17,7 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-ERROR_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$", re.M)
+# Anywhere in a line: the game's log line may follow part of a line a benchmark has flushed.
+ERROR_LINE = re.compile(r"\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$", re.M)
 
 
 def main(argv):

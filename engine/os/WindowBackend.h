@@ -100,6 +100,8 @@ public:
     // The device factory; false when there is no graphics at all. Windows made later carry the
     // class name (empty: the back end's default).
     virtual bool initGraphics(const std::string& windowClass) = 0;
+    // Why initGraphics failed, in one line naming the display it could not open.
+    virtual std::string graphicsFailure() const = 0;
     virtual bool desktopMode(DisplayMode& mode) = 0;
     // Dots per inch of the screen; false when it cannot be told.
     virtual bool screenDpi(int32_t& dpi) = 0;

@@ -90,7 +90,10 @@ bool PLWindow::initSettings(const PLWindowSettings& settings) {
     KZLOG_DEBUG("PLWindow::initSettings");
     KZApplicationInfo* info = KZApplicationInfo::get();
     if (!m_backend->initGraphics(info ? info->getWindowClassName() : std::string())) {
-        failWithoutDevice("the video system could not be started");
+        // Nothing could show a box: the line goes to the log and standard error, and the
+        // program ends rather than run on without a window.
+        KZLOG_ERROR("%s", m_backend->graphicsFailure().c_str());
+        std::exit(1);
     }
     m_resizable = settings.resizable;
 

@@ -247,6 +247,9 @@ std::string perMall(const char* format) {
 int getNumPlay(int mall) {
     return readCountUnchecked(formatString("numPlay_%d", mallOrCurrent(mall)));
 }
+int peekNumPlay(int mall) {
+    return readIntIn(formatString("numPlay_%d", mallOrCurrent(mall)), 0, 0, kMaxCount);
+}
 void setNumPlay(int value) {
     writeInt(perMall("numPlay_%d"), value);
 }

@@ -35,6 +35,9 @@ namespace MRK3Save {
 constexpr int kLastMall = 5;
 
 int getNumPlay(int mall = 0);
+// As getNumPlay, without the error line of a missing key (0 then): for a look ahead at what a
+// screen will read, which tells of a missing key itself when it opens.
+int peekNumPlay(int mall = 0);
 void setNumPlay(int value);
 int getNumPlayOf(const std::string& department);
 void setNumPlayOf(const std::string& department, int value);

@@ -31,38 +31,55 @@ namespace {
 
 constexpr int kEscapeKey = 128;
 
+// The play counts a rule reads: the map's own reader, or a look ahead's quiet one.
+using PlayCount = int (*)(int mall);
+
 // The rules that choose a map tutorial, first match wins. A day's tutorial is due from the
 // mall's count it waits for on, not at that count only: however the days were left, the map
 // shows each once. The first mall's come on its own map, whose buttons they point at.
 struct TutorialRule {
     int number;
-    bool (*due)(const std::string& trigger);
+    bool (*due)(const std::string& trigger, PlayCount plays);
 };
 
 bool notDone(int number) {
     return !MRK3Save::isMapTutorialDone(number);
 }
 
-bool firstMallReached(int plays) {
-    return MRK3Save::getMall() == 1 && MRK3Save::getNumPlay(1) >= plays;
+bool firstMallReached(PlayCount plays, int count) {
+    return MRK3Save::getMall() == 1 && plays(1) >= count;
 }
 
 const TutorialRule kTutorialRules[] = {
-    {1, [](const std::string&) { return firstMallReached(2) && notDone(1); }},
-    {8, [](const std::string&) { return firstMallReached(2) && notDone(8); }},
+    {1,
+     [](const std::string&, PlayCount plays) { return firstMallReached(plays, 2) && notDone(1); }},
+    {8,
+     [](const std::string&, PlayCount plays) { return firstMallReached(plays, 2) && notDone(8); }},
     {7,
-     [](const std::string&) {
-         return firstMallReached(3) && notDone(7) && !MRK3Save::isDepartmentOpen("Rio_Sport");
+     [](const std::string&, PlayCount plays) {
+         return firstMallReached(plays, 3) && notDone(7) &&
+                !MRK3Save::isDepartmentOpen("Rio_Sport");
      }},
-    {3, [](const std::string& trigger) { return trigger == "mapTutorial3" && notDone(3); }},
-    {2, [](const std::string&) { return firstMallReached(7) && notDone(2); }},
-    {9,
-     [](const std::string&) {
-         return MRK3Save::getMall() == 2 && MRK3Save::getNumPlay(2) >= 1 && notDone(9);
-     }},
-    {4, [](const std::string& trigger) { return trigger == "mapTutorial4" && notDone(4); }},
-    {6, [](const std::string& trigger) { return trigger == "mapTutorial6" && notDone(6); }},
+    {3,
+     [](const std::string& trigger, PlayCount) { return trigger == "mapTutorial3" && notDone(3); }},
+    {2,
+     [](const std::string&, PlayCount plays) { return firstMallReached(plays, 7) && notDone(2); }},
+    {9, [](const std::string&,
+           PlayCount plays) { return MRK3Save::getMall() == 2 && plays(2) >= 1 && notDone(9); }},
+    {4,
+     [](const std::string& trigger, PlayCount) { return trigger == "mapTutorial4" && notDone(4); }},
+    {6,
+     [](const std::string& trigger, PlayCount) { return trigger == "mapTutorial6" && notDone(6); }},
 };
+
+std::string firstDueTutorial(const std::string& trigger, PlayCount plays) {
+    for (const TutorialRule& rule : kTutorialRules) {
+        if (rule.due(trigger, plays)) {
+            return formatString("mapTutorial%d", rule.number);
+        }
+    }
+    return std::string();
+}
 
 } // namespace
 
@@ -265,12 +282,11 @@ void COMap::onZoomOutViewRemoved(KZEntity*, KZEntity*) {
 // ---- map tutorials
 
 std::string COMap::dueTutorial(const std::string& trigger) {
-    for (const TutorialRule& rule : kTutorialRules) {
-        if (rule.due(trigger)) {
-            return formatString("mapTutorial%d", rule.number);
-        }
-    }
-    return std::string();
+    return firstDueTutorial(trigger, [](int mall) { return MRK3Save::getNumPlay(mall); });
+}
+
+std::string COMap::dueTutorialAhead() {
+    return firstDueTutorial("", [](int mall) { return MRK3Save::peekNumPlay(mall); });
 }
 
 void COMap::checkMapTutorial(std::string trigger) {

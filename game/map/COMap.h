@@ -42,6 +42,9 @@ class COMap : public KZComponent, public MapTutorialEvents {
     void checkMapTutorial(std::string trigger);
     // The map tutorial the trigger makes due, or "" for none.
     static std::string dueTutorial(const std::string& trigger);
+    // The one due as the map opens, read ahead of it without the error lines of missing keys,
+    // which the map tells itself.
+    static std::string dueTutorialAhead();
     // Takes every map button out of play, and gives each its enabled flag back.
     void disableMapButtons();
     void restoreMapButtons();

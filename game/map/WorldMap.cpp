@@ -223,7 +223,7 @@ std::vector<std::string> worldMapPictures() {
                                       worldViewPictureName()};
     // The tutorial due as the map opens shows its first step at once; its blocker covers the
     // whole screen.
-    for (std::string& picture : tutorial::firstStepPictures(COMap::dueTutorial(""))) {
+    for (std::string& picture : tutorial::firstStepPictures(COMap::dueTutorialAhead())) {
         names.push_back(std::move(picture));
     }
     // Buttons the map disables as it opens show their disabled picture instead.

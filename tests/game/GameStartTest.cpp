@@ -182,6 +182,57 @@ TEST_F(GameRunTest, TheSplashLeadsIntoTheOpeningCinematicAndTheMenu) {
     EXPECT_NE(log.find("profile results:\n"), std::string::npos);
 }
 
+// A display nobody can open ends the real executable at once, whether SDL_VIDEODRIVER names the
+// X11 driver or names none (where SDL would fall back to a headless driver and the game would
+// play its music to nobody): status 1, and one line naming the display, in the log and on
+// standard error.
+TEST(GameStart, ADisplayThatCannotBeOpenedEndsTheGameNamingIt) {
+    const std::string program = std::string(MERCANTO_BINARY_DIR) + "/bin/mercanto";
+    const struct {
+        const char* what;
+        const char* videoDriver; // null: unset
+    } cases[] = {{"the X11 driver named", "x11"}, {"no driver named", nullptr}};
+    const std::string line = "[error] Cannot open the X display \":99999\" (DISPLAY)\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dataHome = testenv::makeTempDir("data");
+        const std::string runtime = testenv::makeTempDir("runtime");
+        const std::string errors = testenv::makeTempDir("stderr") + "/stderr.txt";
+        const std::string suppressions = testenv::makeTempDir("lsan") + "/lsan.supp";
+        ASSERT_TRUE(testenv::writeFile(suppressions, "leak:libdbus-1.so\n"));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("DISPLAY", ":99999", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            if (c.videoDriver) {
+                setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+            } else {
+                unsetenv("SDL_VIDEODRIVER");
+            }
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The session bus library keeps what it allocated when the video gave up.
+            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+            const int out = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDERR_FILENO);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GE(pid, 0);
+        EXPECT_EQ(waitForExit(pid, std::chrono::seconds(30)), 1);
+        const std::string log = testenv::readFile(perUserFolder(dataHome) + "/kzlib.log");
+        const std::string stderrText = testenv::readFile(errors);
+        for (const std::string* text : {&log, &stderrText}) {
+            EXPECT_NE(text->find(line), std::string::npos) << *text;
+            EXPECT_EQ(text->find("[error]"), text->rfind("[error]")) << "one error line";
+            EXPECT_EQ(text->find("supports "), std::string::npos) << "no desktop was measured";
+        }
+        EXPECT_EQ(stderrText.find("Crash!"), std::string::npos) << stderrText;
+        EXPECT_EQ(log.find("KZSoundMgr::KZSoundMgr"), std::string::npos) << "no sound started";
+    }
+}
+
 // One line of a /proc status file ("Cpus_allowed_list", "VmRSS"), without its name.
 std::string procStatus(const std::string& file, const std::string& field) {
     std::ifstream in(file);

@@ -109,6 +109,51 @@ TEST_F(WorldMapEntryTest, TheMapsPicturesAheadAreThoseItOpensWith) {
     EXPECT_EQ(log.text(), "");
 }
 
+// The look ahead at the map reads the play counts its tutorials wait for without the error line
+// of a missing key: the map tells of that itself as it opens. With the counts saved it finds the
+// tutorial the map opens with.
+TEST_F(WorldMapEntryTest, TheMapsPicturesAheadReadAMissingPlayCountQuietly) {
+    startWithPlayer(2, 0);
+    for (int n = 1; n <= 9; ++n) {
+        MRK3Save::setFlag("mapTutorial" + std::to_string(n), false);
+    }
+    const struct {
+        int mall;
+        bool saved;
+        const char* due;
+    } cases[] = {
+        {1, true, "mapTutorial1"}, {1, false, ""}, {2, true, "mapTutorial9"}, {2, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mall) + (c.saved ? " saved" : " missing"));
+        KZPropertySet* set = PLProfileSystem::instance()->getUserSet();
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const std::string& key : set->getKeyOrder()) {
+            kept.emplace_back(key, set->getString(key));
+        }
+        set->clear();
+        for (const auto& [key, value] : kept) {
+            if (key.rfind("numPlay_", 0) != 0) {
+                set->setString(key, value);
+            }
+        }
+        MRK3Save::setReachedMall(c.mall);
+        MRK3Save::setMall(c.mall);
+        MRK3Save::setDepartmentUpgrade(1);
+        if (c.saved) {
+            MRK3Save::setNumPlay(2);
+        }
+        LogCapture log;
+        EXPECT_EQ(COMap::dueTutorialAhead(), c.due);
+        worldMapPictures();
+        EXPECT_EQ(log.count("[error]"), 0) << log.text();
+        EXPECT_EQ(COMap::dueTutorial(""), c.due) << "the map's own answer";
+        set->clear();
+        for (const auto& [key, value] : kept) {
+            set->setString(key, value);
+        }
+    }
+}
+
 TEST_F(WorldMapEntryTest, PushesTheMapMusicOnlyWhenAnotherTrackPlays) {
     startWithPlayer(2, 0);
     KZMusic::instance()->popAll();

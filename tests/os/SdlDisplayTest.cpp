@@ -87,6 +87,39 @@ TEST(SdlDisplayTest, ScaledDesktopRefusesWindowedModeOnTheRealBackEnd) {
     }
 }
 
+// Where SDL_VIDEODRIVER names no driver, SDL tries only those of the displays the environment
+// names; the line for a display that could not be opened names where each driver looked.
+TEST(SdlDisplayTest, DriversOfTheNamedDisplaysAndTheLineNamingWhatFailed) {
+    const struct {
+        const char* driver;
+        const char* display;
+        const char* wayland;
+        const char* drivers;
+        const char* line;
+    } cases[] = {
+        {nullptr, ":99999", nullptr, "x11", "Cannot open the X display \":99999\" (DISPLAY)"},
+        {"", ":1", "", "x11", "Cannot open the X display \":1\" (DISPLAY)"},
+        {nullptr, nullptr, "wayland-1", "wayland",
+         "Cannot open the Wayland display \"wayland-1\" (WAYLAND_DISPLAY)"},
+        {nullptr, ":0", "wayland-0", "x11,wayland",
+         "Cannot open the X display \":0\" (DISPLAY), nor the Wayland display \"wayland-0\" "
+         "(WAYLAND_DISPLAY)"},
+        {"x11", nullptr, "wayland-0", "wayland", "Cannot open an X display (DISPLAY is not set)"},
+        {"wayland", ":0", nullptr, "x11",
+         "Cannot open a Wayland display (WAYLAND_DISPLAY is not set)"},
+        {"kmsdrm,x11", ":2", nullptr, "x11",
+         "Cannot open the video driver \"kmsdrm\" (SDL_VIDEODRIVER), nor the X display \":2\" "
+         "(DISPLAY)"},
+        {nullptr, nullptr, nullptr, "",
+         "Cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(os::videoDriversOfDisplays(c.display, c.wayland), c.drivers);
+        EXPECT_EQ(os::displayFailure(c.driver, c.display, c.wayland), c.line);
+    }
+}
+
 } // namespace
 
 // The class the desktop knows the windows by is the application's, on X11 and on Wayland; SDL

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,8 +360,20 @@ TEST_F(WindowDeathTest, ThreeFailedDeviceCreationsEndTheProgram) {
     state.createResults = {GfxStatus::NotAvailable, GfxStatus::Failed, GfxStatus::OutOfMemory};
     EXPECT_EXIT(openWindowed(), ::testing::ExitedWithCode(1),
                 "Crash! Plaese re run this application");
+}
+
+// A display that cannot be opened ends the program at once with the back end's one line
+// naming it, as an error in the log and on standard error; no box, which nothing could show.
+TEST_F(WindowDeathTest, ADisplayThatCannotBeOpenedEndsTheProgramWithItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     state.graphicsAvailable = false;
-    EXPECT_EXIT(open(), ::testing::ExitedWithCode(1), "Crash! Plaese re run this application");
+    state.graphicsFailure = "Cannot open the X display \":99999\" (DISPLAY)";
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    EXPECT_EXIT(open(), ::testing::ExitedWithCode(1),
+                ::testing::AllOf(HasSubstr("[error] Cannot open the X display \":99999\" "
+                                           "(DISPLAY)\n"),
+                                 Not(HasSubstr("Crash!")), Not(HasSubstr("supports"))));
 }
 
 TEST_F(WindowTest, ThreeAttemptsWaitBetweenFailures) {

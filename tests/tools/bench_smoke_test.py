@@ -51,6 +51,10 @@ class BenchSmokeTest(unittest.TestCase):
             (OK, "[08:00:00][   Game.cpp:  1][lua_error] a script failed", 0, (), False),
             (OK, "[08:00:00][   Game.cpp:  1][debug] fine", 0, (), True),
             (OK, "the word [error] inside a line of its own", 0, (), True),
+            # after part of a line the benchmark has flushed
+            (OK, "BM_A/real_time   12.5 ms" + error_line, 0, (), False),
+            (OK, "BM_A/real_time   12.5 ms" + error_line, 0,
+             ("--expected-error=the tutorial ends",), True),
             ("ignored", "", 0, ("--plain",), True),
             ("ignored", "", 1, ("--plain",), False),
             ("ignored", error_line, 0, ("--plain",), False),

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <sstream>
+
 namespace os {
 
 namespace {
@@ -35,7 +38,60 @@ public:
     }
 };
 
+bool named(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
+
+// What one driver failed to open, in words naming where it looked.
+std::string whatFailed(const std::string& driver, const char* display, const char* waylandDisplay) {
+    if (driver == "x11") {
+        return named(display) ? "the X display \"" + std::string(display) + "\" (DISPLAY)"
+                              : "an X display (DISPLAY is not set)";
+    }
+    if (driver == "wayland") {
+        return named(waylandDisplay)
+                   ? "the Wayland display \"" + std::string(waylandDisplay) + "\" (WAYLAND_DISPLAY)"
+                   : "a Wayland display (WAYLAND_DISPLAY is not set)";
+    }
+    return "the video driver \"" + driver + "\" (SDL_VIDEODRIVER)";
+}
+
 } // namespace
+
+std::string videoDriversOfDisplays(const char* display, const char* waylandDisplay) {
+    std::string drivers = named(display) ? "x11" : "";
+    if (named(waylandDisplay)) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
+}
+
+void limitVideoToNamedDisplays() {
+    if (named(std::getenv("SDL_VIDEODRIVER"))) {
+        return;
+    }
+    const std::string drivers =
+        videoDriversOfDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (!drivers.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+}
+
+std::string displayFailure(const char* videoDriver, const char* display,
+                           const char* waylandDisplay) {
+    const std::string drivers =
+        named(videoDriver) ? videoDriver : videoDriversOfDisplays(display, waylandDisplay);
+    std::string line;
+    std::istringstream list(drivers);
+    for (std::string driver; std::getline(list, driver, ',');) {
+        if (!driver.empty()) {
+            line += (line.empty() ? "Cannot open " : ", nor ") +
+                    whatFailed(driver, display, waylandDisplay);
+        }
+    }
+    return line.empty() ? "Cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                        : line;
+}
 
 std::unique_ptr<SdlDisplay> createSdlDisplay() {
     return std::make_unique<RealSdlDisplay>();

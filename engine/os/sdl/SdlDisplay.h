@@ -26,6 +26,21 @@ std::unique_ptr<SdlDisplay> createSdlDisplay();
 // output's own resolution as the first mode. Every other driver draws in display pixels.
 double displayContentScale(const SdlDisplay& display);
 
+// The video drivers SDL is to try where SDL_VIDEODRIVER names none: those of the displays the
+// environment names, X11 for DISPLAY, then Wayland for WAYLAND_DISPLAY, as SDL orders them.
+// Left to itself SDL would fall back to a headless driver, and a game nobody sees would run on.
+// Empty when neither is named.
+std::string videoDriversOfDisplays(const char* display, const char* waylandDisplay);
+
+// Makes SDL's video try only videoDriversOfDisplays() of this process's environment, unless
+// SDL_VIDEODRIVER names a driver. Before SDL's video starts.
+void limitVideoToNamedDisplays();
+
+// One line saying which display the video drivers (SDL_VIDEODRIVER's list, or those of the
+// displays where it names none) could not open.
+std::string displayFailure(const char* videoDriver, const char* display,
+                           const char* waylandDisplay);
+
 // The window back end over the given display queries.
 std::unique_ptr<WindowBackend> createSdlWindowBackend(std::unique_ptr<SdlDisplay> display);
 

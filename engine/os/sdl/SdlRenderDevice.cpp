@@ -57,25 +57,74 @@ private:
 
 namespace {
 
-bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
-    const size_t pixels = size_t(width) * size_t(height);
-    for (size_t i = 0; i < pixels; ++i) {
-        if (rgba[i * 4 + 3] != 255) {
+// Texels a scan takes at a time: without a branch per texel the compiler vectorises the loop.
+constexpr size_t kScanBlock = 64;
+
+uint32_t texelAt(const uint8_t* rgba, size_t i) {
+    uint32_t texel;
+    std::memcpy(&texel, rgba + i * 4, 4);
+    return texel;
+}
+
+// Whether every texel's bits under the mask are those of `value`.
+bool allTexelsMatch(const uint8_t* rgba, size_t texels, uint32_t mask, uint32_t value) {
+    size_t i = 0;
+    for (; i + kScanBlock <= texels; i += kScanBlock) {
+        uint32_t differ = 0;
+        for (size_t j = 0; j < kScanBlock; ++j) {
+            differ |= (texelAt(rgba, i + j) & mask) ^ value;
+        }
+        if (differ != 0) {
+            return false;
+        }
+    }
+    for (; i < texels; ++i) {
+        if (((texelAt(rgba, i) & mask) ^ value) != 0) {
             return false;
         }
     }
     return true;
 }
 
+bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
+    const uint32_t alpha = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF000000u : 0xFFu;
+    return allTexelsMatch(rgba, size_t(width) * size_t(height), alpha, alpha);
+}
+
 // Whether every pixel is the first one's colour.
 bool allOneColour(const uint8_t* rgba, int32_t width, int32_t height) {
-    const size_t pixels = size_t(width) * size_t(height);
-    for (size_t i = 1; i < pixels; ++i) {
-        if (std::memcmp(rgba + i * 4, rgba, 4) != 0) {
-            return false;
+    return allTexelsMatch(rgba, size_t(width) * size_t(height), 0xFFFFFFFFu, texelAt(rgba, 0));
+}
+
+// RGBA bytes into 32-bit pixels of ARGB8888 or RGB888 (alpha kept in its unused top byte), as
+// SDL converts them: SDL's conversion takes each pixel apart through its generic blitter, several
+// times slower than these shifts, which the compiler vectorises. False where the bytes of a
+// pixel do not read as these shifts expect.
+bool convertRgba(const uint8_t* rgba, int sourcePitch, int width, int height, Uint32 format,
+                 void* pixels, int pitch) {
+    if (SDL_BYTEORDER != SDL_LIL_ENDIAN ||
+        (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888)) {
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = rgba + size_t(y) * size_t(sourcePitch);
+        uint32_t* to =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+        for (int x = 0; x < width; ++x) {
+            // Read little-endian: red in the low byte, alpha in the high one.
+            const uint32_t texel = texelAt(from, size_t(x));
+            to[x] = (texel & 0xFF00FF00u) | ((texel & 0xFFu) << 16) | ((texel >> 16) & 0xFFu);
         }
     }
     return true;
+}
+
+// RGBA bytes converted into the format, by convertRgba where it can.
+bool convertFromRgba(const uint8_t* rgba, int sourcePitch, int width, int height, Uint32 format,
+                     void* pixels, int pitch) {
+    return convertRgba(rgba, sourcePitch, width, height, format, pixels, pitch) ||
+           SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba, sourcePitch, format,
+                             pixels, pitch) == 0;
 }
 
 bool fullColour(const SDL_Vertex v[4]) {
@@ -426,10 +475,10 @@ SDL_Texture* SdlRenderDevice::convertedTexture(const TextureSource& source, Uint
         }
         return nullptr;
     }
-    const int converted = SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32,
-                                            source.rgba, source.width * 4, format, pixels, pitch);
+    const bool converted = convertFromRgba(source.rgba, source.width * 4, source.width,
+                                           source.height, format, pixels, pitch);
     SDL_UnlockTexture(texture);
-    if (converted != 0) {
+    if (!converted) {
         SDL_DestroyTexture(texture);
         return nullptr;
     }
@@ -493,9 +542,8 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entr
     const size_t texels = size_t(source.width) * size_t(source.height);
     if (converted.empty() && entry.copiedToOutput() > 0) {
         converted.resize(texels);
-        if (SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
-                              source.width * 4, SDL_PIXELFORMAT_RGB888, converted.data(),
-                              source.width * 4) != 0) {
+        if (!convertFromRgba(source.rgba, source.width * 4, source.width, source.height,
+                             SDL_PIXELFORMAT_RGB888, converted.data(), source.width * 4)) {
             std::vector<uint32_t>().swap(converted);
         }
     }
@@ -516,9 +564,8 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entr
             from += source.width;
         }
     } else {
-        copied = SDL_ConvertPixels(int(right - left), int(bottom - top), SDL_PIXELFORMAT_RGBA32,
-                                   source.rgba + firstTexel * 4, source.width * 4,
-                                   SDL_PIXELFORMAT_RGB888, to, surface->pitch) == 0;
+        copied = convertFromRgba(source.rgba + firstTexel * 4, source.width * 4, int(right - left),
+                                 int(bottom - top), SDL_PIXELFORMAT_RGB888, to, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);

@@ -2,6 +2,7 @@
 
 #include "os/OsProcess.h"
 #include "os/WindowBackend.h"
+#include "os/sdl/SdlDisplay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +114,8 @@ void RendererProbe::start() {
     if (readKeptVerdict()) {
         return;
     }
+    // The child asks the display the game will open, never a headless stand-in.
+    limitVideoToNamedDisplays();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         m_answered = true;

@@ -542,9 +542,12 @@ public:
             setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 1);
             setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass.c_str(), 1);
         }
+        limitVideoToNamedDisplays();
         // Before this process opens the display, so that the probe's child opens its own.
         m_probe.start();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            m_failure = displayFailure(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
+                                       std::getenv("WAYLAND_DISPLAY"));
             return false;
         }
         m_videoInit = true;
@@ -552,6 +555,8 @@ public:
         endProcessOnLostDisplay(&SdlWindowBackend::onDisplayLost);
         return true;
     }
+
+    std::string graphicsFailure() const override { return m_failure; }
 
     bool desktopMode(DisplayMode& mode) override { return m_display->desktopMode(mode); }
 
@@ -753,6 +758,7 @@ private:
     bool m_eventsPumped = false;
     std::deque<WindowMessage> m_pending;
     std::function<void()> m_onDisplayLost;
+    std::string m_failure;
 };
 
 } // namespace

@@ -16,6 +16,7 @@ namespace os {
 
 struct TestWindowState {
     bool graphicsAvailable = true;
+    std::string graphicsFailure = "Cannot open the test display";
     DisplayMode desktop{1920, 1080, 32};
     bool dpiKnown = true;
     int32_t dpi = 96;
@@ -67,6 +68,7 @@ public:
         m_state.windowClass = windowClass;
         return m_state.graphicsAvailable;
     }
+    std::string graphicsFailure() const override { return m_state.graphicsFailure; }
     bool desktopMode(DisplayMode& mode) override;
     bool screenDpi(int32_t& dpi) override;
     bool displayMode(int32_t index, DisplayMode& mode) override;
