@@ -37,18 +37,10 @@ public:
     // The opaque picture in the output's own format, made on its first unscaled draw.
     SDL_Texture* copy() const { return m_copy; }
     void setCopy(SDL_Texture* copy) { m_copy = copy; }
-    // The opaque picture's pixels in the XRGB format of the output they are copied into,
-    // made when it is copied there a second time: a picture that stays on the screen is
-    // copied again in parts, row by row, without converting each.
-    std::vector<uint32_t>& outputPixels() { return m_outputPixels; }
-    // Counts the copies into the output; how many there were before this one.
-    int copiedToOutput() { return m_copiesToOutput < 2 ? m_copiesToOutput++ : 2; }
 
 private:
     SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_copy = nullptr;
-    std::vector<uint32_t> m_outputPixels;
-    int m_copiesToOutput = 0;
     std::weak_ptr<int> m_token;
     bool m_opaque;
     bool m_uniform;
@@ -65,6 +57,20 @@ bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
         }
     }
     return true;
+}
+
+// One row of RGBA bytes as XRGB words: a byte swap and a shift a pixel, which the compiler
+// turns into a shuffle over many at once, near the speed of a plain copy.
+void rgbaToXrgb(const uint8_t* rgba, uint32_t* xrgb, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t word;
+        std::memcpy(&word, rgba + i * 4, 4);
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+        // Read as 0xAABBGGRR; swapped, 0xRRGGBBAA.
+        word = __builtin_bswap32(word);
+#endif
+        xrgb[i] = word >> 8;
+    }
 }
 
 // Whether every pixel is the first one's colour.
@@ -458,8 +464,7 @@ SDL_Surface* SdlRenderDevice::outputSurface() const {
     return window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
-bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entry,
-                                   const SDL_Vertex v[4]) {
+bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex v[4]) {
     if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
         SDL_GetRenderTarget(m_renderer) || (!m_output && !SDL_RenderGetWindow(m_renderer))) {
         return false;
@@ -489,41 +494,23 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entr
     if (right <= left || bottom <= top) {
         return true;
     }
-    std::vector<uint32_t>& converted = entry.outputPixels();
-    const size_t texels = size_t(source.width) * size_t(source.height);
-    if (converted.empty() && entry.copiedToOutput() > 0) {
-        converted.resize(texels);
-        if (SDL_ConvertPixels(source.width, source.height, SDL_PIXELFORMAT_RGBA32, source.rgba,
-                              source.width * 4, SDL_PIXELFORMAT_RGB888, converted.data(),
-                              source.width * 4) != 0) {
-            std::vector<uint32_t>().swap(converted);
-        }
-    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return false;
     }
     const size_t firstTexel = size_t(down.tex + top - down.pos) * size_t(source.width) +
                               size_t(across.tex + left - across.pos);
+    const uint8_t* from = source.rgba + firstTexel * 4;
     uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(top) * size_t(surface->pitch) +
                   size_t(left) * 4;
-    bool copied = true;
-    if (converted.size() == texels) {
-        const uint32_t* from = converted.data() + firstTexel;
-        const size_t rowBytes = size_t(right - left) * 4;
-        for (int64_t y = top; y < bottom; ++y) {
-            std::memcpy(to, from, rowBytes);
-            to += surface->pitch;
-            from += source.width;
-        }
-    } else {
-        copied = SDL_ConvertPixels(int(right - left), int(bottom - top), SDL_PIXELFORMAT_RGBA32,
-                                   source.rgba + firstTexel * 4, source.width * 4,
-                                   SDL_PIXELFORMAT_RGB888, to, surface->pitch) == 0;
+    for (int64_t y = top; y < bottom; ++y) {
+        rgbaToXrgb(from, reinterpret_cast<uint32_t*>(to), size_t(right - left));
+        from += size_t(source.width) * 4;
+        to += surface->pitch;
     }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    return copied;
+    return true;
 }
 
 void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
@@ -557,7 +544,7 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
         if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
             unscaled(vertices, texture->width, texture->height)) {
-            if (fullColour(vertices) && copyToOutput(*texture, *entry, vertices)) {
+            if (fullColour(vertices) && copyToOutput(*texture, vertices)) {
                 return;
             }
             if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {
