@@ -19,6 +19,8 @@ import sys
 import tempfile
 
 ERROR_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$", re.M)
+
+# The closing line of a program that reports its resident memory.
 PEAK_RESIDENT = re.compile(r"^peak resident ([0-9.]+) MB", re.M)
 
 
