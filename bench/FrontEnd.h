@@ -244,6 +244,18 @@ inline bool makeFirstDayPlayer(const char* user) {
            WEXITSTATUS(status) == 0;
 }
 
+// Makes the player named user, whose first day makeFirstDayPlayer played, the current one, and
+// keeps her save for writeSecondDaySave. False when she is not on her second day.
+inline bool switchToFirstDayPlayer(const char* user) {
+    PLProfileSystem* profiles = PLProfileSystem::instance();
+    if (!profiles->switchUser(user)) {
+        return false;
+    }
+    secondDayKeys().clear();
+    secondDayKeys().insertSubSet(*profiles->getUserSet(), "");
+    return MRK3Save::getNumPlay(0) == 2;
+}
+
 // Starts the game with an empty root and the player named user current, her first day played
 // (makeFirstDayPlayer), for benchmarks that build their own screen. False when the player,
 // start-up or the profile failed.
@@ -263,13 +275,7 @@ inline bool startWithProfile(const char* user) {
         root->removeChildAt(0);
     }
     root->update(0.0f);
-    PLProfileSystem* profiles = PLProfileSystem::instance();
-    if (!profiles->switchUser(user)) {
-        return false;
-    }
-    secondDayKeys().clear();
-    secondDayKeys().insertSubSet(*profiles->getUserSet(), "");
-    return MRK3Save::getNumPlay(0) == 2;
+    return switchToFirstDayPlayer(user);
 }
 
 // The current player's save put back to her second day as her first day left it: after
@@ -328,6 +334,16 @@ inline double residentMegabytes() {
 
 inline double peakResidentMegabytes() {
     return residentMemory().peakMegabytes;
+}
+
+// The machine a figure comes from, as Google Benchmark's header gives it: its CPUs and the load
+// averages at the start.
+inline void printMachine() {
+    double load[3] = {0.0, 0.0, 0.0};
+    const int known = getloadavg(load, 3);
+    std::printf("Run on %ld CPUs, load average %.2f %.2f %.2f%s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                load[0], load[1], load[2], known == 3 ? "" : " (unknown)");
+    std::fflush(stdout);
 }
 
 // Bytes the program holds from malloc right now, large blocks of their own included.

@@ -67,8 +67,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [seconds per screen]\n", argv[0]);
         return 2;
     }
+    printMachine();
     prepareHeadlessRun();
     useTheGamesOwnRendererInARealWindow();
+    // Her first day is played in a process of its own: this one holds only what the measured
+    // screens leave.
+    if (!makeFirstDayPlayer("Bench")) {
+        std::fprintf(stderr, "the first day could not be played\n");
+        return 1;
+    }
     if (startUpToMainMenu() < 0) {
         std::fprintf(stderr, "the main menu was not reached\n");
         return 1;
@@ -76,8 +83,7 @@ int main(int argc, char** argv) {
     measure("main menu", perScreen);
 
     clearRoot();
-    if (!PLProfileSystem::instance()->addUser("Bench") ||
-        !PLProfileSystem::instance()->switchUser("Bench")) {
+    if (!switchToFirstDayPlayer("Bench")) {
         std::fprintf(stderr, "no player\n");
         return 1;
     }

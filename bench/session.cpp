@@ -42,8 +42,8 @@ void report(const char* screen) {
     // One reading: arguments are read in no set order, and a peak read before a later resident
     // size could fall below it.
     const ResidentMemory memory = residentMemory();
-    std::printf("%-26s resident %6.1f MB  peak %6.1f MB\n", screen, memory.megabytes,
-                memory.peakMegabytes);
+    std::printf("%-26s resident %6.1f MB  peak %6.1f MB  heap %6.1f MB\n", screen, memory.megabytes,
+                memory.peakMegabytes, liveHeapMegabytes());
     std::fflush(stdout);
 }
 
@@ -60,8 +60,7 @@ bool session(double perScreen) {
     report("main menu");
 
     clearRoot();
-    if (!PLProfileSystem::instance()->addUser("Bench") ||
-        !PLProfileSystem::instance()->switchUser("Bench")) {
+    if (!switchToFirstDayPlayer("Bench")) {
         return fail("no player");
     }
     writeSecondDaySave();
@@ -142,11 +141,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [seconds per screen]\n", argv[0]);
         return 2;
     }
+    printMachine();
     prepareHeadlessRun();
     useTheGamesOwnRendererInARealWindow();
+    // Her first day is played in a process of its own: this one holds only what the measured
+    // screens leave.
+    if (!makeFirstDayPlayer("Bench")) {
+        std::fprintf(stderr, "the first day could not be played\n");
+        return 1;
+    }
     const bool done = session(perScreen);
     const ResidentMemory memory = residentMemory();
-    std::printf("peak resident %.1f MB, at the end %.1f MB (target under 100 MB)\n",
+    std::printf("peak resident %.1f MB, at the end %.1f MB (target under 80 MB)\n",
                 memory.peakMegabytes, memory.megabytes);
     game().shutDown();
     return done ? 0 : 1;

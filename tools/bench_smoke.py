@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one benchmark program for a moment and fails when it does not measure.
 
-usage: bench_smoke.py [--plain] [--expected-error=REGEX] PROGRAM [ARG...]
+usage: bench_smoke.py [--plain] [--expected-error=REGEX] [--max-resident=MB] PROGRAM [ARG...]
 
 A Google Benchmark program runs with MERCANTO_BENCH_SMOKE set, a tiny minimum time and JSON
 output; it fails on a non-zero exit, on a benchmark that stopped with an error (Google Benchmark
@@ -9,6 +9,7 @@ exits 0 then) and on a run that measured nothing. --plain runs a program of its 
 the given arguments and checks its exit. Either fails on an error line of the game's log: a
 benchmark that meets one measures a path no player's game takes. --expected-error names the
 error lines of a limit a benchmark times on purpose (a deal stopped at its cap), which pass.
+--max-resident fails a run whose "peak resident N MB" line is missing or above MB.
 """
 import json
 import os
@@ -20,11 +21,16 @@ import tempfile
 # Anywhere in a line: the game's log line may follow part of a line a benchmark has flushed.
 ERROR_LINE = re.compile(r"\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(error|lua_error)\].*$", re.M)
 
+# The closing line of a program that reports its resident memory.
+PEAK_RESIDENT = re.compile(r"^peak resident ([0-9.]+) MB", re.M)
+
 
 def main(argv):
     plain = "--plain" in argv
     expected = [re.compile(a.split("=", 1)[1]) for a in argv if a.startswith("--expected-error=")]
-    args = [a for a in argv if a != "--plain" and not a.startswith("--expected-error=")]
+    bounds = [float(a.split("=", 1)[1]) for a in argv if a.startswith("--max-resident=")]
+    args = [a for a in argv if a != "--plain" and not a.startswith(("--expected-error=",
+                                                                      "--max-resident="))]
     if not args:
         print(__doc__, file=sys.stderr)
         return 2
@@ -61,6 +67,12 @@ def main(argv):
         failures += errors[:10]
         if len(errors) > 10:
             failures.append("%d more error lines" % (len(errors) - 10))
+        for bound in bounds:
+            peaks = [float(m.group(1)) for m in PEAK_RESIDENT.finditer(run.stdout)]
+            if not peaks:
+                failures.append("no peak resident memory reported")
+            elif max(peaks) > bound:
+                failures.append("peak resident %.1f MB, above %.1f MB" % (max(peaks), bound))
     for failure in failures:
         print("SMOKE FAILED: " + failure, file=sys.stderr)
     return 1 if failures else 0

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -16,10 +17,47 @@
 
 namespace {
 
+// Decoded pictures at least this large that are of one colour wait for their load as that
+// colour alone.
+constexpr size_t kSmallestHeldAsOneColour = size_t(64) << 10;
+
 struct DecodedPicture {
     std::vector<uint8_t> rgba;
     int32_t width = 0;
     int32_t height = 0;
+    // rgba holds the one colour of every pixel.
+    bool oneColour = false;
+
+    // Whole-screen veils and blockers are one colour: megabytes that would wait for the next
+    // screen to open hold four bytes instead, and their load fills the pixels again, far
+    // quicker than decoding them.
+    void holdOneColourAsItsColour() {
+        if (rgba.size() < kSmallestHeldAsOneColour) {
+            return;
+        }
+        for (size_t i = 4; i < rgba.size(); i += 4) {
+            if (std::memcmp(rgba.data() + i, rgba.data(), 4) != 0) {
+                return;
+            }
+        }
+        std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4).swap(rgba);
+        oneColour = true;
+    }
+
+    // The pixels in full, taken from this picture.
+    std::vector<uint8_t> takePixels() {
+        if (!oneColour) {
+            return std::move(rgba);
+        }
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        std::vector<uint8_t> pixels(bytes);
+        std::memcpy(pixels.data(), rgba.data(), 4);
+        // Each copy doubles the part filled.
+        for (size_t filled = 4; filled < bytes; filled *= 2) {
+            std::memcpy(pixels.data() + filled, pixels.data(), std::min(filled, bytes - filled));
+        }
+        return pixels;
+    }
 };
 
 struct AheadJob {
@@ -36,6 +74,9 @@ struct AheadJob {
         ok = png ? decodePng(reader, picture.rgba, picture.width, picture.height)
                  : decodeJpeg(reader, picture.rgba, picture.width, picture.height);
         std::string().swap(bytes);
+        if (ok && picture.rgba.size() == size_t(picture.width) * size_t(picture.height) * 4) {
+            picture.holdOneColourAsItsColour();
+        }
     }
 };
 using AheadJobPtr = std::shared_ptr<AheadJob>;
@@ -59,6 +100,17 @@ public:
             out.push_back(entry.first);
         }
         return out;
+    }
+
+    size_t decodedBytes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t bytes = 0;
+        for (const auto& entry : m_jobs) {
+            if (entry.second->state == AheadJob::Done) {
+                bytes += entry.second->picture.rgba.size();
+            }
+        }
+        return bytes;
     }
 
     void add(std::vector<std::pair<std::string, AheadJobPtr>>&& jobs) {
@@ -230,6 +282,10 @@ std::vector<std::string> PLImage::picturesDecodedAhead() {
     return decodeAheadPool().keys();
 }
 
+size_t PLImage::bytesDecodedAhead() {
+    return decodeAheadPool().decodedBytes();
+}
+
 void PLImage::finishDecodingAhead() {
     decodeAheadPool().finish();
 }
@@ -242,7 +298,7 @@ PLImage::Ptr PLImage::load(const std::string& path) {
     if (AheadJobPtr job = decodeAheadPool().take(KZFileSystem::instance()->normalisePath(path))) {
         DecodedPicture& picture = job->picture;
         if (job->ok && acceptableSize(picture.width, picture.height)) {
-            return Ptr(new PLImage(std::move(picture.rgba), picture.width, picture.height));
+            return Ptr(new PLImage(picture.takePixels(), picture.width, picture.height));
         }
     }
     boost::intrusive_ptr<KZRGBABuffer> buffer = KZRGBABuffer::createFromFile(path);

@@ -6,6 +6,7 @@
 #include "os/RenderDevice.h"
 #include "platform/KZRGBABuffer.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     // The normalised paths whose results wait for a load, decoded or not yet: what the
     // decoding ahead holds in memory.
     static std::vector<std::string> picturesDecodedAhead();
+    // The bytes of the pictures decoded ahead that wait for a load (one of a single colour
+    // waits as that colour).
+    static size_t bytesDecodedAhead();
     // Waits until the workers have decoded every picture waiting for them, so that what the
     // decoding ahead holds no longer depends on their pace (a memory reading's moment).
     static void finishDecodingAhead();

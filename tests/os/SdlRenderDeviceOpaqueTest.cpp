@@ -258,9 +258,9 @@ TEST_F(SdlWindowAndTarget, PicturesConvertedIntoTheWindowEqualTheirCopies) {
     }
 }
 
-// Copied into the window again, an opaque picture's rows come from its copy in the window's
-// format: draw after draw, whole, in part, past the edges and clipped, they equal the same
-// draws into a render target; a picture given new pixels and a new cache shows the new ones.
+// Copied into the window again, an opaque picture is converted into it again: draw after draw,
+// whole, in part, past the edges and clipped, they equal the same draws into a render target;
+// a picture given new pixels and a new cache shows the new ones.
 TEST_F(SdlWindowAndTarget, PicturesCopiedIntoTheWindowAgainEqualTheirCopies) {
 
     const int side = 64;

@@ -274,6 +274,42 @@ Pixels pixelsOf(const PLImage::Ptr& image) {
                  : Pixels();
 }
 
+// A decoded picture of one colour waits for its load as that colour alone, and loads as it was
+// decoded; a picture one pixel off, or too small to matter, waits whole.
+TEST_F(ImageTest, PicturesOfOneColourWaitAheadAsTheirColour) {
+    struct Case {
+        const char* name;
+        int side;
+        bool onePixelOff;
+        size_t heldBytes;
+    } cases[] = {
+        {"a veil", 256, false, 4},
+        {"one pixel off", 256, true, size_t(256) * 256 * 4},
+        {"too small to matter", 64, false, size_t(64) * 64 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixels pixels;
+        for (int i = 0; i < c.side * c.side; ++i) {
+            pixels.insert(pixels.end(), {20, 140, 90, 128});
+        }
+        if (c.onePixelOff) {
+            pixels[pixels.size() - 2] = 91;
+        }
+        const std::string path = writeAsset(std::string("veil/") + c.name + ".png",
+                                            testimg::encodeRgbaPng(c.side, c.side, pixels));
+        PLImage::decodeAhead({path});
+        PLImage::finishDecodingAhead();
+        EXPECT_EQ(PLImage::bytesDecodedAhead(), c.heldBytes);
+        PLImage::Ptr image = PLImage::load(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getWidth(), c.side);
+        EXPECT_EQ(image->getHeight(), c.side);
+        EXPECT_TRUE(pixelsOf(image) == pixels);
+        EXPECT_EQ(PLImage::bytesDecodedAhead(), 0u);
+    }
+}
+
 // What a load takes from the decoders ahead, whether a worker decoded it, the load waited for
 // it or decoded it itself before any worker began, is what a plain load decodes: every colour
 // form, interlaced or not, and JPEG. Several rounds, so that loads meet jobs in every state.

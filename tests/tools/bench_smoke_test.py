@@ -60,6 +60,11 @@ class BenchSmokeTest(unittest.TestCase):
             ("ignored", error_line, 0, ("--plain",), False),
             (OK, error_line, 0, ("--expected-error=the tutorial ends",), True),
             (OK, error_line, 0, ("--expected-error=the day ends",), False),
+            ("ignored", "peak resident 79.9 MB, at the end 70.0 MB", 0,
+             ("--plain", "--max-resident=80"), True),
+            ("ignored", "peak resident 80.1 MB, at the end 70.0 MB", 0,
+             ("--plain", "--max-resident=80"), False),
+            ("ignored", "at the end 70.0 MB", 0, ("--plain", "--max-resident=80"), False),
         ]
         for report, line, status, flags, passes in cases:
             with self.subTest(report=report, line=line, status=status, flags=flags):

@@ -37,18 +37,10 @@ public:
     // The opaque picture in the output's own format, made on its first unscaled draw.
     SDL_Texture* copy() const { return m_copy; }
     void setCopy(SDL_Texture* copy) { m_copy = copy; }
-    // The opaque picture's pixels in the XRGB format of the output they are copied into,
-    // made when it is copied there a second time: a picture that stays on the screen is
-    // copied again in parts, row by row, without converting each.
-    std::vector<uint32_t>& outputPixels() { return m_outputPixels; }
-    // Counts the copies into the output; how many there were before this one.
-    int copiedToOutput() { return m_copiesToOutput < 2 ? m_copiesToOutput++ : 2; }
 
 private:
     SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_copy = nullptr;
-    std::vector<uint32_t> m_outputPixels;
-    int m_copiesToOutput = 0;
     std::weak_ptr<int> m_token;
     bool m_opaque;
     bool m_uniform;
@@ -507,8 +499,7 @@ SDL_Surface* SdlRenderDevice::outputSurface() const {
     return window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
-bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entry,
-                                   const SDL_Vertex v[4]) {
+bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex v[4]) {
     if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
         SDL_GetRenderTarget(m_renderer) || (!m_output && !SDL_RenderGetWindow(m_renderer))) {
         return false;
@@ -538,35 +529,17 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, SdlTexture& entr
     if (right <= left || bottom <= top) {
         return true;
     }
-    std::vector<uint32_t>& converted = entry.outputPixels();
-    const size_t texels = size_t(source.width) * size_t(source.height);
-    if (converted.empty() && entry.copiedToOutput() > 0) {
-        converted.resize(texels);
-        if (!convertFromRgba(source.rgba, source.width * 4, source.width, source.height,
-                             SDL_PIXELFORMAT_RGB888, converted.data(), source.width * 4)) {
-            std::vector<uint32_t>().swap(converted);
-        }
-    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return false;
     }
     const size_t firstTexel = size_t(down.tex + top - down.pos) * size_t(source.width) +
                               size_t(across.tex + left - across.pos);
+    const uint8_t* from = source.rgba + firstTexel * 4;
     uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(top) * size_t(surface->pitch) +
                   size_t(left) * 4;
-    bool copied = true;
-    if (converted.size() == texels) {
-        const uint32_t* from = converted.data() + firstTexel;
-        const size_t rowBytes = size_t(right - left) * 4;
-        for (int64_t y = top; y < bottom; ++y) {
-            std::memcpy(to, from, rowBytes);
-            to += surface->pitch;
-            from += source.width;
-        }
-    } else {
-        copied = convertFromRgba(source.rgba + firstTexel * 4, source.width * 4, int(right - left),
-                                 int(bottom - top), SDL_PIXELFORMAT_RGB888, to, surface->pitch);
-    }
+    const bool copied = convertFromRgba(from, source.width * 4, int(right - left),
+                                        int(bottom - top), SDL_PIXELFORMAT_RGB888, to,
+                                        surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
@@ -604,7 +577,7 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
         if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
             unscaled(vertices, texture->width, texture->height)) {
-            if (fullColour(vertices) && copyToOutput(*texture, *entry, vertices)) {
+            if (fullColour(vertices) && copyToOutput(*texture, vertices)) {
                 return;
             }
             if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {

@@ -5,9 +5,9 @@
 // There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
 // opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
 // pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
-// surface is converted straight into it from its RGBA pixels the first time, and copied from
-// rows in the surface's format after that; an unblended, opaque, evenly
-// coloured rectangle on whole pixels is filled as a rectangle, not as two triangles. A
+// surface is converted straight into it from its RGBA pixels, with no copy kept; an
+// unblended, opaque, evenly coloured rectangle on whole pixels is filled as a rectangle, not
+// as two triangles. A
 // surface the renderer draws into takes such pictures the same way as a window's surface. An
 // upright picture reaching past the output is cut to the part that shows first: the renderer
 // would stretch it whole into a temporary picture before copying the visible part.
@@ -56,12 +56,11 @@ private:
     SDL_Texture* copyTextureFor(const TextureSource& source, SdlTexture& entry);
     // Converts the part of an opaque picture drawn texel for pixel at full colour that shows
     // straight into the output's surface (the window's, or the one attached): the pixels its
-    // copy in the output's format would give. Its first time there, without the copy (a
-    // picture the screen's size is megabytes of fresh memory that the first frame would fault
-    // in); copied there again, it stays on the screen, and the rows come from a copy in the
-    // output's format kept with its entry. False where the renderer draws elsewhere (a render
+    // copy in the output's format would give, without the copy (a picture the screen's size is
+    // megabytes kept beside its own pixels, and the conversion, a byte swap a pixel, costs
+    // about what copying its rows would). False where the renderer draws elsewhere (a render
     // target, no surface), the surface has another format or the texels reach past the picture.
-    bool copyToOutput(const TextureSource& source, SdlTexture& entry, const SDL_Vertex v[4]);
+    bool copyToOutput(const TextureSource& source, const SDL_Vertex v[4]);
     // The surface the renderer draws into, or null.
     SDL_Surface* outputSurface() const;
     // Draws a picture of one colour, upright on whole pixels and blended or added, as a
