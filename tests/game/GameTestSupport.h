@@ -215,6 +215,52 @@ protected:
         start();
     }
 
+    // Frames until the game's update says it has ended, up to seconds; false when it still
+    // runs.
+    bool untilTheGameEnds(double seconds = 1.0) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            bool running = true;
+            frame(1.0 / 60.0, &running);
+            if (!running) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The window closed by the player: the game ends through its own exit path.
+    void closeTheWindow() {
+        window.messages.push_back(os::WindowMessage{os::Msg::Destroy, 0, 0});
+        ASSERT_TRUE(untilTheGameEnds());
+    }
+    // The program killed: nothing of its exit path reaches the player's files, which stay as
+    // they stand now.
+    void killTheGame() {
+        std::vector<std::pair<std::string, std::string>> files;
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".kpf") {
+                files.emplace_back(entry.path().string(), testenv::readFile(entry.path().string()));
+            }
+        }
+        ASSERT_FALSE(files.empty());
+        closeTheWindow();
+        for (const auto& [path, bytes] : files) {
+            ASSERT_TRUE(testenv::writeFile(path, bytes));
+        }
+    }
+    // The program started again on the same per-user folder after it ended, at the main menu
+    // with the player it remembers greeted.
+    void startAtTheMainMenuAgain() {
+        startTheProgramAgain();
+        click(640, 300); // first logo
+        click(640, 300); // second logo: the opening cinematic
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
+    }
+
     // Input through the queue, as a player gives it; each event is routed by the next frame.
     void pushInput(int32_t device, int32_t action, int32_t x, int32_t y, uint32_t code) {
         INEVENTPtr event(new INEVENT);

@@ -25,7 +25,6 @@
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -60,29 +59,6 @@ protected:
         drawTree(2);
         EXPECT_TRUE(testimg::saveTestPicture("betweendays-" + name + ".png", kLayoutWidth / 2,
                                              kLayoutHeight / 2, pixels));
-    }
-    // The program ended and started again on the same per-user folder, as a player starts it
-    // after closing it; at the main menu, the player it remembers greeted.
-    void startAtTheMainMenuAgain() {
-        startTheProgramAgain();
-        click(640, 300); // first logo
-        click(640, 300); // second logo: the opening cinematic
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
-        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
-    }
-    // Frames until the game's update says it has ended; false when it still runs.
-    bool untilTheGameEnds() {
-        for (int i = 0; i < 60; ++i) {
-            bool running = true;
-            frame(1.0 / 60.0, &running);
-            if (!running) {
-                return true;
-            }
-        }
-        return false;
     }
     static int minigamesOpen() {
         int count = 0;
@@ -227,7 +203,6 @@ TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueO
     LogCapture log;
     newPlayer("Eve");
     MRK3Save::setMode(true);
-    const std::string saves = PLFileSystem::instance()->getUserDataPath();
     const struct {
         int plays;
         bool minigame;
@@ -291,22 +266,13 @@ TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueO
                 clickOn(next);
                 run(0.5);
             } else {
-                std::vector<std::pair<std::string, std::string>> files;
-                if (way_ == "kill") {
-                    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
-                        if (entry.path().extension() == ".kpf") {
-                            files.emplace_back(entry.path().string(),
-                                               testenv::readFile(entry.path().string()));
-                        }
-                    }
-                    ASSERT_FALSE(files.empty());
-                }
                 holdSummary.reset();
-                window.messages.push_back(os::WindowMessage{os::Msg::Destroy, 0, 0});
-                ASSERT_TRUE(untilTheGameEnds());
-                for (const auto& [path, bytes] : files) {
-                    ASSERT_TRUE(testenv::writeFile(path, bytes));
+                if (way_ == "kill") {
+                    killTheGame();
+                } else {
+                    closeTheWindow();
                 }
+                ASSERT_FALSE(HasFatalFailure());
                 startAtTheMainMenuAgain();
                 ASSERT_FALSE(HasFatalFailure());
                 clickOn(childOfType(root(), "mainMenu"), "play");
