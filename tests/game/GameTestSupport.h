@@ -252,13 +252,22 @@ protected:
     // with the player it remembers greeted.
     void startAtTheMainMenuAgain() {
         startTheProgramAgain();
-        click(640, 300); // first logo
-        click(640, 300); // second logo: the opening cinematic
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
+        clickPastTheOpening();
         ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
+    }
+    // The game ended by "close" (the window) or "kill", started again and its Play pressed on
+    // the main menu.
+    void playAgainAfter(const std::string& way) {
+        if (way == "kill") {
+            killTheGame();
+        } else {
+            closeTheWindow();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        startAtTheMainMenuAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        clickOn(childOfType(root(), "mainMenu"), "play");
+        run(0.5);
     }
 
     // Input through the queue, as a player gives it; each event is routed by the next frame.
@@ -341,16 +350,20 @@ protected:
         }
         return !globalPause;
     }
-    // A new player named at the main menu, as a first start asks for one; the menu then
-    // leaves the root, as play leaves it.
-    void newPlayer(const std::string& name) {
-        start();
+    // The two logos and the opening cinematic clicked past, as the game starts.
+    void clickPastTheOpening() {
         click(640, 300); // first logo
         click(640, 300); // second logo: the opening cinematic
         run(0.5);
         click(640, 600);
         click(640, 600);
         run(1.0);
+    }
+    // A new player named at the main menu, as a first start asks for one; the menu then
+    // leaves the root, as play leaves it.
+    void newPlayer(const std::string& name) {
+        start();
+        clickPastTheOpening();
         KZEntity* menu = childOfType(root(), "mainMenu");
         ASSERT_NE(menu, nullptr);
         type(name);

@@ -337,12 +337,7 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
 TEST_F(PlayThroughTest, ANewPlayerChoosesAModeAndSeesTheIntro) {
     LogCapture log;
     start();
-    click(640, 300); // first logo
-    click(640, 300); // second logo: the opening cinematic
-    run(0.5);
-    click(640, 600);
-    click(640, 600);
-    run(1.0);
+    clickPastTheOpening();
     ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
     type("Dee");
     click(640, 462);

@@ -267,16 +267,8 @@ TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueO
                 run(0.5);
             } else {
                 holdSummary.reset();
-                if (way_ == "kill") {
-                    killTheGame();
-                } else {
-                    closeTheWindow();
-                }
+                playAgainAfter(way_);
                 ASSERT_FALSE(HasFatalFailure());
-                startAtTheMainMenuAgain();
-                ASSERT_FALSE(HasFatalFailure());
-                clickOn(childOfType(root(), "mainMenu"), "play");
-                run(0.5);
             }
 
             // The minigame the day earned, once, then the map.

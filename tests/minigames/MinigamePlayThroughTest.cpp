@@ -911,17 +911,9 @@ TEST_P(DueMinigameTest, ComesBackUntilItEndsAndPaysOnce) {
         if (moment == "intro") {
             EXPECT_NE(match->getIntroPad(), nullptr);
         }
-        killTheGame();
-    } else if (way == "kill") {
-        killTheGame();
-    } else {
-        closeTheWindow();
     }
+    playAgainAfter(way == "close" ? "close" : "kill");
     ASSERT_FALSE(HasFatalFailure());
-    startAtTheMainMenuAgain();
-    ASSERT_FALSE(HasFatalFailure());
-    clickOn(childOfType(root(), "mainMenu"), "play");
-    run(0.5);
 
     if (!won) {
         // Not played to its end: it comes again, once, and pays once.
