@@ -15,6 +15,7 @@
 #include "files/PLStringTable.h"
 #include "frontend/COMainMenu.h"
 #include "map/COMap.h"
+#include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"
@@ -26,8 +27,8 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
-#include "scene/KZParticleMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
+#include "scene/KZParticleMgr.h"
 #include "support/TestEnv.h"
 #include "ui/COTimer.h"
 #include "ui/PLFontMgr.h"
@@ -326,6 +327,14 @@ protected:
             }
         }
         return nullptr;
+    }
+    // The minigame screens under the root.
+    static int minigamesOpen() {
+        int count = 0;
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
+        }
+        return count;
     }
     static KZ2DVec centreOf(KZEntity* entity) {
         CO2DNode* node = entity->getComponent<CO2DNode>();

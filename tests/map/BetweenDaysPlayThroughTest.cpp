@@ -60,13 +60,6 @@ protected:
         EXPECT_TRUE(testimg::saveTestPicture("betweendays-" + name + ".png", kLayoutWidth / 2,
                                              kLayoutHeight / 2, pixels));
     }
-    static int minigamesOpen() {
-        int count = 0;
-        for (int i = 0; i < root()->getNumChildren(); ++i) {
-            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
-        }
-        return count;
-    }
     int lightPixels(int x0, int y0, int x1, int y1) const {
         int count = 0;
         for (int y = y0; y < y1; y += 2) {

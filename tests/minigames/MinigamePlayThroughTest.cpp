@@ -1,8 +1,9 @@
 // The minigames in the running game on the generated assets, driven through the input queue:
 // a new player made at the main menu, the pairs game opened as the day's summary will (timed,
 // stars) and won, then as the map will (untimed, hints), lost, played again and won; the picture
-// games won and lost by the clock on two open departments. Screens reached are drawn in software
-// and kept as pictures.
+// games won and lost by the clock on two open departments; the pairs game a won day leaves due,
+// ended at each of its moments by a closed window, a kill or Escape, and started again. Screens
+// reached are drawn in software and kept as pictures.
 #include "FitSupport.h"
 #include "game/GameTestSupport.h"
 
@@ -229,7 +230,14 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     shoot("won-stars");
     expectNear(360, 330, Rgb{249, 235, 186}, 25, "the star result card");
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
-    EXPECT_GT(MRK3Save::getValue("minigamesMatch"), 0) << "a best time";
+    const int best = MRK3Save::getValue("minigamesMatch");
+    EXPECT_GT(best, 0) << "a best time";
+    // The console behind the pad shows the time just saved.
+    KZEntity* bestTime = match->getConsole()->getByKey("bestTime");
+    ASSERT_NE(bestTime, nullptr);
+    EXPECT_EQ(bestTime->getComponent<CO2DPLText>()->getText(), std::to_string(best / 60) + ":" +
+                                                                   (best % 60 < 10 ? "0" : "") +
+                                                                   std::to_string(best % 60));
     // OK goes to the map, which takes the minigame's place.
     KZEntityPtr held = screen->selfRef();
     clickOn(won, "pad.ok");
@@ -830,13 +838,6 @@ void PrintTo(const DueEnd& end, std::ostream* out) {
 class DueMinigameTest : public MinigamePlayThroughTest,
                         public ::testing::WithParamInterface<DueEnd> {
 protected:
-    static int minigamesOpen() {
-        int count = 0;
-        for (int i = 0; i < root()->getNumChildren(); ++i) {
-            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
-        }
-        return count;
-    }
     static COMinigamesMatch* dueMatch() {
         KZEntity* screen = childOfType(root(), "minigamesMatch");
         auto* match =
