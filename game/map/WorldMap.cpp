@@ -93,21 +93,38 @@ std::string stageRowDamage(const PLDBTable& stages) {
 }
 } // namespace
 
+namespace {
+// A due minigame that cannot open here goes, so that the map is not held up by it again.
+void dropDueMinigame() {
+    MRK3Save::setDueMinigame("");
+    PLProfileSystem::instance()->save();
+}
+} // namespace
+
 KZEntity* openDueMinigame() {
     const std::string type = MRK3Save::getDueMinigame();
     if (type.empty()) {
         return nullptr;
     }
-    // Once: a game closed in the minigame goes on at the map.
-    MRK3Save::setDueMinigame("");
-    PLProfileSystem::instance()->save();
+    // It stays due while it runs: the minigame itself ends the turn, with its result or with
+    // the player's Skip or Map. A name this build does not carry (a save from other content,
+    // or a damaged value) is no damage to the install: the turn cannot be played here.
+    if (!KZEntityTypeMgr::instance()->hasResource(type)) {
+        KZLOG_ERROR("openDueMinigame: the save key \"minigameDue\" names \"%s\", which this "
+                    "game does not carry; cleared, the map instead",
+                    replaceAll(type, "\n", "\\n").c_str());
+        dropDueMinigame();
+        return nullptr;
+    }
     if (!gameTypeIsMade(type)) {
+        dropDueMinigame();
         return nullptr;
     }
     KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
     if (!screenChanges().isMinigame(minigame)) {
         KZLOG_ERROR("openDueMinigame: \"%s\" is no minigame; the map instead", type.c_str());
         minigame->removeFromParent();
+        dropDueMinigame();
         return nullptr;
     }
     // The department the minigame follows is the day just recorded.

@@ -18,8 +18,10 @@ class KZEntity;
 // at all: the caller then keeps its own stage.
 bool enterWorldMap();
 // The minigame a passed day left due, appended under the root and started as the summary starts
-// it; the due key is cleared and saved first, so it comes once. Null, with the key cleared, when
-// none is due or it cannot open (told).
+// it. The key stays in the save while it runs: the minigame clears it as it ends (its result
+// credited, or Skip or Map clicked), so a game ended in it brings it back once. Null, with the
+// key cleared and saved, when none is due or it cannot open (told: one line when this build
+// does not carry it, the damaged-data notice when its type does not make).
 KZEntity* openDueMinigame();
 
 // The map stage type of a mall, "<world>_Map"; empty, with nothing logged, when the world table

@@ -147,6 +147,11 @@ struct COMinigamesPrivate {
     std::string result;
     // The last "incomplete" end came from the clock rather than a game's own rule.
     bool timeUp = false;
+    // The current attempt's win is paid and saved; what it paid, for the result pad.
+    bool credited = false;
+    int starsPaid = 0;
+    int hintReward = 0;
+    int hintsAdded = 0;
 
     bool attached = false;
     // The window's focus loss holds one pause of its own, given back by the gain.
@@ -306,8 +311,8 @@ void COMinigames::setName(const std::string& name) {
         return;
     }
     MRK3Save::setMinigameUnlocked(name, true);
-    // The summary that opens a minigame saves before making it, and "skip" saves nothing: an
-    // unlock kept only in memory is lost when the game ends on the map.
+    // The summary that opens a minigame saves before making it, and "skip" from the map saves
+    // nothing: an unlock kept only in memory is lost when the game ends on the map.
     PLProfileSystem::instance()->save();
 }
 void COMinigames::setFromSummary(bool fromSummary) {
@@ -327,6 +332,9 @@ int COMinigames::getGoal() const {
 }
 bool COMinigames::isEnded() const {
     return d->ended;
+}
+bool COMinigames::isWinCredited() const {
+    return d->credited;
 }
 bool COMinigames::isTimeAnnounced() const {
     return d->timeAnnounced;
@@ -443,7 +451,8 @@ void COMinigames::setStage(std::string) {
     setPicture(pad, "bg", backgroundPicture());
     connectClick(pad, "pad.play", &COMinigames::startPlay);
     connectClick(pad, "pad.skip", &COMinigames::skipToMap);
-    COPadKeys::answer(pad, "pad.play", "pad.skip");
+    // The summary's skip gives the earned stars up for good: only a click does that.
+    COPadKeys::answer(pad, "pad.play", d->fromSummary ? "" : "pad.skip");
     setLabel(pad, "pad.header", text(formatString("minigame.%s.header", d->name.c_str())));
     setPicture(pad, "pad.icon", formatString("minigamesIconIntro_%s", d->name.c_str()));
     if (d->fromSummary) {
@@ -497,7 +506,20 @@ void COMinigames::startPlay(KZEntity*) {
     }
 }
 
+bool COMinigames::endDueTurn() {
+    if (!d->fromSummary || MRK3Save::getDueMinigame() != owner()->entityTypeName()) {
+        return false;
+    }
+    MRK3Save::setDueMinigame("");
+    return true;
+}
+
 void COMinigames::leave() {
+    // Skip or Map clicked: the player gives the due turn up, and the map must not bring it
+    // back.
+    if (endDueTurn()) {
+        PLProfileSystem::instance()->save();
+    }
     // The minigame stays until the map is there to take over.
     if (!enterWorldMap()) {
         return;
@@ -698,12 +720,8 @@ void COMinigames::addProgress(int amount) {
     for (int i = d->progress + 1; i <= d->goal; ++i) {
         setVisible(tickOf(i), false);
     }
-    if (d->progress == d->goal && d->clock) {
-        if (auto* timer = d->clock->getComponent<COTimer>()) {
-            timer->stop();
-            // Stopped for good: a pause's end must not set it running again.
-            d->clockHeld = false;
-        }
+    if (d->progress == d->goal) {
+        creditWin();
     }
 }
 
@@ -783,7 +801,7 @@ void COMinigames::quitToMap(KZEntity*) {
 
 void COMinigames::endGame(const std::string& result) {
     KZLOG_DEBUG("end");
-    if (d->ended) {
+    if (d->ended || (d->credited && result != "completed")) {
         return;
     }
     pause();
@@ -797,6 +815,8 @@ void COMinigames::endGame(const std::string& result) {
         }
     };
     if (result == "completed") {
+        // Paid before it is announced.
+        creditWin();
         d->currentPad = owner()->appendNewChild("minigameEndAnnounceComplete");
         if (auto* label = requireComponent<CO2DPLText>(d->currentPad, "announcement", kWho)) {
             label->setTextST("minigame.end.completed");
@@ -811,6 +831,11 @@ void COMinigames::endGame(const std::string& result) {
         connectClick(confirm, "pad.cancel", &COMinigames::closePad);
         COPadKeys::answer(confirm, "pad.ok", "pad.cancel");
     } else if (result == "incomplete") {
+        // The turn is played: a game ended on the announcement or the pad does not bring it
+        // back.
+        if (endDueTurn()) {
+            PLProfileSystem::instance()->save();
+        }
         d->currentPad = owner()->appendNewChild("minigameEndAnnounceFail");
         auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
         d->timeUp = timer && timer->interval - timer->elapsed == 0.0f;
@@ -849,16 +874,51 @@ void COMinigames::endGame(const std::string& result) {
     animate->eventFinished.connect(this, &COMinigames::showResult);
 }
 
+void COMinigames::creditWin() {
+    if (d->credited) {
+        return;
+    }
+    d->credited = true;
+    auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
+    if (timer) {
+        timer->stop();
+        // Stopped for good: a pause's end must not set it running again.
+        d->clockHeld = false;
+    }
+    PLDBTable rewards;
+    loadGameTable(rewards, kRewardTable);
+    if (d->fromSummary) {
+        d->starsPaid = rewardOf(rewards, "upgradeStar");
+        // A missing key reads -1; it holds no stars.
+        MRK3Save::setUpgradeStar(std::max(MRK3Save::getUpgradeStar(), 0) + d->starsPaid);
+    } else {
+        d->hintReward = rewardOf(rewards, "hint");
+        const int before = MRK3Save::getHint();
+        MRK3Save::setHint(before + d->hintReward);
+        // What the save took, not what the box was thought to hold.
+        d->hintsAdded = MRK3Save::getHint() - before;
+    }
+    if (MRK3Save::isTimedMode() && timer) {
+        const int seconds = truncateToInt(timer->elapsed);
+        const int best = MRK3Save::getValue(d->name);
+        if (best == 0 || best > seconds) {
+            MRK3Save::setValue(d->name, seconds);
+        }
+        if (d->console) {
+            refreshBestTime();
+        }
+    }
+    endDueTurn();
+    PLProfileSystem::instance()->save();
+}
+
 void COMinigames::showResult(KZEntity*) {
     if (d->result == "completed") {
-        PLDBTable rewards;
-        loadGameTable(rewards, kRewardTable);
+        // Paid as the board was done (creditWin): the pad only says what was paid.
         KZEntity* pad = nullptr;
         if (d->fromSummary) {
-            const int stars = rewardOf(rewards, "upgradeStar");
+            const int stars = d->starsPaid;
             pad = owner()->appendNewChild("minigameSummary");
-            // A missing key reads -1; it holds no stars.
-            MRK3Save::setUpgradeStar(std::max(MRK3Save::getUpgradeStar(), 0) + stars);
             setLabel(pad, "pad.text", kzCheckedFormat(text("minigame.completed.summary"), stars));
             const std::string star =
                 formatString("minigamesIconRewardStar_%s", MRK3Save::getWorld().c_str());
@@ -877,26 +937,13 @@ void COMinigames::showResult(KZEntity*) {
             }
         } else {
             pad = owner()->appendNewChild("minigameSummary2");
-            const int hints = rewardOf(rewards, "hint");
-            const int before = MRK3Save::getHint();
-            MRK3Save::setHint(before + hints);
-            // What the save took, not what the box was thought to hold.
-            const int added = MRK3Save::getHint() - before;
-            setLabel(pad, "pad.text", hintRewardText("minigame.completed.getHint", added, hints));
+            setLabel(pad, "pad.text",
+                     hintRewardText("minigame.completed.getHint", d->hintsAdded, d->hintReward));
             setLabel(pad, "pad.textHint", hintsHeldText());
             connectClick(pad, "pad.again", &COMinigames::playAgain);
         }
         connectClick(pad, "pad.ok", &COMinigames::leaveToMap);
         answerResultKeys(pad);
-        auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
-        if (MRK3Save::isTimedMode() && timer) {
-            const int seconds = truncateToInt(timer->elapsed);
-            const int best = MRK3Save::getValue(d->name);
-            if (best == 0 || best > seconds) {
-                MRK3Save::setValue(d->name, seconds);
-            }
-        }
-        PLProfileSystem::instance()->save();
     } else if (d->result == "incomplete") {
         KZEntity* pad =
             owner()->appendNewChild(d->fromSummary ? "minigameSummaryFail" : "minigameSummaryFail2");
@@ -932,6 +979,7 @@ void COMinigames::playAgain(KZEntity* button) {
     resume();
     d->timeAnnounced = false;
     d->ended = false;
+    d->credited = false;
     auto* timer = d->clock ? d->clock->getComponent<COTimer>() : nullptr;
     if (timer) {
         timer->stop();

@@ -57,8 +57,13 @@ class COMinigames : public KZComponent {
     void setGoal(int count);
     void addProgress(int amount);
     void announceTime();
-    // End of an attempt: "completed", "incomplete" or "map".
+    // End of an attempt: "completed", "incomplete" or "map". Once the attempt is won, only
+    // "completed" is heard: the win stands.
     void endGame(const std::string& result);
+    // The attempt is won: the clock stops and the reward, the best time and the end of a due
+    // turn are saved at once, before any announcement. Once per attempt; the last goal calls it,
+    // and a minigame whose last goal counts only after its feedback calls it as the win is sure.
+    void creditWin();
 
     // Button and event handlers, public so that pads and tests can reach them.
     void startPlay(KZEntity* button);
@@ -73,6 +78,8 @@ class COMinigames : public KZComponent {
     int getProgress() const;
     int getGoal() const;
     bool isEnded() const;
+    // The current attempt's win is credited.
+    bool isWinCredited() const;
     bool isTimeAnnounced() const;
     const std::string& getResult() const;
     KZEntity* getConsole() const;
@@ -104,6 +111,9 @@ private:
     // Freezes the announcement on screen while a pause beyond the end's own is held.
     void holdCurrentPad();
     void refreshBestTime();
+    // A minigame the summary opened is the due turn: it ends with the attempt's result or with
+    // the player's way to the map. True when the save's key was cleared (not yet saved).
+    bool endDueTurn();
     // Leaves for the map; the minigame goes only once the map is there.
     void leave();
     void connectClick(KZEntity* root, const std::string& path,

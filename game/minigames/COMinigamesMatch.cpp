@@ -210,6 +210,11 @@ void COMinigamesMatch::onPadClicked(KZEntity* pad) {
             clock->eventFinish.connect(this, &COMinigamesMatch::onCorrectPairTimer);
         }
         m->correctPairs.emplace_back(pad, first);
+        // The last pair wins the board as it is clicked: the reward must not wait for its
+        // feedback and the goal mark's fade.
+        if (m->pairsFound + int(m->correctPairs.size()) >= m->pairCount) {
+            creditWin();
+        }
     } else {
         --m->hearts;
         KZSoundMgr::instance()->play("minigameLoseHeart", true);

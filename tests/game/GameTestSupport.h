@@ -15,8 +15,8 @@
 #include "files/PLStringTable.h"
 #include "frontend/COMainMenu.h"
 #include "map/COMap.h"
+#include "minigames/COMinigames.h"
 #include "os/RenderDevice.h"
-#include "os/WindowBackend.h"
 #include "os/test/TestWindowBackend.h"
 #include "platform/KZMusic.h"
 #include "platform/KZSoundMgr.h"
@@ -27,8 +27,8 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/KZAnimDataMgr.h"
-#include "scene/KZParticleMgr.h"
 #include "scene/KZCO2DRenderSystem.h"
+#include "scene/KZParticleMgr.h"
 #include "support/TestEnv.h"
 #include "ui/COTimer.h"
 #include "ui/PLFontMgr.h"
@@ -216,9 +216,10 @@ protected:
         start();
     }
 
-    // Frames until the game's update says it has ended; false when it still runs.
-    bool untilTheGameEnds() {
-        for (int i = 0; i < 60; ++i) {
+    // Frames until the game's update says it has ended, up to seconds; false when it still
+    // runs.
+    bool untilTheGameEnds(double seconds = 1.0) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
             bool running = true;
             frame(1.0 / 60.0, &running);
             if (!running) {
@@ -227,42 +228,47 @@ protected:
         }
         return false;
     }
-    // Clicks through the two logos and the opening cinematic of a start, to the main menu.
-    void throughTheLogos() {
-        click(640, 300); // first logo
-        click(640, 300); // second logo: the opening cinematic
-        run(0.5);
-        click(640, 600);
-        click(640, 600);
-        run(1.0);
-    }
-    // The program started again on the same per-user folder, as a player starts it after
-    // closing it; at the main menu, the player it remembers greeted.
-    void startAtTheMainMenuAgain() {
-        startTheProgramAgain();
-        throughTheLogos();
-        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
-    }
-    // The game's window closed and the program started again at the main menu. Killed, the
-    // program leaves the players' files as they stood before the close.
-    void closeAndStartAgain(bool killed) {
-        std::vector<std::pair<std::string, std::string>> files;
-        if (killed) {
-            const std::string saves = PLFileSystem::instance()->getUserDataPath();
-            for (const auto& entry : std::filesystem::directory_iterator(saves)) {
-                if (entry.path().extension() == ".kpf") {
-                    files.emplace_back(entry.path().string(),
-                                       testenv::readFile(entry.path().string()));
-                }
-            }
-            ASSERT_FALSE(files.empty());
-        }
+    // The window closed by the player: the game ends through its own exit path.
+    void closeTheWindow() {
         window.messages.push_back(os::WindowMessage{os::Msg::Destroy, 0, 0});
         ASSERT_TRUE(untilTheGameEnds());
+    }
+    // The program killed: nothing of its exit path reaches the player's files, which stay as
+    // they stand now.
+    void killTheGame() {
+        std::vector<std::pair<std::string, std::string>> files;
+        const std::string folder = PLFileSystem::instance()->getUserDataPath();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".kpf") {
+                files.emplace_back(entry.path().string(), testenv::readFile(entry.path().string()));
+            }
+        }
+        ASSERT_FALSE(files.empty());
+        closeTheWindow();
         for (const auto& [path, bytes] : files) {
             ASSERT_TRUE(testenv::writeFile(path, bytes));
         }
+    }
+    // The program started again on the same per-user folder after it ended, at the main menu
+    // with the player it remembers greeted.
+    void startAtTheMainMenuAgain() {
+        startTheProgramAgain();
+        clickPastTheOpening();
+        ASSERT_NE(childOfType(root(), "mainMenu"), nullptr);
+    }
+    // The game ended by "close" (the window) or "kill", started again and its Play pressed on
+    // the main menu.
+    void playAgainAfter(const std::string& way) {
+        if (way == "kill") {
+            killTheGame();
+        } else {
+            closeTheWindow();
+        }
+        ASSERT_FALSE(HasFatalFailure());
         startAtTheMainMenuAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        clickOn(childOfType(root(), "mainMenu"), "play");
+        run(0.5);
     }
 
     // Input through the queue, as a player gives it; each event is routed by the next frame.
@@ -322,6 +328,14 @@ protected:
         }
         return nullptr;
     }
+    // The minigame screens under the root.
+    static int minigamesOpen() {
+        int count = 0;
+        for (int i = 0; i < root()->getNumChildren(); ++i) {
+            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
+        }
+        return count;
+    }
     static KZ2DVec centreOf(KZEntity* entity) {
         CO2DNode* node = entity->getComponent<CO2DNode>();
         return node->localToScreen(KZ2DVec(node->getWidth() / 2, node->getHeight() / 2));
@@ -345,11 +359,20 @@ protected:
         }
         return !globalPause;
     }
+    // The two logos and the opening cinematic clicked past, as the game starts.
+    void clickPastTheOpening() {
+        click(640, 300); // first logo
+        click(640, 300); // second logo: the opening cinematic
+        run(0.5);
+        click(640, 600);
+        click(640, 600);
+        run(1.0);
+    }
     // A new player named at the main menu, as a first start asks for one; the menu then
     // leaves the root, as play leaves it.
     void newPlayer(const std::string& name) {
         start();
-        throughTheLogos();
+        clickPastTheOpening();
         KZEntity* menu = childOfType(root(), "mainMenu");
         ASSERT_NE(menu, nullptr);
         type(name);

@@ -337,7 +337,7 @@ TEST_F(PlayThroughTest, SplashCinematicAndMainMenu) {
 TEST_F(PlayThroughTest, ANewPlayerChoosesAModeAndSeesTheIntro) {
     LogCapture log;
     start();
-    throughTheLogos();
+    clickPastTheOpening();
     ASSERT_NE(onRootOrMenu("createUsernamePad"), nullptr);
     type("Dee");
     click(640, 462);

@@ -25,7 +25,6 @@
 #include "ui/CO2DPLText.h"
 #include "ui/COTimer.h"
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -60,13 +59,6 @@ protected:
         drawTree(2);
         EXPECT_TRUE(testimg::saveTestPicture("betweendays-" + name + ".png", kLayoutWidth / 2,
                                              kLayoutHeight / 2, pixels));
-    }
-    static int minigamesOpen() {
-        int count = 0;
-        for (int i = 0; i < root()->getNumChildren(); ++i) {
-            count += root()->getChildAt(i)->getComponent<COMinigames>() != nullptr;
-        }
-        return count;
     }
     int lightPixels(int x0, int y0, int x1, int y1) const {
         int count = 0;
@@ -268,10 +260,8 @@ TEST_F(BetweenDaysPlayThroughTest, EveryWayOffAWonSummaryMeetsWhatTheDayLeftDueO
                 run(0.5);
             } else {
                 holdSummary.reset();
-                closeAndStartAgain(way_ == "kill");
+                playAgainAfter(way_);
                 ASSERT_FALSE(HasFatalFailure());
-                clickOn(childOfType(root(), "mainMenu"), "play");
-                run(0.5);
             }
 
             // The minigame the day earned, once, then the map.

@@ -522,8 +522,9 @@ TEST_F(SummaryTest, APassedDaysPadOffersOnlyNext) {
 }
 
 // The minigame a passed day earns is in the save with the day, and comes once however the
-// summary is left: by Next, or by the map entered after the game was closed on the summary.
-TEST_F(SummaryTest, TheMinigameADayEarnsIsDueUntilItOpensOnce) {
+// summary is left: by Next, or by the map entered after the game was closed on the summary. It
+// stays due while it runs, until the player leaves it.
+TEST_F(SummaryTest, TheMinigameADayEarnsIsDueUntilItIsLeft) {
     const char* const ways[] = {"pad.nextButton", "closed"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
@@ -553,14 +554,21 @@ TEST_F(SummaryTest, TheMinigameADayEarnsIsDueUntilItOpensOnce) {
         KZEntity* minigame = childOfType(root, "minigamesMatch");
         ASSERT_NE(minigame, nullptr);
         EXPECT_TRUE(minigame->getComponent<COMinigames>()->isFromSummary());
+        // Due while it runs: a game ended in it brings it back.
+        reloadProfile();
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "minigamesMatch");
+        EXPECT_EQ(MRK3Save::getLastMinigame(), 1);
+        EXPECT_EQ(MRK3Save::getNumPlay(), 4);
+        // Its skip ends the turn: the map, and the map entered again is the map.
+        minigame->getComponent<COMinigames>()->skipToMap(nullptr);
+        EXPECT_EQ(countChildrenOfType(root, "minigamesMatch"), 0);
+        EXPECT_EQ(mapsOpen(), 1);
         reloadProfile();
         EXPECT_EQ(MRK3Save::getDueMinigame(), "");
         EXPECT_EQ(MRK3Save::getLastMinigame(), 1);
-        EXPECT_EQ(MRK3Save::getNumPlay(), 4);
-        // Once: the map entered again is the map.
         ASSERT_TRUE(enterWorldMap());
-        EXPECT_EQ(countChildrenOfType(root, "minigamesMatch"), 1);
-        EXPECT_EQ(mapsOpen(), 1);
+        EXPECT_EQ(countChildrenOfType(root, "minigamesMatch"), 0);
+        EXPECT_EQ(mapsOpen(), 2);
         while (root->getNumChildren() > 0) {
             root->removeChildAt(0);
         }

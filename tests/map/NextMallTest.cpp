@@ -491,10 +491,8 @@ TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
                 EXPECT_EQ(cinematic() != nullptr, moment == "cinematic");
                 EXPECT_EQ(childOfType(root(), "creditsPad") != nullptr, moment == "credits");
             } else {
-                closeAndStartAgain(way == "kill");
+                playAgainAfter(way);
                 ASSERT_FALSE(HasFatalFailure());
-                clickOn(childOfType(root(), "mainMenu"), "play");
-                run(0.2);
             }
 
             // What was owed, once each, then the finished world.
@@ -520,10 +518,8 @@ TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
             EXPECT_TRUE(MRK3Save::isEndGameCreditShown());
 
             // Started again, Play opens the map: nothing of the end comes twice.
-            closeAndStartAgain(false);
+            playAgainAfter("close");
             ASSERT_FALSE(HasFatalFailure());
-            clickOn(childOfType(root(), "mainMenu"), "play");
-            run(0.2);
             EXPECT_EQ(cinematic(), nullptr);
             EXPECT_EQ(childOfType(root(), "creditsPad"), nullptr);
             map = mapUnderRoot();

@@ -65,6 +65,38 @@ TEST_F(WorldMapEntryTest, AppendsTheCurrentMallsMapOrNothing) {
     }
 }
 
+// A due minigame this game does not carry (a save from other content, a damaged value) or
+// that is no minigame is no damage to the install: one line naming the save key, the key
+// cleared on disk, the map; no notice.
+TEST_F(WorldMapEntryTest, ADueMinigameTheGameDoesNotCarryIsClearedWithOneLine) {
+    startWithPlayer(5, 0);
+    const struct {
+        const char* due;
+        const char* logged;
+    } cases[] = {{"minigamesRoulette", "\"minigameDue\" names \"minigamesRoulette\""},
+                 {"-5", "\"minigameDue\" names \"-5\""},
+                 {"Rio_Map", "\"Rio_Map\" is no minigame"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.due);
+        MRK3Save::setDueMinigame(c.due);
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        takeGameDataNotice();
+        const int damage = gameDataDamageCount();
+        LogCapture log;
+        ASSERT_TRUE(enterWorldMap());
+        ASSERT_EQ(root()->getNumChildren(), 1);
+        EXPECT_EQ(root()->getChildAt(0)->entityTypeName(), "Rio_Map");
+        EXPECT_EQ(log.count(c.logged), 1) << log.text();
+        EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+        EXPECT_EQ(gameDataDamageCount(), damage);
+        EXPECT_FALSE(takeGameDataNotice());
+        PLProfileSystem::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "");
+        clearRoot();
+    }
+}
+
 // What the menu decodes ahead for "Play": the pictures the map shows as it opens, its
 // background the one it picks for the profile, nothing of another world's; no map, no pictures.
 TEST_F(WorldMapEntryTest, TheMapsPicturesAheadAreThoseItOpensWith) {

@@ -316,9 +316,10 @@ TEST_F(HostTest, TheLastGoalStopsTheClockAndEndsASecondLater) {
     const float stopped = clockOf(host)->elapsed;
     host->addProgress(1);
     EXPECT_EQ(host->getProgress(), 3);
-    // A cancelled exit confirmation leaves the stopped clock stopped: no time-up can follow.
+    // The win stands: the console's map asks nothing, the stopped clock stays stopped and no
+    // time-up can follow.
     press(host->getConsole(), "map");
-    press(childOfType(host->owner(), "minigameExitConfirm"), "pad.cancel");
+    EXPECT_EQ(childOfType(host->owner(), "minigameExitConfirm"), nullptr);
     EXPECT_EQ(clockOf(host)->state, TIMER_FINISHED);
     steps(56);
     EXPECT_FALSE(host->isEnded());
@@ -376,6 +377,112 @@ TEST_F(HostTest, AWinFromTheSummaryPaysStarsAndSavesAtOnce) {
     PLProfileSystem::destroy();
     ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
+}
+
+// A won attempt is the player's as its last goal counts, before the mark's fade and the
+// announcement: the reward, the best time and the end of the due turn are on disk at once, and
+// the console shows the time. The announcement and the pad that follow pay nothing more.
+TEST_F(HostTest, AWinIsPaidAndSavedAsItsLastGoalCounts) {
+    const struct {
+        bool fromSummary;
+        int stars;
+        int hints;
+        const char* padType;
+        const char* padText;
+    } cases[] = {{true, 8, 0, "minigameSummary", "You got 3 stars"},
+                 {false, 5, 2, "minigameSummary2", "You got 2 hints"}};
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromSummary ? "from the summary" : "from the map");
+        MRK3Save::setUpgradeStar(5);
+        MRK3Save::setHint(0);
+        MRK3Save::setValue("testGame", 0);
+        MRK3Save::setDueMinigame(c.fromSummary ? "testGame" : "");
+        COMinigames* host = playing(c.fromSummary, true);
+        clockOf(host)->interval = 90.0f;
+        clockOf(host)->elapsed = 83.9f;
+        host->addProgress(3);
+        steps(18);
+        EXPECT_FALSE(host->isEnded()) << "the last mark still fades in";
+        EXPECT_EQ(shown(host->getConsole(), "bestTime"), "1:23");
+        PLProfileSystem::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), c.stars);
+        EXPECT_EQ(MRK3Save::getHint(), c.hints);
+        EXPECT_EQ(MRK3Save::getValue("testGame"), 83);
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "");
+        steps(43);
+        finishAnnouncement();
+        KZEntity* pad = childOfType(host->owner(), c.padType);
+        ASSERT_TRUE(pad);
+        EXPECT_EQ(shown(pad, "pad.text"), c.padText);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), c.stars);
+        EXPECT_EQ(MRK3Save::getHint(), c.hints);
+        EXPECT_EQ(shown(host->getConsole(), "bestTime"), "1:23");
+        root->removeChild(host->owner());
+        steps(1);
+    }
+}
+
+// A minigame the summary opened stays due while it runs: only its result or the player's own
+// way to the map ends the turn. Escape on its intro pad, whose skip gives the stars up, does
+// nothing; from the map the same key takes the pad's "Map", as nothing is given up for good.
+TEST_F(HostTest, TheDueTurnEndsOnlyWithTheAttemptOrThePlayersWayToTheMap) {
+    makeTheMapOpen();
+    const struct {
+        const char* way;
+        bool fromSummary;
+        bool dueAfter;
+        bool onMap;
+    } cases[] = {
+        {"nothing", true, true, false},
+        {"escape on the intro", true, true, false},
+        {"escape on the intro", false, false, true},
+        {"skip", true, false, true},
+        {"map cancelled", true, true, false},
+        {"map confirmed", true, false, true},
+        {"lost", true, false, false},
+        {"won", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way) + (c.fromSummary ? " from the summary" : " from the map"));
+        MRK3Save::setDueMinigame(c.fromSummary ? "testGame" : "");
+        MRK3Save::setMinigamePlayed("testGame", true);
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+        COMinigames* host = open("testGame", c.fromSummary, true);
+        const KZEntityPtr screen = host->owner()->selfRef();
+        const std::string way = c.way;
+        if (way == "escape on the intro") {
+            pressKey(128);
+            steps(1);
+            if (!c.onMap) {
+                EXPECT_EQ(childOfType(root, "minigameConfirm"), host->getIntroPad());
+            }
+        } else if (way == "skip") {
+            press(host->getIntroPad(), "pad.skip");
+        } else if (way != "nothing") {
+            press(host->getIntroPad(), "pad.play");
+            if (way == "map cancelled" || way == "map confirmed") {
+                press(host->getConsole(), "map");
+                press(childOfType(host->owner(), "minigameExitConfirm"),
+                      way == "map confirmed" ? "pad.ok" : "pad.cancel");
+            } else if (way == "lost") {
+                host->endGame("incomplete");
+            } else {
+                host->addProgress(3);
+            }
+        }
+        steps(2);
+        EXPECT_EQ(mapsOpen(), c.onMap ? 1 : 0);
+        EXPECT_EQ(screen->getParent() == root, !c.onMap);
+        PLProfileSystem::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+        EXPECT_EQ(MRK3Save::getDueMinigame(), c.dueAfter ? "testGame" : "");
+        while (root->getNumChildren() > 0) {
+            root->removeChildAt(0);
+        }
+        steps(1);
+    }
 }
 
 // The summary saves before it makes the minigame, and "skip" saves nothing: the unlock is saved
@@ -601,8 +708,9 @@ TEST_F(HostTest, AnotherAttemptWaitsForThePausesStillHeld) {
 }
 
 // A focus loss before or during the end announcement holds the announcement where it stands:
-// the result pad and its reward wait for the focus to come back, then follow the slide's rest.
-TEST_F(HostTest, AFocusLossHoldsTheEndAnnouncementAndItsReward) {
+// the result pad waits for the focus to come back, then follows the slide's rest. The reward
+// was paid as the attempt was won.
+TEST_F(HostTest, AFocusLossHoldsTheEndAnnouncementAndItsResultPad) {
     PLWindow* window = PLWindow::instance();
     const struct {
         const char* when;
@@ -628,7 +736,7 @@ TEST_F(HostTest, AFocusLossHoldsTheEndAnnouncementAndItsReward) {
         EXPECT_EQ(host->getCurrentPad(), announcement) << c.when;
         EXPECT_FLOAT_EQ(announcement->getComponent<CO2DNode>()->getPos().x, x) << c.when;
         EXPECT_EQ(childOfType(host->owner(), "minigameSummary2"), nullptr) << c.when;
-        EXPECT_EQ(MRK3Save::getHint(), 0) << c.when << ": no reward yet";
+        EXPECT_EQ(MRK3Save::getHint(), 2) << c.when << ": paid before the announcement";
         window->eventActivated.raise();
         EXPECT_EQ(host->getPauseCount(), 1) << c.when;
         finishAnnouncement();

@@ -1,8 +1,9 @@
 // The minigames in the running game on the generated assets, driven through the input queue:
 // a new player made at the main menu, the pairs game opened as the day's summary will (timed,
 // stars) and won, then as the map will (untimed, hints), lost, played again and won; the picture
-// games won and lost by the clock on two open departments. Screens reached are drawn in software
-// and kept as pictures.
+// games won and lost by the clock on two open departments; the pairs game a won day leaves due,
+// ended at each of its moments by a closed window, a kill or Escape, and started again. Screens
+// reached are drawn in software and kept as pictures.
 #include "FitSupport.h"
 #include "game/GameTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "files/PLFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "frontend/COMainMenu.h"
+#include "map/WorldMap.h"
 #include "minigames/COMinigamesFit.h"
 #include "minigames/COMinigamesJigsaw.h"
 #include "minigames/COMinigamesMatch.h"
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -227,7 +230,14 @@ TEST_F(MinigamePlayThroughTest, MatchOpenedByBothOpenersPlaysToAWinAndALoss) {
     shoot("won-stars");
     expectNear(360, 330, Rgb{249, 235, 186}, 25, "the star result card");
     EXPECT_EQ(MRK3Save::getUpgradeStar(), 3);
-    EXPECT_GT(MRK3Save::getValue("minigamesMatch"), 0) << "a best time";
+    const int best = MRK3Save::getValue("minigamesMatch");
+    EXPECT_GT(best, 0) << "a best time";
+    // The console behind the pad shows the time just saved.
+    KZEntity* bestTime = match->getConsole()->getByKey("bestTime");
+    ASSERT_NE(bestTime, nullptr);
+    EXPECT_EQ(bestTime->getComponent<CO2DPLText>()->getText(), std::to_string(best / 60) + ":" +
+                                                                   (best % 60 < 10 ? "0" : "") +
+                                                                   std::to_string(best % 60));
     // OK goes to the map, which takes the minigame's place.
     KZEntityPtr held = screen->selfRef();
     clickOn(won, "pad.ok");
@@ -489,9 +499,18 @@ TEST_F(MinigamePlayThroughTest, OddOneOutPlaysToAWinAndALoss) {
     clickSlot(pairRow, odd->getOddColumn());
     run(1.4);
     EXPECT_EQ(odd->getHeartsLost(), 1);
+    MRK3Save::setHint(0);
     for (int found = 1; found <= 5; ++found) {
         clickSlot(odd->getOddRow(), odd->getOddColumn());
-        run(1.4);
+        if (found == 5) {
+            // Won as it is pressed: paid before the mark has faded.
+            run(0.3);
+            EXPECT_EQ(odd->getProgress(), 4);
+            EXPECT_EQ(MRK3Save::getHint(), 2) << "paid on the last find";
+            run(1.1);
+        } else {
+            run(1.4);
+        }
         EXPECT_EQ(odd->getProgress(), found);
     }
     // "Completed!" rests over the board's middle column, not the screen's middle.
@@ -805,5 +824,145 @@ TEST_F(FitPlayThroughTest, FitPlaysToAWinAndALossByTheClock) {
     expectNear(360, 330, Rgb{250, 243, 225}, 25, "the failure card");
     EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
 }
+
+// The minigame a won day leaves due, ended at each of its moments by each way a game ends: the
+// window closed, the program killed (its files as they stood), or Escape pressed and then the
+// program killed. A fresh start on the files brings it back while it was not played to its end,
+// once, and its stars are counted once: they are the player's from the last pair on.
+struct DueEnd {
+    const char* way;    // "close", "kill" or "escape"
+    const char* moment; // "intro", "board", "lastPair", "announcement" or "resultPad"
+};
+void PrintTo(const DueEnd& end, std::ostream* out) {
+    *out << end.way << " at " << end.moment;
+}
+
+class DueMinigameTest : public MinigamePlayThroughTest,
+                        public ::testing::WithParamInterface<DueEnd> {
+protected:
+    static COMinigamesMatch* dueMatch() {
+        KZEntity* screen = childOfType(root(), "minigamesMatch");
+        auto* match =
+            screen ? dynamic_cast<COMinigamesMatch*>(screen->getComponent<COMinigames>()) : nullptr;
+        return match && match->isFromSummary() ? match : nullptr;
+    }
+    // Every pair cleared, the last alone once the others have settled: its second click is the
+    // moment the board is done.
+    void clearAllPairs(COMinigamesMatch* match) {
+        auto pads = board(match);
+        size_t index = 0;
+        for (auto& [name, twins] : pads) {
+            if (++index == pads.size()) {
+                run(0.7);
+            }
+            clickPair(twins[0], twins[1]);
+            run(1.0 / 60.0);
+        }
+    }
+};
+
+TEST_P(DueMinigameTest, ComesBackUntilItEndsAndPaysOnce) {
+    const std::string way = GetParam().way;
+    const std::string moment = GetParam().moment;
+    const bool won = moment != "intro" && moment != "board";
+    newPlayer("Ida");
+    gRandomGenerator.seed(2026);
+    LogCapture log;
+    // As the fourth day's summary leaves it.
+    MRK3Save::setMode(true);
+    MRK3Save::setNumPlay(4);
+    MRK3Save::setLastStage("Rio_Fruit");
+    MRK3Save::setLastMinigame(1);
+    MRK3Save::setDueMinigame("minigamesMatch");
+    MRK3Save::setMinigamePlayed("minigamesMatch", true);
+    MRK3Save::setUpgradeStar(5);
+    ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+    ASSERT_TRUE(enterWorldMap());
+    run(0.2);
+    COMinigamesMatch* match = dueMatch();
+    ASSERT_NE(match, nullptr);
+    ASSERT_NE(match->getIntroPad(), nullptr);
+
+    if (moment != "intro") {
+        clickOn(match->getIntroPad(), "pad.play");
+        run(0.2);
+        ASSERT_EQ(match->getPauseCount(), 0);
+    }
+    if (moment == "board") {
+        clearPairs(match, 0, 2);
+        EXPECT_EQ(match->getProgress(), 1);
+    } else if (won) {
+        clearAllPairs(match);
+        run(0.3);
+        EXPECT_EQ(match->getCurrentPad(), nullptr) << "no announcement yet";
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), 8) << "paid on the last pair";
+        if (moment == "announcement") {
+            run(2.0);
+            ASSERT_NE(match->getCurrentPad(), nullptr);
+            EXPECT_EQ(match->getCurrentPad()->entityTypeName(), "minigameEndAnnounceComplete");
+        } else if (moment == "resultPad") {
+            run(4.5);
+            ASSERT_NE(childOfType(match->owner(), "minigameSummary"), nullptr);
+        }
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
+    }
+
+    if (way == "escape") {
+        pressEscape();
+        EXPECT_EQ(dueMatch(), match) << "Escape gives nothing up";
+        EXPECT_EQ(childOfType(root(), "Rio_Map"), nullptr);
+        if (moment == "intro") {
+            EXPECT_NE(match->getIntroPad(), nullptr);
+        }
+    }
+    playAgainAfter(way == "close" ? "close" : "kill");
+    ASSERT_FALSE(HasFatalFailure());
+
+    if (!won) {
+        // Not played to its end: it comes again, once, and pays once.
+        ASSERT_EQ(minigamesOpen(), 1);
+        match = dueMatch();
+        ASSERT_NE(match, nullptr);
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), 5);
+        clickOn(match->getIntroPad(), "pad.play");
+        run(1.2);      // a best time of a whole second
+        pressKey(169); // numpad 9: every goal at once
+        run(1.2 + 3.2);
+        KZEntity* pad = childOfType(match->owner(), "minigameSummary");
+        ASSERT_NE(pad, nullptr);
+        clickOn(pad, "pad.ok");
+        run(0.5);
+    }
+    EXPECT_EQ(minigamesOpen(), 0);
+    KZEntity* map = childOfType(root(), "Rio_Map");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
+    EXPECT_EQ(MRK3Save::getDueMinigame(), "");
+    EXPECT_GT(MRK3Save::getValue("minigamesMatch"), 0) << "a best time";
+    // Nothing comes twice.
+    root()->removeChild(map);
+    run(0.1);
+    ASSERT_TRUE(enterWorldMap());
+    run(0.2);
+    EXPECT_EQ(minigamesOpen(), 0);
+    EXPECT_NE(childOfType(root(), "Rio_Map"), nullptr);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 8);
+    EXPECT_EQ(log.count("[error]") - log.count("kzlib.log"), 0) << log.text();
+}
+
+std::vector<DueEnd> everyDueEnd() {
+    std::vector<DueEnd> ends;
+    for (const char* way : {"close", "kill", "escape"}) {
+        for (const char* moment : {"intro", "board", "lastPair", "announcement", "resultPad"}) {
+            ends.push_back({way, moment});
+        }
+    }
+    return ends;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DueMinigameTest, ::testing::ValuesIn(everyDueEnd()),
+                         [](const ::testing::TestParamInfo<DueEnd>& info) {
+                             return std::string(info.param.way) + "_" + info.param.moment;
+                         });
 
 } // namespace

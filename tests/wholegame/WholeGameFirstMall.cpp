@@ -165,11 +165,17 @@ void WholeGameTest::finishOrSkipMinigame(KZEntity* screen) {
     ASSERT_NE(game->getIntroPad(), nullptr) << game->getName();
     auto* match = dynamic_cast<COMinigamesMatch*>(game);
     auto* swap = dynamic_cast<COMinigamesSwap*>(game);
+    // The summary's minigame stays due while it runs, until it is skipped or played; its stars
+    // are the player's as the board is done, before any announcement, and count once.
+    const bool due = game->isFromSummary();
+    EXPECT_EQ(MRK3Save::getDueMinigame(), due ? screen->entityTypeName() : "");
     if (!match && !swap) {
         clickOn(game->getIntroPad(), "pad.skip");
         run(0.5);
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "");
         return;
     }
+    const int starsBefore = MRK3Save::getUpgradeStar();
     clickOn(game->getIntroPad(), "pad.play");
     run(0.3);
     if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
@@ -198,6 +204,13 @@ void WholeGameTest::finishOrSkipMinigame(KZEntity* screen) {
             }
         }
     }
+    // The board is done; its last mark still fades in.
+    EXPECT_FALSE(game->isEnded()) << game->getName();
+    const int starsAtTheBoardsEnd = MRK3Save::getUpgradeStar();
+    if (due) {
+        EXPECT_GT(starsAtTheBoardsEnd, starsBefore) << game->getName();
+        EXPECT_EQ(MRK3Save::getDueMinigame(), "") << game->getName();
+    }
     KZEntity* result = nullptr;
     for (int i = 0; i < 40 && !result; ++i) {
         run(0.25);
@@ -208,6 +221,7 @@ void WholeGameTest::finishOrSkipMinigame(KZEntity* screen) {
     }
     ASSERT_NE(result, nullptr) << game->getName() << " ended without its result";
     EXPECT_EQ(game->getResult(), "completed") << game->getName();
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), starsAtTheBoardsEnd) << "counted once";
     clickOn(result, "pad.ok");
     run(0.3);
 }

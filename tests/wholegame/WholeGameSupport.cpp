@@ -175,18 +175,6 @@ std::map<std::string, std::string> WholeGameTest::playerKeys() {
     return keys;
 }
 
-bool WholeGameTest::untilTheGameEnds(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
-        bool running = true;
-        frame(1.0 / 60.0, &running);
-        if (!running) {
-            return true;
-        }
-    }
-    return false;
-}
-
-
 void WholeGameTest::buyDepartment(const std::string& buy,
                                   const std::function<std::string()>& nextDay,
                                   const std::string& shot, int& days) {

@@ -183,8 +183,6 @@ protected:
     // ---- second run
     // Every key of the current player's save, by name.
     static std::map<std::string, std::string> playerKeys();
-    // Frames until the game's update returns false, up to seconds; true when it did.
-    bool untilTheGameEnds(double seconds);
 };
 
 // The map's record on a map stage; null on any other entity.
