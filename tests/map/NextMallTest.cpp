@@ -387,6 +387,16 @@ protected:
         table.insert(end, added);
         ASSERT_TRUE(testenv::writeFile(path, table));
     }
+    // The map entered as every caller enters it, after `seconds` of frames; null, failed, when
+    // it did not open.
+    COMap* enterMap(double seconds) {
+        if (!enterWorldMap()) {
+            ADD_FAILURE() << "the map did not open";
+            return nullptr;
+        }
+        run(seconds);
+        return mapUnderRoot();
+    }
     // The map stage under the root, whichever mall it shows.
     COMap* mapUnderRoot() {
         for (int i = 0; i < root()->getNumChildren(); ++i) {
@@ -403,9 +413,7 @@ protected:
 // the third mall when it carries one.
 void LastMallTest::expectNextStepOfTheSecondMall(bool end) {
     startAtMall(2, 2, 40);
-    ASSERT_TRUE(enterWorldMap());
-    run(3.0);
-    COMap* map = mapUnderRoot();
+    COMap* map = enterMap(3.0);
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(stageOf(map)->entityTypeName(), "China_Map");
     COMapPrivate* d = state(map);
@@ -467,9 +475,7 @@ TEST_F(LastMallTest, TheEndOfTheGameLeavesEveryMallPlayable) {
     MRK3Save::setNumPlay(6);
     PLProfileSystem::instance()->save();
     LogCapture log;
-    ASSERT_TRUE(enterWorldMap());
-    run(3.0);
-    COMap* map = mapUnderRoot();
+    COMap* map = enterMap(3.0);
     ASSERT_NE(map, nullptr);
     KZEntity* pad = openConfirmPad(map);
     ASSERT_NE(pad, nullptr);
@@ -619,9 +625,7 @@ TEST_F(LastMallTest, AProfileKeptThroughContentWithoutItsMallComesBackWhole) {
     clearRoot();
     ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "anna");
     LogCapture log;
-    ASSERT_TRUE(enterWorldMap());
-    run(0.5);
-    COMap* map = mapUnderRoot();
+    COMap* map = enterMap(0.5);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(stageOf(map)->entityTypeName(), "Harbour_Map");
     EXPECT_EQ(MRK3Save::getMall(), 3);
@@ -640,9 +644,7 @@ TEST_F(LastMallTest, ANextMallWithDepartmentsButNoMapIsNeitherPricedNorAQuest) {
     MRK3Save::setNumPlay(3);
     PLProfileSystem::instance()->save();
     LogCapture log;
-    ASSERT_TRUE(enterWorldMap());
-    run(3.0);
-    COMap* map = mapUnderRoot();
+    COMap* map = enterMap(3.0);
     ASSERT_NE(map, nullptr);
     COMapPrivate* d = state(map);
     EXPECT_EQ(d->lastMall, 3);
