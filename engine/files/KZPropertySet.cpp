@@ -271,6 +271,13 @@ private:
                 ++pos;
             }
             m_lineNumber += lineEnds + 1;
+        } else if (m_whole) {
+            // The writer always closes the value: without its line the rest of the text would
+            // read as this one value.
+            report("Error in %s at line %d, %s has no closing ';' line; the rest is not read",
+                   m_source.c_str(), m_lineNumber, key.c_str());
+            m_result = false;
+            return;
         }
         m_set.setString(key, value);
     }

@@ -17,10 +17,17 @@ struct PLProfileSystemPrivate {
     std::string profileKey;
     std::string globalPath;
     bool userFileHeld = false;
+    unsigned userSetGeneration = 0;
 };
 
 namespace {
 constexpr size_t kMaxUserNameLength = 32;
+
+// Counted across instances: a profile system made again never repeats an earlier number.
+unsigned nextUserSetGeneration() {
+    static unsigned generations = 0;
+    return ++generations;
+}
 
 PLProfileSystem::SaveResult saveResultOf(os::WriteFailure failure) {
     switch (failure) {
@@ -55,6 +62,7 @@ bool holdsOnlyPrefixedKeys(const KZPropertySet& set, const std::string& prefix) 
 } // namespace
 
 PLProfileSystem::PLProfileSystem() : d(std::make_unique<PLProfileSystemPrivate>()) {
+    d->userSetGeneration = nextUserSetGeneration();
     KZFileSystem* fileSystem = KZFileSystem::instance();
     d->profileKey = "debug";
     d->globalPath = formatString("/saves/global_%s.kzs", d->profileKey.c_str());
@@ -115,8 +123,9 @@ PLProfileSystem::SaveResult PLProfileSystem::save() {
     if (!d->currentUser.empty() && !d->userFileHeld) {
         KZPropertySet user;
         user.insertSubSetf(d->userSet, "%s.user", d->profileKey.c_str());
-        written = KZEncryptedData::instance()->savePropertySet(user, userFileName(d->currentUser)) &&
-                  written;
+        written =
+            KZEncryptedData::instance()->savePropertySet(user, userFileName(d->currentUser)) &&
+            written;
     }
     return reportSave(written);
 }
@@ -167,6 +176,7 @@ bool PLProfileSystem::switchUser(const std::string& name) {
     }
     d->userSet.extractSubSetf(stored, "%s.user", d->profileKey.c_str());
     d->currentUser = name;
+    d->userSetGeneration = nextUserSetGeneration();
     save();
     return true;
 }
@@ -182,6 +192,7 @@ bool PLProfileSystem::addUser(const std::string& name) {
     } else {
         d->currentUser = name;
         d->userSet.clear();
+        d->userSetGeneration = nextUserSetGeneration();
     }
     save();
     return true;
@@ -228,11 +239,16 @@ void PLProfileSystem::deleteUser(const std::string& name) {
     if (name == d->currentUser) {
         d->currentUser.clear();
         d->userSet.clear();
+        d->userSetGeneration = nextUserSetGeneration();
         if (!d->userNames.empty()) {
             switchUser(*d->userNames.begin());
         }
     }
     save();
+}
+
+unsigned PLProfileSystem::getUserSetGeneration() const {
+    return d->userSetGeneration;
 }
 
 void PLProfileSystem::getUserNames(std::vector<std::string>& out) const {

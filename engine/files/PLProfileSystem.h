@@ -41,6 +41,11 @@ public:
     void deleteUser(const std::string& name);
     bool switchUser(const std::string& name);
 
+    // A number that changes whenever the current player's set is read afresh or emptied (a
+    // start, a switch, even to the same player, a new or deleted player): what the game keeps
+    // beside the set for the session is known to belong to it while the number holds.
+    unsigned getUserSetGeneration() const;
+
     // Known names in ascending byte order.
     void getUserNames(std::vector<std::string>& out) const;
     std::string getCurrentUser() const;

@@ -233,6 +233,24 @@ int mallOrCurrent(int mall) {
     return mall == 0 ? getMall() : mall;
 }
 
+// Where this session plays a profile saved at a mall the content has no map for: the save keeps
+// the mall and the reached mall it holds, for the content that carries them.
+struct SessionMall {
+    unsigned generation = 0; // of the profile set it was set for
+    int mall = 0;            // 0: the saved mall
+    int reached = 0;         // 0: the saved reached mall
+};
+SessionMall g_sessionMall;
+
+// The played value, or 0 when the saved one stands.
+int sessionValue(int SessionMall::*field) {
+    const int value = g_sessionMall.*field;
+    return value != 0 &&
+                   g_sessionMall.generation == PLProfileSystem::instance()->getUserSetGeneration()
+               ? value
+               : 0;
+}
+
 // Every name ends in "%d": read each frame by waiting customers, so no printf.
 std::string perMall(const char* format) {
     const size_t length = std::strlen(format);
@@ -260,16 +278,35 @@ void setNumPlayOf(const std::string& department, int value) {
     writeInt("numPlay_" + department, value);
 }
 int getReachedMall() {
-    return readIntIn("reachedMall", 1, 1, kLastMall + 1);
+    const int played = sessionValue(&SessionMall::reached);
+    return played != 0 ? played : readIntIn("reachedMall", 1, 1, kLastMall + 1);
 }
 void setReachedMall(int value) {
+    // Progress in shorter content (its finale) that is still short of what the save holds is
+    // played, not written.
+    const int played = sessionValue(&SessionMall::reached);
+    if (played != 0 && value > played && value < readIntIn("reachedMall", 1, 1, kLastMall + 1)) {
+        g_sessionMall.reached = value;
+        return;
+    }
+    g_sessionMall.reached = 0;
     writeInt("reachedMall", value);
 }
 int getMall() {
-    return readIntIn("mall", 1, 1, kLastMall);
+    const int played = sessionValue(&SessionMall::mall);
+    return played != 0 ? played : readIntIn("mall", 1, 1, kLastMall);
 }
 void setMall(int value) {
+    g_sessionMall.mall = 0;
     writeInt("mall", value);
+}
+void playMallForSession(int mall) {
+    g_sessionMall = SessionMall{};
+    const int savedMall = getMall();
+    const int savedReached = getReachedMall();
+    g_sessionMall.generation = PLProfileSystem::instance()->getUserSetGeneration();
+    g_sessionMall.mall = savedMall != mall ? mall : 0;
+    g_sessionMall.reached = savedReached > mall ? mall : 0;
 }
 
 std::string getWorld() {

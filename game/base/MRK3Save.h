@@ -45,6 +45,11 @@ int getReachedMall();
 void setReachedMall(int value);
 int getMall();
 void setMall(int value);
+// Plays the profile at the mall for this session (until another player, or this one read
+// afresh): the mall and a reached mall past it are read as that mall, while the save keeps
+// what it holds. Setting either key ends its stand-in, but a reached mall raised and still below
+// the saved one is played, not written.
+void playMallForSession(int mall);
 std::string getWorld();
 // Whether the profile has begun the mall: its keys are written when the mall is reached.
 bool hasMallKeys(int mall);

@@ -96,9 +96,14 @@ KZAnimationPtr slide(float fromX, float toX, float fromOpacity, float toOpacity)
     return animation;
 }
 
-// A new player's "Play" chooses the mode and starts the story; the others go to the map.
+// A new player's "Play" starts the story; the others go to the map.
 bool isNewPlayer() {
     return MRK3Save::getMode() == "NONE" || MRK3Save::getNumPlay(1) == 1;
+}
+
+// The mode is asked once: a choice made is kept, days won or not.
+bool modeChosen() {
+    return MRK3Save::getMode() != "NONE";
 }
 
 } // namespace
@@ -301,13 +306,17 @@ void COMainMenu::onClosePad(KZEntity* button) {
 // ---- play and the mode choice
 
 void COMainMenu::onPlay(KZEntity*) {
-    if (isNewPlayer()) {
+    if (!modeChosen()) {
         KZEntity* pad = owner()->appendNewChild("chooseModePad");
         connectClick(pad, "pad.timed", &COMainMenu::onTimed);
         connectClick(pad, "pad.untimed", &COMainMenu::onUntimed);
         connectClick(pad, "pad.back", &COMainMenu::onClosePad);
         // Two answers and no single one: Enter is left alone.
         COPadKeys::answer(pad, "", "pad.back");
+        return;
+    }
+    if (isNewPlayer()) {
+        startNewGame();
         return;
     }
     openWorldMap();
@@ -332,13 +341,14 @@ void COMainMenu::onUntimed(KZEntity* button) {
 
 void COMainMenu::chooseMode(KZEntity* button, bool timed) {
     MRK3Save::setMode(timed);
+    // Kept from now on, whenever this session ends: the menu runs no day.
+    profiles()->save();
     if (auto* component = requireComponent<CO2DButton>(button, "pad.timed", kWho)) {
         component->disable();
     }
     // A player who has played days before lost only the mode (a damaged save): the game goes
     // on from where the profile stands, not through the intro and the first day again.
     if (MRK3Save::getNumPlay(1) > 1) {
-        profiles()->save();
         closePadOfButton(button);
         openWorldMap();
         return;
@@ -460,9 +470,8 @@ void COMainMenu::onNameSlotOver(KZEntity* slot) {
     // A finished game names its last mall.
     const int mall = std::min(MRK3Save::getReachedMall(), lastMall());
     setTextKey(pad, "onOverPad.mall", "mall." + std::to_string(mall));
-    const std::string mode = MRK3Save::getMode();
-    const bool chosen = mode != "NONE" && MRK3Save::getNumPlay(1) != 1;
-    setTextKey(pad, "onOverPad.mode", chosen ? "mode." + mode : "mode.unselected");
+    setTextKey(pad, "onOverPad.mode",
+               modeChosen() ? "mode." + MRK3Save::getMode() : "mode.unselected");
 }
 
 void COMainMenu::onNameSlotOut(KZEntity*) {

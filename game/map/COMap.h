@@ -128,6 +128,8 @@ private:
     void endMapTutorial();
     void onZoomOutViewRemoved(KZEntity* view, KZEntity* parent);
     void setUpNextMallButton(KZEntity* button);
+    // Whether the mall after this one has a map to open, told once a map when it has not.
+    void checkNextMallMap();
     void refreshNextMallButton();
     void launchFirework();
     void onFireworkFinished(KZEntity* emitter);

@@ -142,6 +142,8 @@ void COMap::refreshMap() {
 
     updateStarsText();
     buildDepartmentButtons();
+    // The quests offer the next mall only when it can open.
+    checkNextMallMap();
     showQuests();
     refreshNextMallButton();
     keepNextMallButtonHeld();
@@ -176,7 +178,7 @@ void COMap::reportDepartmentsWithoutRow() {
     }
 }
 
-void COMap::refreshNextMallButton() {
+void COMap::checkNextMallMap() {
     const int mall = MRK3Save::getMall();
     // The last mall ends the game and needs no map after it.
     d->nextMallWithoutMap = mall < d->lastMall && worldMapType(mall + 1).empty();
@@ -206,6 +208,10 @@ void COMap::refreshNextMallButton() {
             }
         }
     }
+}
+
+void COMap::refreshNextMallButton() {
+    const int mall = MRK3Save::getMall();
     KZEntity* button = d->have(d->buyMallButton, "buyMall");
     if (!button) {
         return;

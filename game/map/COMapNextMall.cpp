@@ -90,6 +90,11 @@ void COMap::showNextMallInfo(KZEntity*) {
     if (d->newMallCinematicDue) {
         return;
     }
+    // Nothing to tell of a mall the content carries no map for: the button says it is not
+    // there yet, and no price or picture promises it.
+    if (d->nextMallWithoutMap) {
+        return;
+    }
     const bool open = d->allDepartmentsBought && d->allQuestsDone;
     KZEntity* pad = owner()->appendNewChild(open ? "mapPadNextMall2" : "mapPadNextMall");
     owner()->setKeyToChild("infoNextMall", pad);

@@ -138,7 +138,10 @@ void COMap::showQuests() {
         if (shows && !quest.progress.empty()) {
             mapui::setText(progress, quest.progress);
         }
-        if (type == "buyMall") {
+        if (type == "buyMall" && d->nextMallWithoutMap) {
+            // The next mall cannot open in this content: its quest would never be done.
+            mapui::setVisible(pad->getByKey(formatString("pad%d", step)), false);
+        } else if (type == "buyMall") {
             if (shows) {
                 // The last mall's step ends the game: no next mall to name, where the texts
                 // give the end's own wording ("<text>.end").

@@ -31,6 +31,44 @@ std::string worldMapType(int mall) {
     return KZEntityTypeMgr::instance()->hasResource(type) ? type : std::string();
 }
 
+namespace {
+// Content made for a longer game: the malls past the game's last are left out, each told once a
+// run. A row that only names an earlier mall's world again carries no mall of its own.
+void tellMallsPastTheLast(const PLDBTable& worlds, const PLDBTable& stages) {
+    static std::set<int> told;
+    const auto tell = [](int mall, const std::string& what) {
+        if (told.insert(mall).second) {
+            KZLOG_ERROR("%s for mall %d, past the game's last mall %d; mall %d is left out",
+                        what.c_str(), mall, MRK3Save::kLastMall, mall);
+        }
+    };
+    std::set<std::string> earlierWorlds;
+    for (int mall = 1; mall <= MRK3Save::kLastMall; ++mall) {
+        if (const KZPropertySet* row = worlds.getRecordf("%d", mall)) {
+            earlierWorlds.insert(row->getStringOr("world", ""));
+        }
+    }
+    for (int i = 0; i < worlds.getRecordCount(); ++i) {
+        const KZPropertySet* row = worlds.getRecordAt(i);
+        const std::string world = row->getStringOr("world", "");
+        int mall = 0;
+        if (readPropertyInt(worlds.getRecordKey(i), mall) && mall > MRK3Save::kLastMall &&
+            !earlierWorlds.count(world) &&
+            KZEntityTypeMgr::instance()->hasResource(world + "_Map")) {
+            tell(mall, "/assets/floor/world.xml has the map \"" + world + "_Map\"");
+        }
+    }
+    for (int i = 0; i < stages.getRecordCount(); ++i) {
+        const KZPropertySet* row = stages.getRecordAt(i);
+        int mall = 0;
+        if (readPropertyInt(row->getStringOr("mall", ""), mall) && mall > MRK3Save::kLastMall) {
+            tell(mall,
+                 "/assets/floor/stageDB.xml has the department \"" + stages.getRecordKey(i) + "\"");
+        }
+    }
+}
+} // namespace
+
 int lastMall() {
     // Read quietly and afresh: the map and the menu ask, and the screens that use the tables
     // tell their damage themselves. Without the world table nothing says the game is shorter.
@@ -40,6 +78,7 @@ int lastMall() {
     }
     PLDBTable stages;
     stages.load("/assets/floor/stageDB.xml");
+    tellMallsPastTheLast(worlds, stages);
     for (int mall = MRK3Save::kLastMall; mall > 1; --mall) {
         const int index = worlds.getRecordIndex(formatString("%d", mall));
         KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
@@ -174,18 +213,20 @@ bool enterWorldMap() {
             return false;
         }
         if (unreached) {
+            // Damage: the mall past the reached one was never begun.
             KZLOG_ERROR("enterWorldMap: mall %d lies past the reached mall %d; the profile goes "
                         "back to mall %d",
                         mall, reached, playable);
+            MRK3Save::setMall(playable);
+            PLProfileSystem::instance()->save();
         } else {
-            KZLOG_ERROR("enterWorldMap: no world map for mall %d; the profile goes back to mall %d",
-                        mall, playable);
+            // Saved by content with more malls: written back lowered, the progress would be
+            // lost to that content, and the mall opened again there with fresh keys.
+            KZLOG_ERROR("enterWorldMap: no world map for mall %d; mall %d is played, the save "
+                        "keeps mall %d",
+                        mall, playable, mall);
         }
-        MRK3Save::setMall(playable);
-        if (MRK3Save::getReachedMall() > playable) {
-            MRK3Save::setReachedMall(playable);
-        }
-        PLProfileSystem::instance()->save();
+        MRK3Save::playMallForSession(playable);
         type = worldMapType(playable);
     }
     // A type that does not parse would give an empty stage with no way out: the player is told,

@@ -106,6 +106,47 @@ TEST_F(SaveKeysTest, PerMallKeysFollowTheCurrentMall) {
     EXPECT_TRUE(MRK3Save::isUntimedMode());
 }
 
+// A profile from content with more malls is played at a mall this content has: its keys are
+// that mall's, while the set keeps the mall and reached mall it holds, for this set only.
+TEST_F(SaveKeysTest, AMallPlayedForTheSessionLeavesTheSavedMallAlone) {
+    MRK3Save::setMall(3);
+    MRK3Save::setReachedMall(4);
+    MRK3Save::setUpgradeStar(24);
+    MRK3Save::playMallForSession(2);
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 2);
+    MRK3Save::setUpgradeStar(5);
+    EXPECT_EQ(user().getInt("upgradeStar_2"), 5);
+    EXPECT_EQ(user().getInt("upgradeStar_3"), 24);
+    EXPECT_EQ(user().getInt("mall"), 3);
+    EXPECT_EQ(user().getInt("reachedMall"), 4);
+    // The finale of this content reaches less than the save holds.
+    MRK3Save::setReachedMall(3);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+    EXPECT_EQ(user().getInt("reachedMall"), 4);
+    // A mall the player travels to is written.
+    MRK3Save::setMall(1);
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    EXPECT_EQ(user().getInt("mall"), 1);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+
+    // Another player, or this one read afresh, is played as saved.
+    MRK3Save::setMall(3);
+    MRK3Save::playMallForSession(2);
+    PLProfileSystem::instance()->save();
+    ASSERT_TRUE(PLProfileSystem::instance()->addUser("bob"));
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("bob"));
+    EXPECT_EQ(MRK3Save::getMall(), 1);
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    EXPECT_EQ(MRK3Save::getMall(), 3);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 4);
+    MRK3Save::playMallForSession(2);
+    PLProfileSystem::destroy();
+    ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "anna");
+    EXPECT_EQ(MRK3Save::getMall(), 3);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 4);
+}
+
 TEST_F(SaveKeysTest, MusicVariantAlternatesBetweenOneAndTwo) {
     const int expected[] = {1, 2, 1};
     for (int variant : expected) {

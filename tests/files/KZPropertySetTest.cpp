@@ -76,17 +76,24 @@ TEST(PropertySet, ReadingAWholeTextToldOfALineThatWouldEndIt) {
         std::string text;
         std::string written;
         bool result;
-        const char* message; // null: none
+        const char* message;      // null: none
+        const char* plainWritten; // null: as the whole reader's
     } cases[] = {
         {"a line holding only ';'", "a=1;\n;\nb=2;\n", "a=1;\n", false,
-         "Error in save at line 2, line began with ';'; the rest is not read"},
+         "Error in save at line 2, line began with ';'; the rest is not read", nullptr},
         {"a line beginning with ';'", "a=1;\nb=2;\n;stop\nc=3;\n", "a=1;\nb=2;\n", false,
-         "Error in save at line 3, line began with ';'; the rest is not read"},
+         "Error in save at line 3, line began with ';'; the rest is not read", nullptr},
         {"a NUL at a line's start", std::string("a=1;\n\0b=2;\n", 11), "a=1;\n", false,
-         "Error in save at line 2, line began with a NUL byte; the rest is not read"},
+         "Error in save at line 2, line began with a NUL byte; the rest is not read", nullptr},
+        // The plain reader takes the rest of the text as the value.
+        {"a value over several lines with no closing line", "a=1;\nm=\nb=2;\nc=3;\n", "a=1;\n",
+         false, "Error in save at line 2, m has no closing ';' line; the rest is not read",
+         "a=1;\nm=\nb=2;\nc=3;\n\n;\n"},
+        {"a value over several lines cut at its first line", "a=1;\nm=\n", "a=1;\n", false,
+         "Error in save at line 2, m has no closing ';' line; the rest is not read", "a=1;\nm=;\n"},
         {"values over several lines", "m=\n;\nrest\n;\nn=\nx;y\n;\nb=2;\n",
-         "m=\n;\nrest\n;\nn=\nx;y\n;\nb=2;\n", true, nullptr},
-        {"an empty text", "", "", true, nullptr},
+         "m=\n;\nrest\n;\nn=\nx;y\n;\nb=2;\n", true, nullptr, nullptr},
+        {"an empty text", "", "", true, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,11 +107,11 @@ TEST(PropertySet, ReadingAWholeTextToldOfALineThatWouldEndIt) {
                 EXPECT_EQ(log.count(c.message), 1) << log.text();
             }
         }
-        // The plain reader stops there without a word, as other files rely on.
+        // The plain reader reads on without a word, as other files rely on.
         KZPropertySet plain;
         LogCapture log;
         EXPECT_TRUE(plain.parse("file", c.text));
-        EXPECT_EQ(plain.write(), c.written);
+        EXPECT_EQ(plain.write(), c.plainWritten ? c.plainWritten : c.written);
         EXPECT_EQ(log.count("[error]"), 0) << log.text();
     }
 }

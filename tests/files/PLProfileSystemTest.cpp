@@ -246,6 +246,9 @@ TEST_F(ProfileTest, ASaveWithALineTheReaderStopsAtIsSetAsideNotReadInPart) {
          "line began with ';'"},
         {"a line beginning with a blank", "debug.user.numPlay_1=4;\n hint=7;\n", 2,
          "line began with space"},
+        {"a value over several lines with no closing line",
+         "debug.user.numPlay_1=4;\ndebug.user.note=\ndebug.user.hint=7;\n", 2,
+         "debug.user.note has no closing ';' line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,10 +1,10 @@
 #include "frontend/COMainMenu.h"
 
+#include "base/COPadKeys.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "files/KZPropertySet.h"
 #include "files/PLStringTable.h"
-#include "base/COPadKeys.h"
 #include "frontend/COCinematic.h"
 #include "frontend/COSaveNotice.h"
 #include "game/FrontEndTestSupport.h"
@@ -576,10 +576,9 @@ TEST_F(MainMenuTest, WithoutSoundTheNoticeShowsOnceARun) {
 TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtTheMap) {
     addUsers({"Anna"});
     ASSERT_TRUE(profiles()->switchUser("Anna"));
-    MRK3Save::setMode(true);
     MRK3Save::setNumPlay(1);
+    profiles()->save();
     menu();
-    // Timed but never played past the first day: asked again.
     click(kStageX, kPlay);
     ASSERT_EQ(padsOf("chooseModePad"), 1);
     click(kPadCancelX, kPadY);
@@ -593,6 +592,21 @@ TEST_F(MainMenuTest, ANewPlayerChoosesAModeAndSeesTheIntroAReturningOneIsHeldAtT
     EXPECT_NE(screen->getComponent<COCinematic>(), nullptr);
     EXPECT_FLOAT_EQ(screen->getComponent<CO2DNode>()->getWidth(),
                     float(PLWindow::instance()->getGameWidth()));
+
+    // The session ends during the intro, before any day is won: the choice was written as it
+    // was made, and the next Play goes to the story without asking again.
+    while (root->getNumChildren() > 0) {
+        root->removeChildAt(0);
+    }
+    PLProfileSystem::destroy();
+    ASSERT_EQ(profiles()->getCurrentUser(), "Anna");
+    EXPECT_EQ(MRK3Save::getMode(), "untimed");
+    EXPECT_EQ(MRK3Save::getNumPlay(1), 1);
+    menu();
+    click(kStageX, kPlay);
+    EXPECT_EQ(padsOf("chooseModePad"), 0);
+    EXPECT_EQ(stage->getParent(), nullptr);
+    EXPECT_NE(root->getChildAt(root->getNumChildren() - 1)->getComponent<COCinematic>(), nullptr);
 
     MRK3Save::setNumPlay(2);
     LogCapture log;
@@ -771,8 +785,7 @@ void PrintTo(const MenuPadKeyCase& c, std::ostream* os) {
     *os << c.pad << (c.key == kEnter ? " Enter" : " Escape");
 }
 
-class MenuPadKeyTest : public MainMenuTest, public ::testing::WithParamInterface<MenuPadKeyCase> {
-};
+class MenuPadKeyTest : public MainMenuTest, public ::testing::WithParamInterface<MenuPadKeyCase> {};
 
 TEST_P(MenuPadKeyTest, EscapeAndEnterAnswerThePadOnTop) {
     const MenuPadKeyCase& c = GetParam();

@@ -372,11 +372,34 @@ protected:
         PLProfileSystem::instance()->save();
     }
     void expectNextStepOfTheSecondMall(bool end);
+    // Rows added to the content's department table, each with only its mall; before the start.
+    void addDepartments(const std::vector<std::pair<std::string, int>>& rows) {
+        const std::string path = work + "/assets/floor/stageDB.xml";
+        std::string table = testenv::readFile(path);
+        std::string added;
+        for (const auto& [name, mall] : rows) {
+            added += "<Row><Cell><Data ss:Type=\"String\">" + name +
+                     "</Data></Cell><Cell><Data ss:Type=\"Number\">" + std::to_string(mall) +
+                     "</Data></Cell></Row>";
+        }
+        const size_t end = table.rfind("</Table>");
+        ASSERT_NE(end, std::string::npos);
+        table.insert(end, added);
+        ASSERT_TRUE(testenv::writeFile(path, table));
+    }
+    // The map entered as every caller enters it, after `seconds` of frames; null, failed, when
+    // it did not open.
+    COMap* enterMap(double seconds) {
+        if (!enterWorldMap()) {
+            ADD_FAILURE() << "the map did not open";
+            return nullptr;
+        }
+        run(seconds);
+        return mapUnderRoot();
+    }
     // The saved mall's map entered, its marks flown in, and the next step confirmed at its pad.
     void confirmOnTheMap() {
-        ASSERT_TRUE(enterWorldMap());
-        run(3.0);
-        COMap* map = mapUnderRoot();
+        COMap* map = enterMap(3.0);
         ASSERT_NE(map, nullptr);
         KZEntity* pad = openConfirmPad(map);
         ASSERT_NE(pad, nullptr);
@@ -398,9 +421,7 @@ protected:
 // the third mall when it carries one.
 void LastMallTest::expectNextStepOfTheSecondMall(bool end) {
     startAtMall(2, 2, 40);
-    ASSERT_TRUE(enterWorldMap());
-    run(3.0);
-    COMap* map = mapUnderRoot();
+    COMap* map = enterMap(3.0);
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(stageOf(map)->entityTypeName(), "China_Map");
     COMapPrivate* d = state(map);
@@ -675,17 +696,20 @@ TEST_F(LastMallTest, TheEndOfTheGameLeavesEveryMallPlayable) {
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
 }
 
-TEST_F(LastMallTest, AProfileAtAMallWithoutAMapGoesBackToTheLastOneWithAMap) {
+// A profile saved where this content has no map (by content with more malls) plays the last
+// mall it has; the save keeps where the player stands, whatever is saved on the way.
+TEST_F(LastMallTest, AProfileAtAMallWithoutAMapPlaysTheLastOneWithAMapAndKeepsItsSave) {
     const struct {
         int mall, reached;
-        int mallAfter, reachedAfter;
+        int mallPlayed, reachedPlayed;
     } cases[] = {
-        {3, 3, 2, 2}, // saved by the fault that let the second mall open the third
+        {3, 3, 2, 2},
         {5, 6, 2, 2},
         {2, 2, 2, 2},
         {1, 2, 1, 2}, // an earlier mall looked at again stays as it is
     };
     startAtMall(1, 1, 40);
+    MRK3Save::setValue("numPlay_2", 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mall) + "/" + std::to_string(c.reached));
         MRK3Save::setMall(c.mall);
@@ -696,15 +720,108 @@ TEST_F(LastMallTest, AProfileAtAMallWithoutAMapGoesBackToTheLastOneWithAMap) {
         frame(1.0 / 60.0);
         COMap* map = mapUnderRoot();
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(stageOf(map)->entityTypeName(), c.mallAfter == 1 ? "Rio_Map" : "China_Map");
-        EXPECT_EQ(log.count("no world map for mall"), c.mall == c.mallAfter ? 0 : 1);
-        // The move back is saved at once.
+        EXPECT_EQ(stageOf(map)->entityTypeName(), c.mallPlayed == 1 ? "Rio_Map" : "China_Map");
+        EXPECT_EQ(MRK3Save::getMall(), c.mallPlayed);
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.reachedPlayed);
+        EXPECT_EQ(log.count("[error]"), c.mall == c.mallPlayed ? 0 : 1) << log.text();
+        EXPECT_EQ(log.count(formatString("no world map for mall %d; mall %d is played, the save "
+                                         "keeps mall %d",
+                                         c.mall, c.mallPlayed, c.mall)),
+                  c.mall == c.mallPlayed ? 0 : 1)
+            << log.text();
+        // Played on: what the day and the map save is the played mall's, never the stand-in.
+        MRK3Save::setUpgradeHeart(4);
+        PLProfileSystem::instance()->save();
+        EXPECT_EQ(MRK3Save::getValue(formatString("upgradeHeart_%d", c.mallPlayed)), 4);
+        ASSERT_TRUE(enterWorldMap()) << "entered again in the session";
+        EXPECT_EQ(MRK3Save::getMall(), c.mallPlayed);
         PLProfileSystem::destroy();
         ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
-        EXPECT_EQ(MRK3Save::getMall(), c.mallAfter);
-        EXPECT_EQ(MRK3Save::getReachedMall(), c.reachedAfter);
+        EXPECT_EQ(MRK3Save::getMall(), c.mall);
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.reached);
         clearRoot();
     }
+}
+
+// The same profile on the content repaired: its mall comes back as it was left, with its
+// stars and hearts, and is not offered again.
+TEST_F(LastMallTest, AProfileKeptThroughContentWithoutItsMallComesBackWhole) {
+    startAtMall(3, 3, 0);
+    MRK3Save::setUpgradeStar(24);
+    MRK3Save::setUpgradeHeart(7);
+    MRK3Save::setNumPlay(5);
+    PLProfileSystem::instance()->save();
+    ASSERT_TRUE(enterWorldMap());
+    run(0.5);
+    ASSERT_NE(childOfType(root(), "China_Map"), nullptr);
+    PLProfileSystem::instance()->save();
+    clearRoot();
+
+    writeAsset("entityTypes/map/Harbour_Map.kze", "{\"includes\": \"China_Map\"}");
+    startTheProgramAgain();
+    clearRoot();
+    ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "anna");
+    LogCapture log;
+    COMap* map = enterMap(0.5);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(stageOf(map)->entityTypeName(), "Harbour_Map");
+    EXPECT_EQ(MRK3Save::getMall(), 3);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+    EXPECT_EQ(MRK3Save::getUpgradeStar(), 24);
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), 7);
+    EXPECT_EQ(MRK3Save::getNumPlay(), 5);
+    EXPECT_EQ(log.count("no world map"), 0) << log.text();
+}
+
+// A department of a mall the content has no map for keeps the next mall shut, told in one line:
+// the pointer finds no price for it, and no quest asks for it, however many stars are held.
+TEST_F(LastMallTest, ANextMallWithDepartmentsButNoMapIsNeitherPricedNorAQuest) {
+    addDepartments({{"Harbour_Dock", 3}});
+    startAtMall(2, 2, 24);
+    MRK3Save::setNumPlay(3);
+    PLProfileSystem::instance()->save();
+    LogCapture log;
+    COMap* map = enterMap(3.0);
+    ASSERT_NE(map, nullptr);
+    COMapPrivate* d = state(map);
+    EXPECT_EQ(d->lastMall, 3);
+    EXPECT_TRUE(d->nextMallWithoutMap);
+    EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    EXPECT_EQ(log.count("names world \"Harbour\" for mall 3, which has no map \"Harbour_Map\"; "
+                        "the next mall stays shut"),
+              1)
+        << log.text();
+    KZEntity* button = d->buyMallButton;
+    EXPECT_FALSE(buttonOf(button)->enabled);
+    EXPECT_EQ(textOf(button->getByKey("pad")->getChildAt(0)), stringOf("map.soon"));
+    EXPECT_FALSE(shown(button->getByKey("starOnMap")));
+    hoverOn(button);
+    EXPECT_EQ(stageOf(map)->getByKey("infoNextMall"), nullptr);
+    EXPECT_TRUE(shown(d->questListPad->getByKey("pad2")));
+    EXPECT_FALSE(shown(d->questListPad->getByKey("pad3")));
+    EXPECT_EQ(d->questEntry, nullptr);
+    map->openNextMallPad(button);
+    EXPECT_EQ(openConfirmPad(map), nullptr);
+}
+
+// Content made for a longer game: a mall past the last is left out, told once a run in one line.
+TEST_F(LastMallTest, ASixthMallIsLeftOutWithOneLine) {
+    addDepartments({{"Atlantis_Pier", 6}});
+    startAtMall(2, 2, 24);
+    MRK3Save::setNumPlay(3);
+    PLProfileSystem::instance()->save();
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(enterWorldMap());
+        run(0.5);
+        EXPECT_EQ(lastMall(), 2);
+        clearRoot();
+    }
+    EXPECT_EQ(log.count("[error]"), 1) << log.text();
+    EXPECT_EQ(log.count("/assets/floor/stageDB.xml has the department \"Atlantis_Pier\" for mall "
+                        "6, past the game's last mall 5; mall 6 is left out"),
+              1)
+        << log.text();
 }
 
 TEST_F(LastMallTest, PlayFromTheMainMenuOpensTheMapOfAProfileStuckAtTheThirdMall) {
