@@ -100,12 +100,12 @@ void BM_RawGeometryQuads(benchmark::State& state) {
     }
     Scene& s = *ready;
     SDL_Texture* texture =
-        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 16);
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, 16, 16);
     if (!texture) {
         state.SkipWithError("no texture");
         return;
     }
-    SDL_UpdateTexture(texture, nullptr, s.image->getPixels(), 16 * 4);
+    SDL_UpdateTexture(texture, nullptr, s.image->getBgraPixels(), 16 * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     static const int kIndices[6] = {0, 1, 3, 0, 3, 2}; // as the render device sends them
     for (auto _ : state) {

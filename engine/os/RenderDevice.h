@@ -35,16 +35,18 @@ public:
     virtual ~DeviceTexture() = default;
 };
 
-// A picture as the devices read it: RGBA bytes on the CPU (rows top to bottom) and the place
-// where the device keeps its copy between draws.
+// A picture as the devices read it: four bytes a pixel on the CPU (rows top to bottom), RGBA
+// or BGRA, and the place where the device keeps what it made of them between draws.
 struct TextureSource {
-    const uint8_t* rgba = nullptr;
+    const uint8_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     std::shared_ptr<DeviceTexture>* cache = nullptr;
     // Tells pictures apart across frames: two pictures never share one, so the same id means
     // the same pixels. 0 when unknown; then the bytes' address stands in.
     uint64_t id = 0;
+    // The bytes are BGRA (ARGB words on little-endian machines), not RGBA.
+    bool bgra = false;
 };
 
 class RenderDevice {

@@ -134,7 +134,7 @@ bool RetainedFrame::Draw::sameAs(const Draw& other) const {
     }
     const TextureSource& a = texture;
     const TextureSource& b = other.texture;
-    return a.id == b.id && (a.id != 0 || a.rgba == b.rgba) && a.width == b.width &&
+    return a.id == b.id && (a.id != 0 || a.pixels == b.pixels) && a.width == b.width &&
            a.height == b.height;
 }
 
@@ -218,7 +218,7 @@ void RetainedFrame::boundToVisibleTexels(Draw& draw) {
 
 RetainedFrame::PictureFacts* RetainedFrame::factsFor(const TextureSource& texture) {
     // Without an id the same bytes may hold another picture next frame.
-    if (texture.id == 0 || !texture.rgba || texture.width <= 0 || texture.height <= 0) {
+    if (texture.id == 0 || !texture.pixels || texture.width <= 0 || texture.height <= 0) {
         return nullptr;
     }
     RecentPicture& recent = m_recentPictures[((texture.id * 0x9e3779b97f4a7c15ULL) >> 32) &
@@ -249,7 +249,7 @@ const ClipRect* RetainedFrame::visibleTexels(const TextureSource& texture) {
         facts->boxKnown = true;
         ClipRect box{texture.width, texture.height, 0, 0};
         for (int32_t y = 0; y < texture.height; ++y) {
-            const uint8_t* row = texture.rgba + size_t(y) * size_t(texture.width) * 4;
+            const uint8_t* row = texture.pixels + size_t(y) * size_t(texture.width) * 4;
             int32_t first = 0;
             while (first < texture.width && row[size_t(first) * 4 + 3] == 0) {
                 ++first;
@@ -305,9 +305,9 @@ bool RetainedFrame::replacesWhole(const Draw& draw, const ClipRect& rect) {
     }
     if (facts->opaque < 0) {
         const size_t texels = size_t(draw.texture.width) * size_t(draw.texture.height);
-        const uint8_t* rgba = draw.texture.rgba;
+        const uint8_t* pixels = draw.texture.pixels;
         size_t i = 0;
-        while (i < texels && rgba[i * 4 + 3] == 255) {
+        while (i < texels && pixels[i * 4 + 3] == 255) {
             ++i;
         }
         facts->opaque = i == texels ? 1 : 0;
@@ -481,7 +481,7 @@ int32_t RetainedFrame::measureMove() const {
         if (now.line || before.line || now.textured != before.textured ||
             now.blend != before.blend || !(now.clip == before.clip) ||
             (now.textured && !(now.texture.id == before.texture.id &&
-                               (now.texture.id != 0 || now.texture.rgba == before.texture.rgba) &&
+                               (now.texture.id != 0 || now.texture.pixels == before.texture.pixels) &&
                                now.texture.width == before.texture.width &&
                                now.texture.height == before.texture.height))) {
             return -1;

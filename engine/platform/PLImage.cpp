@@ -22,41 +22,41 @@ namespace {
 constexpr size_t kSmallestHeldAsOneColour = size_t(64) << 10;
 
 struct DecodedPicture {
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> pixels; // BGRA
     int32_t width = 0;
     int32_t height = 0;
-    // rgba holds the one colour of every pixel.
+    // pixels holds the one colour of every pixel.
     bool oneColour = false;
 
     // Whole-screen veils and blockers are one colour: megabytes that would wait for the next
     // screen to open hold four bytes instead, and their load fills the pixels again, far
     // quicker than decoding them.
     void holdOneColourAsItsColour() {
-        if (rgba.size() < kSmallestHeldAsOneColour) {
+        if (pixels.size() < kSmallestHeldAsOneColour) {
             return;
         }
-        for (size_t i = 4; i < rgba.size(); i += 4) {
-            if (std::memcmp(rgba.data() + i, rgba.data(), 4) != 0) {
+        for (size_t i = 4; i < pixels.size(); i += 4) {
+            if (std::memcmp(pixels.data() + i, pixels.data(), 4) != 0) {
                 return;
             }
         }
-        std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4).swap(rgba);
+        std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4).swap(pixels);
         oneColour = true;
     }
 
     // The pixels in full, taken from this picture.
     std::vector<uint8_t> takePixels() {
         if (!oneColour) {
-            return std::move(rgba);
+            return std::move(pixels);
         }
         const size_t bytes = size_t(width) * size_t(height) * 4;
-        std::vector<uint8_t> pixels(bytes);
-        std::memcpy(pixels.data(), rgba.data(), 4);
+        std::vector<uint8_t> filled(bytes);
+        std::memcpy(filled.data(), pixels.data(), 4);
         // Each copy doubles the part filled.
-        for (size_t filled = 4; filled < bytes; filled *= 2) {
-            std::memcpy(pixels.data() + filled, pixels.data(), std::min(filled, bytes - filled));
+        for (size_t done = 4; done < bytes; done *= 2) {
+            std::memcpy(filled.data() + done, filled.data(), std::min(done, bytes - done));
         }
-        return pixels;
+        return filled;
     }
 };
 
@@ -71,10 +71,12 @@ struct AheadJob {
     // Touches nothing but the job itself: safe on any thread.
     void decode() {
         PLMemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        ok = png ? decodePng(reader, picture.rgba, picture.width, picture.height)
-                 : decodeJpeg(reader, picture.rgba, picture.width, picture.height);
+        ok = png ? decodePng(reader, picture.pixels, picture.width, picture.height,
+                             PLPixelOrder::BGRA)
+                 : decodeJpeg(reader, picture.pixels, picture.width, picture.height, nullptr,
+                              PLPixelOrder::BGRA);
         std::string().swap(bytes);
-        if (ok && picture.rgba.size() == size_t(picture.width) * size_t(picture.height) * 4) {
+        if (ok && picture.pixels.size() == size_t(picture.width) * size_t(picture.height) * 4) {
             picture.holdOneColourAsItsColour();
         }
     }
@@ -107,7 +109,7 @@ public:
         size_t bytes = 0;
         for (const auto& entry : m_jobs) {
             if (entry.second->state == AheadJob::Done) {
-                bytes += entry.second->picture.rgba.size();
+                bytes += entry.second->picture.pixels.size();
             }
         }
         return bytes;
@@ -251,7 +253,17 @@ PLImage::Ptr PLImage::createFromRGBA(const uint8_t* bytes, int width, int height
     if (!bytes || !acceptableSize(width, height)) {
         return nullptr;
     }
-    std::vector<uint8_t> pixels(bytes, bytes + size_t(width) * height * 4);
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<uint8_t> pixels(count * 4);
+    uint8_t* to = pixels.data();
+    // Red and blue trade places; written without branches, the loop is vectorised.
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t texel;
+        std::memcpy(&texel, bytes + i * 4, 4);
+        const uint8_t swapped[4] = {uint8_t(texel >> 16), uint8_t(texel >> 8), uint8_t(texel),
+                                    uint8_t(texel >> 24)};
+        std::memcpy(to + i * 4, swapped, 4);
+    }
     return Ptr(new PLImage(std::move(pixels), width, height));
 }
 
@@ -301,13 +313,17 @@ PLImage::Ptr PLImage::load(const std::string& path) {
             return Ptr(new PLImage(picture.takePixels(), picture.width, picture.height));
         }
     }
-    boost::intrusive_ptr<KZRGBABuffer> buffer = KZRGBABuffer::createFromFile(path);
-    if (!buffer || !acceptableSize(buffer->getWidth(), buffer->getHeight())) {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    const bool decoded =
+        hasFileExtension(path, "png")
+            ? RICreateRGBAImageFromPNG(path, pixels, width, height, PLPixelOrder::BGRA)
+            : loadJpegFile(path, pixels, width, height, PLPixelOrder::BGRA);
+    if (!decoded || !acceptableSize(width, height)) {
         KZLOG_ERROR("Could not create image buffer from file: %s", path.c_str());
         return nullptr;
     }
-    const int width = buffer->getWidth(), height = buffer->getHeight();
-    return Ptr(new PLImage(buffer->takeBytes(), width, height));
+    return Ptr(new PLImage(std::move(pixels), width, height));
 }
 
 int PLImage::getAlphaAt(int x, int y) const {
@@ -319,7 +335,8 @@ int PLImage::getAlphaAt(int x, int y) const {
 
 os::TextureSource PLImage::getTextureSource() const {
     os::TextureSource source;
-    source.rgba = m_pixels.data();
+    source.pixels = m_pixels.data();
+    source.bgra = true;
     source.width = m_width;
     source.height = m_height;
     source.cache = &m_texture;

@@ -1,5 +1,7 @@
-// A picture: RGBA kept on the CPU, from which a render device makes its texture when the
-// picture is first drawn and again after the device was reset.
+// A picture: its pixels kept on the CPU as BGRA bytes (ARGB words on little-endian machines, the
+// order the software renderer blends fastest). The software device draws straight from them; a
+// device that needs a texture makes it when the picture is first drawn so, and again after it
+// was reset.
 #pragma once
 
 #include "core/KZRefCounted.h"
@@ -15,7 +17,8 @@ class PLImage : public KZRefCounted {
 public:
     using Ptr = boost::intrusive_ptr<PLImage>;
 
-    // Empty when a size is not positive, the bytes are missing or the picture is too large.
+    // From RGBA bytes. Empty when a size is not positive, the bytes are missing or the picture
+    // is too large.
     static Ptr createFromRGBA(const uint8_t* bytes, int width, int height);
     // Empty, with an error line, when the file cannot be decoded.
     static Ptr load(const std::string& path);
@@ -47,7 +50,8 @@ public:
     int getTextureHeight() const { return m_height; }
     // 0 outside the picture.
     int getAlphaAt(int x, int y) const;
-    const uint8_t* getPixels() const { return m_pixels.data(); }
+    // BGRA bytes, rows top to bottom.
+    const uint8_t* getBgraPixels() const { return m_pixels.data(); }
 
     // What a render device draws from.
     os::TextureSource getTextureSource() const;

@@ -1,5 +1,6 @@
-// The PNG and JPEG decoders behind KZRGBABuffer: RGBA output, rows top to bottom. A decode
-// either delivers the whole picture or fails and leaves the output empty.
+// The PNG and JPEG decoders behind KZRGBABuffer and PLImage: four bytes a pixel, rows top to
+// bottom, in RGBA order or, for the pictures the renderers draw, BGRA. A decode either delivers
+// the whole picture or fails and leaves the output empty.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
     virtual uint32_t read(void* buffer, uint32_t count) = 0;
 };
 
+enum class PLPixelOrder { RGBA, BGRA };
+
 class PLMemoryReader : public PLByteReader {
 public:
     PLMemoryReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
@@ -28,15 +31,16 @@ private:
     size_t m_at = 0;
 };
 
-bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height);
+bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+               PLPixelOrder order = PLPixelOrder::RGBA);
 enum class PLJpegFailure { Damaged, Refused, OutOfMemory };
 // failure (when given) says why a decode failed: damaged data, a size or colour form refused
 // before decoding, or no memory for the pixels.
 bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
-                PLJpegFailure* failure = nullptr);
+                PLJpegFailure* failure = nullptr, PLPixelOrder order = PLPixelOrder::RGBA);
 
 // The same, reading a file through the file system and logging what went wrong.
 bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                              int32_t& height);
+                              int32_t& height, PLPixelOrder order = PLPixelOrder::RGBA);
 bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                  int32_t& height);
+                  int32_t& height, PLPixelOrder order = PLPixelOrder::RGBA);

@@ -20,7 +20,7 @@ private:
 } // namespace
 
 bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                              int32_t& height) {
+                              int32_t& height, PLPixelOrder order) {
     rgba.clear();
     width = height = 0;
     KZFilePtr file = KZFileSystem::instance()->open(path, false);
@@ -29,7 +29,7 @@ bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgb
         return false;
     }
     FileReader reader(file.get());
-    const bool ok = decodePng(reader, rgba, width, height);
+    const bool ok = decodePng(reader, rgba, width, height, order);
     KZFileSystem::instance()->close(file.get());
     if (!ok) {
         KZLOG_ERROR("RICreateRGBAImageFromPNG: could not decode %s", path.c_str());
@@ -38,7 +38,7 @@ bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgb
 }
 
 bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
-                  int32_t& height) {
+                  int32_t& height, PLPixelOrder order) {
     rgba.clear();
     width = height = 0;
     KZFilePtr file = KZFileSystem::instance()->open(path, false);
@@ -48,7 +48,7 @@ bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& 
     }
     FileReader reader(file.get());
     PLJpegFailure failure = PLJpegFailure::Damaged;
-    const bool ok = decodeJpeg(reader, rgba, width, height, &failure);
+    const bool ok = decodeJpeg(reader, rgba, width, height, &failure, order);
     KZFileSystem::instance()->close(file.get());
     if (!ok && failure == PLJpegFailure::Refused) {
         KZLOG_ERROR("JPEG :\nUnsupported size or colour components in %s\n", path.c_str());

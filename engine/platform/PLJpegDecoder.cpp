@@ -75,16 +75,18 @@ struct JpegJob {
     SourceManager src;
     std::vector<uint8_t>* rgba;
     int32_t width, height;
+    bool bgra;
     bool created;
 };
 
-// Copies one scanline of 1 or 3 components into an RGBA row.
-void convertRow(const JSAMPLE* in, int components, uint32_t width, uint8_t* out) {
+// Copies one scanline of 1 or 3 components into an RGBA row, or a BGRA one.
+void convertRow(const JSAMPLE* in, int components, uint32_t width, bool bgra, uint8_t* out) {
+    const int red = bgra ? 2 : 0, blue = bgra ? 0 : 2;
     for (uint32_t x = 0; x < width; ++x, out += 4) {
         if (components == 3) {
-            out[0] = in[x * 3];
+            out[red] = in[x * 3];
             out[1] = in[x * 3 + 1];
-            out[2] = in[x * 3 + 2];
+            out[blue] = in[x * 3 + 2];
         } else {
             out[0] = out[1] = out[2] = in[x];
         }
@@ -141,7 +143,7 @@ int runDecode(JpegJob* job) {
         if (jpeg_read_scanlines(cinfo, line, 1) != 1) {
             break;
         }
-        convertRow(line[0], components, w, job->rgba->data() + size_t(y) * w * 4);
+        convertRow(line[0], components, w, job->bgra, job->rgba->data() + size_t(y) * w * 4);
     }
     jpeg_finish_decompress(cinfo);
     job->width = static_cast<int32_t>(w);
@@ -149,13 +151,15 @@ int runDecode(JpegJob* job) {
     return 1;
 }
 
-int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
+int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+              bool bgra) {
     rgba.clear();
     width = height = 0;
     auto job = std::make_unique<JpegJob>();
     job->src.reader = &in;
     job->rgba = &rgba;
     job->width = job->height = 0;
+    job->bgra = bgra;
     job->created = false;
     const int result = runDecode(job.get());
     if (job->created) {
@@ -173,8 +177,8 @@ int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int3
 } // namespace
 
 bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
-                PLJpegFailure* failure) {
-    const int result = decodeJob(in, rgba, width, height);
+                PLJpegFailure* failure, PLPixelOrder order) {
+    const int result = decodeJob(in, rgba, width, height, order == PLPixelOrder::BGRA);
     if (failure) {
         *failure = result == -1   ? PLJpegFailure::Refused
                    : result == -2 ? PLJpegFailure::OutOfMemory

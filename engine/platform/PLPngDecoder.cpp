@@ -25,6 +25,7 @@ struct PngContext {
     std::vector<uint8_t>* rgba = nullptr;
     png_uint_32 width = 0, height = 0;
     int channels = 0;
+    bool bgra = false;
     bool interlaced = false;
     bool ready = false;
     bool failed = false;
@@ -47,6 +48,9 @@ void infoCallback(png_structp png, png_infop info) {
     png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         png_set_gray_to_rgb(png);
+    }
+    if (ctx->bgra) {
+        png_set_bgr(png);
     }
     double fileGamma = 0;
     if (png_get_gAMA(png, info, &fileGamma) && fileGamma > 0) {
@@ -87,7 +91,7 @@ void infoCallback(png_structp png, png_infop info) {
     ctx->ready = true;
 }
 
-// One row of 3 or 4 channels as RGBA.
+// One row of 3 or 4 channels as RGBA (BGRA when libpng was asked for BGR).
 void expandRow(const PngContext* ctx, const uint8_t* in, uint8_t* out) {
     if (ctx->channels == 3) {
         for (png_uint_32 x = 0; x < ctx->width; ++x, in += 3, out += 4) {
@@ -159,11 +163,13 @@ bool setUp(PngContext* ctx) {
 
 } // namespace
 
-bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
+bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+               PLPixelOrder order) {
     rgba.clear();
     width = height = 0;
     PngContext ctx;
     ctx.rgba = &rgba;
+    ctx.bgra = order == PLPixelOrder::BGRA;
     bool ok = setUp(&ctx);
     std::vector<uint8_t> chunk(kChunk);
     while (ok && !ctx.done && !ctx.failed) {

@@ -763,8 +763,7 @@ TEST_F(COMapTest, ADayOpenedFromTheMapShowsThePicturesItWouldLoadItself) {
         Picture out;
         const PLImage* image = data ? data->getImage() : nullptr;
         if (image) {
-            out.pixels.assign(image->getPixels(), image->getPixels() + size_t(image->getWidth()) *
-                                                                           image->getHeight() * 4);
+            out.pixels = testimg::rgbaOf(*image);
             out.id = image->getTextureSource().id;
         }
         return out;

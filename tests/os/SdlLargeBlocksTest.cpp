@@ -74,8 +74,9 @@ TEST(SdlLargeBlocks, PictureSizedBlocksAreMappedAndEachGoesBackToItsMaker) {
     SDL_free(nullptr);
 }
 
-// A freed block serves the next of its length, zeroed again for calloc; no more than the bound is
-// kept, the oldest given back first, and a block larger than the bound is never kept.
+// A freed block serves the next of its length or a little shorter, zeroed again for calloc; no
+// more than the bound is kept, the oldest given back first, and a block larger than the bound is
+// never kept.
 TEST(SdlLargeBlocks, FreedBlocksAreKeptForTheNextOfTheirLengthUpToABound) {
     os::mapLargeSdlBlocks();
     // Three megabytes map as they are: rounded up to huge pages they would waste a third.
@@ -101,15 +102,22 @@ TEST(SdlLargeBlocks, FreedBlocksAreKeptForTheNextOfTheirLengthUpToABound) {
     EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 1) * kBlock);
     void* another = SDL_malloc(kBlock);
     EXPECT_EQ(another, blocks[2]);
+    // A scaled picture's passing blocks vary by a few rows from frame to frame: a little
+    // shorter takes a kept one whole.
+    void* shorter = SDL_malloc(kBlock - (size_t(256) << 10));
+    EXPECT_EQ(shorter, blocks[3]);
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 3) * kBlock);
 
-    // Another length finds none of them.
+    // Longer, or a third shorter, finds none of them.
     void* other = SDL_malloc(kBlock + (size_t(1) << 20));
-    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 2) * kBlock);
+    void* third = SDL_malloc(kBlock - (size_t(1) << 20));
+    ASSERT_TRUE(os::isMappedSdlBlock(third));
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 3) * kBlock);
     void* huge = SDL_malloc(os::kKeptSdlBlocks + 4096);
     ASSERT_TRUE(os::isMappedSdlBlock(huge));
     SDL_free(huge);
-    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 2) * kBlock) << "over the bound, never kept";
-    for (void* block : {static_cast<void*>(again), another, other}) {
+    EXPECT_EQ(os::keptSdlBlockLength(), (kFit - 3) * kBlock) << "over the bound, never kept";
+    for (void* block : {static_cast<void*>(again), another, shorter, other, third}) {
         SDL_free(block);
     }
 }

@@ -381,7 +381,7 @@ TEST_F(GraphicsTest, ImageQuadCarriesCornersTextureCoordinatesAndColour) {
         EXPECT_EQ(d.vertices[i].r, 51);
         EXPECT_EQ(d.vertices[i].g, 255);
     }
-    EXPECT_EQ(d.texture, image->getPixels());
+    EXPECT_EQ(d.texture, image->getBgraPixels());
     EXPECT_EQ(d.textureWidth, 4);
 }
 

@@ -228,17 +228,17 @@ TEST_F(ImageTest, PicturesDecodedAheadServeTheirNextLoadOnce) {
     writeAsset("ahead/a.png", testimg::encodeRgbaPng(2, 2, second));
     PLImage::Ptr image = PLImage::load("/assets/ahead/a.png");
     ASSERT_TRUE(image);
-    EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 24), first);
+    EXPECT_EQ(testimg::rgbaOf(*image), first);
     image = PLImage::load("/assets/ahead/a.png");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), 2) << "the result ahead serves one load";
     image = PLImage::load("/assets/ahead/b.JPG");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->getPixels()[4], image->getPixels()[5]) << "grey";
+    EXPECT_EQ(image->getBgraPixels()[4], image->getBgraPixels()[5]) << "grey";
     for (int i = 0; i < 20; ++i) {
         image = PLImage::load("/assets/ahead/many" + std::to_string(i) + ".png");
         ASSERT_TRUE(image);
-        EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 16), second);
+        EXPECT_EQ(testimg::rgbaOf(*image), second);
     }
 
     LogCapture log;
@@ -269,9 +269,7 @@ Pixels noiseOf(size_t count, uint32_t seed) {
 }
 
 Pixels pixelsOf(const PLImage::Ptr& image) {
-    return image ? Pixels(image->getPixels(), image->getPixels() + size_t(image->getWidth()) *
-                                                                      image->getHeight() * 4)
-                 : Pixels();
+    return image ? testimg::rgbaOf(*image) : Pixels();
 }
 
 // A decoded picture of one colour waits for its load as that colour alone, and loads as it was
@@ -562,7 +560,7 @@ TEST_F(ImageTest, LoadedPictureKeepsItsPixelsForAlphaLookups) {
     for (auto [x, y] : {std::pair{-1, 0}, {2, 0}, {0, 2}, {0, -1}}) {
         EXPECT_EQ(image->getAlphaAt(x, y), 0);
     }
-    EXPECT_EQ(Pixels(image->getPixels(), image->getPixels() + 16), rgba);
+    EXPECT_EQ(testimg::rgbaOf(*image), rgba);
 }
 
 TEST(PLImageCreateTest, RefusesMissingBytesAndEmptySizes) {
@@ -573,7 +571,7 @@ TEST(PLImageCreateTest, RefusesMissingBytesAndEmptySizes) {
     PLImage::Ptr image = PLImage::createFromRGBA(pixel, 1, 1);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getAlphaAt(0, 0), 4);
-    EXPECT_NE(image->getPixels(), pixel);
+    EXPECT_NE(image->getBgraPixels(), pixel);
 }
 
 TEST(KZRGBABufferTest, StartsZeroFilled) {

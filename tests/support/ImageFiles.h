@@ -2,9 +2,12 @@
 // writer for pictures that tests render and keep under the build folder.
 #pragma once
 
+#include "platform/PLImage.h"
+
 #include <filesystem>
 
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,16 @@ std::string encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgb
 // components 1 (grey), 3 (RGB) or 4 (CMYK, written with the Adobe marker libjpeg adds).
 std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
                        bool progressive = false);
+
+// A picture's pixels as RGBA bytes, rows top to bottom.
+inline std::vector<uint8_t> rgbaOf(const PLImage& image) {
+    const size_t bytes = size_t(image.getWidth()) * size_t(image.getHeight()) * 4;
+    std::vector<uint8_t> rgba(image.getBgraPixels(), image.getBgraPixels() + bytes);
+    for (size_t i = 0; i < bytes; i += 4) {
+        std::swap(rgba[i], rgba[i + 2]);
+    }
+    return rgba;
+}
 
 // Writes an RGBA picture as PNG; false on failure.
 bool savePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);

@@ -122,13 +122,13 @@ TEST_F(TextComponent, BothAutoWidthModesAgree) {
     t->setText("one\ntwo three");
     t->setWidthMode(WIDTH_AUTO_EXPAND);
     const float w = node->getWidth(), h = node->getHeight();
-    const std::vector<uint8_t> pixels(t->getTexture()->getPixels(),
-                                      t->getTexture()->getPixels() + int(w) * int(h) * 4);
+    const std::vector<uint8_t> pixels(t->getTexture()->getBgraPixels(),
+                                      t->getTexture()->getBgraPixels() + int(w) * int(h) * 4);
     t->setWidthMode(WIDTH_AUTO_EXPAND_CONTRACT);
     EXPECT_EQ(node->getWidth(), w);
     EXPECT_EQ(node->getHeight(), h);
-    EXPECT_EQ(std::vector<uint8_t>(t->getTexture()->getPixels(),
-                                   t->getTexture()->getPixels() + int(w) * int(h) * 4),
+    EXPECT_EQ(std::vector<uint8_t>(t->getTexture()->getBgraPixels(),
+                                   t->getTexture()->getBgraPixels() + int(w) * int(h) * 4),
               pixels);
 }
 

@@ -5,6 +5,7 @@
 
 #include "FontTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(FreeTypeDrawer, ToImageCopiesTheCanvas) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), 3);
     EXPECT_EQ(image->getAlphaAt(2, 1), 255);
-    EXPECT_EQ(image->getPixels()[(1 * 3 + 2) * 4 + 2], 255);
+    EXPECT_EQ(testimg::rgbaOf(*image)[(1 * 3 + 2) * 4 + 2], 255);
 }
 
 } // namespace

@@ -57,10 +57,8 @@ protected:
         const std::string folder = std::string(MERCANTO_BINARY_DIR) + "/test-pictures/text";
         std::filesystem::create_directories(folder);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const uint8_t* p = image.getPixels();
         testimg::savePng(folder + "/" + test + "-" + name + ".png", image.getWidth(),
-                         image.getHeight(),
-                         std::vector<uint8_t>(p, p + image.getWidth() * image.getHeight() * 4));
+                         image.getHeight(), testimg::rgbaOf(image));
     }
 
     int advance() {
@@ -70,8 +68,8 @@ protected:
     }
 
     static Rgba at(const PLImage& image, int x, int y) {
-        const uint8_t* p = image.getPixels() + (size_t(y) * image.getWidth() + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
+        const uint8_t* p = image.getBgraPixels() + (size_t(y) * image.getWidth() + x) * 4;
+        return {p[2], p[1], p[0], p[3]};
     }
     // Columns with any ink, leftmost and rightmost; -1 when none.
     static std::pair<int, int> inkColumns(const PLImage& image) {
@@ -325,11 +323,11 @@ TEST_F(EffectLayers, HiddenLayersStillPadAndColourTagsDoNothing) {
     const PLTextLayoutResult plain = lay("l", WIDTH_AUTO_EXPAND, 0, ALIGN_LEFT, "shadow");
     ASSERT_TRUE(tagged.texture && plain.texture);
     EXPECT_EQ(
-        std::vector<uint8_t>(tagged.texture->getPixels(),
-                             tagged.texture->getPixels() +
+        std::vector<uint8_t>(tagged.texture->getBgraPixels(),
+                             tagged.texture->getBgraPixels() +
                                  tagged.texture->getWidth() * tagged.texture->getHeight() * 4),
-        std::vector<uint8_t>(plain.texture->getPixels(),
-                             plain.texture->getPixels() +
+        std::vector<uint8_t>(plain.texture->getBgraPixels(),
+                             plain.texture->getBgraPixels() +
                                  plain.texture->getWidth() * plain.texture->getHeight() * 4));
 }
 

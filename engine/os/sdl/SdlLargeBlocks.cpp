@@ -49,17 +49,26 @@ size_t mappedLength(size_t size) {
     return huge - size <= size / 8 ? huge : roundUp(size, kPage);
 }
 
-// A kept block of that length, taken out of the kept ones; null when none. Under the lock.
-void* takeKept(Blocks& all, size_t length) {
+// The smallest kept block of at least that length and at most a quarter longer, taken out of
+// the kept ones; null when none. A scaled picture's passing blocks differ in length from frame to
+// frame: taken only at their exact length, each frame would map afresh and fill the kept ones
+// with blocks nothing takes. Under the lock.
+void* takeKept(Blocks& all, size_t& length) {
+    auto best = all.kept.end();
     for (auto it = all.kept.begin(); it != all.kept.end(); ++it) {
-        if (it->second == length) {
-            void* block = it->first;
-            all.keptLength -= length;
-            all.kept.erase(it);
-            return block;
+        if (it->second >= length && it->second - length <= length / 4 &&
+            (best == all.kept.end() || it->second < best->second)) {
+            best = it;
         }
     }
-    return nullptr;
+    if (best == all.kept.end()) {
+        return nullptr;
+    }
+    void* block = best->first;
+    length = best->second;
+    all.keptLength -= length;
+    all.kept.erase(best);
+    return block;
 }
 
 void* mapFresh(size_t length) {
@@ -87,7 +96,7 @@ void* mapFresh(size_t length) {
 // Null when the system refuses: the caller falls back to the heap. A kept block is reused as
 // it is; zeroed says whether the block reads as zeros.
 void* mapBlock(size_t size, bool& zeroed) {
-    const size_t length = mappedLength(size);
+    size_t length = mappedLength(size);
     Blocks& all = blocks();
     {
         std::lock_guard<std::mutex> guard(all.lock);

@@ -11,7 +11,9 @@ namespace os {
 
 // A picture's textures on one renderer, each made when a draw first needs it. An opaque picture
 // drawn texel for pixel only ever needs its copy in the output's format: its ARGB texture is
-// made only once a draw asks for it (scaled, turned, added), and then both are kept.
+// made only once a draw asks for it (scaled, turned, added), and then both are kept. On the
+// software renderer a picture of BGRA bytes is mostly drawn through views: surfaces over its
+// own pixels, which SDL blits as it would the textures, with nothing copied.
 class SdlTexture : public DeviceTexture {
 public:
     SdlTexture(const std::shared_ptr<int>& token, bool opaque, bool uniform, SDL_Color colour)
@@ -25,6 +27,10 @@ public:
                 }
             }
         }
+        // Views own no pixels and belong to no renderer.
+        for (SDL_Surface* view : m_views) {
+            SDL_FreeSurface(view);
+        }
     }
     bool belongsTo(const std::shared_ptr<int>& token) const { return m_token.lock() == token; }
     SDL_Texture* texture() const { return m_texture; }
@@ -37,10 +43,22 @@ public:
     // The opaque picture in the output's own format, made on its first unscaled draw.
     SDL_Texture* copy() const { return m_copy; }
     void setCopy(SDL_Texture* copy) { m_copy = copy; }
+    // A surface over the picture's BGRA bytes read as ARGB8888 (with its alpha) or RGB888
+    // (opaque), made on first use; null when SDL cannot make one.
+    SDL_Surface* view(const TextureSource& source, bool withAlpha) {
+        SDL_Surface*& view = m_views[withAlpha ? 0 : 1];
+        if (!view) {
+            view = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint8_t*>(source.pixels), source.width, source.height, 32,
+                source.width * 4, withAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+        }
+        return view;
+    }
 
 private:
     SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_copy = nullptr;
+    SDL_Surface* m_views[2] = {nullptr, nullptr};
     std::weak_ptr<int> m_token;
     bool m_opaque;
     bool m_uniform;
@@ -111,12 +129,24 @@ bool convertRgba(const uint8_t* rgba, int sourcePitch, int width, int height, Ui
     return true;
 }
 
-// RGBA bytes converted into the format, by convertRgba where it can.
-bool convertFromRgba(const uint8_t* rgba, int sourcePitch, int width, int height, Uint32 format,
-                     void* pixels, int pitch) {
-    return convertRgba(rgba, sourcePitch, width, height, format, pixels, pitch) ||
-           SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba, sourcePitch, format,
-                             pixels, pitch) == 0;
+// A picture's bytes (RGBA, or BGRA when bgra) converted into the format, by convertRgba where it
+// can. BGRA bytes already are ARGB8888, and RGB888 with their alpha in its unused byte: their
+// rows are copied.
+bool convertPicture(const uint8_t* from, bool bgra, int sourcePitch, int width, int height,
+                    Uint32 format, void* pixels, int pitch) {
+    if (bgra && SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                        from + size_t(y) * size_t(sourcePitch), size_t(width) * 4);
+        }
+        return true;
+    }
+    if (!bgra && convertRgba(from, sourcePitch, width, height, format, pixels, pitch)) {
+        return true;
+    }
+    return SDL_ConvertPixels(width, height, bgra ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32,
+                             from, sourcePitch, format, pixels, pitch) == 0;
 }
 
 bool fullColour(const SDL_Vertex v[4]) {
@@ -416,18 +446,19 @@ void SdlRenderDevice::applyClip() {
 }
 
 SdlTexture* SdlRenderDevice::entryFor(const TextureSource& source) {
-    if (!source.cache || !source.rgba || source.width <= 0 || source.height <= 0) {
+    if (!source.cache || !source.pixels || source.width <= 0 || source.height <= 0) {
         return nullptr;
     }
     auto* cached = dynamic_cast<SdlTexture*>(source.cache->get());
     if (cached && cached->belongsTo(m_token)) {
         return cached;
     }
-    const uint8_t* first = source.rgba;
-    const SDL_Color colour{first[0], first[1], first[2], first[3]};
+    const uint8_t* first = source.pixels;
+    const SDL_Color colour = source.bgra ? SDL_Color{first[2], first[1], first[0], first[3]}
+                                         : SDL_Color{first[0], first[1], first[2], first[3]};
     auto entry = std::make_shared<SdlTexture>(
-        m_token, m_software && allOpaque(source.rgba, source.width, source.height),
-        m_software && allOneColour(source.rgba, source.width, source.height), colour);
+        m_token, m_software && allOpaque(source.pixels, source.width, source.height),
+        m_software && allOneColour(source.pixels, source.width, source.height), colour);
     *source.cache = entry;
     return entry.get();
 }
@@ -443,10 +474,11 @@ SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, SdlTexture
         // its generic one, several times slower. The bytes are converted once, here.
         texture = convertedTexture(source, SDL_PIXELFORMAT_ARGB8888);
     } else {
-        texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                    source.width, source.height);
+        texture = SDL_CreateTexture(m_renderer,
+                                    source.bgra ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32,
+                                    SDL_TEXTUREACCESS_STATIC, source.width, source.height);
         if (texture) {
-            SDL_UpdateTexture(texture, nullptr, source.rgba, source.width * 4);
+            SDL_UpdateTexture(texture, nullptr, source.pixels, source.width * 4);
         }
     }
     if (texture) {
@@ -467,8 +499,8 @@ SDL_Texture* SdlRenderDevice::convertedTexture(const TextureSource& source, Uint
         }
         return nullptr;
     }
-    const bool converted = convertFromRgba(source.rgba, source.width * 4, source.width,
-                                           source.height, format, pixels, pitch);
+    const bool converted = convertPicture(source.pixels, source.bgra, source.width * 4,
+                                          source.width, source.height, format, pixels, pitch);
     SDL_UnlockTexture(texture);
     if (!converted) {
         SDL_DestroyTexture(texture);
@@ -534,16 +566,61 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex
     }
     const size_t firstTexel = size_t(down.tex + top - down.pos) * size_t(source.width) +
                               size_t(across.tex + left - across.pos);
-    const uint8_t* from = source.rgba + firstTexel * 4;
+    const uint8_t* from = source.pixels + firstTexel * 4;
     uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(top) * size_t(surface->pitch) +
                   size_t(left) * 4;
-    const bool copied = convertFromRgba(from, source.width * 4, int(right - left),
-                                        int(bottom - top), SDL_PIXELFORMAT_RGB888, to,
-                                        surface->pitch);
+    const bool copied = convertPicture(from, source.bgra, source.width * 4, int(right - left),
+                                       int(bottom - top), SDL_PIXELFORMAT_RGB888, to,
+                                       surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
     return copied;
+}
+
+bool SdlRenderDevice::blitToOutput(const TextureSource& source, SdlTexture& entry,
+                                   const SDL_Vertex v[4], bool withAlpha, SDL_BlendMode mode) {
+    if (!m_software || !source.bgra || SDL_GetRenderTarget(m_renderer) ||
+        (!m_output && !SDL_RenderGetWindow(m_renderer))) {
+        return false;
+    }
+    Span across, down;
+    spansOf(v, source.width, source.height, across, down);
+    if (across.texels <= 0 || down.texels <= 0 || across.tex < 0 || down.tex < 0 ||
+        across.tex + across.texels > source.width || down.tex + down.texels > source.height ||
+        across.pixels != across.texels || down.pixels != down.texels ||
+        std::abs(across.pos) > INT32_MAX / 2 || std::abs(down.pos) > INT32_MAX / 2) {
+        return false;
+    }
+    SDL_Surface* view = entry.view(source, withAlpha);
+    if (!view) {
+        return false;
+    }
+    // What the renderer has queued lies under this picture.
+    SDL_RenderFlush(m_renderer);
+    SDL_Surface* surface = outputSurface();
+    if (!surface) {
+        return false;
+    }
+    // The texture's modulation and blend mode as the renderer sets them on its surface.
+    const SDL_Color& tint = v[0].color;
+    SDL_SetSurfaceColorMod(view, tint.r, tint.g, tint.b);
+    SDL_SetSurfaceAlphaMod(view, tint.a);
+    SDL_SetSurfaceBlendMode(view, mode);
+    SDL_Rect kept;
+    SDL_GetClipRect(surface, &kept);
+    if (m_clipSet) {
+        const SDL_Rect clip{m_clip.left, m_clip.top, m_clip.right - m_clip.left,
+                            m_clip.bottom - m_clip.top};
+        SDL_SetClipRect(surface, &clip);
+    } else {
+        SDL_SetClipRect(surface, nullptr);
+    }
+    SDL_Rect from{int(across.tex), int(down.tex), int(across.texels), int(down.texels)};
+    SDL_Rect to{int(across.pos), int(down.pos), int(across.pixels), int(down.pixels)};
+    SDL_BlitSurface(view, &from, surface, &to);
+    SDL_SetClipRect(surface, &kept);
+    return true;
 }
 
 void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
@@ -575,10 +652,18 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         // Drawn texel for pixel, it comes from a copy in the output's own format: SDL copies
         // that row by row, or blends it at one alpha, where the ARGB one would go pixel by
         // pixel through a converting blitter. Scaled, the ARGB one is the faster.
-        if (opaque && mode != SDL_BLENDMODE_ADD && isUprightRectangle(vertices, true) &&
-            unscaled(vertices, texture->width, texture->height)) {
+        const bool texelForPixel = isUprightRectangle(vertices, true) &&
+                                   unscaled(vertices, texture->width, texture->height);
+        if (opaque && mode != SDL_BLENDMODE_ADD && texelForPixel) {
             if (fullColour(vertices) && copyToOutput(*texture, vertices)) {
                 return;
+            }
+            if (m_outputFormat == SDL_PIXELFORMAT_RGB888) {
+                const SDL_BlendMode copyMode =
+                    vertices[0].color.a == 255 ? SDL_BLENDMODE_NONE : mode;
+                if (blitToOutput(*texture, *entry, vertices, false, copyMode)) {
+                    return;
+                }
             }
             if (SDL_Texture* copy = copyTextureFor(*texture, *entry)) {
                 sdlTexture = copy;
@@ -586,6 +671,9 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
                     mode = SDL_BLENDMODE_NONE;
                 }
             }
+        }
+        if (!sdlTexture && texelForPixel && blitToOutput(*texture, *entry, vertices, true, mode)) {
+            return;
         }
         if (!sdlTexture) {
             sdlTexture = textureFor(*texture, *entry);

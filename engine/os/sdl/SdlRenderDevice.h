@@ -5,7 +5,8 @@
 // There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
 // opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
 // pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
-// surface is converted straight into it from its RGBA pixels, with no copy kept; an
+// surface is converted straight into it from its RGBA pixels, with no copy kept. A picture
+// of BGRA bytes drawn texel for pixel is blitted from its own pixels, with no texture; an
 // unblended, opaque, evenly coloured rectangle on whole pixels is filled as a rectangle, not
 // as two triangles. A
 // surface the renderer draws into takes such pictures the same way as a window's surface. An
@@ -61,6 +62,13 @@ private:
     // about what copying its rows would). False where the renderer draws elsewhere (a render
     // target, no surface), the surface has another format or the texels reach past the picture.
     bool copyToOutput(const TextureSource& source, const SDL_Vertex v[4]);
+    // Blits a picture of BGRA bytes drawn texel for pixel from a view over its own pixels (with
+    // its alpha, or as opaque RGB888) straight onto the output's surface, modulated and blended
+    // as the renderer blits its textures: the same pixels, with no texture kept beside the
+    // picture. False, drawing nothing, where the renderer draws elsewhere or the texels reach
+    // past the picture.
+    bool blitToOutput(const TextureSource& source, SdlTexture& entry, const SDL_Vertex v[4],
+                      bool withAlpha, SDL_BlendMode mode);
     // The surface the renderer draws into, or null.
     SDL_Surface* outputSurface() const;
     // Draws a picture of one colour, upright on whole pixels and blended or added, as a

@@ -43,7 +43,7 @@ void RecordingRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* 
     draw.clipSet = m_clipSet;
     if (texture) {
         prepareTexture(*texture);
-        draw.texture = texture->rgba;
+        draw.texture = texture->pixels;
         draw.textureWidth = texture->width;
         draw.textureHeight = texture->height;
     }
