@@ -120,6 +120,13 @@ TEST(SdlLargeBlocks, FreedBlocksAreKeptForTheNextOfTheirLengthUpToABound) {
     for (void* block : {static_cast<void*>(again), another, shorter, other, third}) {
         SDL_free(block);
     }
+
+    // Kept ones no allocation took go back once idle long enough, and only then.
+    EXPECT_GT(os::keptSdlBlockLength(), 0u);
+    os::releaseSdlBlocksIdleFor(60);
+    EXPECT_GT(os::keptSdlBlockLength(), 0u);
+    os::releaseSdlBlocksIdleFor(0);
+    EXPECT_EQ(os::keptSdlBlockLength(), 0u);
 }
 
 TEST(SdlLargeBlocks, ASoftwareTextureOfAScreenPictureIsOneAndGoesWithIt) {

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -19,12 +20,20 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kPage = 4096;
 
+using Clock = std::chrono::steady_clock;
+
+struct KeptBlock {
+    void* block;
+    size_t length;
+    Clock::time_point freed;
+};
+
 struct Blocks {
     std::mutex lock;
     // Start of each block in use -> its mapped length.
     std::unordered_map<const void*, size_t> lengths;
     // Freed blocks kept for the next screen's textures, oldest first, and their total length.
-    std::deque<std::pair<void*, size_t>> kept;
+    std::deque<KeptBlock> kept;
     size_t keptLength = 0;
     SDL_malloc_func fallbackMalloc = nullptr;
     SDL_calloc_func fallbackCalloc = nullptr;
@@ -56,16 +65,16 @@ size_t mappedLength(size_t size) {
 void* takeKept(Blocks& all, size_t& length) {
     auto best = all.kept.end();
     for (auto it = all.kept.begin(); it != all.kept.end(); ++it) {
-        if (it->second >= length && it->second - length <= length / 4 &&
-            (best == all.kept.end() || it->second < best->second)) {
+        if (it->length >= length && it->length - length <= length / 4 &&
+            (best == all.kept.end() || it->length < best->length)) {
             best = it;
         }
     }
     if (best == all.kept.end()) {
         return nullptr;
     }
-    void* block = best->first;
-    length = best->second;
+    void* block = best->block;
+    length = best->length;
     all.keptLength -= length;
     all.kept.erase(best);
     return block;
@@ -141,11 +150,11 @@ bool releaseBlock(void* memory) {
             unmapped.emplace_back(memory, length);
         } else {
             while (all.keptLength + length > kKeptSdlBlocks) {
-                unmapped.push_back(all.kept.front());
-                all.keptLength -= all.kept.front().second;
+                unmapped.emplace_back(all.kept.front().block, all.kept.front().length);
+                all.keptLength -= all.kept.front().length;
                 all.kept.pop_front();
             }
-            all.kept.emplace_back(memory, length);
+            all.kept.push_back({memory, length, Clock::now()});
             all.keptLength += length;
         }
     }
@@ -218,6 +227,28 @@ void mapLargeSdlBlocks() {
     SDL_GetMemoryFunctions(&all.fallbackMalloc, &all.fallbackCalloc, &all.fallbackRealloc,
                            &all.fallbackFree);
     SDL_SetMemoryFunctions(largeMalloc, largeCalloc, largeRealloc, largeFree);
+}
+
+void releaseSdlBlocksIdleFor(double seconds) {
+    Blocks& all = blocks();
+    std::vector<KeptBlock> idle;
+    {
+        std::lock_guard<std::mutex> guard(all.lock);
+        if (all.kept.empty()) {
+            return;
+        }
+        // Kept in the order they were freed: the idle ones lead.
+        const auto before = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+        while (!all.kept.empty() && all.kept.front().freed <= before) {
+            idle.push_back(all.kept.front());
+            all.keptLength -= all.kept.front().length;
+            all.kept.pop_front();
+        }
+    }
+    for (const KeptBlock& block : idle) {
+        munmap(block.block, block.length);
+    }
 }
 
 bool isMappedSdlBlock(const void* memory) {

@@ -12,12 +12,18 @@ namespace os {
 
 // Blocks of at least this size are mapped on their own.
 constexpr size_t kSdlLargeBlock = size_t(2) << 20;
-// Freed blocks are kept up to this total length.
+// Freed blocks are kept up to this total length,
 constexpr size_t kKeptSdlBlocks = size_t(16) << 20;
+// and given back once no allocation has taken them for this long: a screen change's and a
+// scaled picture's passing blocks are taken again within frames, and a screen at rest keeps none.
+constexpr double kKeptSdlBlockSeconds = 2.0;
 
 // Puts SDL's allocations through the functions above, keeping the ones in place as the
 // fallback; once per process, later calls do nothing.
 void mapLargeSdlBlocks();
+
+// Gives back the kept blocks freed at least that many seconds ago; called once a frame.
+void releaseSdlBlocksIdleFor(double seconds);
 
 // Whether memory is a block mapped on its own, how many are in use, and the length of the ones
 // kept for reuse.

@@ -6,6 +6,7 @@
 #include "os/sdl/SdlDisplay.h"
 #include "os/sdl/SdlEventTranslator.h"
 #include "os/sdl/SdlFrameStretch.h"
+#include "os/sdl/SdlLargeBlocks.h"
 #include "os/sdl/SdlRenderDevice.h"
 #include "os/sdl/SdlRendererProbe.h"
 #include "os/sdl/SdlWindowSystem.h"
@@ -146,6 +147,7 @@ public:
     }
 
     GfxStatus present() override {
+        releaseSdlBlocksIdleFor(kKeptSdlBlockSeconds);
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
