@@ -2,7 +2,7 @@
 // its world view, a shop day, its summary, the map again from the summary's "Next", the
 // upgrade screen, each minigame, and the main menu again. Each screen runs a few seconds; its
 // resident memory is printed as it is left, then the peak and the end. Target: resident under
-// 100 MB all along. On SDL's offscreen driver by default; with MERCANTO_BENCH_VIDEODRIVER=x11
+// 80 MB all along. On SDL's offscreen driver by default; with MERCANTO_BENCH_VIDEODRIVER=x11
 // under Xvfb in a real window, the renderer chosen as the game chooses it.
 //
 //   bench_session [seconds per screen (default 3)]
