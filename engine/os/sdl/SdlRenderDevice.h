@@ -2,16 +2,15 @@
 // SDL_RenderDrawLineF, textures made from the pictures' CPU copies on first use. On SDL's
 // software renderer a large quad that is not an upright rectangle is drawn as a grid of
 // smaller ones: its triangle filler works in 32-bit integers and overflows on big triangles.
-// There, too, textures are kept in the output's ARGB layout, which its fast blitters take, an
-// opaque picture drawn at full colour is copied rather than blended, and one drawn texel for
-// pixel comes from a copy in the output's own XRGB format, or at full colour on a window's
-// surface is converted straight into it from its RGBA pixels, with no copy kept. A picture
-// of BGRA bytes drawn texel for pixel is blitted from its own pixels, with no texture; an
-// unblended, opaque, evenly coloured rectangle on whole pixels is filled as a rectangle, not
-// as two triangles. A
-// surface the renderer draws into takes such pictures the same way as a window's surface. An
-// upright picture reaching past the output is cut to the part that shows first: the renderer
-// would stretch it whole into a temporary picture before copying the visible part.
+// There, too, textures are kept in the output's ARGB layout, which its fast blitters take, and
+// an opaque picture drawn at full colour is copied rather than blended. A picture drawn texel
+// for pixel needs no texture: at full colour an opaque one is copied straight onto the
+// output's surface, and a picture of BGRA bytes is otherwise blitted from its own pixels (an
+// opaque RGBA one still gets a copy in the output's XRGB format). An unblended, opaque, evenly
+// coloured rectangle on whole pixels is filled as a rectangle, not as two triangles. A surface
+// the renderer draws into takes such pictures the same way as a window's surface. An upright
+// picture reaching past the output is cut to the part that shows first: the renderer would
+// stretch it whole into a temporary picture before copying the visible part.
 #pragma once
 
 #include "os/RenderDevice.h"
