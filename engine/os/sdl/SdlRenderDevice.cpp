@@ -431,17 +431,20 @@ void SdlRenderDevice::setClip(const ClipRect& clip) {
     m_clipApplied = false;
 }
 
+const SDL_Rect* SdlRenderDevice::clipRect(SDL_Rect& rect) const {
+    if (!m_clipSet) {
+        return nullptr;
+    }
+    rect = {m_clip.left, m_clip.top, m_clip.right - m_clip.left, m_clip.bottom - m_clip.top};
+    return &rect;
+}
+
 void SdlRenderDevice::applyClip() {
     if (m_clipApplied || !m_renderer) {
         return;
     }
-    if (m_clipSet) {
-        const SDL_Rect rect{m_clip.left, m_clip.top, m_clip.right - m_clip.left,
-                            m_clip.bottom - m_clip.top};
-        SDL_RenderSetClipRect(m_renderer, &rect);
-    } else {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-    }
+    SDL_Rect rect;
+    SDL_RenderSetClipRect(m_renderer, clipRect(rect));
     m_clipApplied = true;
 }
 
@@ -607,15 +610,9 @@ bool SdlRenderDevice::blitToOutput(const TextureSource& source, SdlTexture& entr
     SDL_SetSurfaceColorMod(view, tint.r, tint.g, tint.b);
     SDL_SetSurfaceAlphaMod(view, tint.a);
     SDL_SetSurfaceBlendMode(view, mode);
-    SDL_Rect kept;
+    SDL_Rect kept, clip;
     SDL_GetClipRect(surface, &kept);
-    if (m_clipSet) {
-        const SDL_Rect clip{m_clip.left, m_clip.top, m_clip.right - m_clip.left,
-                            m_clip.bottom - m_clip.top};
-        SDL_SetClipRect(surface, &clip);
-    } else {
-        SDL_SetClipRect(surface, nullptr);
-    }
+    SDL_SetClipRect(surface, clipRect(clip));
     SDL_Rect from{int(across.tex), int(down.tex), int(across.texels), int(down.texels)};
     SDL_Rect to{int(across.pos), int(down.pos), int(across.pixels), int(down.pixels)};
     SDL_BlitSurface(view, &from, surface, &to);

@@ -76,6 +76,8 @@ private:
     bool fillInOneColour(const SDL_Vertex v[4], const SDL_Color& texel, Blend blend);
     // A texture of the picture's pixels converted to the format.
     SDL_Texture* convertedTexture(const TextureSource& source, Uint32 format);
+    // The clip set on this device as SDL's rectangle, written into rect; null when none is set.
+    const SDL_Rect* clipRect(SDL_Rect& rect) const;
     void applyClip();
     void drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture, int columns, int rows);
 
