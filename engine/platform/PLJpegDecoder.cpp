@@ -168,8 +168,9 @@ int runDecode(JpegJob* job) {
                                                   JPOOL_IMAGE, w * components, 1);
     while (cinfo->output_scanline < h) {
         const uint32_t y = cinfo->output_scanline;
+        // A row short is a picture short: never handed out with rows left blank.
         if (jpeg_read_scanlines(cinfo, line, 1) != 1) {
-            break;
+            return 0;
         }
         convertRow(line[0], components, w, job->bgra, job->rgba->data() + size_t(y) * w * 4);
     }
