@@ -3,6 +3,7 @@
 #include "app/KZCommandLine.h"
 #include "app/KZGameApp.h"
 #include "core/KZEventConnection.h"
+#include "core/KZLog.h"
 #include "core/KZProfileReport.h"
 #include "core/PLMisc.h"
 #include "files/KZFileSystem.h"
@@ -58,11 +59,12 @@ bool anotherInstanceRuns(KZGameApp& app) {
 
 int KZGameMain(int argc, char** argv) {
     if (!os::displayAvailable()) {
+        // Logged, not only written to standard error: a launcher started from a desktop entry
+        // shows its standard error nowhere.
         KZGameApp* app = KZGameApp::getApplication();
-        os::writeDebugOutput((app ? app->getWindowClassName() : std::string("The game")) +
-                             " needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
-                             "it from a desktop session, or name a video driver in "
-                             "SDL_VIDEODRIVER.");
+        KZLOG_ERROR("%s needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it "
+                    "from a desktop session, or name a video driver in SDL_VIDEODRIVER.",
+                    app ? app->getWindowClassName().c_str() : "The game");
         return 1;
     }
     // Without an application there is no window class to look for; KZLib reports it below.

@@ -195,6 +195,13 @@ private:
             readMultiLineValue(key, pos);
             return Outcome::Next;
         }
+        if (equals + 1 == content.size()) {
+            // Only the text's last line can end at its '=': nothing follows to join it to.
+            report("Error in %s at line %d, the text ends after %s= with no value; it is not set",
+                   m_source.c_str(), m_lineNumber, key.c_str());
+            m_result = false;
+            return Outcome::Next;
+        }
         report("Error in %s at line %d. No ; found, assumed to be multiline property but "
                "found text after = in %s",
                m_source.c_str(), m_lineNumber, line.c_str());

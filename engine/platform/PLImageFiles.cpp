@@ -54,6 +54,8 @@ bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& 
         KZLOG_ERROR("JPEG :\nUnsupported size or colour components in %s\n", path.c_str());
     } else if (!ok && failure == PLJpegFailure::OutOfMemory) {
         KZLOG_ERROR("JpegFile :\nOut of memory");
+    } else if (!ok) {
+        KZLOG_ERROR("JPEG :\nCould not decode %s\n", path.c_str());
     }
     return ok;
 }

@@ -4,8 +4,9 @@
 #include <csetjmp>
 #include <cstdio>
 // libjpeg's header needs size_t and FILE declared first.
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: the message codes depend on its version and build settings.
+#include <jerror.h>
 
 #include <memory>
 #include <new>
@@ -17,11 +18,35 @@ const size_t kBufferSize = 4096;
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    void (*standardEmit)(j_common_ptr, int);
 };
 
 void errorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg only warns of a file cut short or of damaged scan data, and then fills the missing
+// pixels with grey: those warnings end the decode like an error. The others (an unknown JFIF
+// revision, padding between markers, odd scan parameters it reads past) leave the picture whole.
+bool picturePartMissing(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && picturePartMissing(cinfo->err->msg_code)) {
+        (*cinfo->err->error_exit)(cinfo);
+    }
+    (*reinterpret_cast<ErrorManager*>(cinfo->err)->standardEmit)(cinfo, level);
 }
 
 struct SourceManager {
@@ -42,7 +67,8 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
         if (src->startOfFile) {
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         }
-        // A cut-off file ends as if its end marker were there.
+        // The warning ends the decode (see emitMessage); the marker is only there so that
+        // libjpeg's own source behaviour is kept.
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->buffer[0] = 0xFF;
         src->buffer[1] = JPEG_EOI;
@@ -100,6 +126,8 @@ int runDecode(JpegJob* job) {
     jpeg_decompress_struct* cinfo = &job->cinfo;
     cinfo->err = jpeg_std_error(&job->err.pub);
     job->err.pub.error_exit = errorExit;
+    job->err.standardEmit = job->err.pub.emit_message;
+    job->err.pub.emit_message = emitMessage;
     if (setjmp(job->err.jump)) {
         return 0;
     }
@@ -140,8 +168,9 @@ int runDecode(JpegJob* job) {
                                                   JPOOL_IMAGE, w * components, 1);
     while (cinfo->output_scanline < h) {
         const uint32_t y = cinfo->output_scanline;
+        // A row short is a picture short: never handed out with rows left blank.
         if (jpeg_read_scanlines(cinfo, line, 1) != 1) {
-            break;
+            return 0;
         }
         convertRow(line[0], components, w, job->bgra, job->rgba->data() + size_t(y) * w * 4);
     }

@@ -236,7 +236,8 @@ TEST(KZGameBeginTest, MissingApplicationIsReportedAndExitsWithOne) {
 }
 
 // Without a display server SDL would fall back to a driver nobody sees, and the game would run
-// unseen until killed; a driver named in SDL_VIDEODRIVER is taken as asked.
+// unseen until killed; a driver named in SDL_VIDEODRIVER is taken as asked, an empty one is
+// none.
 TEST(KZGameBeginTest, WithoutADisplayTheGameSaysSoAndExitsWithOne) {
     struct Case {
         const char* driver;  // SDL_VIDEODRIVER, or nullptr for unset
@@ -246,8 +247,8 @@ TEST(KZGameBeginTest, WithoutADisplayTheGameSaysSoAndExitsWithOne) {
     };
     const Case cases[] = {
         {nullptr, nullptr, nullptr, false},    {"", "", "", false},
-        {nullptr, ":5", nullptr, true},        {nullptr, nullptr, "wayland-0", true},
-        {"offscreen", nullptr, nullptr, true},
+        {"", nullptr, nullptr, false},         {nullptr, ":5", nullptr, true},
+        {nullptr, nullptr, "wayland-0", true}, {"offscreen", nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.driver ? c.driver : "-") + " " + (c.x11 ? c.x11 : "-") + " " +
@@ -276,7 +277,10 @@ TEST(KZGameBeginTest, WithoutADisplayTheGameSaysSoAndExitsWithOne) {
             EXPECT_TRUE(said) << run.output;
             EXPECT_NE(run.output.find("SDL_VIDEODRIVER"), std::string::npos);
             EXPECT_EQ(run.output.find("app startUp"), std::string::npos);
-            EXPECT_FALSE(testenv::fileExists(perUserFolder(title))) << "nothing written";
+            // Also in the log, which is all a launcher's user may find.
+            const std::string log = testenv::readFile(perUserFolder(title) + "/kzlib.log");
+            EXPECT_NE(log.find("[error] " + title + " needs a display"), std::string::npos) << log;
+            EXPECT_EQ(log.find("[error]"), log.rfind("[error]")) << log;
         }
     }
 }

@@ -150,6 +150,40 @@ TEST(PropertySet, ParseMessagesNameTheLine) {
     }
 }
 
+// A value cut off right after its '=' on the text's last line is not set, and its line says that
+// the text ends there, not that text follows the '='.
+TEST(PropertySet, AValueCutAfterItsEqualsSignAtTheEndIsToldAsSuch) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string written;
+        const char* message;
+    } cases[] = {
+        {"the only line", "key=", "",
+         "Error in cut.kzc at line 1, the text ends after key= with no value; it is not set"},
+        {"after other lines", "a=1;\nkey=", "a=1;\n",
+         "Error in cut.kzc at line 2, the text ends after key= with no value; it is not set"},
+        {"nested", "s\n\tkey=", "",
+         "Error in cut.kzc at line 2, the text ends after s.key= with no value; it is not set"},
+        {"with a CR", "a=1;\r\nkey=\r", "a=1;\n",
+         "Error in cut.kzc at line 2, the text ends after key= with no value; it is not set"},
+        {"text after the '='", "a=1;\nkey=abc", "a=1;\n",
+         "Error in cut.kzc at line 2. No ; found, assumed to be multiline property but found "
+         "text after = in key=abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool whole : {false, true}) {
+            KZPropertySet set;
+            LogCapture log;
+            EXPECT_FALSE(whole ? set.parseWhole("cut.kzc", c.text) : set.parse("cut.kzc", c.text));
+            EXPECT_EQ(set.write(), c.written);
+            EXPECT_EQ(log.count("[error]"), 1) << log.text();
+            EXPECT_EQ(log.count(c.message), 1) << log.text();
+        }
+    }
+}
+
 // A name line with nothing below it is what a file cut inside a line leaves: it is told, and
 // the file reads as before. Blank lines and names that open a level are no damage.
 TEST(PropertySet, ANameWithoutValueOrEntriesIsToldWithItsLine) {

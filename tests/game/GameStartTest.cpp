@@ -183,16 +183,29 @@ TEST_F(GameRunTest, TheSplashLeadsIntoTheOpeningCinematicAndTheMenu) {
 }
 
 // A display nobody can open ends the real executable at once, whether SDL_VIDEODRIVER names the
-// X11 driver or names none (where SDL would fall back to a headless driver and the game would
-// play its music to nobody): status 1, and one line naming the display, in the log and on
-// standard error.
+// X11 driver or names none, unset or empty as a launcher passes an unset variable on (where SDL
+// would fall back to a headless driver and the game would play its music to nobody): status 1,
+// and one line naming the display, in the log and on standard error.
 TEST(GameStart, ADisplayThatCannotBeOpenedEndsTheGameNamingIt) {
     const std::string program = std::string(MERCANTO_BINARY_DIR) + "/bin/mercanto";
+    const std::string noX = "[error] Cannot open the X display \":99999\" (DISPLAY)\n";
+    const std::string notSet = "[error] Cannot open an X display (DISPLAY is not set)\n";
+    const std::string none = "[error] Mercanto Promenadia needs a display: neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set.";
     const struct {
         const char* what;
         const char* videoDriver; // null: unset
-    } cases[] = {{"the X11 driver named", "x11"}, {"no driver named", nullptr}};
-    const std::string line = "[error] Cannot open the X display \":99999\" (DISPLAY)\n";
+        const char* display;     // null: unset
+        const std::string& line;
+    } cases[] = {
+        {"the X11 driver named", "x11", ":99999", noX},
+        {"no driver named", nullptr, ":99999", noX},
+        {"an empty driver name", "", ":99999", noX},
+        {"the X11 driver named, DISPLAY unset", "x11", nullptr, notSet},
+        {"the X11 driver named, DISPLAY empty", "x11", "", notSet},
+        {"an empty driver name, DISPLAY unset", "", nullptr, none},
+        {"an empty driver name, DISPLAY empty", "", "", none},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dataHome = testenv::makeTempDir("data");
@@ -204,7 +217,11 @@ TEST(GameStart, ADisplayThatCannotBeOpenedEndsTheGameNamingIt) {
         if (pid == 0) {
             setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            setenv("DISPLAY", ":99999", 1);
+            if (c.display) {
+                setenv("DISPLAY", c.display, 1);
+            } else {
+                unsetenv("DISPLAY");
+            }
             unsetenv("WAYLAND_DISPLAY");
             if (c.videoDriver) {
                 setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
@@ -224,7 +241,7 @@ TEST(GameStart, ADisplayThatCannotBeOpenedEndsTheGameNamingIt) {
         const std::string log = testenv::readFile(perUserFolder(dataHome) + "/kzlib.log");
         const std::string stderrText = testenv::readFile(errors);
         for (const std::string* text : {&log, &stderrText}) {
-            EXPECT_NE(text->find(line), std::string::npos) << *text;
+            EXPECT_NE(text->find(c.line), std::string::npos) << *text;
             EXPECT_EQ(text->find("[error]"), text->rfind("[error]")) << "one error line";
             EXPECT_EQ(text->find("supports "), std::string::npos) << "no desktop was measured";
         }

@@ -342,9 +342,9 @@ TEST_F(ImageTest, PicturesDecodedAheadEqualThoseDecodedOnDemand) {
         }
         paths.push_back(writeAsset(std::string("same/") + c.file, testimg::encodePng(spec)));
     }
-    paths.push_back(writeAsset("same/photo.jpg",
-                               testimg::encodeJpeg(width, height, 3,
-                                                   noiseOf(size_t(width) * height * 3, ++seed))));
+    paths.push_back(writeAsset(
+        "same/photo.jpg",
+        testimg::encodeJpeg(width, height, 3, noiseOf(size_t(width) * height * 3, ++seed))));
     std::vector<Pixels> onDemand;
     for (const std::string& path : paths) {
         PLImage::Ptr image = PLImage::load(path);
@@ -375,9 +375,9 @@ TEST_F(ImageTest, DecodesUnderWayWhenDroppedStoppedOrFinishedEndSafely) {
     const int side = 400;
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
-        paths.push_back(writeAsset("busy/p" + std::to_string(i) + ".png",
-                                   testimg::encodeRgbaPng(side, side,
-                                                          noiseOf(size_t(side) * side * 4, i))));
+        paths.push_back(
+            writeAsset("busy/p" + std::to_string(i) + ".png",
+                       testimg::encodeRgbaPng(side, side, noiseOf(size_t(side) * side * 4, i))));
     }
     const Pixels small = gradient(2, 2, 4);
     const Pixels expected = noiseOf(size_t(side) * side * 4, 1);
@@ -535,16 +535,89 @@ TEST_F(ImageTest, JpegsWithoutAnRgbFormAreRefusedCleanly) {
     }
 }
 
-TEST_F(ImageTest, JpegCutInsideItsDataEndsAsIfItsEndMarkerWereThere) {
-    const std::string whole = testimg::encodeJpeg(32, 32, 3, gradient(32, 32, 3));
-    Pixels rgba;
-    int w = 0, h = 0;
-    testing::internal::CaptureStderr();
-    const bool ok = decode("cut.jpg", whole.substr(0, whole.size() * 2 / 3), rgba, w, h);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(w, 32);
-    EXPECT_EQ(rgba.size(), 32u * 32 * 4);
+// Where a file's pixel data begins: JPEG's start-of-scan marker, PNG's first data chunk.
+size_t dataStart(const std::string& file, bool png) {
+    const size_t at = png ? file.find("IDAT") : file.find("\xFF\xDA");
+    return at == std::string::npos ? 0 : at;
+}
+
+// A picture cut short is refused whatever its format, and wherever it was cut, with one line
+// naming the file, and the usual image line when it was loaded; decoded ahead, it is refused the
+// same way. libjpeg alone would finish a cut JPEG as if its end marker were there, in grey.
+TEST_F(ImageTest, PicturesCutShortAreRefusedWithALineNamingTheFile) {
+    const Pixels samples = gradient(64, 64, 3);
+    const struct {
+        const char* name;
+        bool png;
+        std::string whole;
+        size_t endMarker; // bytes of the end marker, or of the end chunk
+    } formats[] = {
+        {"png", true, testimg::encodePng({64, 64, PNG_COLOR_TYPE_RGB, 8, false, samples}), 12},
+        {"interlaced.png", true, testimg::encodePng({64, 64, PNG_COLOR_TYPE_RGB, 8, true, samples}),
+         12},
+        {"jpg", false, testimg::encodeJpeg(64, 64, 3, samples), 2},
+        {"progressive.jpg", false, testimg::encodeJpeg(64, 64, 3, samples, true), 2},
+    };
+    for (const auto& format : formats) {
+        const size_t data = dataStart(format.whole, format.png);
+        ASSERT_GT(data, 0u) << format.name;
+        const size_t end = format.whole.size() - format.endMarker;
+        const struct {
+            const char* where;
+            size_t size;
+        } cuts[] = {
+            {"in the header", data / 2},
+            {"where the pixel data begins", data},
+            {"in the pixel data", data + (end - data) / 2},
+            {"before the end marker", end},
+            {"in the end marker", end + 1},
+        };
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(format.name) + ", cut " + cut.where);
+            const std::string file = std::string("cut.") + format.name;
+            const std::string path = "/assets/" + file;
+            const std::string decoderLine =
+                format.png ? "RICreateRGBAImageFromPNG: could not decode " + path
+                           : "JPEG :\nCould not decode " + path + "\n";
+            const std::string imageLine = "Could not create image buffer from file: " + path;
+            Pixels rgba;
+            int w = 0, h = 0;
+            {
+                LogCapture log;
+                EXPECT_FALSE(decode(file, format.whole.substr(0, cut.size), rgba, w, h));
+                EXPECT_EQ(log.count(decoderLine), 1) << log.text();
+                EXPECT_EQ(unexpectedErrorLines(log.text()), 1) << log.text();
+            }
+            for (bool ahead : {false, true}) {
+                SCOPED_TRACE(ahead ? "decoded ahead" : "loaded");
+                LogCapture log;
+                if (ahead) {
+                    PLImage::decodeAhead({path});
+                    PLImage::finishDecodingAhead();
+                }
+                EXPECT_FALSE(PLImage::load(path));
+                const std::string text = log.text();
+                EXPECT_EQ(countOf(text, decoderLine), 1) << text;
+                EXPECT_EQ(countOf(text, imageLine), 1) << text;
+                EXPECT_LT(text.find(decoderLine), text.find(imageLine));
+                EXPECT_EQ(unexpectedErrorLines(text), 2) << text;
+            }
+        }
+        // Whole, and with bytes after its end, the same file decodes without a word.
+        Pixels whole, trailing;
+        int w = 0, h = 0;
+        LogCapture log;
+        ASSERT_TRUE(decode(std::string("whole.") + format.name, format.whole, whole, w, h));
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 64);
+        ASSERT_TRUE(decode(std::string("trailing.") + format.name, format.whole + "trailing bytes",
+                           trailing, w, h));
+        EXPECT_TRUE(trailing == whole);
+        EXPECT_EQ(log.text(), "");
+        if (format.png) {
+            EXPECT_TRUE(whole == toRgba(samples, 3));
+        }
+    }
 }
 
 TEST_F(ImageTest, LoadedPictureKeepsItsPixelsForAlphaLookups) {

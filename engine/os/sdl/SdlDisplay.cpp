@@ -67,8 +67,14 @@ std::string videoDriversOfDisplays(const char* display, const char* waylandDispl
 }
 
 void limitVideoToNamedDisplays() {
-    if (named(std::getenv("SDL_VIDEODRIVER"))) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (named(driver)) {
         return;
+    }
+    // SDL takes an empty variable (a launcher passing on an unset one) over the hint below and
+    // then tries every driver, ending on one nobody sees.
+    if (driver) {
+        unsetenv("SDL_VIDEODRIVER");
     }
     const std::string drivers =
         videoDriversOfDisplays(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));

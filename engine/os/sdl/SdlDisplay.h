@@ -33,7 +33,8 @@ double displayContentScale(const SdlDisplay& display);
 std::string videoDriversOfDisplays(const char* display, const char* waylandDisplay);
 
 // Makes SDL's video try only videoDriversOfDisplays() of this process's environment, unless
-// SDL_VIDEODRIVER names a driver. Before SDL's video starts.
+// SDL_VIDEODRIVER names a driver; an empty SDL_VIDEODRIVER is removed, as if it were unset.
+// Before SDL's video starts.
 void limitVideoToNamedDisplays();
 
 // One line saying which display the video drivers (SDL_VIDEODRIVER's list, or those of the

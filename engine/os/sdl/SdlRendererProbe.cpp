@@ -101,6 +101,9 @@ void RendererProbe::start() {
     if (started()) {
         return;
     }
+    // Here, before any thread exists, as it may change the environment; the child then asks the
+    // display the game will open, never a headless stand-in.
+    limitVideoToNamedDisplays();
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver && wantsSoftwareRenderer(driver, nullptr)) {
         m_verdict = RendererVerdict::Software;
@@ -114,8 +117,6 @@ void RendererProbe::start() {
     if (readKeptVerdict()) {
         return;
     }
-    // The child asks the display the game will open, never a headless stand-in.
-    limitVideoToNamedDisplays();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         m_answered = true;
