@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -1975,6 +1976,68 @@ TEST_P(WindowSizeTest, EveryBoardStandsAboveTheConsoleBar) {
         }
     }
     MRK3Save::setMode(true);
+}
+
+// Both of the airship's alternating captions stand clear of the medal on the first department's
+// button below them: what the caption draws (the picture with it against the picture without
+// it) keeps a few pixels from the medal's box.
+TEST_P(WindowSizeTest, TheAirshipsCaptionsStandClearOfTheFirstMedal) {
+    startPlayer();
+    ASSERT_TRUE(enterWorldMap());
+    run(1.0);
+    COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+    ASSERT_NE(map, nullptr);
+    KZEntity* caption = state(map)->bonusTaskText;
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(state(map)->departments.empty());
+    const DepartmentEntry& first = state(map)->departments.front();
+    ASSERT_EQ(first.name, "Rio_Fruit");
+    ASSERT_EQ(first.medalShown, 2);
+    ASSERT_NE(first.marker, nullptr);
+    float ml, mt, mr, mb;
+    ASSERT_TRUE(boxOf(first.marker->getComponent<CO2DNode>(), ml, mt, mr, mb));
+    const int width = PLWindow::instance()->getGameWidth();
+    const int hidden = (1280 - width) / 2;
+    constexpr int kGap = 3;
+    std::set<std::string> seen;
+    for (int turn = 0; turn < 2; ++turn) {
+        // The next caption, faded in.
+        map->onAirshipCaptionAnimated(caption);
+        run(0.5);
+        const std::string text = textOf(caption);
+        SCOPED_TRACE(text);
+        seen.insert(text);
+        const std::string shot = "map-caption-" + std::to_string(turn + 1);
+        shootAndFind(shot, nullptr, 0, 0, 0);
+        const std::vector<uint8_t> with = lastPicture;
+        auto* renderable = caption->getComponent<CO2DRenderable>();
+        renderable->setVisible(false);
+        shootAndFind(shot + "-without", nullptr, 0, 0, 0);
+        renderable->setVisible(true);
+        // The caption's drawn pixels, in layout coordinates.
+        int left = 1280, top = 768, right = -1, bottom = -1, near = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t at = (size_t(y) * width + size_t(x)) * 4;
+                if (with[at] == lastPicture[at] && with[at + 1] == lastPicture[at + 1] &&
+                    with[at + 2] == lastPicture[at + 2]) {
+                    continue;
+                }
+                const int lx = x + hidden;
+                left = std::min(left, lx);
+                right = std::max(right, lx);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                near += lx >= int(ml) - kGap && lx < int(mr) + kGap && y >= int(mt) - kGap &&
+                        y < int(mb) + kGap;
+            }
+        }
+        ASSERT_GE(right, left) << "the caption draws nothing";
+        EXPECT_EQ(near, 0) << "pixels of the caption (" << left << "," << top << ")-(" << right
+                           << "," << bottom << ") on or within " << kGap << " pixels of the medal ("
+                           << ml << "," << mt << ")-(" << mr << "," << mb << ")";
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{stringOf("map.minigames"), stringOf("map.minigames2")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WindowSizeTest,
