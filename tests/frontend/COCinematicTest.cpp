@@ -619,7 +619,9 @@ TEST_F(CinematicTest, EscapeDoesWhatTheSkipButtonDoes) {
             out.cinematicDue = MRK3Save::isEndGameCinematicDue();
             out.creditDue = MRK3Save::isEndGameCreditDue();
             std::vector<std::string> files;
-            fs->listRecursive(files, "/saves/", "");
+            for (const char* extension : {"kpf", "kzs"}) {
+                fs->listRecursive(files, "/saves/", extension);
+            }
             std::sort(files.begin(), files.end());
             for (const std::string& file : files) {
                 out.saves.push_back(file + ":" + fs->readFileText(file));
