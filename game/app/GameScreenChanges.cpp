@@ -40,9 +40,7 @@ public:
         minigame->setStage(department);
     }
 
-    void playCinematic(KZEntity* screen, const std::string& name) override {
-        screen->addComponent<COCinematic>()->play(name);
-    }
+    void playCinematic(const std::string& name) override { COCinematic::playOnNewScreen(name); }
 
     void decodeWorldMapAhead() override { ::decodeWorldMapAhead(); }
 

@@ -27,7 +27,7 @@ public:
     }
     bool isMinigame(KZEntity*) override { return false; }
     void startMinigame(KZEntity*, const std::string&, bool) override {}
-    void playCinematic(KZEntity*, const std::string& name) override {
+    void playCinematic(const std::string& name) override {
         KZLOG_ERROR("no screen changes: cinematic %s cannot play", name.c_str());
     }
     void decodeWorldMapAhead() override {}

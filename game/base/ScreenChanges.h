@@ -26,8 +26,8 @@ public:
     // Sets a minigame's stage going on a department's goods.
     virtual void startMinigame(KZEntity* stage, const std::string& department,
                                bool fromSummary) = 0;
-    // Plays the named cinematic on screen, a full-size node of its own.
-    virtual void playCinematic(KZEntity* screen, const std::string& name) = 0;
+    // Plays the named cinematic on a new screen of the game area's size under the root.
+    virtual void playCinematic(const std::string& name) = 0;
     // Starts decoding the current mall's map's pictures on other cores and holds its fonts
     // (holdFontsAhead), so that a click onto the map finds them ready.
     virtual void decodeWorldMapAhead() = 0;

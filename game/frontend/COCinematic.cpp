@@ -1,5 +1,6 @@
 #include "frontend/COCinematic.h"
 
+#include "base/COPadKeys.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
@@ -51,6 +52,7 @@ namespace {
 
 const char kCinematicsFolder[] = "/assets/Cinematics/";
 const char kOpeningCinematic[] = "cinematicMainMenu";
+const char kSkipKey[] = "skip";
 const char kFirstDay[] = "Rio_Fruit";
 const char kTutorialPictures[] = "/assets/tutorial/";
 
@@ -310,6 +312,10 @@ void COCinematic::play(const std::string& name) {
         if (CO2DRenderable* renderable = d->skipButton->getComponent<CO2DRenderable>()) {
             renderable->setVisible(true);
         }
+        // Escape is the button's, answered through its click; the opening has no Skip and
+        // leaves Escape alone.
+        owner()->setKeyToChild(kSkipKey, d->skipButton);
+        COPadKeys::answer(owner(), "", kSkipKey);
     }
 }
 

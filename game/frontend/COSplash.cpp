@@ -1,10 +1,8 @@
 #include "frontend/COSplash.h"
 
-#include "entity/KZEntitySystem.h"
 #include "frontend/COCinematic.h"
 #include "platform/PLWindow.h"
 #include "scene/CO2DAnim.h"
-#include "scene/CO2DNode.h"
 #include "scene/COAnimate.h"
 #include "scene/COMouse.h"
 #include "scene/KZAnimDataMgr.h"
@@ -80,11 +78,7 @@ void COSplash::startCinematic() {
     m_ended = true;
     // Held until this returns: leaving the tree may drop the last other reference.
     const KZEntityPtr self = owner()->selfRef();
-    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("");
-    CO2DNode* node = stage->addComponent<CO2DNode>();
-    node->setWidth(static_cast<float>(PLWindow::instance()->getGameWidth()));
-    node->setHeight(static_cast<float>(PLWindow::instance()->getGameHeight()));
-    stage->addComponent<COCinematic>()->play("cinematicMainMenu");
+    COCinematic::playOnNewScreen("cinematicMainMenu");
     owner()->removeFromParent();
 }
 

@@ -9,12 +9,10 @@
 #include "core/KZCheckedFormat.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
-#include "entity/KZEntitySystem.h"
 #include "files/PLProfileSystem.h"
 #include "files/PLStringTable.h"
 #include "map/WorldMap.h"
 #include "platform/KZSoundMgr.h"
-#include "platform/PLWindow.h"
 #include "scene/CO2DNode.h"
 
 namespace {
@@ -174,13 +172,8 @@ void COMap::confirmNextMall(KZEntity* button) {
 }
 
 void COMap::startNewMallCinematic() {
-    KZEntity* screen = KZEntitySystem::instance()->getRoot()->appendNewChild("");
-    CO2DNode* node = screen->addComponent<CO2DNode>();
-    PLWindow* window = PLWindow::instance();
-    node->setWidth(float(window->getGameWidth()));
-    node->setHeight(float(window->getGameHeight()));
     // The end of the game has its own cinematic, whichever mall was the last.
     const int reached = MRK3Save::getReachedMall();
     screenChanges().playCinematic(
-        screen, formatString("cinematic%d", reached > d->lastMall ? kGameEndNumber : reached));
+        formatString("cinematic%d", reached > d->lastMall ? kGameEndNumber : reached));
 }

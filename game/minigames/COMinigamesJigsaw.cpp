@@ -32,7 +32,9 @@ constexpr float kLeftMargin = 128.0f;
 constexpr int kSpreadY = 500;
 constexpr float kDecoyDistance2 = 2500.0f;
 constexpr float kTrayX = 300.0f;
-constexpr float kTrayY = 538.0f;
+// The tray's rows end 10 above the console bar (y 640), which every window size shows at the
+// same height of the layout: the tray's frame round them stands above the bar too.
+constexpr float kTrayY = 530.0f;
 constexpr float kTrayPitch = 100.0f;
 constexpr float kCut = 90.0f;
 constexpr int kPictureZ = 100;

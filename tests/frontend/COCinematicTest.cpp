@@ -10,10 +10,12 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COAnimate.h"
+#include "scene/COMouse.h"
 #include "scene/KZCOInputSystem.h"
 #include "support/LogCapture.h"
 #include "ui/CO2DButton.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -74,7 +76,7 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         writeType("cinematicSkipButton", R"({"CO2DNode": {"width": 10, "height": 10},
-                                             "CO2DAnim": {}, "CO2DButton": {}})");
+                                             "CO2DAnim": {}, "COMouse": {}, "CO2DButton": {}})");
         std::string buttons;
         for (const char* key : {"play", "option", "help", "exit"}) {
             buttons += std::string(buttons.empty() ? "" : ", ") + "{\"key\": \"" + key +
@@ -564,6 +566,89 @@ TEST_F(CinematicTest, TheEndOpensTheNextScreen) {
     std::vector<std::string> files;
     fs->listRecursive(files, "/saves/", "kzs");
     EXPECT_FALSE(files.empty());
+}
+
+// Escape on a cinematic does what its Skip button does: the same next screen, the same keys
+// owed by the end of the game and the same save files. The opening has no Skip: Escape leaves it
+// playing.
+TEST_F(CinematicTest, EscapeDoesWhatTheSkipButtonDoes) {
+    constexpr int kEscape = 128;
+    const struct {
+        const char* name;
+        int reachedMall;
+        const char* next; // entity type under the root; "" for the cinematic playing on
+    } cases[] = {
+        {"cinematicMainMenu", 3, ""},
+        {"cinematic1", 1, "mainMenu"}, // the day cannot open: the main menu instead
+        {"cinematicMall", 4, "Snowpeak_Map"},
+        {"cinematicEnd", 6, "creditsPad"},
+    };
+    ASSERT_TRUE(PLProfileSystem::instance()->addUser("anna"));
+    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+    struct Outcome {
+        bool finished = false;
+        std::vector<std::string> screens;
+        bool cinematicDue = false, creditDue = false;
+        std::vector<std::string> saves;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTenSecondScene(c.name, 1);
+        Outcome outcomes[2];
+        for (const bool escape : {false, true}) {
+            MRK3Save::setReachedMall(c.reachedMall);
+            MRK3Save::setMall(std::min(c.reachedMall, 4));
+            MRK3Save::setEndGameCinematicDue(true);
+            MRK3Save::setEndGameCreditDue(true);
+            PLProfileSystem::instance()->save();
+            makeCinematic(c.name);
+            steps(2);
+            ASSERT_EQ(cinematic->sceneNumber(), 1);
+            if (escape) {
+                KZCOInputSystem::instance()->eventKeyUp.raise(nullptr, kEscape);
+            } else if (c.next[0]) {
+                KZEntity* skip = cinematic->skipButton();
+                skip->getComponent<COMouse>()->eventLeftMouseClick.raise(skip);
+            }
+            steps(1);
+            Outcome& out = outcomes[escape];
+            out.finished = cinematic->isFinished();
+            for (int i = 0; i < root->getNumChildren(); ++i) {
+                out.screens.push_back(root->getChildAt(i)->entityTypeName());
+            }
+            out.cinematicDue = MRK3Save::isEndGameCinematicDue();
+            out.creditDue = MRK3Save::isEndGameCreditDue();
+            std::vector<std::string> files;
+            for (const char* extension : {"kpf", "kzs"}) {
+                fs->listRecursive(files, "/saves/", extension);
+            }
+            std::sort(files.begin(), files.end());
+            for (const std::string& file : files) {
+                out.saves.push_back(file + ":" + fs->readFileText(file));
+            }
+            // Taken away for the next run.
+            for (int i = root->getNumChildren() - 1; i >= 0; --i) {
+                if (root->getChildAt(i) != holder) {
+                    root->removeChildAt(i);
+                }
+            }
+            steps(1);
+        }
+        const Outcome& skip = outcomes[0];
+        const Outcome& escape = outcomes[1];
+        if (!c.next[0]) {
+            EXPECT_FALSE(escape.finished) << "Escape ended the opening";
+            continue;
+        }
+        EXPECT_TRUE(skip.finished);
+        EXPECT_TRUE(escape.finished) << "Escape did not end the cinematic";
+        EXPECT_NE(std::find(skip.screens.begin(), skip.screens.end(), c.next), skip.screens.end());
+        EXPECT_EQ(escape.screens, skip.screens);
+        EXPECT_EQ(escape.cinematicDue, skip.cinematicDue);
+        EXPECT_EQ(escape.creditDue, skip.creditDue);
+        EXPECT_FALSE(skip.saves.empty());
+        EXPECT_EQ(escape.saves, skip.saves);
+    }
 }
 
 TEST_F(CinematicTest, AMissingFirstSceneFinishesAtTheFirstUpdate) {

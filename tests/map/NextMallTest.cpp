@@ -5,6 +5,7 @@
 
 #include "base/COPadKeys.h"
 #include "core/KZStringUtil.h"
+#include "files/KZFileSystem.h"
 
 #include <algorithm>
 
@@ -471,10 +472,10 @@ TEST_F(LastMallTest, TheSecondMallOpensTheThirdWhenTheBuildCarriesIt) {
     expectNextStepOfTheSecondMall(false);
 }
 
-// Every way off the end's cinematic and its credits: skipped or OK'd (Escape pressed first, which
-// takes nothing), the window closed, the program killed (its files as they stood while the screen
-// showed) and started again. What the end still owed comes once at the next Play, and nothing
-// comes or is given twice after it.
+// Every way off the end's cinematic and its credits: skipped (by Escape, as by its button) or
+// OK'd (Escape on the credits takes nothing), the window closed, the program killed (its files as
+// they stood while the screen showed) and started again. What the end still owed comes once at the
+// next Play, and nothing comes or is given twice after it.
 TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
     startAtMall(2, 2, 40);
     LogCapture log;
@@ -509,15 +510,17 @@ TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
             }
             if (way == "skip") {
                 pressEscape();
-                EXPECT_EQ(cinematic() != nullptr, moment == "cinematic");
-                EXPECT_EQ(childOfType(root(), "creditsPad") != nullptr, moment == "credits");
+                EXPECT_EQ(cinematic(), nullptr);
+                EXPECT_NE(childOfType(root(), "creditsPad"), nullptr);
+                EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+                EXPECT_TRUE(MRK3Save::isEndGameCreditDue());
             } else {
                 playAgainAfter(way);
                 ASSERT_FALSE(HasFatalFailure());
             }
 
             // What was owed, once each, then the finished world.
-            if (moment == "cinematic") {
+            if (moment == "cinematic" && way != "skip") {
                 COCinematic* film = cinematic();
                 ASSERT_NE(film, nullptr);
                 EXPECT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
@@ -553,6 +556,78 @@ TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
         }
     }
     EXPECT_EQ(unexpectedErrorLines(log.text()), 0) << log.text();
+}
+
+// Escape on the end's cinematic does what its Skip button does, whether the cinematic follows the
+// confirmation on the map or comes owed at the next Play: the same next screen, the same keys of
+// what the end still owes and the same save files.
+TEST_F(LastMallTest, EscapeOnTheEndsCinematicDoesWhatItsSkipDoes) {
+    startAtMall(2, 2, 40);
+    struct Outcome {
+        std::vector<std::string> screens;
+        bool cinematicDue = false, creditDue = false, creditShown = false;
+        std::vector<std::string> saves;
+    };
+    for (const std::string reached : {"confirmed", "owed at Play"}) {
+        SCOPED_TRACE(reached);
+        Outcome outcomes[2];
+        for (const bool escape : {false, true}) {
+            clearRoot();
+            MRK3Save::setReachedMall(2);
+            MRK3Save::setMall(2);
+            MRK3Save::setNumPlay(6);
+            MRK3Save::setFlag("quest_2_2", false);
+            MRK3Save::setFlag("endGameCredit", false);
+            MRK3Save::setFlag("endGameAnim", false);
+            MRK3Save::setEndGameCinematicDue(false);
+            MRK3Save::setEndGameCreditDue(false);
+            ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+            confirmOnTheMap();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(waitForCinematic(), nullptr);
+            if (reached == "owed at Play") {
+                playAgainAfter("close");
+                ASSERT_FALSE(HasFatalFailure());
+            }
+            COCinematic* film = cinematic();
+            ASSERT_NE(film, nullptr);
+            ASSERT_NE(film->entityByName("c6Mall"), nullptr) << "the end's own cinematic";
+            if (escape) {
+                pressEscape();
+            } else {
+                clickOn(film->skipButton());
+            }
+            run(0.5);
+            Outcome& out = outcomes[escape];
+            for (int i = 0; i < root()->getNumChildren(); ++i) {
+                out.screens.push_back(root()->getChildAt(i)->entityTypeName());
+            }
+            out.cinematicDue = MRK3Save::isEndGameCinematicDue();
+            out.creditDue = MRK3Save::isEndGameCreditDue();
+            out.creditShown = MRK3Save::isEndGameCreditShown();
+            std::vector<std::string> files;
+            for (const char* extension : {"kpf", "kzs"}) {
+                KZFileSystem::instance()->listRecursive(files, "/saves/", extension);
+            }
+            std::sort(files.begin(), files.end());
+            for (const std::string& file : files) {
+                out.saves.push_back(file + ":" + KZFileSystem::instance()->readFileText(file));
+            }
+        }
+        const Outcome& skip = outcomes[0];
+        const Outcome& escape = outcomes[1];
+        EXPECT_EQ(cinematic(), nullptr) << "Escape left the cinematic playing";
+        EXPECT_NE(std::find(skip.screens.begin(), skip.screens.end(), "creditsPad"),
+                  skip.screens.end());
+        EXPECT_EQ(escape.screens, skip.screens);
+        EXPECT_FALSE(skip.cinematicDue);
+        EXPECT_TRUE(skip.creditDue);
+        EXPECT_EQ(escape.cinematicDue, skip.cinematicDue);
+        EXPECT_EQ(escape.creditDue, skip.creditDue);
+        EXPECT_EQ(escape.creditShown, skip.creditShown);
+        EXPECT_FALSE(skip.saves.empty());
+        EXPECT_EQ(escape.saves, skip.saves);
+    }
 }
 
 // Before the end, with the decor department still to build: the finale's button and the pad under

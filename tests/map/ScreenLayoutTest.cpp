@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -459,8 +460,8 @@ protected:
             Box box{1e9f, 1e9f, -1e9f, -1e9f};
             for (int i = 0; i < piece->getNumChildren(); ++i) {
                 float l, top, right, bottom;
-                ASSERT_TRUE(boxOf(piece->getChildAt(i)->getComponent<CO2DNode>(), l, top, right,
-                                  bottom));
+                ASSERT_TRUE(
+                    boxOf(piece->getChildAt(i)->getComponent<CO2DNode>(), l, top, right, bottom));
                 box = {std::min(box.left, l), std::min(box.top, top), std::max(box.right, right),
                        std::max(box.bottom, bottom)};
             }
@@ -490,10 +491,11 @@ protected:
         for (std::size_t n = 0; n < 6; ++n) {
             KZEntity* piece = fit->getPieces()[n];
             const KZ2DVec at = piece->getComponent<CO2DNode>()->getPos();
-            const uint8_t* p = &lastPicture[(size_t(at.y) * width + size_t(int(at.x) - hidden)) * 4];
+            const uint8_t* p =
+                &lastPicture[(size_t(at.y) * width + size_t(int(at.x) - hidden)) * 4];
             for (int c = 0; c < 3; ++c) {
-                EXPECT_NEAR(p[c], colours[n][c], 12) << "piece " << n + 1 << " at " << at.x << ","
-                                                     << at.y;
+                EXPECT_NEAR(p[c], colours[n][c], 12)
+                    << "piece " << n + 1 << " at " << at.x << "," << at.y;
             }
         }
     }
@@ -538,6 +540,82 @@ protected:
         }
         EXPECT_EQ(underTheBar, 0) << "pixels of the board or the tray under the console bar";
         EXPECT_EQ(outsideTheColumns, 0) << "pixels of the board or the tray outside the columns";
+    }
+
+    // The screen's own renderables below it hidden (or shown again), the outermost of each
+    // branch: what is left is the screen's scenery.
+    static void showBoard(KZEntity* entity, bool show, std::vector<CO2DRenderable*>& hidden) {
+        if (show) {
+            for (CO2DRenderable* renderable : hidden) {
+                renderable->setVisible(true);
+            }
+            hidden.clear();
+            return;
+        }
+        for (int i = 0; i < entity->getNumChildren(); ++i) {
+            KZEntity* child = entity->getChildAt(i);
+            auto* renderable = child->getComponent<CO2DRenderable>();
+            if (!renderable) {
+                showBoard(child, false, hidden);
+            } else if (renderable->getOwnVisible()) {
+                renderable->setVisible(false);
+                hidden.push_back(renderable);
+            }
+        }
+    }
+
+    // Any board, drawn with its console bar hidden, against its scenery drawn alone: the
+    // scenery shows no frame where the bar stands (each of those rows is one colour), and
+    // nothing of the board runs under the bar or, below the title's rows, outside the shown
+    // columns, but for what rides in from an edge in the rows `edgeTop`..`edgeBottom`.
+    void expectBoardClearOfTheConsole(KZEntity* screen, const std::string& name, int edgeTop,
+                                      int edgeBottom) {
+        KZEntity* bar = childOfType(screen, MRK3Save::isTimedMode() ? "minigamesConsoleTimed"
+                                                                    : "minigamesConsoleUntimed");
+        ASSERT_NE(bar, nullptr) << name;
+        bar->getComponent<CO2DRenderable>()->setVisible(false);
+        shootAndFind(name + "-without-console", nullptr, 0, 0, 0);
+        const std::vector<uint8_t> board = lastPicture;
+        std::vector<CO2DRenderable*> taken;
+        showBoard(screen, false, taken);
+        shootAndFind(name + "-scenery", nullptr, 0, 0, 0);
+        const std::vector<uint8_t> scenery = lastPicture;
+        showBoard(screen, true, taken);
+        bar->getComponent<CO2DRenderable>()->setVisible(true);
+        constexpr int kBarTop = 640, kTitleRows = 100;
+        const int width = PLWindow::instance()->getGameWidth();
+        const int hidden = (1280 - width) / 2;
+        const auto differs = [](const uint8_t* a, const uint8_t* b) {
+            return std::abs(a[0] - b[0]) > 6 || std::abs(a[1] - b[1]) > 6 ||
+                   std::abs(a[2] - b[2]) > 6;
+        };
+        int frameUnderTheBar = 0, underTheBar = 0, outsideTheColumns = 0;
+        int firstRow = -1;
+        for (int y = kTitleRows; y < 768; ++y) {
+            const uint8_t* rowStart = &scenery[size_t(y) * width * 4];
+            for (int x = 0; x < width; ++x) {
+                const size_t at = (size_t(y) * width + x) * 4;
+                const bool inBar = y >= kBarTop;
+                const bool outside = x + hidden < int(kLeft) || x + hidden >= int(kRight);
+                if (inBar && differs(&scenery[at], rowStart)) {
+                    ++frameUnderTheBar;
+                }
+                if ((!inBar && (!outside || (y >= edgeTop && y < edgeBottom))) ||
+                    !differs(&board[at], &scenery[at])) {
+                    continue;
+                }
+                (inBar ? underTheBar : outsideTheColumns) += 1;
+                if (firstRow < 0) {
+                    firstRow = y;
+                }
+            }
+        }
+        EXPECT_EQ(frameUnderTheBar, 0) << name << ": pixels of the scenery's frame under the bar";
+        EXPECT_EQ(underTheBar, 0) << name
+                                  << ": pixels of the board under the console bar, from row "
+                                  << firstRow;
+        EXPECT_EQ(outsideTheColumns, 0)
+            << name << ": pixels of the board outside the columns, from row " << firstRow;
     }
     int walked = 0;
     CO2DNode* layoutNode = nullptr;
@@ -1859,6 +1937,114 @@ TEST_P(ScreenWalkTest, EveryCinematicSceneShowsWholeInTheNarrowWindow) {
     }
     skip = nullptr;
 }
+
+// Screens checked at every window size: a 1024 x 768 screen (full screen), a 1280 x 1024 and a
+// 1920 x 1080 desktop.
+class WindowSizeTest : public ScreenLayoutTest {};
+
+// Every minigame's board, in either mode's console: its frame and pieces stand above the console
+// bar and within the shown columns.
+TEST_P(WindowSizeTest, EveryBoardStandsAboveTheConsoleBar) {
+    startPlayer();
+    const struct {
+        const char* type;
+        // Rows where what rides in from an edge may stand outside the columns: the packing
+        // game's belt.
+        int edgeTop, edgeBottom;
+    } boards[] = {{"minigamesBox", 420, 520},   {"minigamesFit", 0, 0},
+                  {"minigamesJigsaw", 0, 0},    {"minigamesMatch", 0, 0},
+                  {"minigamesOddOneOut", 0, 0}, {"minigamesSwap", 0, 0}};
+    for (const auto& board : boards) {
+        for (const bool timed : {true, false}) {
+            const std::string name = std::string(board.type) + (timed ? "-timed" : "-untimed");
+            SCOPED_TRACE(name);
+            MRK3Save::setMode(timed);
+            KZEntity* screen = root()->appendNewChild(board.type);
+            auto* minigame = screen->getComponent<COMinigames>();
+            ASSERT_NE(minigame, nullptr);
+            minigame->setFromSummary(timed);
+            minigame->setStage("Rio_Fruit");
+            run(1.5);
+            press(minigame->getIntroPad(), "pad.play");
+            run(0.3);
+            if (KZEntity* guide = childOfType(screen, "minigameGuide")) {
+                press(guide, "pad.play");
+                run(0.3);
+            }
+            expectBoardClearOfTheConsole(screen, name, board.edgeTop, board.edgeBottom);
+            clearRoot();
+        }
+    }
+    MRK3Save::setMode(true);
+}
+
+// Both of the airship's alternating captions stand clear of the medal on the first department's
+// button below them: what the caption draws (the picture with it against the picture without
+// it) keeps a few pixels from the medal's box.
+TEST_P(WindowSizeTest, TheAirshipsCaptionsStandClearOfTheFirstMedal) {
+    startPlayer();
+    ASSERT_TRUE(enterWorldMap());
+    run(1.0);
+    COMap* map = currentMapEntity ? currentMapEntity->getComponent<COMap>() : nullptr;
+    ASSERT_NE(map, nullptr);
+    KZEntity* caption = state(map)->bonusTaskText;
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(state(map)->departments.empty());
+    const DepartmentEntry& first = state(map)->departments.front();
+    ASSERT_EQ(first.name, "Rio_Fruit");
+    ASSERT_EQ(first.medalShown, 2);
+    ASSERT_NE(first.marker, nullptr);
+    float ml, mt, mr, mb;
+    ASSERT_TRUE(boxOf(first.marker->getComponent<CO2DNode>(), ml, mt, mr, mb));
+    const int width = PLWindow::instance()->getGameWidth();
+    const int hidden = (1280 - width) / 2;
+    constexpr int kGap = 3;
+    std::set<std::string> seen;
+    for (int turn = 0; turn < 2; ++turn) {
+        // The next caption, faded in.
+        map->onAirshipCaptionAnimated(caption);
+        run(0.5);
+        const std::string text = textOf(caption);
+        SCOPED_TRACE(text);
+        seen.insert(text);
+        const std::string shot = "map-caption-" + std::to_string(turn + 1);
+        shootAndFind(shot, nullptr, 0, 0, 0);
+        const std::vector<uint8_t> with = lastPicture;
+        auto* renderable = caption->getComponent<CO2DRenderable>();
+        renderable->setVisible(false);
+        shootAndFind(shot + "-without", nullptr, 0, 0, 0);
+        renderable->setVisible(true);
+        // The caption's drawn pixels, in layout coordinates.
+        int left = 1280, top = 768, right = -1, bottom = -1, near = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t at = (size_t(y) * width + size_t(x)) * 4;
+                if (with[at] == lastPicture[at] && with[at + 1] == lastPicture[at + 1] &&
+                    with[at + 2] == lastPicture[at + 2]) {
+                    continue;
+                }
+                const int lx = x + hidden;
+                left = std::min(left, lx);
+                right = std::max(right, lx);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                near += lx >= int(ml) - kGap && lx < int(mr) + kGap && y >= int(mt) - kGap &&
+                        y < int(mb) + kGap;
+            }
+        }
+        ASSERT_GE(right, left) << "the caption draws nothing";
+        EXPECT_EQ(near, 0) << "pixels of the caption (" << left << "," << top << ")-(" << right
+                           << "," << bottom << ") on or within " << kGap << " pixels of the medal ("
+                           << ml << "," << mt << ")-(" << mr << "," << mb << ")";
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{stringOf("map.minigames"), stringOf("map.minigames2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WindowSizeTest,
+                         ::testing::Values(LayoutCase{"Small", 1024, 768, 1024},
+                                           LayoutCase{"Narrow", 1280, 1024, 1024},
+                                           LayoutCase{"Wide", 1920, 1080, 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Widths, ScreenLayoutTest,
                          ::testing::Values(LayoutCase{"Narrow", 1280, 1024, 1024},

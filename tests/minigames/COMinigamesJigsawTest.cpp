@@ -133,8 +133,8 @@ TEST_F(JigsawTest, DealsEightSeparateHolesAndDecoysApart) {
             EXPECT_TRUE(turn == 0 || turn == 90 || turn == 180 || turn == 270) << turn;
         }
         EXPECT_EQ(places.size(), 16u);
-        EXPECT_EQ(places.count({300, 538}), 1u);
-        EXPECT_EQ(places.count({1000, 638}), 1u);
+        EXPECT_EQ(places.count({300, 530}), 1u);
+        EXPECT_EQ(places.count({1000, 630}), 1u);
         // The picture shows the window: the department's point (cropX, cropY) at the area's origin.
         EXPECT_EQ(posOf(jigsaw->getPicture()).x, -jigsaw->getCropX());
         EXPECT_EQ(jigsaw->getPicture()->zOrder(), 100);
