@@ -720,7 +720,11 @@ void COMinigames::addProgress(int amount) {
     for (int i = d->progress + 1; i <= d->goal; ++i) {
         setVisible(tickOf(i), false);
     }
-    if (d->progress == d->goal) {
+    creditWinIfSure(0);
+}
+
+void COMinigames::creditWinIfSure(int uncounted) {
+    if (d->progress + uncounted >= d->goal) {
         creditWin();
     }
 }
