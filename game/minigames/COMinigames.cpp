@@ -696,7 +696,8 @@ void COMinigames::setGoal(int count) {
 }
 
 void COMinigames::addProgress(int amount) {
-    if (d->progress == d->goal) {
+    // An ended attempt is lost or won for good: no key or late feedback counts in it.
+    if (d->ended || d->progress == d->goal) {
         return;
     }
     const int old = d->progress;
@@ -879,7 +880,7 @@ void COMinigames::endGame(const std::string& result) {
 }
 
 void COMinigames::creditWin() {
-    if (d->credited) {
+    if (d->credited || d->ended) {
         return;
     }
     d->credited = true;

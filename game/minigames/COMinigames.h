@@ -61,7 +61,7 @@ class COMinigames : public KZComponent {
     // "completed" is heard: the win stands.
     void endGame(const std::string& result);
     // The attempt is won: the clock stops and the reward, the best time and the end of a due
-    // turn are saved at once, before any announcement. Once per attempt.
+    // turn are saved at once, before any announcement. Once per attempt, never after it ended.
     void creditWin();
     // The win is sure once the goals counted plus those earned but not counted yet (a game whose
     // goal counts only after its feedback) make the goal: it is credited then.
