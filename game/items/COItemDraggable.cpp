@@ -60,6 +60,8 @@ void COItemDraggable::onDragBegin(KZEntity* item, int x, int y) {
     d->pressX = static_cast<float>(x);
     d->pressY = static_cast<float>(y);
     d->moved = false;
+    ShopFloor* stage = currentShopFloor();
+    d->pressedOnPausedDay = stage && stage->isPaused();
     if (tutorialLockDrag) {
         draggable->drop(item, x, y);
     }
@@ -121,9 +123,16 @@ void COItemDraggable::onDragEnd(KZEntity* item, KZEntity* target, int, int) {
             ShopFloor* stage = currentShopFloor();
             eventDrop.raise(item, stage && stage->isPaused() ? nullptr : target);
         }
-    } else if (!tutorialLockClick) {
+    } else if (!tutorialLockClick && !pausedSincePress()) {
         eventClick.raise(item);
     }
+}
+
+// A press made while the day ran and released once it stopped (the day's summary, a pause pad)
+// clicks nothing: the paused floor takes no click, as it takes no drop.
+bool COItemDraggable::pausedSincePress() const {
+    const ShopFloor* stage = currentShopFloor();
+    return !d->pressedOnPausedDay && stage && stage->isPaused();
 }
 
 bool COItemDraggable::isLifted() const {

@@ -19,6 +19,8 @@ struct COItemDraggablePrivate : public KZCOAutoPtr<CO2DDraggable> {
     KZEventConnectionRef dragOutConnection;
     KZEventConnectionRef dragOverConnection;
     bool moved = false;
+    // The day was already paused at the press: nothing covered the item, its release clicks.
+    bool pressedOnPausedDay = false;
     // Cleared only for the magical box's item, which goes back to the press point as it lifts.
     bool movesToPointer = true;
     float pressX = 0.0f;
@@ -57,6 +59,7 @@ private:
     void onDragOut(KZEntity* item, KZEntity* target);
     void onDragEnd(KZEntity* item, KZEntity* target, int x, int y);
     void cutConnections();
+    bool pausedSincePress() const;
 
     std::unique_ptr<COItemDraggablePrivate> d;
 };

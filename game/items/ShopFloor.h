@@ -20,7 +20,8 @@ public:
     virtual bool isRestarting() const = 0;
     // Whether a tutorial waits to start before the day goes on.
     virtual bool isTutorialPending() const = 0;
-    // Whether the day is paused (a pad, a lost focus): the floor takes no drops then.
+    // Whether the day is paused (a pad, a lost focus, the summary): the floor takes no drops
+    // then, nor the clicks of presses made while it ran.
     virtual bool isPaused() const = 0;
     virtual bool isAllowedByTutorial(KZEntity* entity) = 0;
     // The layer alerts show on; null when the floor has none.

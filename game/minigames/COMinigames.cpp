@@ -696,7 +696,8 @@ void COMinigames::setGoal(int count) {
 }
 
 void COMinigames::addProgress(int amount) {
-    if (d->progress == d->goal) {
+    // An ended attempt is lost or won for good: no key or late feedback counts in it.
+    if (d->ended || d->progress == d->goal) {
         return;
     }
     const int old = d->progress;
@@ -720,7 +721,11 @@ void COMinigames::addProgress(int amount) {
     for (int i = d->progress + 1; i <= d->goal; ++i) {
         setVisible(tickOf(i), false);
     }
-    if (d->progress == d->goal) {
+    creditWinIfSure(0);
+}
+
+void COMinigames::creditWinIfSure(int uncounted) {
+    if (d->progress + uncounted >= d->goal) {
         creditWin();
     }
 }
@@ -875,7 +880,7 @@ void COMinigames::endGame(const std::string& result) {
 }
 
 void COMinigames::creditWin() {
-    if (d->credited) {
+    if (d->credited || d->ended) {
         return;
     }
     d->credited = true;

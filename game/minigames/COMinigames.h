@@ -61,9 +61,11 @@ class COMinigames : public KZComponent {
     // "completed" is heard: the win stands.
     void endGame(const std::string& result);
     // The attempt is won: the clock stops and the reward, the best time and the end of a due
-    // turn are saved at once, before any announcement. Once per attempt; the last goal calls it,
-    // and a minigame whose last goal counts only after its feedback calls it as the win is sure.
+    // turn are saved at once, before any announcement. Once per attempt, never after it ended.
     void creditWin();
+    // The win is sure once the goals counted plus those earned but not counted yet (a game whose
+    // goal counts only after its feedback) make the goal: it is credited then.
+    void creditWinIfSure(int uncounted);
 
     // Button and event handlers, public so that pads and tests can reach them.
     void startPlay(KZEntity* button);

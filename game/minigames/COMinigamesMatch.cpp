@@ -212,9 +212,8 @@ void COMinigamesMatch::onPadClicked(KZEntity* pad) {
         m->correctPairs.emplace_back(pad, first);
         // The last pair wins the board as it is clicked: the reward must not wait for its
         // feedback and the goal mark's fade.
-        if (m->pairsFound + int(m->correctPairs.size()) >= m->pairCount) {
-            creditWin();
-        }
+        const int cleared = m->pairsFound + int(m->correctPairs.size());
+        creditWinIfSure(goalsOf(cleared) - goalsOf(m->pairsFound));
     } else {
         --m->hearts;
         KZSoundMgr::instance()->play("minigameLoseHeart", true);
@@ -261,9 +260,14 @@ void COMinigamesMatch::onCorrectPairTimer(KZEntity* timer) {
         }
     }
     ++m->pairsFound;
-    if (m->pairsFound % 2 == 0 || m->pairsFound == m->pairCount) {
-        addProgress(1);
+    const int goals = goalsOf(m->pairsFound) - goalsOf(m->pairsFound - 1);
+    if (goals > 0) {
+        addProgress(goals);
     }
+}
+
+int COMinigamesMatch::goalsOf(int pairs) const {
+    return pairs >= m->pairCount ? (m->pairCount + 1) / 2 : pairs / 2;
 }
 
 void COMinigamesMatch::onWrongPairTimer(KZEntity* timer) {

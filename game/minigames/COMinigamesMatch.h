@@ -47,6 +47,8 @@ private:
     void onWrongPairTimer(KZEntity* timer);
     void updateHearts();
     void dropTimer(KZEntity* timer);
+    // The goal marks that many cleared pairs tick: one every second pair, and one for the last.
+    int goalsOf(int pairs) const;
     void fillItems();
 
     std::unique_ptr<COMinigamesMatchPrivate> m;

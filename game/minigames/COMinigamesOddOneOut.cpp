@@ -297,9 +297,7 @@ void COMinigamesOddOneOut::onPadPressed(KZEntity* pad, int, int) {
     auto* animate = pressed->getComponent<COAnimate>();
     if (d->answered) {
         // The last find wins as it is pressed: the reward must not wait for the mark's fade.
-        if (getProgress() + 1 >= getGoal()) {
-            creditWin();
-        }
+        creditWinIfSure(1);
         showPicture(d->checkMark, "pic_miniGamesMarkTrue");
         // Without the box the found item only pulses where it lies.
         if (auto* box = d->boxOver ? d->boxOver->getComponent<CO2DNode>() : nullptr) {

@@ -6,6 +6,7 @@
 #include "files/PLProfileSystem.h"
 #include "items/COItem.h"
 #include "items/COItemDraggable.h"
+#include "items/COItemGoods.h"
 #include "items/COItemStation.h"
 #include "scene/COMouse.h"
 #include "support/LogCapture.h"
@@ -471,6 +472,68 @@ TEST_F(StationTest, ADayEndingMidDragOfTheBoxEndsTheDragAsADropOnTheFloor) {
         // The next case's day goes on.
         goOnAfterTheRating(stage);
         stage->clearHand();
+    }
+}
+
+// A press made while the day runs and released, still or shaken under the 10 pixels of a drag,
+// once the day's summary or a pause pad has come up is no click: the box spends no hint and puts
+// no box in the hand, goods go to no hand. Released while the day runs, the same press clicks.
+TEST_F(StationTest, APressReleasedUnderTheSummaryOrAPausePadClicksNothing) {
+    boxStation();
+    d->subMenu = stageEntity->appendNewChild("");
+    d->subMenu->addComponent<CO2DRenderable>()->setVisible(false);
+    enum Cover { kNone, kSummary, kPausePad };
+    const struct {
+        const char* what;
+        bool box;   // the magical box's item, else shelf goods
+        int dx, dy; // pointer travel before the release
+        Cover cover;
+    } cases[] = {
+        {"box, still, day running", true, 0, 0, kNone},
+        {"box, still, summary", true, 0, 0, kSummary},
+        {"box, 9 px, summary", true, 5, 4, kSummary},
+        {"box, still, pause pad", true, 0, 0, kPausePad},
+        {"box, 9 px, pause pad", true, 5, 4, kPausePad},
+        {"goods, still, day running", false, 0, 0, kNone},
+        {"goods, still, summary", false, 0, 0, kSummary},
+        {"goods, 9 px, summary", false, 5, 4, kSummary},
+        {"goods, still, pause pad", false, 0, 0, kPausePad},
+        {"goods, 9 px, pause pad", false, 5, 4, kPausePad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setHint(3);
+        stationOf(station)->updateMagicalBox();
+        KZEntity* shelf = c.box ? nullptr : goods();
+        const int x = c.box ? 150 : 615;
+        const int y = c.box ? 230 : 315;
+        const int boxes = magicalBoxesOnStage();
+        press(x, y);
+        moveTo(x + c.dx, y + c.dy);
+        if (c.cover == kSummary) {
+            d->takings = d->goal;
+            stage->rateDay();
+            ASSERT_NE(d->summary, nullptr);
+        } else if (c.cover == kPausePad) {
+            stage->showSubMenu();
+        }
+        release(x + c.dx, y + c.dy);
+        const bool clicked = c.cover == kNone;
+        EXPECT_EQ(stage->getCarriedItems().size(), clicked ? 1u : 0u);
+        EXPECT_EQ(MRK3Save::getHint(), c.box && clicked ? 2 : 3);
+        EXPECT_EQ(magicalBoxesOnStage() - boxes, c.box && clicked ? 1 : 0);
+        if (shelf) {
+            EXPECT_EQ(shelf->getComponent<COItemGoods>()->getState() == GOODS_REMOVED, clicked);
+        }
+        // The next case's day goes on, its hand empty.
+        if (c.cover == kSummary) {
+            goOnAfterTheRating(stage);
+        } else if (c.cover == kPausePad) {
+            stage->hideSubMenu();
+        }
+        EXPECT_FALSE(stage->isPaused());
+        stage->clearHand();
+        steps(1);
     }
 }
 

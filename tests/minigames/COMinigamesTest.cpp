@@ -775,6 +775,69 @@ TEST_F(HostTest, DeveloperKeysAddGoalsThroughTheSameMarks) {
     EXPECT_EQ(host->getResult(), "completed");
 }
 
+// Once an attempt has ended, the goal keys count nothing: a loss (hearts gone, time up) one goal
+// short of the win stays a loss that pays no stars or hints, in memory and on disk; a won
+// attempt is paid once, however often the keys come after.
+TEST_F(HostTest, GoalKeysAfterTheEndOfAnAttemptPayNothingMore) {
+    enum End { kHeartsGone, kTimeUp, kWon };
+    const struct {
+        const char* what;
+        End end;
+        int key;
+        bool fromSummary;
+    } cases[] = {
+        {"hearts gone, numpad 9, stars", kHeartsGone, 169, true},
+        {"hearts gone, numpad +, stars", kHeartsGone, 175, true},
+        {"time up, numpad 9, stars", kTimeUp, 169, true},
+        {"time up, numpad +, stars", kTimeUp, 175, true},
+        {"hearts gone, numpad 9, hints", kHeartsGone, 169, false},
+        {"hearts gone, numpad +, hints", kHeartsGone, 175, false},
+        {"time up, numpad 9, hints", kTimeUp, 169, false},
+        {"time up, numpad +, hints", kTimeUp, 175, false},
+        {"won, numpad 9, stars", kWon, 169, true},
+        {"won, numpad +, hints", kWon, 175, false},
+    };
+    MRK3Save::setStationUpgrade("magicalBox", "Slot", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRK3Save::setUpgradeStar(5);
+        MRK3Save::setHint(1);
+        COMinigames* host = playing(c.fromSummary, true);
+        host->addProgress(2);
+        if (c.end == kHeartsGone) {
+            host->endGame("incomplete");
+        } else if (c.end == kTimeUp) {
+            host->onKeyDown(nullptr, 150);
+            host->onKeyDown(nullptr, 150);
+        } else {
+            pressKey(169);
+        }
+        steps(61);
+        finishAnnouncement();
+        const bool won = c.end == kWon;
+        const char* padType =
+            won ? (c.fromSummary ? "minigameSummary" : "minigameSummary2")
+                : (c.fromSummary ? "minigameSummaryFail" : "minigameSummaryFail2");
+        ASSERT_TRUE(childOfType(host->owner(), padType));
+        pressKey(c.key);
+        pressKey(c.key);
+        steps(61);
+        const int stars = won && c.fromSummary ? 8 : 5;
+        const int hints = won && !c.fromSummary ? 3 : 1;
+        EXPECT_EQ(host->getProgress(), won ? 3 : 2);
+        EXPECT_EQ(host->isWinCredited(), won);
+        EXPECT_EQ(host->getResult(), won ? "completed" : "incomplete");
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), stars);
+        EXPECT_EQ(MRK3Save::getHint(), hints);
+        PLProfileSystem::destroy();
+        ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
+        EXPECT_EQ(MRK3Save::getUpgradeStar(), stars);
+        EXPECT_EQ(MRK3Save::getHint(), hints);
+        root->removeChild(host->owner());
+        steps(1);
+    }
+}
+
 // The result pads answer Enter with the button drawn as the main one ("Again" where offered)
 // and Escape with the map beside it; a pad of the map alone leaves Escape alone.
 struct MinigamePadKeyCase {
