@@ -688,6 +688,13 @@ public:
             if (event.type == SDL_WINDOWEVENT && uncoversPixels(event.window.event)) {
                 m_redrawPending = true;
             }
+            // SDL follows a close with its quit only when no other window of the process is
+            // open and no hint says otherwise: the close itself is what ends the game.
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                m_window && event.window.windowID == SDL_GetWindowID(m_window)) {
+                m_pending.push_back({Msg::Destroy, 0, 0});
+                continue;
+            }
             std::vector<WindowMessage> out;
             translateSdlEvent(event, out);
             m_pending.insert(m_pending.end(), out.begin(), out.end());
