@@ -528,6 +528,12 @@ public:
         if (liveBackend() == this) {
             liveBackend() = nullptr;
         }
+        // Destroying a shown window waits for the display server to confirm it is unmapped,
+        // a tenth of a second and more on a busy desktop; at the program's end the server
+        // takes the window away with the connection.
+        if (programEnding()) {
+            return;
+        }
         if (m_window) {
             SDL_DestroyWindow(m_window);
         }
