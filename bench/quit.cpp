@@ -213,8 +213,10 @@ int child(double minutes, const std::string& way, const std::string& screen, int
     char framesLine[64];
     std::snprintf(framesLine, sizeof framesLine, "frames until the quit (%d)", frames);
     part(framesLine);
-    // The game's shut-down, step by step; each step it then finds done costs it nothing.
+    // As the engine's shut-down step begins; then the game's shut-down, step by step (each
+    // step it then finds done costs it nothing).
     os::releaseTerminationRequests();
+    os::noteProgramEnding();
     PLWatchThread::stopAssetsMonitor();
     part("the asset watcher's thread");
     PLImage::stopDecodingAhead();
