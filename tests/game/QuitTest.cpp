@@ -214,7 +214,7 @@ TEST_P(QuitOnPadsTest, EndsTheGameOnEveryPadWithTheFileItsOtherWaysOffLeave) {
         askToEnd();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(untilTheGameEnds(0.5)) << "the request to end was lost";
-        // The rest of the program's way out: its shut-down and the profile system's end.
+        // The rest of the program's way out: its shut-down, which must save nothing more.
         game.shutDown();
         started = false;
         EXPECT_EQ(playerFile(), onThePad);
