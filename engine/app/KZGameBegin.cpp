@@ -17,6 +17,7 @@ KZLibShutdownGuard::~KZLibShutdownGuard() {
     // No frame is left to take a request to end: one that comes while the shut-down hangs (on a
     // display that has gone, say) ends the process.
     os::releaseTerminationRequests();
+    os::noteProgramEnding();
     if (KZGameApp* app = KZGameApp::getApplication()) {
         app->shutDown();
     }

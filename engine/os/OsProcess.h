@@ -15,6 +15,11 @@ bool takeTerminationRequest();
 // ended.
 void releaseTerminationRequests();
 
+// The program's last shut-down has begun: what the end of the process takes away anyway (the
+// window, the display's connection) is left to it rather than waited for.
+void noteProgramEnding();
+bool programEnding();
+
 // Whether a window can be shown: SDL_VIDEODRIVER names a driver, or DISPLAY or WAYLAND_DISPLAY
 // names a display server. Without either SDL falls back to a driver nobody can see.
 bool displayAvailable();

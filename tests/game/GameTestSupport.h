@@ -107,7 +107,9 @@ protected:
 
     void start() {
         PLWindow::destroy();
-        PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(window));
+        if (!onSdlWindow) {
+            PLWindow::useBackend(std::make_unique<os::TestWindowBackend>(window));
+        }
         ASSERT_TRUE(game.startUp());
         started = true;
         KZEntitySystem::instance()->getRoot()->eventUpdate.connect(this, &GameStartUpTest::onStep);
@@ -149,6 +151,8 @@ protected:
     std::vector<double> sleeps;
     int steps = 0;
     bool started = false;
+    // The window on SDL's own back end (its offscreen driver) rather than the test's.
+    bool onSdlWindow = false;
 };
 
 // The game in-process on the tree the build generated, as it runs beside the executable, with
@@ -185,7 +189,9 @@ protected:
     // after closing it: the game shuts down, what the process held goes with it (the music
     // first, as it holds sounds) and a new Game starts where the first stood.
     void startTheProgramAgain() {
-        game.shutDown();
+        if (started) {
+            game.shutDown();
+        }
         started = false;
         KZMusic::destroy();
         PLProfileSystem::destroy();

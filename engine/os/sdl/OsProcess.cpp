@@ -18,6 +18,7 @@ namespace os {
 namespace {
 
 std::atomic<bool> g_terminationRequested{false};
+bool g_programEnding = false;
 
 void onTerminationSignal(int) {
     g_terminationRequested.store(true);
@@ -61,6 +62,14 @@ void releaseTerminationRequests() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void noteProgramEnding() {
+    g_programEnding = true;
+}
+
+bool programEnding() {
+    return g_programEnding;
 }
 
 bool displayAvailable() {

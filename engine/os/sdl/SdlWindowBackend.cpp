@@ -528,6 +528,12 @@ public:
         if (liveBackend() == this) {
             liveBackend() = nullptr;
         }
+        // Destroying a shown window waits for the display server to confirm it is unmapped,
+        // a tenth of a second and more on a busy desktop; at the program's end the server
+        // takes the window away with the connection.
+        if (programEnding()) {
+            return;
+        }
         if (m_window) {
             SDL_DestroyWindow(m_window);
         }
@@ -687,6 +693,13 @@ public:
             }
             if (event.type == SDL_WINDOWEVENT && uncoversPixels(event.window.event)) {
                 m_redrawPending = true;
+            }
+            // SDL follows a close with its quit only when no other window of the process is
+            // open and no hint says otherwise: the close itself is what ends the game.
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                m_window && event.window.windowID == SDL_GetWindowID(m_window)) {
+                m_pending.push_back({Msg::Destroy, 0, 0});
+                continue;
             }
             std::vector<WindowMessage> out;
             translateSdlEvent(event, out);
