@@ -530,8 +530,9 @@ public:
         }
         // Destroying a shown window waits for the display server to confirm it is unmapped,
         // a tenth of a second and more on a busy desktop; at the program's end the server
-        // takes the window away with the connection.
-        if (programEnding()) {
+        // takes the window away with the connection. A window that changed the display's
+        // mode is still destroyed: only SDL puts the desktop's own mode back.
+        if (programEnding() && !changedDisplayMode()) {
             return;
         }
         if (m_window) {
@@ -750,6 +751,12 @@ private:
     static SdlWindowBackend*& liveBackend() {
         static SdlWindowBackend* backend = nullptr;
         return backend;
+    }
+
+    // Exclusive full screen, as opposed to a desktop-sized window.
+    bool changedDisplayMode() const {
+        return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                               SDL_WINDOW_FULLSCREEN;
     }
 
     static void onDisplayLost() {
