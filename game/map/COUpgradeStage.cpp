@@ -399,6 +399,7 @@ void COUpgradeStage::onTutorialFinished(KZEntity* tutorial) {
         entity->removeFromParent();
     }
     d->tutorial = nullptr;
+    closeRingedBuy();
     setVisible(d->exitButton, true);
 }
 
@@ -565,6 +566,15 @@ void COUpgradeStage::leaveHovered() {
 KZEntity* COUpgradeStage::shownItem(const UpgradeArea& area) const {
     const int level = area.kind == "Slot" ? savedLevel(area.name, area.kind) : 1;
     auto entity = area.levels.find(level);
+    // Whatever opens next is the player's.
+    d->ringedItem = nullptr;
+}
+
+void COUpgradeStage::closeRingedBuy() {
+    if (d->ringedItem && d->hoveredItem == d->ringedItem) {
+        leaveHovered();
+    }
+    d->ringedItem = nullptr;
     return entity == area.levels.end() || !d->items.count(entity->second) ? nullptr
                                                                           : entity->second;
 }
@@ -576,6 +586,10 @@ void COUpgradeStage::openRingedBuy() {
     auto* buyLook = d->upgradeButton ? d->upgradeButton->getComponent<CO2DRenderable>() : nullptr;
     if (!runner || !stage || !buy || !buyLook || buyLook->getOwnVisible() || d->confirmPad) {
         return;
+    // What a step opened goes with the step.
+    if (d->ringedItem && (!runner || runner->stepNumber() != d->ringedStep)) {
+        closeRingedBuy();
+    }
     }
     for (const TutorialLight& light : runner->step().lights) {
         CO2DNode* ring = light.entity ? light.entity->getComponent<CO2DNode>() : nullptr;
@@ -599,6 +613,8 @@ void COUpgradeStage::openRingedBuy() {
         }
     }
 }
+                d->ringedItem = d->hoveredItem;
+                d->ringedStep = runner->stepNumber();
 
 void COUpgradeStage::onAreaMouseIn(KZEntity* zone) {
     flushHover();

@@ -78,6 +78,8 @@ private:
     // Buy while no other is open, so the ring never marks an empty spot.
     void openRingedBuy();
     KZEntity* viewChild(const std::string& key) const;
+    // Closes what openRingedBuy opened unless the player has pointed at something since.
+    void closeRingedBuy();
 
     std::unique_ptr<COUpgradeStagePrivate> d;
 };
