@@ -72,7 +72,7 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
 
 // The first visit's last step rings the restock's Buy and opens it, with the station's next
 // level; once the tutorial is over the screen shows the saved state: no Buy, the station at
-// level 1.
+// level 1, and no badge on the gift station, whose one level was never raised.
 TEST_F(BetweenDaysPictureTest, TheUpgradeScreenAfterItsTutorialShowsTheSavedState) {
     PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
     MRK3Save::setUpgradeHeart(10);
@@ -96,6 +96,9 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenAfterItsTutorialShowsTheSavedStat
     renderScreen("upgrade-after-the-tutorial");
     expectShot(160, 168, Rgb{200, 230, 227}, "the shop's wall where the Buy stood");
     expectShot(250, 246, Rgb{215, 95, 65}, "level 1: no second slot", 30);
+    const Rgb gift = shot(572, 197);
+    EXPECT_FALSE(gift.r > 200 && gift.g < 110 && gift.b < 110)
+        << "a badge on the gift station: " << gift.r << "," << gift.g << "," << gift.b;
 }
 
 namespace {

@@ -276,7 +276,8 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_3")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSlot")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSpeed")));
-    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("giftStationSlot"))); // nothing to sell
+    // One level only: nothing was ever raised, so no badge contradicts its "Lv 1".
+    EXPECT_FALSE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
     EXPECT_FALSE(isVisible(d->maxIcons->getByKey("assemblyStationSlot")));
     // Staff: the hired one shows its figure, the other not.
     const UpgradeItem& restocker = d->items[viewChild("i_station_restock_NPC_x_1")];
@@ -1110,6 +1111,69 @@ TEST_F(UpgradeStageTest, AClickThatEndsAStepReachesNothingUnderIt) {
         click(int(at.x), int(at.y));
         steps(1);
         EXPECT_NE(d->confirmPad, nullptr);
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
+// A badge shows on its own item exactly while that item stands at the last of its levels: not
+// on a station with one level, nor on one not open yet, nor after the level went down.
+TEST_F(UpgradeStageTest, EachMaximumBadgeSitsOnItsItemAndAgreesWithIt) {
+    const struct {
+        const char* name;
+        const char* station;
+        const char* kind;
+        int level;
+        bool open;
+        bool badge;
+        const char* item; // the item entity the badge stands on
+    } cases[] = {
+        {"slots at the last level", "restock", "Slot", 3, true, true, "i_station_restock_x_slot_3"},
+        {"slots below it", "restock", "Slot", 2, true, false, "i_station_restock_x_slot_2"},
+        {"the box at its last level", "magicalBox", "Slot", 3, true, true,
+         "i_station_magicalBox_x_upgrade_3"},
+        {"the box at its last, not open yet", "magicalBox", "Slot", 3, false, false,
+         "i_station_magicalBox_x_upgrade_3"},
+        {"a station of one level", "giftStation", "Slot", 1, true, false,
+         "i_station_assembly_giftStation_x_slot_1"},
+        {"a station of one level, not open yet", "giftStation", "Slot", 1, false, false,
+         "i_station_assembly_giftStation_x_slot_1"},
+        {"hired staff", "restock", "Speed", 2, true, true, "i_station_restock_NPC_x_1"},
+        {"staff not hired", "restock", "Speed", 1, true, false, "i_station_restock_NPC_x_1"},
+        {"hired staff of a station not open yet", "giftStation", "Speed", 2, false, false,
+         "i_station_assembly_giftStation_NPC_x_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MRK3Save::setStationUpgrade(c.station, c.kind, c.level);
+        MRK3Save::setMallFlag(c.station, c.open);
+        open();
+        const std::string key = std::string(c.station) + c.kind;
+        KZEntity* badge = d->maxIcons->getByKey(key);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(isVisible(badge), c.badge);
+        // Every other badge stays hidden.
+        for (int i = 0; i < d->maxIcons->getNumChildren(); ++i) {
+            KZEntity* other = d->maxIcons->getChildAt(i);
+            if (other != badge) {
+                EXPECT_FALSE(isVisible(other)) << d->maxIcons->getChildKey(other);
+            }
+        }
+        if (c.badge) {
+            const KZ2DVec centre = centreOf(badge);
+            CO2DNode* item = viewChild(c.item)->getComponent<CO2DNode>();
+            const KZ2DVec lo = item->localToScreen(KZ2DVec(0, 0));
+            const KZ2DVec hi = item->localToScreen(KZ2DVec(item->getWidth(), item->getHeight()));
+            EXPECT_TRUE(centre.x >= lo.x && centre.x <= hi.x && centre.y >= lo.y &&
+                        centre.y <= hi.y + 40.0f)
+                << "the badge at " << centre.x << "," << centre.y << " is off " << c.item;
+            // A level lowered since (a save put back) takes the badge away.
+            MRK3Save::setStationUpgrade(c.station, c.kind, 1);
+            upgrade->refresh();
+            EXPECT_FALSE(isVisible(badge));
+        }
+        MRK3Save::setStationUpgrade(c.station, c.kind, 1);
+        MRK3Save::setMallFlag(c.station, true);
         root->removeChild(stageEntity);
         root->update(0.0f);
     }
