@@ -230,6 +230,8 @@ private:
     void markRequest(KZEntity* item);
     // Whether a click (or Return) now answers the current "click" step; marks the success.
     bool answerClick();
+    // Whether the entity is the tutorial's own or drawn under it on its host's screen.
+    bool drawnUnder(KZEntity* picked) const;
 
     std::unique_ptr<COTutorialPrivate> d;
 };

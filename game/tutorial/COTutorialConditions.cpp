@@ -324,12 +324,26 @@ bool COTutorial::answerClick() {
     return true;
 }
 
-void COTutorial::onMouseUp(KZEntity*, int, int) {
+bool COTutorial::drawnUnder(KZEntity* picked) const {
+    KZEntity* self = owner();
+    KZEntity* host = self->getParent();
+    for (KZEntity* e = picked; e && host; e = e->getParent()) {
+        if (e == self) {
+            return true;
+        }
+        if (e->getParent() == host) {
+            return host->getChildIndex(e) < host->getChildIndex(self);
+        }
+    }
+    return false;
+}
+
+void COTutorial::onMouseUp(KZEntity* picked, int, int) {
     // The map and the upgrade screen leave their floor open under a step (the upgrade screen's
     // steps are pointed through): the click that moves the step on must not also reach a tile
-    // or a Buy under it. The day gates its floor with the blocker and the pick-up gate, and
-    // its Menu and Skip take their clicks.
-    if (answerClick() && d->onScreen) {
+    // or a Buy under it. A pad over the screen (a notice) keeps its click; the day gates its
+    // floor with the blocker and the pick-up gate, and its Menu and Skip take their clicks.
+    if (answerClick() && d->onScreen && drawnUnder(picked)) {
         KZCOInputSystem::instance()->claimClick();
     }
 }
