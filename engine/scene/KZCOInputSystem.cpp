@@ -82,6 +82,8 @@ struct KZCOInputSystem::Private {
     KZVecSet<int> mouseOver;
     int leftPressed = 0;
     int rightPressed = 0;
+    // Set by claimClick while a release is routed; that release clicks nothing.
+    bool clickClaimed = false;
     bool modifiers[4] = {false, false, false, false};
     // The last look under the pointer: where, and the picked entity with its ancestors.
     bool lookValid = false;
@@ -361,6 +363,7 @@ void KZCOInputSystem::routeMouse(const INEVENT& record) {
             requestFocusWith(m->owner());
         }
     } else if (record.action == INEVENT::ACTION_UP) {
+        p.clickClaimed = false;
         if (COMouse* m = mouse.get()) {
             (right ? m->eventRightMouseUp : m->eventLeftMouseUp).raise(m->owner(), x, y);
         }
@@ -370,7 +373,8 @@ void KZCOInputSystem::routeMouse(const INEVENT& record) {
         // of its mouse-sensitive descendants.
         int& pressed = right ? p.rightPressed : p.leftPressed;
         const int pressedId = pressed;
-        KZEntity* target = entityById(pressedId);
+        KZEntity* target = p.clickClaimed ? nullptr : entityById(pressedId);
+        p.clickClaimed = false;
         if (target && p.mouseOver.contains(pressedId)) {
             KZEntityPtr keepTarget = target->selfRef();
             if (COMouse* m = target->getComponent<COMouse>()) {
@@ -452,6 +456,10 @@ void KZCOInputSystem::updateMouseOver(COMouse* picked) {
         }
     }
     p.mouseOver = chain;
+}
+
+void KZCOInputSystem::claimClick() {
+    m_private->clickClaimed = true;
 }
 
 // ---- focus ----------------------------------------------------------------------------------

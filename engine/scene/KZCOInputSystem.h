@@ -42,6 +42,10 @@ class KZCOInputSystem : public KZObject,
     void focusNextGroup();
     void focusPreviousGroup();
 
+    // Called by a listener of the global button-up events: the release being routed has
+    // answered that listener, so the pressed entity gets no click from it.
+    void claimClick();
+
     bool getShiftIsDown() const;
     bool getCtrlIsDown() const;
     int getMouseX() const;

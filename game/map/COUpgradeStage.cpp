@@ -399,6 +399,7 @@ void COUpgradeStage::onTutorialFinished(KZEntity* tutorial) {
         entity->removeFromParent();
     }
     d->tutorial = nullptr;
+    closeRingedBuy();
     setVisible(d->exitButton, true);
 }
 
@@ -440,10 +441,15 @@ int COUpgradeStage::savedLevel(const std::string& name, const std::string& kind)
 }
 
 bool COUpgradeStage::isMaxed(const std::string& upgradeKey, const UpgradeItem& item) const {
-    if (upgradeKey.find("Slot") != std::string::npos) {
-        return item.cost == -1;
+    // A locked station has reached nothing yet, and one with a single level was never raised:
+    // a badge there would contradict the "Lv 1" or "Opens on a later day" it shows.
+    if (!item.available) {
+        return false;
     }
-    return MRK3Save::getStationLevel(upgradeKey) == 2;
+    if (item.kind == "Slot") {
+        return item.cost == -1 && item.level > 1;
+    }
+    return item.kind == "Speed" && MRK3Save::getStationLevel(upgradeKey) == 2;
 }
 
 void COUpgradeStage::flushHover() {
@@ -560,6 +566,15 @@ void COUpgradeStage::leaveHovered() {
     hidePad();
     d->hideRequested = false;
     d->hoveredArea = nullptr;
+    // Whatever opens next is the player's.
+    d->ringedItem = nullptr;
+}
+
+void COUpgradeStage::closeRingedBuy() {
+    if (d->ringedItem && d->hoveredItem == d->ringedItem) {
+        leaveHovered();
+    }
+    d->ringedItem = nullptr;
 }
 
 KZEntity* COUpgradeStage::shownItem(const UpgradeArea& area) const {
@@ -571,6 +586,10 @@ KZEntity* COUpgradeStage::shownItem(const UpgradeArea& area) const {
 
 void COUpgradeStage::openRingedBuy() {
     COTutorial* runner = d->tutorial ? d->tutorial->getComponent<COTutorial>() : nullptr;
+    // What a step opened goes with the step.
+    if (d->ringedItem && (!runner || runner->stepNumber() != d->ringedStep)) {
+        closeRingedBuy();
+    }
     CO2DNode* stage = owner()->getComponent<CO2DNode>();
     CO2DNode* buy = d->upgradeButton ? d->upgradeButton->getComponent<CO2DNode>() : nullptr;
     auto* buyLook = d->upgradeButton ? d->upgradeButton->getComponent<CO2DRenderable>() : nullptr;
@@ -594,6 +613,8 @@ void COUpgradeStage::openRingedBuy() {
             if (centre.x >= from.x && centre.x <= from.x + buy->getWidth() && centre.y >= from.y &&
                 centre.y <= from.y + buy->getHeight()) {
                 onAreaMouseIn(zone);
+                d->ringedItem = d->hoveredItem;
+                d->ringedStep = runner->stepNumber();
                 return;
             }
         }
@@ -786,7 +807,7 @@ void COUpgradeStage::onConfirmOk(KZEntity*) {
     const int hearts = std::max(MRK3Save::getUpgradeHeart(), 0);
     const bool floor = item.name == "floorTile";
     const bool maxed = floor ? MRK3Save::hasFloorTile() : isMaxed(item.upgradeKey(), item);
-    if (maxed || item.cost < 0 || item.cost > hearts) {
+    if (maxed || !item.available || item.cost < 0 || item.cost > hearts) {
         KZLOG_ERROR("%s: %s%s cannot be bought now (cost %d, hearts %d)", kWho, item.name.c_str(),
                     item.kind.c_str(), item.cost, hearts);
         closeConfirmPad();
@@ -829,6 +850,7 @@ void COUpgradeStage::refresh() {
         const bool speed = !entities.empty() && d->items[entities.front()].kind == "Speed";
         const int level = speed ? savedLevel(d->items[entities.front()].name, "Speed")
                                 : MRK3Save::getStationLevel(key);
+        bool maxed = false;
         for (std::size_t i = 0; i < entities.size(); ++i) {
             KZEntity* entity = entities[i];
             UpgradeItem& item = d->items[entity];
@@ -871,12 +893,14 @@ void COUpgradeStage::refresh() {
                 }
                 setVisible(item.npcFigure, level != 1);
             }
-            if (isMaxed(key, item) && d->maxIcons) {
-                setVisible(d->maxIcons->getByKey(key), true);
-            }
+            maxed = maxed || isMaxed(key, item);
             if (item.kind == "Slot") {
                 item.nextLevelEntity = i + 1 < entities.size() ? entities[i + 1] : nullptr;
             }
+        }
+        // The badge follows the level shown, a lower one after a reset of the save included.
+        if (d->maxIcons) {
+            setVisible(d->maxIcons->getByKey(key), maxed);
         }
         if (key == recommended) {
             setVisible(d->recommendMarker, level == 1);

@@ -49,6 +49,7 @@ class COUpgradeStage : public KZComponent {
     void flushHover();
     // Undoes the balloon and preview of the item pointed at before, and drops its pending hide.
     void leaveHovered();
+    // Whether the item stands at the last of several levels: its maximum badge shows.
     bool isMaxed(const std::string& upgradeKey, const UpgradeItem& item) const;
     void markCurrentTile();
 
@@ -77,6 +78,8 @@ private:
     // A tutorial step that rings where a station's Buy stands opens that station's balloon and
     // Buy while no other is open, so the ring never marks an empty spot.
     void openRingedBuy();
+    // Closes what openRingedBuy opened unless the player has pointed at something since.
+    void closeRingedBuy();
     KZEntity* viewChild(const std::string& key) const;
 
     std::unique_ptr<COUpgradeStagePrivate> d;

@@ -61,6 +61,9 @@ struct COUpgradeStagePrivate {
     KZEntity* hoveredArea = nullptr;
 
     KZEntity* tutorial = nullptr;
+    // The item whose balloon and Buy a tutorial step opened, and that step's number.
+    KZEntity* ringedItem = nullptr;
+    int ringedStep = 0;
     bool attached = false;
     bool leaving = false;
     bool dayAhead = false;

@@ -158,6 +158,7 @@ class COTutorial : public KZComponent {
     const std::map<std::string, bool>& restrictions() const;
 
     // Success listeners; a success only sets the flag, the step changes at the next update.
+    // On a screen host the click that answers a "click" step goes no further.
     void onMouseUp(KZEntity* entity, int x, int y);
     void onKeyUp(KZEntity* entity, int key);
     void checkCarriedItems(KZEntity* item);
@@ -227,6 +228,10 @@ private:
     // Keeps a step listener so that the step's end cuts it.
     void keep(KZEventConnection* connection);
     void markRequest(KZEntity* item);
+    // Whether a click (or Return) now answers the current "click" step; marks the success.
+    bool answerClick();
+    // Whether the entity is the tutorial's own or drawn under it on its host's screen.
+    bool drawnUnder(KZEntity* picked) const;
 
     std::unique_ptr<COTutorialPrivate> d;
 };

@@ -13,6 +13,7 @@
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/KZCOInputSystem.h"
 #include "tutorial/MapTutorialEvents.h"
 #include "tutorial/TutorialScript.h"
 #include "ui/COTimer.h"
@@ -306,28 +307,52 @@ void COTutorial::wireSuccess() {
 
 // ---- success listeners
 
-void COTutorial::onMouseUp(KZEntity*, int, int) {
-    if (d->step->successType != "click") {
-        return;
+bool COTutorial::answerClick() {
+    if (d->step->successType != "click" || d->finished) {
+        return false;
     }
     if (COPlayStage* stage = currentPlayStage()) {
-        const bool balloonShown =
-            d->balloon ? d->balloon->getComponent<CO2DRenderable>() &&
-                             d->balloon->getComponent<CO2DRenderable>()->getVisible()
-                       : !d->balloonHidden;
+        const bool balloonShown = d->balloon
+                                      ? d->balloon->getComponent<CO2DRenderable>() &&
+                                            d->balloon->getComponent<CO2DRenderable>()->getVisible()
+                                      : !d->balloonHidden;
         if (stage->pauseCount() > 0 || !stage->isTutorialPending() || !balloonShown) {
-            return;
+            return false;
         }
     }
     succeed();
+    return true;
 }
 
-void COTutorial::onKeyUp(KZEntity* entity, int key) {
+bool COTutorial::drawnUnder(KZEntity* picked) const {
+    KZEntity* self = owner();
+    KZEntity* host = self->getParent();
+    for (KZEntity* e = picked; e && host; e = e->getParent()) {
+        if (e == self) {
+            return true;
+        }
+        if (e->getParent() == host) {
+            return host->getChildIndex(e) < host->getChildIndex(self);
+        }
+    }
+    return false;
+}
+
+void COTutorial::onMouseUp(KZEntity* picked, int, int) {
+    // The map and the upgrade screen leave their floor open under a step (the upgrade screen's
+    // steps are pointed through): the click that moves the step on must not also reach a tile
+    // or a Buy under it. A pad over the screen (a notice) keeps its click; the day gates its
+    // floor with the blocker and the pick-up gate, and its Menu and Skip take their clicks.
+    if (answerClick() && d->onScreen && drawnUnder(picked)) {
+        KZCOInputSystem::instance()->claimClick();
+    }
+}
+
+void COTutorial::onKeyUp(KZEntity*, int key) {
     // A pad over the step answers Enter itself.
     if (key == kReturnKeyCode && !COPadKeys::padTakes(key)) {
-        onMouseUp(entity, 0, 0);
-    } else if (key == kEscapeKeyCode && d->onScreen && !d->finished &&
-               !COPadKeys::padTakes(key)) {
+        answerClick();
+    } else if (key == kEscapeKeyCode && d->onScreen && !d->finished && !COPadKeys::padTakes(key)) {
         // The map and the upgrade screen show no Skip: Escape leaves their tutorial, which then
         // counts as seen, so no step can hold the screen for good.
         KZLOG_DEBUG("%s: %s left with Escape", kWho, tutorial::scriptPath(d->name).c_str());

@@ -10,6 +10,7 @@
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/COMouse.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 #include "ui/CO2DPLText.h"
 
@@ -67,6 +68,37 @@ TEST_F(BetweenDaysPictureTest, TheUpgradeScreenWithTheRestockBalloon) {
     // The gift station is open, the assembly station not.
     expectShot(550, 298, Rgb{120, 75, 190}, "the gift station", 40);
     expectShot(910, 298, Rgb{70, 70, 70}, "the closed assembly station, grey", 30);
+}
+
+// The first visit's last step rings the restock's Buy and opens it, with the station's next
+// level; once the tutorial is over the screen shows the saved state: no Buy, the station at
+// level 1, and no badge on the gift station, whose one level was never raised.
+TEST_F(BetweenDaysPictureTest, TheUpgradeScreenAfterItsTutorialShowsTheSavedState) {
+    PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+    MRK3Save::setUpgradeHeart(10);
+    MRK3Save::setMallFlag("giftStation", true);
+    KZEntity* stage = root->appendNewChild("upgradeStage");
+    COUpgradeStagePrivate* d = stage->getComponent<COUpgradeStage>()->priv();
+    ASSERT_NE(d->tutorial, nullptr);
+    COTutorial* tutorial = d->tutorial->getComponent<COTutorial>();
+    steps(2);
+    while (d->tutorial && tutorial->stepNumber() < 3) {
+        tutorial->onMouseUp(nullptr, 0, 0);
+        steps(2);
+    }
+    ASSERT_NE(d->tutorial, nullptr);
+    renderScreen("upgrade-tutorial-rings-the-buy");
+    expectShot(160, 168, Rgb{247, 197, 49}, "the ringed Buy", 40);
+    expectShot(250, 246, Rgb{244, 162, 97}, "the second slot of level 2, previewed");
+    tutorial->onMouseUp(nullptr, 0, 0);
+    steps(2);
+    ASSERT_EQ(d->tutorial, nullptr);
+    renderScreen("upgrade-after-the-tutorial");
+    expectShot(160, 168, Rgb{200, 230, 227}, "the shop's wall where the Buy stood");
+    expectShot(250, 246, Rgb{215, 95, 65}, "level 1: no second slot", 30);
+    const Rgb gift = shot(572, 197);
+    EXPECT_FALSE(gift.r > 200 && gift.g < 110 && gift.b < 110)
+        << "a badge on the gift station: " << gift.r << "," << gift.g << "," << gift.b;
 }
 
 namespace {

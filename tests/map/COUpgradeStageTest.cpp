@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -275,7 +276,8 @@ TEST_F(UpgradeStageTest, TheScreenShowsTheSavedState) {
     EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_3")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSlot")));
     EXPECT_TRUE(isVisible(d->maxIcons->getByKey("restockSpeed")));
-    EXPECT_TRUE(isVisible(d->maxIcons->getByKey("giftStationSlot"))); // nothing to sell
+    // One level only: nothing was ever raised, so no badge contradicts its "Lv 1".
+    EXPECT_FALSE(isVisible(d->maxIcons->getByKey("giftStationSlot")));
     EXPECT_FALSE(isVisible(d->maxIcons->getByKey("assemblyStationSlot")));
     // Staff: the hired one shows its figure, the other not.
     const UpgradeItem& restocker = d->items[viewChild("i_station_restock_NPC_x_1")];
@@ -1000,6 +1002,178 @@ TEST_F(UpgradeStageTest, AStepRingingWhereABuyStandsShowsThatBuy) {
             EXPECT_EQ(d->items[d->hoveredItem].upgradeKey(), "restockSlot");
             EXPECT_TRUE(isVisible(d->upgradeButton));
         }
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
+// What a step opened through its ring (the restock's balloon, its Buy and its next level shown
+// as if bought) goes with the step, however it ends; the player's own pointing opens them
+// again afterwards.
+TEST_F(UpgradeStageTest, TheRingedBuyGoesWithItsStep) {
+    const struct {
+        const char* name;
+        const char* after; // a step after the ringing one
+        std::function<void(COTutorial*)> end;
+        bool tutorialLeft;
+    } cases[] = {
+        {"its click ends the tutorial", "", [](COTutorial* t) { t->onMouseUp(nullptr, 0, 0); },
+         false},
+        {"Escape leaves the tutorial", "",
+         [](COTutorial*) { KZCOInputSystem::instance()->eventKeyUp.raise(nullptr, 128); }, false},
+        {"its click moves on to a step without a ring",
+         "step.2.type=hearts;\nstep.2.size=small;\nstep.2.x=600;\nstep.2.y=400;\n"
+         "step.2.button=1;\nstep.2.successType=click;\n",
+         [](COTutorial* t) { t->onMouseUp(nullptr, 0, 0); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        writeAsset("entityTypes/tutorial/mapTutorial5.kzc",
+                   std::string("step.1.type=buy;\nstep.1.size=small;\nstep.1.x=600;\n"
+                               "step.1.y=400;\nstep.1.button=1;\nstep.1.successType=click;\n"
+                               "step.1.lightSmall=175.128;\n") +
+                       c.after);
+        open();
+        steps(2);
+        ASSERT_NE(d->tutorial, nullptr);
+        ASSERT_TRUE(isVisible(d->upgradeButton));
+        ASSERT_TRUE(isVisible(viewChild("i_station_restock_x_slot_2")));
+        c.end(d->tutorial->getComponent<COTutorial>());
+        steps(2);
+        EXPECT_EQ(d->tutorial != nullptr, c.tutorialLeft);
+        EXPECT_FALSE(isVisible(d->pad));
+        EXPECT_FALSE(isVisible(d->upgradeButton));
+        // The station shows its real level.
+        EXPECT_FALSE(isVisible(viewChild("i_station_restock_x_slot_2")));
+        EXPECT_FLOAT_EQ(opacityOf(viewChild("i_station_restock_x_slot_1")), 1.0f);
+        // The player's pointing still opens the balloon and its Buy, and keeps them open.
+        upgrade->onAreaMouseIn(zone("z_station_restock_x_area_0"));
+        steps(2);
+        EXPECT_TRUE(isVisible(d->pad));
+        EXPECT_TRUE(isVisible(d->upgradeButton));
+        EXPECT_TRUE(isVisible(viewChild("i_station_restock_x_slot_2")));
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
+// The first visit's script answered by clicks on what lies under its steps: each click moves
+// the step on and reaches nothing else (no confirmation asks for a purchase unasked); once the
+// tutorial is over the same click does its own work.
+TEST_F(UpgradeStageTest, AClickThatEndsAStepReachesNothingUnderIt) {
+    const struct {
+        const char* name;
+        std::function<KZ2DVec(COUpgradeStage*)> at;
+    } cases[] = {
+        {"a floor tile",
+         [](COUpgradeStage* u) {
+             return centreOf(u->priv()->view->getByKey("f_upgradeFloorThumb_tile_1"));
+         }},
+        {"the tile's caption",
+         [](COUpgradeStage* u) {
+             KZEntity* tile = u->priv()->view->getByKey("f_upgradeFloorThumb_tile_2");
+             return centreOf(tile->getByKey("over"));
+         }},
+        {"the Buy the last step rings",
+         [this](COUpgradeStage* u) {
+             return buyOf(u->priv()->items[viewChild("i_station_restock_x_slot_1")]);
+         }},
+    };
+    openWindow(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLProfileSystem::instance()->getUserSet()->setBool("mapTutorial5", false);
+        open();
+        steps(2);
+        const KZ2DVec at = c.at(upgrade);
+        int answered = 0;
+        while (d->tutorial && answered < 5) {
+            const int step = d->tutorial->getComponent<COTutorial>()->stepNumber();
+            hover(int(at.x), int(at.y));
+            steps(1);
+            click(int(at.x), int(at.y));
+            steps(2);
+            ++answered;
+            EXPECT_EQ(d->confirmPad, nullptr) << "step " << step;
+            EXPECT_EQ(countChildrenOfType(stageEntity, "upgradeConfirmPad"), 0) << "step " << step;
+        }
+        EXPECT_EQ(answered, 3);
+        EXPECT_EQ(d->tutorial, nullptr);
+        EXPECT_EQ(MRK3Save::getUpgradeHeart(), 10);
+        EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), 1);
+        EXPECT_FALSE(MRK3Save::hasFloorTile());
+        // Now the click is the player's own.
+        hover(int(at.x), int(at.y));
+        steps(1);
+        hover(int(at.x), int(at.y));
+        steps(1);
+        click(int(at.x), int(at.y));
+        steps(1);
+        EXPECT_NE(d->confirmPad, nullptr);
+        root->removeChild(stageEntity);
+        root->update(0.0f);
+    }
+}
+
+// A badge shows on its own item exactly while that item stands at the last of its levels: not
+// on a station with one level, nor on one not open yet, nor after the level went down.
+TEST_F(UpgradeStageTest, EachMaximumBadgeSitsOnItsItemAndAgreesWithIt) {
+    const struct {
+        const char* name;
+        const char* station;
+        const char* kind;
+        int level;
+        bool open;
+        bool badge;
+        const char* item; // the item entity the badge stands on
+    } cases[] = {
+        {"slots at the last level", "restock", "Slot", 3, true, true, "i_station_restock_x_slot_3"},
+        {"slots below it", "restock", "Slot", 2, true, false, "i_station_restock_x_slot_2"},
+        {"the box at its last level", "magicalBox", "Slot", 3, true, true,
+         "i_station_magicalBox_x_upgrade_3"},
+        {"the box at its last, not open yet", "magicalBox", "Slot", 3, false, false,
+         "i_station_magicalBox_x_upgrade_3"},
+        {"a station of one level", "giftStation", "Slot", 1, true, false,
+         "i_station_assembly_giftStation_x_slot_1"},
+        {"a station of one level, not open yet", "giftStation", "Slot", 1, false, false,
+         "i_station_assembly_giftStation_x_slot_1"},
+        {"hired staff", "restock", "Speed", 2, true, true, "i_station_restock_NPC_x_1"},
+        {"staff not hired", "restock", "Speed", 1, true, false, "i_station_restock_NPC_x_1"},
+        {"hired staff of a station not open yet", "giftStation", "Speed", 2, false, false,
+         "i_station_assembly_giftStation_NPC_x_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MRK3Save::setStationUpgrade(c.station, c.kind, c.level);
+        MRK3Save::setMallFlag(c.station, c.open);
+        open();
+        const std::string key = std::string(c.station) + c.kind;
+        KZEntity* badge = d->maxIcons->getByKey(key);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(isVisible(badge), c.badge);
+        // Every other badge stays hidden.
+        for (int i = 0; i < d->maxIcons->getNumChildren(); ++i) {
+            KZEntity* other = d->maxIcons->getChildAt(i);
+            if (other != badge) {
+                EXPECT_FALSE(isVisible(other)) << d->maxIcons->getChildKey(other);
+            }
+        }
+        if (c.badge) {
+            const KZ2DVec centre = centreOf(badge);
+            CO2DNode* item = viewChild(c.item)->getComponent<CO2DNode>();
+            const KZ2DVec lo = item->localToScreen(KZ2DVec(0, 0));
+            const KZ2DVec hi = item->localToScreen(KZ2DVec(item->getWidth(), item->getHeight()));
+            EXPECT_TRUE(centre.x >= lo.x && centre.x <= hi.x && centre.y >= lo.y &&
+                        centre.y <= hi.y + 40.0f)
+                << "the badge at " << centre.x << "," << centre.y << " is off " << c.item;
+            // A level lowered since (a save put back) takes the badge away.
+            MRK3Save::setStationUpgrade(c.station, c.kind, 1);
+            upgrade->refresh();
+            EXPECT_FALSE(isVisible(badge));
+        }
+        MRK3Save::setStationUpgrade(c.station, c.kind, 1);
+        MRK3Save::setMallFlag(c.station, true);
         root->removeChild(stageEntity);
         root->update(0.0f);
     }

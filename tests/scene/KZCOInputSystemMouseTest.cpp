@@ -181,6 +181,48 @@ TEST_F(MouseRoutingTest, AClickNeedsTheReleaseOverThePressedEntity) {
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "rup B"), 1);
 }
 
+// A listener of the global release that answers it claims the click: the pressed entity hears
+// its up and no click. A claim holds for the release it was made in only.
+TEST_F(MouseRoutingTest, AClaimedReleaseClicksNothing) {
+    struct Claimer : KZEventListener {
+        bool claiming = false;
+        void onUp(KZEntity*, int, int) {
+            if (claiming) {
+                KZCOInputSystem::instance()->claimClick();
+            }
+        }
+    } claimer;
+    input->eventLeftMouseUp.connect(&claimer, &Claimer::onUp);
+    input->eventRightMouseUp.connect(&claimer, &Claimer::onUp);
+    mouseEntity(holder, "A", {0, 0, 100, 100});
+    move(10, 10);
+    route();
+    const struct {
+        const char* name;
+        bool claiming;
+        uint32_t button;
+        V heard;
+    } cases[] = {
+        {"claimed", true, 0, {"down A 10,10", "up A 10,10"}},
+        {"the next one, unclaimed", false, 0, {"down A 10,10", "up A 10,10", "click A"}},
+        {"claimed right", true, 1, {"rdown A", "rup A"}},
+        {"the next right one", false, 1, {"rdown A", "rup A", "rclick A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        claimer.claiming = c.claiming;
+        press(10, 10, c.button);
+        release(10, 10, c.button);
+        EXPECT_EQ(route(), c.heard);
+    }
+    // A claim made outside a release is gone by the next one.
+    input->claimClick();
+    claimer.claiming = false;
+    press(10, 10);
+    release(10, 10);
+    EXPECT_EQ(route(), (V{"down A 10,10", "up A 10,10", "click A"}));
+}
+
 TEST_F(MouseRoutingTest, GlobalEventsFollowTheLocalOnesInTheRootSpace) {
     KZEntity* root = system->getRoot();
     CO2DNode* rootNode = addNode(root, {-128, 0, 1280, 768});
