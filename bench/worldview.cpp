@@ -160,6 +160,8 @@ bool session(double perScreen, double rest) {
 
     clearRoot();
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    // Held while the session reads it: on slow frames the day may leave the root first.
+    KZEntityPtr keepStage = stage->selfRef();
     runFor(0.5);
     click(640, 612); // the intro pad's start
     runFor(perScreen);
@@ -172,6 +174,9 @@ bool session(double perScreen, double rest) {
     runFor(0.1);
     play->onCloseShopClicked(nullptr);
     runFor(perScreen);
+    if (!stage->getParent()) {
+        return fail("the day left before its summary was read");
+    }
     KZEntity* summary = play->priv()->summary;
     COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
     if (!summaryComponent) {
@@ -181,6 +186,7 @@ bool session(double perScreen, double rest) {
     // The minigames come in their own turn below: "Next" goes to the map.
     MRK3Save::setDueMinigame("");
     summaryComponent->onNext(nullptr);
+    keepStage.reset(); // the day goes as "Next" leaves it
     runFor(perScreen);
     KZEntity* mapFromSummary = rootChild("Rio_Map");
     if (!mapFromSummary) {
