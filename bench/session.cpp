@@ -80,6 +80,8 @@ bool session(double perScreen) {
 
     clearRoot();
     KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    // Held while the session reads it: on slow frames the day may leave the root first.
+    KZEntityPtr keepStage = stage->selfRef();
     runFor(0.5);
     click(640, 612); // the intro pad's start
     runFor(perScreen);
@@ -92,6 +94,9 @@ bool session(double perScreen) {
     runFor(0.1);
     play->onCloseShopClicked(nullptr);
     runFor(perScreen);
+    if (!stage->getParent()) {
+        return fail("the day left before its summary was read");
+    }
     KZEntity* summary = play->priv()->summary;
     COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
     if (!summaryComponent) {
@@ -99,6 +104,7 @@ bool session(double perScreen) {
     }
     report("summary");
     summaryComponent->onNext(nullptr);
+    keepStage.reset(); // the day goes as "Next" leaves it
     runFor(perScreen);
     if (!rootChild("Rio_Map")) {
         return fail("the summary's next did not open the map");

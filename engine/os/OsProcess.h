@@ -34,6 +34,9 @@ double secondsSinceProcessStart();
 // the system with each screen. SDL's picture-sized blocks are mapped on their own, in huge pages
 // where the system grants them (see SdlLargeBlocks.h). Called before other threads start.
 void tuneAllocator();
+// Gives the allocator's free pages back to the system, wherever they lie in its pool: for when a
+// screen has settled after a change, whose freed memory the pool would otherwise keep resident.
+void returnFreeHeap();
 
 // Writes the text and a line break to the debugger output (standard error).
 void writeDebugOutput(const std::string& text);

@@ -31,16 +31,17 @@ private:
     size_t m_at = 0;
 };
 
-bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+bool decodePng(PLByteReader& in, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                PLPixelOrder order = PLPixelOrder::RGBA);
 enum class PLJpegFailure { Damaged, Refused, OutOfMemory };
 // failure (when given) says why a decode failed: damaged data, a size or colour form refused
 // before decoding, or no memory for the pixels.
-bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                 PLJpegFailure* failure = nullptr, PLPixelOrder order = PLPixelOrder::RGBA);
 
-// The same, reading a file through the file system and logging what went wrong.
-bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
+// The same, reading a file through the file system and logging what went wrong. The PNG
+// reader keeps its long-standing name: RGBA is its default order, not the only one.
+bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                               int32_t& height, PLPixelOrder order = PLPixelOrder::RGBA);
-bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
+bool loadJpegFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                   int32_t& height, PLPixelOrder order = PLPixelOrder::RGBA);

@@ -19,9 +19,9 @@ private:
 
 } // namespace
 
-bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
+bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                               int32_t& height, PLPixelOrder order) {
-    rgba.clear();
+    pixels.clear();
     width = height = 0;
     KZFilePtr file = KZFileSystem::instance()->open(path, false);
     if (!file) {
@@ -29,7 +29,7 @@ bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgb
         return false;
     }
     FileReader reader(file.get());
-    const bool ok = decodePng(reader, rgba, width, height, order);
+    const bool ok = decodePng(reader, pixels, width, height, order);
     KZFileSystem::instance()->close(file.get());
     if (!ok) {
         KZLOG_ERROR("RICreateRGBAImageFromPNG: could not decode %s", path.c_str());
@@ -37,9 +37,9 @@ bool RICreateRGBAImageFromPNG(const std::string& path, std::vector<uint8_t>& rgb
     return ok;
 }
 
-bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width,
+bool loadJpegFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                   int32_t& height, PLPixelOrder order) {
-    rgba.clear();
+    pixels.clear();
     width = height = 0;
     KZFilePtr file = KZFileSystem::instance()->open(path, false);
     if (!file) {
@@ -48,7 +48,7 @@ bool loadJpegFile(const std::string& path, std::vector<uint8_t>& rgba, int32_t& 
     }
     FileReader reader(file.get());
     PLJpegFailure failure = PLJpegFailure::Damaged;
-    const bool ok = decodeJpeg(reader, rgba, width, height, &failure, order);
+    const bool ok = decodeJpeg(reader, pixels, width, height, &failure, order);
     KZFileSystem::instance()->close(file.get());
     if (!ok && failure == PLJpegFailure::Refused) {
         KZLOG_ERROR("JPEG :\nUnsupported size or colour components in %s\n", path.c_str());

@@ -99,7 +99,7 @@ struct JpegJob {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     SourceManager src;
-    std::vector<uint8_t>* rgba;
+    std::vector<uint8_t>* pixels;
     int32_t width, height;
     bool bgra;
     bool created;
@@ -160,7 +160,7 @@ int runDecode(JpegJob* job) {
     }
     const uint32_t w = cinfo->output_width, h = cinfo->output_height;
     try {
-        job->rgba->assign(size_t(w) * h * 4, 0);
+        job->pixels->assign(size_t(w) * h * 4, 0);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -172,7 +172,7 @@ int runDecode(JpegJob* job) {
         if (jpeg_read_scanlines(cinfo, line, 1) != 1) {
             return 0;
         }
-        convertRow(line[0], components, w, job->bgra, job->rgba->data() + size_t(y) * w * 4);
+        convertRow(line[0], components, w, job->bgra, job->pixels->data() + size_t(y) * w * 4);
     }
     jpeg_finish_decompress(cinfo);
     job->width = static_cast<int32_t>(w);
@@ -180,13 +180,13 @@ int runDecode(JpegJob* job) {
     return 1;
 }
 
-int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+int decodeJob(PLByteReader& in, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
               bool bgra) {
-    rgba.clear();
+    pixels.clear();
     width = height = 0;
     auto job = std::make_unique<JpegJob>();
     job->src.reader = &in;
-    job->rgba = &rgba;
+    job->pixels = &pixels;
     job->width = job->height = 0;
     job->bgra = bgra;
     job->created = false;
@@ -195,7 +195,7 @@ int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int3
         jpeg_destroy_decompress(&job->cinfo);
     }
     if (result != 1) {
-        rgba.clear();
+        pixels.clear();
         return result;
     }
     width = job->width;
@@ -205,9 +205,9 @@ int decodeJob(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int3
 
 } // namespace
 
-bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+bool decodeJpeg(PLByteReader& in, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                 PLJpegFailure* failure, PLPixelOrder order) {
-    const int result = decodeJob(in, rgba, width, height, order == PLPixelOrder::BGRA);
+    const int result = decodeJob(in, pixels, width, height, order == PLPixelOrder::BGRA);
     if (failure) {
         *failure = result == -1   ? PLJpegFailure::Refused
                    : result == -2 ? PLJpegFailure::OutOfMemory

@@ -22,7 +22,7 @@ struct PngContext {
     std::vector<png_bytep> rows;
     // Plain RGB files: one row converted before it is appended.
     std::vector<uint8_t> row;
-    std::vector<uint8_t>* rgba = nullptr;
+    std::vector<uint8_t>* pixels = nullptr;
     png_uint_32 width = 0, height = 0;
     int channels = 0;
     bool bgra = false;
@@ -77,12 +77,12 @@ void infoCallback(png_structp png, png_infop info) {
             for (png_uint_32 y = 0; y < ctx->height; ++y) {
                 ctx->rows[y] = ctx->decoded.data() + y * rowBytes;
             }
-            ctx->rgba->assign(outBytes, 0);
+            ctx->pixels->assign(outBytes, 0);
         } else {
             // Rows arrive once each, in order: the output grows a row at a time instead of
             // being cleared whole first.
-            ctx->rgba->clear();
-            ctx->rgba->reserve(outBytes);
+            ctx->pixels->clear();
+            ctx->pixels->reserve(outBytes);
         }
     } catch (const std::bad_alloc&) {
         ctx->failed = true;
@@ -113,20 +113,20 @@ void rowCallback(png_structp png, png_bytep newRow, png_uint_32 rowNum, int) {
     const size_t outRowBytes = size_t(ctx->width) * 4;
     if (ctx->interlaced) {
         png_progressive_combine_row(png, ctx->rows[rowNum], newRow);
-        expandRow(ctx, ctx->rows[rowNum], ctx->rgba->data() + rowNum * outRowBytes);
+        expandRow(ctx, ctx->rows[rowNum], ctx->pixels->data() + rowNum * outRowBytes);
         return;
     }
-    if (!newRow || ctx->rgba->size() != rowNum * outRowBytes) {
+    if (!newRow || ctx->pixels->size() != rowNum * outRowBytes) {
         return;
     }
     if (ctx->channels == 4) {
         // Appended straight from libpng's row: growing by resize would clear it first.
-        ctx->rgba->insert(ctx->rgba->end(), newRow, newRow + outRowBytes);
+        ctx->pixels->insert(ctx->pixels->end(), newRow, newRow + outRowBytes);
         return;
     }
     ctx->row.resize(outRowBytes);
     expandRow(ctx, newRow, ctx->row.data());
-    ctx->rgba->insert(ctx->rgba->end(), ctx->row.begin(), ctx->row.end());
+    ctx->pixels->insert(ctx->pixels->end(), ctx->row.begin(), ctx->row.end());
 }
 
 void endCallback(png_structp png, png_infop) {
@@ -163,12 +163,12 @@ bool setUp(PngContext* ctx) {
 
 } // namespace
 
-bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int32_t& height,
+bool decodePng(PLByteReader& in, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                PLPixelOrder order) {
-    rgba.clear();
+    pixels.clear();
     width = height = 0;
     PngContext ctx;
-    ctx.rgba = &rgba;
+    ctx.pixels = &pixels;
     ctx.bgra = order == PLPixelOrder::BGRA;
     bool ok = setUp(&ctx);
     std::vector<uint8_t> chunk(kChunk);
@@ -182,11 +182,11 @@ bool decodePng(PLByteReader& in, std::vector<uint8_t>& rgba, int32_t& width, int
     png_destroy_read_struct(&ctx.png, &ctx.info, nullptr);
     // Only a file read to its end yields a picture: no half-decoded pixels get out.
     if (!ok || ctx.failed || !ctx.done || !ctx.ready) {
-        rgba.clear();
+        pixels.clear();
         return false;
     }
     // Rows the file never delivered stay transparent black, as in an interlaced picture.
-    rgba.resize(size_t(ctx.width) * ctx.height * 4);
+    pixels.resize(size_t(ctx.width) * ctx.height * 4);
     width = static_cast<int32_t>(ctx.width);
     height = static_cast<int32_t>(ctx.height);
     return true;

@@ -1,7 +1,7 @@
 // SDL's picture-sized blocks are mapped on their own, everything else stays with the allocator
 // in place before, and each block goes back to whoever made it.
-#include "os/RenderDevice.h"
 #include "os/sdl/SdlLargeBlocks.h"
+#include "os/RenderDevice.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -122,11 +122,13 @@ TEST(SdlLargeBlocks, FreedBlocksAreKeptForTheNextOfTheirLengthUpToABound) {
     }
 
     // Kept ones no allocation took go back once idle long enough, and only then.
-    EXPECT_GT(os::keptSdlBlockLength(), 0u);
-    os::releaseSdlBlocksIdleFor(60);
-    EXPECT_GT(os::keptSdlBlockLength(), 0u);
-    os::releaseSdlBlocksIdleFor(0);
+    const size_t idle = os::keptSdlBlockLength();
+    EXPECT_GT(idle, 0u);
+    EXPECT_EQ(os::releaseSdlBlocksIdleFor(60), 0u);
+    EXPECT_EQ(os::keptSdlBlockLength(), idle);
+    EXPECT_EQ(os::releaseSdlBlocksIdleFor(0), idle) << "the length given back, to say so";
     EXPECT_EQ(os::keptSdlBlockLength(), 0u);
+    EXPECT_EQ(os::releaseSdlBlocksIdleFor(0), 0u);
 }
 
 TEST(SdlLargeBlocks, ASoftwareTextureOfAScreenPictureIsOneAndGoesWithIt) {

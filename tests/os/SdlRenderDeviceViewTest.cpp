@@ -22,9 +22,9 @@ struct DrawCase {
     const char* name;
     uint8_t r, g, b, a;
     os::Blend blend;
-    float x, y, width;         // the quad, square
-    float u0, u1;              // the texels drawn, across and down alike
-    os::ClipRect clip;         // none when empty
+    float x, y, width; // the quad, square
+    float u0, u1;      // the texels drawn, across and down alike
+    os::ClipRect clip; // none when empty
 };
 
 void draw(os::OffscreenCanvas& canvas, const os::TextureSource& source, const DrawCase& c) {
@@ -87,8 +87,8 @@ TEST(SdlRenderDeviceView, BgraPicturesDrawExactlyAsTheirRgbaSelves) {
             std::vector<uint8_t> drawn[2];
             for (int k = 0; k < 2; ++k) {
                 std::shared_ptr<os::DeviceTexture> cache;
-                const os::TextureSource source{k == 0 ? rgba.data() : bgra.data(), kSide, kSide,
-                                               &cache, 0, k == 1};
+                const os::TextureSource source{
+                    k == 0 ? rgba.data() : bgra.data(), kSide, kSide, &cache, 0, k == 1};
                 canvas->clear(40, 90, 160, 255);
                 draw(*canvas, source, c);
                 ASSERT_TRUE(canvas->readPixels(drawn[k]));
@@ -134,6 +134,79 @@ TEST(SdlRenderDeviceView, NoTextureIsMadeUntilADrawScalesThePicture) {
         drawAt(0.75f, 255, os::Blend::Alpha);
         EXPECT_EQ(pictureSized.count(), 1) << "the texture is kept for the next scaled draw";
     }
+}
+
+// A picture drawn scaled for a while (the world view's zoom) keeps no texture once it is drawn
+// texel for pixel or not at all: the texture goes after the idle time, the picture then draws
+// as it did, making its texture again when a draw scales it again. A picture whose texture is
+// in use keeps it; one that is gone is forgotten.
+TEST(SdlRenderDeviceView, TexturesNoDrawUsesGoAfterTheIdleTime) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    constexpr int kBig = 128;
+    SDL_Window* window = SDL_CreateWindow("idle", 0, 0, kBig + 20, kBig + 20, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(renderer);
+    {
+        os::SdlRenderDevice device(renderer);
+        std::vector<uint8_t> pixels[2];
+        std::shared_ptr<os::DeviceTexture> caches[2];
+        os::TextureSource sources[2];
+        for (int k = 0; k < 2; ++k) {
+            pixels[k].resize(size_t(kBig) * kBig * 4);
+            for (size_t i = 0; i < pixels[k].size(); ++i) {
+                pixels[k][i] = i % 4 == 3 ? uint8_t(i / 4 + k * 50) : uint8_t(i * (7 + k));
+            }
+            sources[k] = {pixels[k].data(), kBig, kBig, &caches[k], 0, true};
+        }
+        auto drawAt = [&](int k, float scale) {
+            os::Vertex quad[4];
+            for (int i = 0; i < 4; ++i) {
+                quad[i].x = 10 + float(i % 2) * kBig * scale;
+                quad[i].y = 10 + float(i / 2) * kBig * scale;
+                quad[i].u = float(i % 2);
+                quad[i].v = float(i / 2);
+            }
+            device.drawQuad(quad, &sources[k], os::Blend::Alpha);
+        };
+        auto frame = [&](int k, float scale) {
+            SDL_SetRenderDrawColor(renderer, 40, 90, 160, 255);
+            SDL_RenderClear(renderer);
+            device.forgetAppliedClip();
+            drawAt(k, scale);
+            std::vector<uint8_t> drawn(size_t(kBig + 20) * (kBig + 20) * 4);
+            EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, drawn.data(),
+                                           (kBig + 20) * 4),
+                      0);
+            return drawn;
+        };
+
+        const std::vector<uint8_t> scaledFirst = frame(0, 0.75f);
+        drawAt(1, 0.5f);
+        EXPECT_EQ(device.textureCount(), 2u);
+        EXPECT_EQ(device.releaseTexturesIdleFor(60), 0u);
+        EXPECT_EQ(device.textureCount(), 2u) << "used just now";
+
+        const std::vector<uint8_t> unscaledFirst = frame(0, 1);
+        EXPECT_EQ(device.releaseTexturesIdleFor(0), 2u);
+        EXPECT_EQ(device.textureCount(), 0u);
+        EXPECT_EQ(frame(0, 1), unscaledFirst);
+        EXPECT_EQ(device.textureCount(), 0u) << "texel for pixel needs none";
+
+        SdlLargeAllocations pictureSized(pixels[0].size());
+        EXPECT_EQ(frame(0, 0.75f), scaledFirst);
+        EXPECT_EQ(pictureSized.count(), 1) << "made again for the scaled draw";
+        EXPECT_EQ(device.textureCount(), 1u);
+
+        caches[0].reset(); // the picture goes with its texture
+        EXPECT_EQ(device.textureCount(), 0u);
+        EXPECT_EQ(device.releaseTexturesIdleFor(0), 0u);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace

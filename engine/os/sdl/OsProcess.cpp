@@ -40,6 +40,12 @@ void tuneAllocator() {
     mapLargeSdlBlocks();
 }
 
+void returnFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void catchTerminationRequests() {
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
     // Installed before SDL starts: SDL then leaves these signals to us, so a request that

@@ -229,13 +229,13 @@ void mapLargeSdlBlocks() {
     SDL_SetMemoryFunctions(largeMalloc, largeCalloc, largeRealloc, largeFree);
 }
 
-void releaseSdlBlocksIdleFor(double seconds) {
+size_t releaseSdlBlocksIdleFor(double seconds) {
     Blocks& all = blocks();
     std::vector<KeptBlock> idle;
     {
         std::lock_guard<std::mutex> guard(all.lock);
         if (all.kept.empty()) {
-            return;
+            return 0;
         }
         // Kept in the order they were freed: the idle ones lead.
         const auto before = Clock::now() - std::chrono::duration_cast<Clock::duration>(
@@ -246,9 +246,12 @@ void releaseSdlBlocksIdleFor(double seconds) {
             all.kept.pop_front();
         }
     }
+    size_t released = 0;
     for (const KeptBlock& block : idle) {
         munmap(block.block, block.length);
+        released += block.length;
     }
+    return released;
 }
 
 bool isMappedSdlBlock(const void* memory) {

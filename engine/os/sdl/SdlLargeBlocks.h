@@ -22,8 +22,9 @@ constexpr double kKeptSdlBlockSeconds = 2.0;
 // fallback; once per process, later calls do nothing.
 void mapLargeSdlBlocks();
 
-// Gives back the kept blocks freed at least that many seconds ago; called once a frame.
-void releaseSdlBlocksIdleFor(double seconds);
+// Gives back the kept blocks freed at least that many seconds ago and returns their length;
+// called once a frame.
+size_t releaseSdlBlocksIdleFor(double seconds);
 
 // Whether memory is a block mapped on its own, how many are in use, and the length of the ones
 // kept for reuse.

@@ -1,6 +1,7 @@
 #include "os/sdl/SdlRenderDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,24 +10,18 @@
 
 namespace os {
 
-// A picture's textures on one renderer, each made when a draw first needs it. An opaque picture
-// drawn texel for pixel only ever needs its copy in the output's format: its ARGB texture is
-// made only once a draw asks for it (scaled, turned, added), and then both are kept. On the
-// software renderer a picture of BGRA bytes is mostly drawn through views: surfaces over its
-// own pixels, which SDL blits as it would the textures, with nothing copied.
+// A picture's textures on one renderer, each made when a draw first needs it and dropped by the
+// device once no draw has gone through it for a while. On the software renderer a picture of
+// BGRA bytes drawn texel for pixel needs neither: it is converted or blitted straight from its
+// own pixels (views: surfaces over them, which SDL blits as it would the textures). Its ARGB
+// texture serves the draws that scale, turn or add it; the copy in the output's format serves
+// an opaque picture of RGBA bytes, or one drawn into a render target, texel for pixel.
 class SdlTexture : public DeviceTexture {
 public:
     SdlTexture(const std::shared_ptr<int>& token, bool opaque, bool uniform, SDL_Color colour)
         : m_token(token), m_opaque(opaque), m_uniform(uniform), m_colour(colour) {}
     ~SdlTexture() override {
-        // The renderer destroys its textures with it; only a live one needs telling.
-        if (!m_token.expired()) {
-            for (SDL_Texture* texture : {m_texture, m_copy}) {
-                if (texture) {
-                    SDL_DestroyTexture(texture);
-                }
-            }
-        }
+        dropTextures();
         // Views own no pixels and belong to no renderer.
         for (SDL_Surface* view : m_views) {
             SDL_FreeSurface(view);
@@ -35,6 +30,23 @@ public:
     bool belongsTo(const std::shared_ptr<int>& token) const { return m_token.lock() == token; }
     SDL_Texture* texture() const { return m_texture; }
     void setTexture(SDL_Texture* texture) { m_texture = texture; }
+    bool hasTextures() const { return m_texture || m_copy; }
+    // Frees both textures; the next draw that needs one makes it again.
+    void dropTextures() {
+        // The renderer destroys its textures with it; only a live one needs telling.
+        if (!m_token.expired()) {
+            for (SDL_Texture* texture : {m_texture, m_copy}) {
+                if (texture) {
+                    SDL_DestroyTexture(texture);
+                }
+            }
+        }
+        m_texture = nullptr;
+        m_copy = nullptr;
+    }
+    // When a draw last went through one of the textures.
+    std::chrono::steady_clock::time_point lastUse() const { return m_lastUse; }
+    void markUsed(std::chrono::steady_clock::time_point now) { m_lastUse = now; }
     // Every pixel of the picture is fully opaque.
     bool opaque() const { return m_opaque; }
     // Every pixel of the picture is colour().
@@ -59,6 +71,7 @@ private:
     SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_copy = nullptr;
     SDL_Surface* m_views[2] = {nullptr, nullptr};
+    std::chrono::steady_clock::time_point m_lastUse;
     std::weak_ptr<int> m_token;
     bool m_opaque;
     bool m_uniform;
@@ -70,40 +83,40 @@ namespace {
 // Texels a scan takes at a time: without a branch per texel the compiler vectorises the loop.
 constexpr size_t kScanBlock = 64;
 
-uint32_t texelAt(const uint8_t* rgba, size_t i) {
+uint32_t texelAt(const uint8_t* pixels, size_t i) {
     uint32_t texel;
-    std::memcpy(&texel, rgba + i * 4, 4);
+    std::memcpy(&texel, pixels + i * 4, 4);
     return texel;
 }
 
 // Whether every texel's bits under the mask are those of `value`.
-bool allTexelsMatch(const uint8_t* rgba, size_t texels, uint32_t mask, uint32_t value) {
+bool allTexelsMatch(const uint8_t* pixels, size_t texels, uint32_t mask, uint32_t value) {
     size_t i = 0;
     for (; i + kScanBlock <= texels; i += kScanBlock) {
         uint32_t differ = 0;
         for (size_t j = 0; j < kScanBlock; ++j) {
-            differ |= (texelAt(rgba, i + j) & mask) ^ value;
+            differ |= (texelAt(pixels, i + j) & mask) ^ value;
         }
         if (differ != 0) {
             return false;
         }
     }
     for (; i < texels; ++i) {
-        if (((texelAt(rgba, i) & mask) ^ value) != 0) {
+        if (((texelAt(pixels, i) & mask) ^ value) != 0) {
             return false;
         }
     }
     return true;
 }
 
-bool allOpaque(const uint8_t* rgba, int32_t width, int32_t height) {
+bool allOpaque(const uint8_t* pixels, int32_t width, int32_t height) {
     const uint32_t alpha = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF000000u : 0xFFu;
-    return allTexelsMatch(rgba, size_t(width) * size_t(height), alpha, alpha);
+    return allTexelsMatch(pixels, size_t(width) * size_t(height), alpha, alpha);
 }
 
 // Whether every pixel is the first one's colour.
-bool allOneColour(const uint8_t* rgba, int32_t width, int32_t height) {
-    return allTexelsMatch(rgba, size_t(width) * size_t(height), 0xFFFFFFFFu, texelAt(rgba, 0));
+bool allOneColour(const uint8_t* pixels, int32_t width, int32_t height) {
+    return allTexelsMatch(pixels, size_t(width) * size_t(height), 0xFFFFFFFFu, texelAt(pixels, 0));
 }
 
 // RGBA bytes into 32-bit pixels of ARGB8888 or RGB888 (alpha kept in its unused top byte), as
@@ -237,6 +250,13 @@ void spansOf(const SDL_Vertex v[4], int32_t textureWidth, int32_t textureHeight,
               int64_t(v[3].tex_coord.x * tw - float(sx))};
     down = {int64_t(v[0].position.y), int64_t(v[3].position.y - v[0].position.y), sy,
             int64_t(v[3].tex_coord.y * th - float(sy))};
+}
+
+// The spans of an upright textured rectangle, when its texels lie inside the picture.
+bool texelsInside(const SDL_Vertex v[4], const TextureSource& source, Span& across, Span& down) {
+    spansOf(v, source.width, source.height, across, down);
+    return across.texels > 0 && down.texels > 0 && across.tex >= 0 && down.tex >= 0 &&
+           across.tex + across.texels <= source.width && down.tex + down.texels <= source.height;
 }
 
 // Drawn texel for pixel: the renderer copies such a rectangle without stretching it.
@@ -391,6 +411,7 @@ void SdlRenderDevice::attach(SDL_Renderer* renderer, SDL_Surface* output) {
     m_renderer = renderer;
     m_output = renderer ? output : nullptr;
     m_token = renderer ? std::make_shared<int>(0) : nullptr;
+    m_textured.clear();
     m_clipApplied = false;
     m_software = false;
     m_outputFormat = SDL_PIXELFORMAT_UNKNOWN;
@@ -486,9 +507,51 @@ SDL_Texture* SdlRenderDevice::textureFor(const TextureSource& source, SdlTexture
     }
     if (texture) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        const bool tracked = entry.hasTextures();
         entry.setTexture(texture);
+        if (!tracked) {
+            keepTrackOf(source);
+        }
     }
     return texture;
+}
+
+void SdlRenderDevice::keepTrackOf(const TextureSource& source) {
+    // entryFor put the entry into the picture's cache.
+    if (auto entry = std::dynamic_pointer_cast<SdlTexture>(*source.cache)) {
+        m_textured.push_back(entry);
+    }
+}
+
+size_t SdlRenderDevice::releaseTexturesIdleFor(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto before = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+    size_t dropped = 0;
+    auto kept = m_textured.begin();
+    for (auto it = m_textured.begin(); it != m_textured.end(); ++it) {
+        const std::shared_ptr<SdlTexture> entry = it->lock();
+        if (!entry || !entry->hasTextures()) {
+            continue; // the picture is gone, or its textures already are
+        }
+        if (entry->lastUse() <= before) {
+            entry->dropTextures();
+            ++dropped;
+            continue;
+        }
+        *kept++ = *it;
+    }
+    m_textured.erase(kept, m_textured.end());
+    return dropped;
+}
+
+size_t SdlRenderDevice::textureCount() const {
+    size_t count = 0;
+    for (const std::weak_ptr<SdlTexture>& tracked : m_textured) {
+        const std::shared_ptr<SdlTexture> entry = tracked.lock();
+        count += entry && entry->hasTextures() ? 1 : 0;
+    }
+    return count;
 }
 
 SDL_Texture* SdlRenderDevice::convertedTexture(const TextureSource& source, Uint32 format) {
@@ -521,7 +584,11 @@ SDL_Texture* SdlRenderDevice::copyTextureFor(const TextureSource& source, SdlTex
     }
     SDL_Texture* copy = convertedTexture(source, SDL_PIXELFORMAT_RGB888);
     if (copy) {
+        const bool tracked = entry.hasTextures();
         entry.setCopy(copy);
+        if (!tracked) {
+            keepTrackOf(source);
+        }
     }
     return copy;
 }
@@ -534,15 +601,26 @@ SDL_Surface* SdlRenderDevice::outputSurface() const {
     return window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
+bool SdlRenderDevice::drawsOnSurface() const {
+    return m_software && !SDL_GetRenderTarget(m_renderer) &&
+           (m_output || SDL_RenderGetWindow(m_renderer));
+}
+
+bool SdlRenderDevice::visibleArea(int width, int height, SDL_Rect& area) const {
+    area = {0, 0, width, height};
+    SDL_Rect clip;
+    if (const SDL_Rect* set = clipRect(clip)) {
+        return SDL_IntersectRect(&area, set, &area) == SDL_TRUE;
+    }
+    return width > 0 && height > 0;
+}
+
 bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex v[4]) {
-    if (!m_software || m_outputFormat != SDL_PIXELFORMAT_RGB888 ||
-        SDL_GetRenderTarget(m_renderer) || (!m_output && !SDL_RenderGetWindow(m_renderer))) {
+    if (m_outputFormat != SDL_PIXELFORMAT_RGB888 || !drawsOnSurface()) {
         return false;
     }
     Span across, down;
-    spansOf(v, source.width, source.height, across, down);
-    if (across.texels <= 0 || down.texels <= 0 || across.tex < 0 || down.tex < 0 ||
-        across.tex + across.texels > source.width || down.tex + down.texels > source.height) {
+    if (!texelsInside(v, source, across, down)) {
         return false;
     }
     // What the renderer has queued lies under this picture.
@@ -551,16 +629,14 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex
     if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888) {
         return false;
     }
-    int64_t left = std::max<int64_t>(across.pos, 0);
-    int64_t top = std::max<int64_t>(down.pos, 0);
-    int64_t right = std::min<int64_t>(across.pos + across.pixels, surface->w);
-    int64_t bottom = std::min<int64_t>(down.pos + down.pixels, surface->h);
-    if (m_clipSet) {
-        left = std::max<int64_t>(left, m_clip.left);
-        top = std::max<int64_t>(top, m_clip.top);
-        right = std::min<int64_t>(right, m_clip.right);
-        bottom = std::min<int64_t>(bottom, m_clip.bottom);
+    SDL_Rect area;
+    if (!visibleArea(surface->w, surface->h, area)) {
+        return true;
     }
+    const int64_t left = std::max<int64_t>(across.pos, area.x);
+    const int64_t top = std::max<int64_t>(down.pos, area.y);
+    const int64_t right = std::min<int64_t>(across.pos + across.pixels, area.x + area.w);
+    const int64_t bottom = std::min<int64_t>(down.pos + down.pixels, area.y + area.h);
     if (right <= left || bottom <= top) {
         return true;
     }
@@ -572,9 +648,9 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex
     const uint8_t* from = source.pixels + firstTexel * 4;
     uint8_t* to = static_cast<uint8_t*>(surface->pixels) + size_t(top) * size_t(surface->pitch) +
                   size_t(left) * 4;
-    const bool copied = convertPicture(from, source.bgra, source.width * 4, int(right - left),
-                                       int(bottom - top), SDL_PIXELFORMAT_RGB888, to,
-                                       surface->pitch);
+    const bool copied =
+        convertPicture(from, source.bgra, source.width * 4, int(right - left), int(bottom - top),
+                       SDL_PIXELFORMAT_RGB888, to, surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
@@ -583,16 +659,13 @@ bool SdlRenderDevice::copyToOutput(const TextureSource& source, const SDL_Vertex
 
 bool SdlRenderDevice::blitToOutput(const TextureSource& source, SdlTexture& entry,
                                    const SDL_Vertex v[4], bool withAlpha, SDL_BlendMode mode) {
-    if (!m_software || !source.bgra || SDL_GetRenderTarget(m_renderer) ||
-        (!m_output && !SDL_RenderGetWindow(m_renderer))) {
+    if (!source.bgra || !drawsOnSurface()) {
         return false;
     }
     Span across, down;
-    spansOf(v, source.width, source.height, across, down);
-    if (across.texels <= 0 || down.texels <= 0 || across.tex < 0 || down.tex < 0 ||
-        across.tex + across.texels > source.width || down.tex + down.texels > source.height ||
-        across.pixels != across.texels || down.pixels != down.texels ||
-        std::abs(across.pos) > INT32_MAX / 2 || std::abs(down.pos) > INT32_MAX / 2) {
+    if (!texelsInside(v, source, across, down) || across.pixels != across.texels ||
+        down.pixels != down.texels || std::abs(across.pos) > INT32_MAX / 2 ||
+        std::abs(down.pos) > INT32_MAX / 2) {
         return false;
     }
     SDL_Surface* view = entry.view(source, withAlpha);
@@ -646,9 +719,11 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
         if (mode == SDL_BLENDMODE_BLEND && opaque && fullColour(vertices)) {
             mode = SDL_BLENDMODE_NONE;
         }
-        // Drawn texel for pixel, it comes from a copy in the output's own format: SDL copies
-        // that row by row, or blends it at one alpha, where the ARGB one would go pixel by
-        // pixel through a converting blitter. Scaled, the ARGB one is the faster.
+        // Drawn texel for pixel, it goes straight onto the output's surface: converted at full
+        // colour, else blitted from its own pixels. Where neither can (RGBA bytes, a render
+        // target), from its copy in the output's format: SDL copies that row by row, or blends
+        // it at one alpha, where the ARGB one would go pixel by pixel through a converting
+        // blitter. Scaled, the ARGB one is the faster.
         const bool texelForPixel = isUprightRectangle(vertices, true) &&
                                    unscaled(vertices, texture->width, texture->height);
         if (opaque && mode != SDL_BLENDMODE_ADD && texelForPixel) {
@@ -678,6 +753,7 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
                 return;
             }
         }
+        entry->markUsed(std::chrono::steady_clock::now());
         SDL_SetTextureBlendMode(sdlTexture, mode);
     } else {
         SDL_SetRenderDrawBlendMode(m_renderer, sdlBlend(blend));
@@ -785,16 +861,12 @@ void SdlRenderDevice::drawGrid(const SDL_Vertex corners[4], SDL_Texture* texture
     // Only cells that reach the visible part of the output are drawn.
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
-    double left = 0, top = 0, right = ow, bottom = oh;
-    if (m_clipSet) {
-        left = std::max(left, double(m_clip.left));
-        top = std::max(top, double(m_clip.top));
-        right = std::min(right, double(m_clip.right));
-        bottom = std::min(bottom, double(m_clip.bottom));
-    }
-    if (right <= left || bottom <= top) {
+    SDL_Rect area;
+    if (!visibleArea(ow, oh, area)) {
         return;
     }
+    const double left = area.x, top = area.y, right = double(area.x) + area.w,
+                 bottom = double(area.y) + area.h;
 
     // Our quads are parallelograms: the visible rectangle mapped back onto the quad's own
     // axes bounds the cells worth visiting, one cell of margin each way.

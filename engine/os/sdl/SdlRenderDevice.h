@@ -17,11 +17,17 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace os {
 
 class SdlTexture;
+
+// A picture's texture goes once no draw has gone through it for this long: a zoom's scaled
+// pictures are drawn through theirs every frame, a picture at rest texel for pixel not at all.
+constexpr double kIdleTextureSeconds = 2.0;
 
 class SdlRenderDevice : public RenderDevice {
 public:
@@ -37,6 +43,13 @@ public:
     bool isSoftware() const { return m_software; }
     // The renderer's clip was changed behind this device's back; set it again on the next draw.
     void forgetAppliedClip() { m_clipApplied = false; }
+    // Frees the textures of the pictures no draw has gone through for at least that many
+    // seconds and returns how many pictures lost theirs; a later draw makes them again from the
+    // pictures' pixels. Called once a frame: a picture drawn scaled a while (a zoom) would
+    // otherwise keep a copy of itself as long as it lives.
+    size_t releaseTexturesIdleFor(double seconds);
+    // The pictures that have a texture on this renderer.
+    size_t textureCount() const;
 
     int32_t outputWidth() const override;
     int32_t outputHeight() const override;
@@ -51,6 +64,8 @@ private:
     SdlTexture* entryFor(const TextureSource& source);
     // The picture's own texture, made on first use.
     SDL_Texture* textureFor(const TextureSource& source, SdlTexture& entry);
+    // Counts the picture, whose entry has just got its first texture, among those that have one.
+    void keepTrackOf(const TextureSource& source);
     // The opaque picture's copy in the output's format, made on first use; null unless the
     // output is XRGB8888.
     SDL_Texture* copyTextureFor(const TextureSource& source, SdlTexture& entry);
@@ -70,6 +85,12 @@ private:
                       bool withAlpha, SDL_BlendMode mode);
     // The surface the renderer draws into, or null.
     SDL_Surface* outputSurface() const;
+    // Whether draws may go straight onto that surface: the software renderer drawing into a
+    // window's surface or the one attached, not into a render target.
+    bool drawsOnSurface() const;
+    // The part of an output of that size that the clip set leaves, written into area; false
+    // when nothing of it shows.
+    bool visibleArea(int width, int height, SDL_Rect& area) const;
     // Draws a picture of one colour, upright on whole pixels and blended or added, as a
     // rectangle of that colour: no texture (a screen-sized fade is megabytes), and SDL fills
     // it a row at a time. False, drawing nothing, for any other quad.
@@ -86,6 +107,8 @@ private:
     SDL_Surface* m_output = nullptr;
     // Identifies the renderer the textures were made on; a texture outliving it frees nothing.
     std::shared_ptr<int> m_token;
+    // The pictures' entries that got a texture on this renderer; some may be gone.
+    std::vector<std::weak_ptr<SdlTexture>> m_textured;
     ClipRect m_clip;
     bool m_clipSet = false;
     bool m_clipApplied = false;

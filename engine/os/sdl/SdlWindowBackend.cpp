@@ -147,7 +147,11 @@ public:
     }
 
     GfxStatus present() override {
-        releaseSdlBlocksIdleFor(kKeptSdlBlockSeconds);
+        // Memory a screen change left behind goes back once it has lain idle: then the screen
+        // has settled, and the heap's free pages can go with it.
+        if (releaseSdlBlocksIdleFor(kKeptSdlBlockSeconds) > 0) {
+            returnFreeHeap();
+        }
         if (!m_draw.renderer()) {
             return GfxStatus::NotAvailable;
         }
@@ -161,6 +165,8 @@ public:
             m_presentChangedPixels = true;
             m_presentMove = -1;
         }
+        // After the frame's draws, which keep the textures they went through.
+        m_draw.releaseTexturesIdleFor(kIdleTextureSeconds);
         return *m_resetPending ? GfxStatus::NotReset : GfxStatus::Ok;
     }
     bool presentWaitsForDisplay() const override { return m_draw.renderer() && m_waitsForDisplay; }
