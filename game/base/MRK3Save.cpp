@@ -1,8 +1,11 @@
 #include "base/MRK3Save.h"
 
+#include "base/ContentMalls.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
 #include "core/KZStringUtil.h"
+#include "entity/KZEntityTypeMgr.h"
+#include "files/KZFileSystem.h"
 #include "files/PLProfileSystem.h"
 #include "scene/KZAnimDataMgr.h"
 
@@ -233,22 +236,100 @@ int mallOrCurrent(int mall) {
     return mall == 0 ? getMall() : mall;
 }
 
-// Where this session plays a profile saved at a mall the content has no map for: the save keeps
-// the mall and the reached mall it holds, for the content that carries them.
-struct SessionMall {
-    unsigned generation = 0; // of the profile set it was set for
-    int mall = 0;            // 0: the saved mall
-    int reached = 0;         // 0: the saved reached mall
-};
-SessionMall g_sessionMall;
+// This content's end, confirmed while the save reaches past it: the last mall it was the end of.
+const char* const kEndGameMall = "endGameMall";
 
-// The played value, or 0 when the saved one stands.
-int sessionValue(int SessionMall::*field) {
-    const int value = g_sessionMall.*field;
-    return value != 0 &&
-                   g_sessionMall.generation == PLProfileSystem::instance()->getUserSetGeneration()
-               ? value
-               : 0;
+PlayedMalls readPlayedMalls(KZPropertySet& set) {
+    PlayedMalls played;
+    played.savedMall = readIntIn("mall", 1, 1, kLastMall);
+    played.savedReached = readIntIn("reachedMall", 1, 1, kLastMall + 1);
+    played.mall = played.savedMall;
+    played.reached = played.savedReached;
+    // Without the world table nothing says the content is shorter; the map tells it is missing.
+    const std::string worldsPath = "/assets/floor/world.xml";
+    const std::string stagesPath = "/assets/floor/stageDB.xml";
+    // Nor before the entity types are known: they say which malls have a map.
+    KZFileSystem* files = KZFileSystem::instance();
+    PLDBTable worlds;
+    if (!KZEntityTypeMgr::existingInstance() || !files->exists(worldsPath) ||
+        !worlds.load(worldsPath)) {
+        return played;
+    }
+    PLDBTable stages;
+    if (files->exists(stagesPath)) {
+        stages.load(stagesPath);
+    }
+    played.lastMall = lastMallIn(worlds, stages);
+    const auto hasMap = [&worlds](int mall) { return !mapTypeIn(worlds, mall).empty(); };
+    const int saved = played.savedMall;
+    const int reached = played.savedReached;
+    const bool mapped = hasMap(saved);
+    if (!mapped || saved > reached) {
+        // Only a mall reached and begun: another mall's keys were never written.
+        int playable = saved - 1;
+        while (playable >= 1 &&
+               (playable > reached || !hasMallKeys(playable) || !hasMap(playable))) {
+            --playable;
+        }
+        if (playable < 1) {
+            played.standing = MallStanding::NoMap;
+            return played;
+        }
+        if (mapped) {
+            played.standing = MallStanding::PastReached;
+            played.backTo = playable;
+            return played;
+        }
+        played.standing = MallStanding::StandIn;
+        played.mall = playable;
+        played.reached = std::min(reached, playable);
+    } else if (reached > played.lastMall &&
+               set.has("departmentUpgrade_" + std::to_string(played.lastMall + 1))) {
+        // Flown from a stand-in to an earlier mall: the malls begun past this content's last
+        // are still none of its own, and its end is still to come.
+        played.reached = played.lastMall;
+    }
+    if (played.reached == played.lastMall && reached > played.lastMall &&
+        readIntIn(kEndGameMall, 0, 0, kLastMall) == played.lastMall) {
+        played.reached = played.lastMall + 1;
+    }
+    return played;
+}
+
+// What a reading was made from: read again when any of it changes.
+struct PlayedReading {
+    bool made = false;
+    unsigned generation = 0;
+    std::string mall, reached, end;
+    bool pastLastBegun = false;
+    const KZEntityTypeMgr* types = nullptr;
+    PlayedMalls played;
+};
+PlayedReading g_played;
+
+const PlayedMalls& playedIn(KZPropertySet& set, bool afresh) {
+    const unsigned generation = PLProfileSystem::instance()->getUserSetGeneration();
+    const auto pastLastBegun = [&set](int last) {
+        return set.has("departmentUpgrade_" + std::to_string(last + 1));
+    };
+    PlayedReading& reading = g_played;
+    if (afresh || !reading.made || reading.generation != generation ||
+        set.getStringOr("mall", "") != reading.mall ||
+        set.getStringOr("reachedMall", "") != reading.reached ||
+        set.getStringOr(kEndGameMall, "") != reading.end ||
+        pastLastBegun(reading.played.lastMall) != reading.pastLastBegun ||
+        KZEntityTypeMgr::existingInstance() != reading.types) {
+        reading.played = readPlayedMalls(set);
+        // As the reading left them: a damaged value it read is put right in the set.
+        reading.made = true;
+        reading.generation = generation;
+        reading.mall = set.getStringOr("mall", "");
+        reading.reached = set.getStringOr("reachedMall", "");
+        reading.end = set.getStringOr(kEndGameMall, "");
+        reading.pastLastBegun = pastLastBegun(reading.played.lastMall);
+        reading.types = KZEntityTypeMgr::existingInstance();
+    }
+    return reading.played;
 }
 
 // Every name ends in "%d": read each frame by waiting customers, so no printf.
@@ -278,35 +359,36 @@ void setNumPlayOf(const std::string& department, int value) {
     writeInt("numPlay_" + department, value);
 }
 int getReachedMall() {
-    const int played = sessionValue(&SessionMall::reached);
-    return played != 0 ? played : readIntIn("reachedMall", 1, 1, kLastMall + 1);
+    KZPropertySet* set = userSet();
+    return set ? playedIn(*set, false).reached : 1;
 }
 void setReachedMall(int value) {
-    // Progress in shorter content (its finale) that is still short of what the save holds is
-    // played, not written.
-    const int played = sessionValue(&SessionMall::reached);
-    if (played != 0 && value > played && value < readIntIn("reachedMall", 1, 1, kLastMall + 1)) {
-        g_sessionMall.reached = value;
+    KZPropertySet* set = userSet();
+    if (!set) {
         return;
     }
-    g_sessionMall.reached = 0;
+    const PlayedMalls& played = playedIn(*set, false);
+    if (played.reached < played.savedReached && value > played.reached &&
+        value <= played.savedReached) {
+        // Progress of this content still within what the save holds: the save keeps its reach.
+        // Past this content's last mall, it is this content's end.
+        if (value > played.lastMall) {
+            writeInt(kEndGameMall, played.lastMall);
+        }
+        return;
+    }
     writeInt("reachedMall", value);
 }
 int getMall() {
-    const int played = sessionValue(&SessionMall::mall);
-    return played != 0 ? played : readIntIn("mall", 1, 1, kLastMall);
+    KZPropertySet* set = userSet();
+    return set ? playedIn(*set, false).mall : 1;
 }
 void setMall(int value) {
-    g_sessionMall.mall = 0;
     writeInt("mall", value);
 }
-void playMallForSession(int mall) {
-    g_sessionMall = SessionMall{};
-    const int savedMall = getMall();
-    const int savedReached = getReachedMall();
-    g_sessionMall.generation = PLProfileSystem::instance()->getUserSetGeneration();
-    g_sessionMall.mall = savedMall != mall ? mall : 0;
-    g_sessionMall.reached = savedReached > mall ? mall : 0;
+PlayedMalls playedMalls(bool afresh) {
+    KZPropertySet* set = userSet();
+    return set ? playedIn(*set, afresh) : PlayedMalls();
 }
 
 std::string getWorld() {
@@ -565,14 +647,16 @@ bool isEndGameCreditShown() {
 void setEndGameCreditShown() {
     writeBool("endGameCredit", true);
 }
+// Damage reads as the rule for other damaged numbers has it: a value that is not 0 or 1 is told in
+// one line and kept as the nearest of them.
 bool isEndGameCinematicDue() {
-    return readBool("endGameCinematicDue");
+    return readIntIn("endGameCinematicDue", 0, 0, 1) == 1;
 }
 void setEndGameCinematicDue(bool due) {
     writeBool("endGameCinematicDue", due);
 }
 bool isEndGameCreditDue() {
-    return readBool("endGameCreditDue");
+    return readIntIn("endGameCreditDue", 0, 0, 1) == 1;
 }
 void setEndGameCreditDue(bool due) {
     writeBool("endGameCreditDue", due);

@@ -42,14 +42,39 @@ void setNumPlay(int value);
 int getNumPlayOf(const std::string& department);
 void setNumPlayOf(const std::string& department, int value);
 int getReachedMall();
+// Written as given, except where the reached mall played is below the saved one (see
+// playedMalls): a value up to the saved one keeps the save's, and past this content's last mall
+// it is kept as this content's end confirmed ("endGameMall").
 void setReachedMall(int value);
 int getMall();
 void setMall(int value);
-// Plays the profile at the mall for this session (until another player, or this one read
-// afresh): the mall and a reached mall past it are read as that mall, while the save keeps
-// what it holds. Setting either key ends its stand-in, but a reached mall raised and still below
-// the saved one is played, not written.
-void playMallForSession(int mall);
+
+// How this content plays the profile's mall and reached mall, the one place that decides it.
+// A profile saved at a mall this content has no map for (by content with more malls, or by an
+// older fault past the last mall) stands in: it is played at the last mall below it that it has
+// reached and begun and that has a map, and a reached mall past that mall reads as it. A reached
+// mall past this content's last mall, with a mall past it begun, reads as the last mall too, on
+// any mall flown to. Once this content's end is confirmed ("endGameMall" holding its last
+// mall), it reads as finished. The save keeps the mall and reached mall it holds, for the
+// content that carries them.
+enum class MallStanding {
+    AsSaved,
+    StandIn,     // the saved mall has no map: `mall` is played for it
+    PastReached, // damage: a mall with a map past the reached one, never begun
+    NoMap,       // neither the saved mall nor one below it can be played
+};
+struct PlayedMalls {
+    int mall = 1;    // what getMall gives
+    int reached = 1; // what getReachedMall gives
+    int savedMall = 1;
+    int savedReached = 1;
+    int lastMall = kLastMall; // the content's
+    int backTo = 0;           // PastReached: the mall the profile goes back to
+    MallStanding standing = MallStanding::AsSaved;
+};
+// Read once and kept until the player, the saved mall keys or `afresh` (the content may have
+// changed since: the map asks so as it opens) call for a new reading.
+PlayedMalls playedMalls(bool afresh = false);
 std::string getWorld();
 // Whether the profile has begun the mall: its keys are written when the mall is reached.
 bool hasMallKeys(int mall);

@@ -294,7 +294,8 @@ void COMap::travelToMall(KZEntity* button) {
         connectBalloons();
         return;
     }
-    const int previous = MRK3Save::getMall();
+    // The saved mall, which may differ from the one played: put back as it was.
+    const int previous = MRK3Save::playedMalls().savedMall;
     MRK3Save::setMall(mall);
     if (!enterWorldMap()) {
         // No map for that mall: the player stays here, free to choose again.

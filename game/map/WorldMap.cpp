@@ -1,5 +1,6 @@
 #include "map/WorldMap.h"
 
+#include "base/ContentMalls.h"
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 #include "core/KZLog.h"
@@ -16,19 +17,13 @@
 #include "tutorial/TutorialScript.h"
 
 #include <set>
+#include <tuple>
 
 std::string worldMapType(int mall) {
     // Read afresh: the table is small and the map is entered seldom.
     PLDBTable worlds;
     loadGameTable(worlds, "/assets/floor/world.xml");
-    const int index = worlds.getRecordIndex(formatString("%d", mall));
-    KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
-    if (!row) {
-        return std::string();
-    }
-    const std::string type = row->getString("world") + "_Map";
-    // A stage without its type would be an empty screen the player cannot leave.
-    return KZEntityTypeMgr::instance()->hasResource(type) ? type : std::string();
+    return mapTypeIn(worlds, mall);
 }
 
 namespace {
@@ -79,22 +74,7 @@ int lastMall() {
     PLDBTable stages;
     stages.load("/assets/floor/stageDB.xml");
     tellMallsPastTheLast(worlds, stages);
-    for (int mall = MRK3Save::kLastMall; mall > 1; --mall) {
-        const int index = worlds.getRecordIndex(formatString("%d", mall));
-        KZPropertySet* row = index >= 0 ? worlds.getRecordAt(index) : nullptr;
-        if (row && KZEntityTypeMgr::instance()->hasResource(row->getString("world") + "_Map")) {
-            return mall;
-        }
-        // A mall with departments but no map is damage, told by the map before it: it is still
-        // one the game goes through, not past.
-        for (int i = 0; i < stages.getRecordCount(); ++i) {
-            KZPropertySet* stage = stages.getRecordAt(i);
-            if (stage->has("mall") && stage->getInt("mall") == mall) {
-                return mall;
-            }
-        }
-    }
-    return 1;
+    return lastMallIn(worlds, stages);
 }
 
 bool gameFinished() {
@@ -191,43 +171,34 @@ bool enterWorldMap() {
         reportGameDataDamage("/assets/floor/stageDB.xml", stagesDamage);
         return false;
     }
-    // A damaged save can stand at a mall past the one reached, whose keys were never written.
-    const int reached = MRK3Save::getReachedMall();
-    std::string type = worldMapType(mall);
-    const bool unreached = !type.empty() && mall > reached;
-    if (unreached) {
-        type.clear();
+    // The content may have changed since the profile was last read.
+    const MRK3Save::PlayedMalls played = MRK3Save::playedMalls(true);
+    std::string type = worldMapType(played.mall);
+    if (played.standing == MRK3Save::MallStanding::NoMap || type.empty()) {
+        reportGameDataDamage("/assets/floor/world.xml",
+                             formatString("has no world map for mall %d", played.savedMall));
+        return false;
     }
-    if (type.empty()) {
-        // A profile can stand at a mall this build does not carry (saved by an older one): it
-        // goes back to the last mall it can play rather than being locked out of the game. Only
-        // to one it has reached and begun: another mall's keys were never written.
-        int playable = mall - 1;
-        while (playable >= 1 && (playable > reached || !MRK3Save::hasMallKeys(playable) ||
-                                 worldMapType(playable).empty())) {
-            --playable;
-        }
-        if (playable < 1) {
-            reportGameDataDamage("/assets/floor/world.xml",
-                                 formatString("has no world map for mall %d", mall));
-            return false;
-        }
-        if (unreached) {
-            // Damage: the mall past the reached one was never begun.
-            KZLOG_ERROR("enterWorldMap: mall %d lies past the reached mall %d; the profile goes "
-                        "back to mall %d",
-                        mall, reached, playable);
-            MRK3Save::setMall(playable);
-            PLProfileSystem::instance()->save();
-        } else {
-            // Saved by content with more malls: written back lowered, the progress would be
-            // lost to that content, and the mall opened again there with fresh keys.
+    if (played.standing == MRK3Save::MallStanding::PastReached) {
+        // Damage: the mall past the reached one was never begun.
+        KZLOG_ERROR("enterWorldMap: mall %d lies past the reached mall %d; the profile goes "
+                    "back to mall %d",
+                    played.savedMall, played.savedReached, played.backTo);
+        MRK3Save::setMall(played.backTo);
+        PLProfileSystem::instance()->save();
+        type = worldMapType(played.backTo);
+    } else if (played.standing == MRK3Save::MallStanding::StandIn) {
+        // Saved by content with more malls: told once for the profile as it was read.
+        static std::tuple<unsigned, int, int, int> told;
+        const std::tuple<unsigned, int, int, int> now(
+            PLProfileSystem::instance()->getUserSetGeneration(), played.savedMall,
+            played.savedReached, played.mall);
+        if (told != now) {
+            told = now;
             KZLOG_ERROR("enterWorldMap: no world map for mall %d; mall %d is played, the save "
                         "keeps mall %d",
-                        mall, playable, mall);
+                        played.savedMall, played.mall, played.savedMall);
         }
-        MRK3Save::playMallForSession(playable);
-        type = worldMapType(playable);
     }
     // A type that does not parse would give an empty stage with no way out: the player is told,
     // the caller keeps its screen and the profile stays where it stands.

@@ -12,9 +12,9 @@ class KZEntity;
 // Appends the current mall's map stage ("<world>_Map") under the root and pushes the map music;
 // while a passed day's minigame is due, that minigame opens instead (openDueMinigame) and true
 // is returned, so that every way onto the map meets it once.
-// A profile saved at a mall without a map is moved back to the last mall below it that has one
-// (current and reached mall), and saved. False, with an error line and nothing appended, when no
-// such mall exists or the department table cannot be read or names a department twice or not
+// The mall opened is the one MRK3Save::playedMalls plays; a damaged save standing past its
+// reached mall is moved back and saved. False, with an error line and nothing appended, when no
+// mall can be played or the department table cannot be read or names a department twice or not
 // at all: the caller then keeps its own stage.
 bool enterWorldMap();
 // The minigame a passed day left due, appended under the root and started as the summary starts

@@ -1,6 +1,7 @@
 #include "base/MRK3Save.h"
 #include "base/ScreenChanges.h"
 
+#include "entity/KZEntityTypeMgr.h"
 #include "files/PLProfileSystem.h"
 #include "support/LogCapture.h"
 #include "support/MountedFilesTest.h"
@@ -106,45 +107,85 @@ TEST_F(SaveKeysTest, PerMallKeysFollowTheCurrentMall) {
     EXPECT_TRUE(MRK3Save::isUntimedMode());
 }
 
-// A profile from content with more malls is played at a mall this content has: its keys are
-// that mall's, while the set keeps the mall and reached mall it holds, for this set only.
-TEST_F(SaveKeysTest, AMallPlayedForTheSessionLeavesTheSavedMallAlone) {
-    MRK3Save::setMall(3);
-    MRK3Save::setReachedMall(4);
-    MRK3Save::setUpgradeStar(24);
-    MRK3Save::playMallForSession(2);
+// A profile from content with more malls is played at the last mall this content has a map for:
+// its keys are that mall's, while the set keeps the mall and reached mall it holds. This
+// content's end confirmed there holds when the profile is read again, on any mall flown to.
+TEST_F(SaveKeysTest, AMallPlayedForAnotherLeavesTheSavedMallAloneAndKeepsItsEnd) {
+    writeAsset("floor/world.xml",
+               workbook({{"mall", "world"}, {"1", "Rio"}, {"2", "China"}, {"3", "Harbour"}}));
+    writeAsset("entityTypes/Rio_Map.kze", "{}");
+    writeAsset("entityTypes/China_Map.kze", "{}");
+    KZEntityTypeMgr::destroy();
+    KZEntityTypeMgr::instance();
+    for (int mall = 1; mall <= 3; ++mall) {
+        user().setInt("departmentUpgrade_" + std::to_string(mall), 1);
+    }
+    user().setInt("mall", 3);
+    user().setInt("reachedMall", 4);
+    MRK3Save::setUpgradeStar(5);
     EXPECT_EQ(MRK3Save::getMall(), 2);
     EXPECT_EQ(MRK3Save::getReachedMall(), 2);
-    MRK3Save::setUpgradeStar(5);
     EXPECT_EQ(user().getInt("upgradeStar_2"), 5);
-    EXPECT_EQ(user().getInt("upgradeStar_3"), 24);
-    EXPECT_EQ(user().getInt("mall"), 3);
-    EXPECT_EQ(user().getInt("reachedMall"), 4);
-    // The finale of this content reaches less than the save holds.
+    EXPECT_FALSE(user().has("upgradeStar_3"));
+
+    // This content's end: finished, while the save keeps its reach.
     MRK3Save::setReachedMall(3);
     EXPECT_EQ(MRK3Save::getReachedMall(), 3);
     EXPECT_EQ(user().getInt("reachedMall"), 4);
-    // A mall the player travels to is written.
+    EXPECT_EQ(user().getInt("endGameMall"), 2);
+    PLProfileSystem::instance()->save();
+    PLProfileSystem::destroy();
+    ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "anna");
+    EXPECT_EQ(MRK3Save::getMall(), 2);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 3);
+
+    // A mall the player travels to is written; the end holds there.
     MRK3Save::setMall(1);
     EXPECT_EQ(MRK3Save::getMall(), 1);
     EXPECT_EQ(user().getInt("mall"), 1);
     EXPECT_EQ(MRK3Save::getReachedMall(), 3);
 
-    // Another player, or this one read afresh, is played as saved.
-    MRK3Save::setMall(3);
-    MRK3Save::playMallForSession(2);
-    PLProfileSystem::instance()->save();
+    // Another player is played as saved.
     ASSERT_TRUE(PLProfileSystem::instance()->addUser("bob"));
     ASSERT_TRUE(PLProfileSystem::instance()->switchUser("bob"));
     EXPECT_EQ(MRK3Save::getMall(), 1);
-    ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
-    EXPECT_EQ(MRK3Save::getMall(), 3);
-    EXPECT_EQ(MRK3Save::getReachedMall(), 4);
-    MRK3Save::playMallForSession(2);
-    PLProfileSystem::destroy();
-    ASSERT_EQ(PLProfileSystem::instance()->getCurrentUser(), "anna");
-    EXPECT_EQ(MRK3Save::getMall(), 3);
-    EXPECT_EQ(MRK3Save::getReachedMall(), 4);
+    EXPECT_EQ(MRK3Save::getReachedMall(), 1);
+    KZEntityTypeMgr::destroy();
+}
+
+// Junk in the end's due keys is told in one line naming the key, and read as the rule for other
+// damaged numbers reads it: kept as the nearest of 0 and 1, here not due.
+TEST_F(SaveKeysTest, JunkInTheEndsDueKeysIsToldOnceAndReadAsNotDue) {
+    const struct {
+        const char* key;
+        bool (*due)();
+    } keys[] = {{"endGameCinematicDue", MRK3Save::isEndGameCinematicDue},
+                {"endGameCreditDue", MRK3Save::isEndGameCreditDue}};
+    const struct {
+        const char* stored;
+        const char* told;
+    } junk[] = {{"yes", "holds \"yes\", which is no whole number; 0 is used"},
+                {"-1", "holds -1, outside 0 to 1; 0 is used"},
+                {"0x1", "holds \"0x1\", which is no whole number; 0 is used"}};
+    for (const auto& k : keys) {
+        for (const auto& j : junk) {
+            SCOPED_TRACE(std::string(k.key) + " = " + j.stored);
+            user().setString(k.key, j.stored);
+            LogCapture log;
+            EXPECT_FALSE(k.due());
+            EXPECT_FALSE(k.due());
+            EXPECT_EQ(log.count("[error]"), 1) << log.text();
+            EXPECT_EQ(log.count(std::string("Save key ") + k.key + " " + j.told), 1) << log.text();
+            EXPECT_EQ(user().getString(k.key), "0");
+        }
+        // What the game writes reads as written, quietly.
+        LogCapture log;
+        for (bool due : {true, false}) {
+            user().setBool(k.key, due);
+            EXPECT_EQ(k.due(), due);
+        }
+        EXPECT_EQ(log.count("[error]"), 0) << log.text();
+    }
 }
 
 TEST_F(SaveKeysTest, MusicVariantAlternatesBetweenOneAndTwo) {

@@ -189,6 +189,7 @@ TEST_F(NextMallTest, TheFifthMallEndsTheGameAndTheCreditsFollowItsCinematic) {
 
 // The confirmation's body names what opens and its price in stars.
 TEST_F(NextMallTest, TheConfirmationNamesTheMallAndItsPrice) {
+    carryFiveMalls();
     COMap* map = finishedMap(40);
     ASSERT_NE(map, nullptr);
     const struct {
@@ -265,6 +266,7 @@ TEST_F(NextMallTest, WithoutAMarkForTheLastQuestTheCinematicStartsAtOnce) {
 }
 
 TEST_F(NextMallTest, TheInformationPadTellsWhatComesNext) {
+    carryFiveMalls();
     startInMall1({"Rio_Fruit"}, {}, 0);
     COMap* map = openMap();
     ASSERT_NE(map, nullptr);
@@ -405,6 +407,21 @@ protected:
         KZEntity* pad = openConfirmPad(map);
         ASSERT_NE(pad, nullptr);
         clickOn(pad, "pad.ok");
+    }
+    // Flown from the map's world view to `mall`; the map that opens there, or null.
+    COMap* flyTo(COMap* map, int mall) {
+        COMapPrivate* d = state(map);
+        clickOn(d->zoomButton);
+        run(0.8);
+        KZEntity* group = d->zoomOutView ? d->zoomOutView->getByKey(std::to_string(mall)) : nullptr;
+        if (!group) {
+            ADD_FAILURE() << "no balloon for mall " << mall;
+            return nullptr;
+        }
+        hoverOn(group);
+        clickOn(group, "play");
+        run(1.0);
+        return mapUnderRoot();
     }
     // The map stage under the root, whichever mall it shows.
     COMap* mapUnderRoot() {
@@ -812,19 +829,125 @@ TEST_F(LastMallTest, AProfileAtAMallWithoutAMapPlaysTheLastOneWithAMapAndKeepsIt
         EXPECT_EQ(MRK3Save::getMall(), c.mallPlayed);
         PLProfileSystem::destroy();
         ASSERT_TRUE(PLProfileSystem::instance()->switchUser("anna"));
-        EXPECT_EQ(MRK3Save::getMall(), c.mall);
-        EXPECT_EQ(MRK3Save::getReachedMall(), c.reached);
+        EXPECT_EQ(value("mall"), c.mall);
+        EXPECT_EQ(value("reachedMall"), c.reached);
+        EXPECT_EQ(MRK3Save::getMall(), c.mallPlayed) << "read afresh, played as before";
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.reachedPlayed);
         clearRoot();
     }
+}
+
+// A profile saved at a mall this content has no map for (the third, begun by content with more
+// malls) meets this content's end on the mall played for it. What a session showed of the end (the
+// finale bought, its cinematic, its credits, the finished world) holds after a restart, on any mall
+// flown to; a flight before the end shows nothing of it, and the finale is still offered.
+TEST_F(LastMallTest, WhatAStandInSessionShowedOfTheEndHoldsAfterARestart) {
+    const struct {
+        const char* end; // "whole": cinematic, credits and tip; "credits": ended during them
+        bool flown;      // to the first mall, after that
+        const char* map; // opened by Play after a restart
+        bool finished;
+        int savedMall;
+    } cases[] = {
+        {"whole", false, "China_Map", true, 3},
+        {"credits", false, "China_Map", true, 3},
+        {"none", true, "Rio_Map", false, 1},
+        {"whole", true, "Rio_Map", true, 1},
+    };
+    startAtMall(3, 3, 40);
+    LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.end) + (c.flown ? ", flown to the first mall" : ""));
+        clearRoot();
+        for (const char* key : {"endGameMall", "quest_2_2", "endGameAnim", "endGameCredit",
+                                "endGameCinematicDue", "endGameCreditDue"}) {
+            MRK3Save::setValue(key, 0);
+        }
+        MRK3Save::setValue("mall", 3);
+        MRK3Save::setValue("reachedMall", 3);
+        MRK3Save::setValue("departmentUpgrade_3", 1);
+        MRK3Save::setValue("upgradeStar_2", 40);
+        MRK3Save::setValue("numPlay_2", 6);
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+
+        if (std::string(c.end) != "none") {
+            confirmOnTheMap();
+            ASSERT_FALSE(HasFatalFailure());
+            COCinematic* film = waitForCinematic();
+            ASSERT_NE(film, nullptr);
+            clickOn(film->skipButton());
+            run(0.5);
+            if (std::string(c.end) == "credits") {
+                playAgainAfter("kill");
+                ASSERT_FALSE(HasFatalFailure());
+                EXPECT_EQ(cinematic(), nullptr) << "the cinematic came once";
+            }
+            KZEntity* credits = childOfType(root(), "creditsPad");
+            ASSERT_NE(credits, nullptr);
+            clickOn(credits, "ok");
+            run(2.5);
+            KZEntityPtr tip = childOfType(root(), "tipEndGame");
+            ASSERT_NE(tip, nullptr);
+            clickOn(tip.get(), "pad.ok");
+            run(0.6);
+        } else {
+            ASSERT_NE(enterMap(3.0), nullptr);
+        }
+        if (c.flown) {
+            COMap* map = flyTo(mapUnderRoot(), 1);
+            ASSERT_NE(map, nullptr);
+            ASSERT_EQ(stageOf(map)->entityTypeName(), "Rio_Map");
+        }
+
+        playAgainAfter("close");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(cinematic(), nullptr);
+        EXPECT_EQ(childOfType(root(), "creditsPad"), nullptr);
+        COMap* map = mapUnderRoot();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(stageOf(map)->entityTypeName(), c.map);
+        run(2.5);
+        EXPECT_EQ(childOfType(root(), "tipEndGame"), nullptr) << "shown once, or not earned";
+        EXPECT_EQ(gameFinished(), c.finished);
+        EXPECT_EQ(MRK3Save::getReachedMall(), c.finished ? 3 : 2);
+        COMapPrivate* d = state(map);
+        clickOn(d->zoomButton);
+        run(0.8);
+        KZEntity* view = d->zoomOutView;
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(pictureOf(view), c.finished ? "malAll_WhenInW6" : "malAll_WhenInW2");
+        EXPECT_EQ(shown(view->getByKey("2.reachBalloon")), !c.finished) << "the finale's mall";
+        EXPECT_FALSE(shown(view->getByKey("3")));
+        EXPECT_EQ(d->fireworksOn, c.finished);
+        // The save keeps its reach; this content's end is kept beside it once shown.
+        EXPECT_EQ(value("mall"), c.savedMall);
+        EXPECT_EQ(value("reachedMall"), 3);
+        EXPECT_EQ(value("endGameMall"), c.finished ? 2 : 0);
+        EXPECT_FALSE(MRK3Save::isEndGameCinematicDue());
+        EXPECT_FALSE(MRK3Save::isEndGameCreditDue());
+        if (!c.finished) {
+            map = flyTo(map, 2);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(stageOf(map)->entityTypeName(), "China_Map");
+            run(2.0);
+            KZEntity* pad = openConfirmPad(map);
+            ASSERT_NE(pad, nullptr) << "the finale still to buy";
+            EXPECT_EQ(pad->entityTypeName(), "mapConfirmEndGamePad");
+        }
+    }
+    EXPECT_EQ(log.count("[error]"),
+              log.count("no world map for mall 3; mall 2 is played, the save keeps mall 3"))
+        << log.text();
 }
 
 // The same profile on the content repaired: its mall comes back as it was left, with its
 // stars and hearts, and is not offered again.
 TEST_F(LastMallTest, AProfileKeptThroughContentWithoutItsMallComesBackWhole) {
     startAtMall(3, 3, 0);
-    MRK3Save::setUpgradeStar(24);
-    MRK3Save::setUpgradeHeart(7);
-    MRK3Save::setNumPlay(5);
+    // The third mall's keys as the content that carries it wrote them.
+    MRK3Save::setValue("upgradeStar_3", 24);
+    MRK3Save::setValue("upgradeHeart_3", 7);
+    MRK3Save::setValue("numPlay_3", 5);
     PLProfileSystem::instance()->save();
     ASSERT_TRUE(enterWorldMap());
     run(0.5);

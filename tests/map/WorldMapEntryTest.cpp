@@ -134,10 +134,12 @@ TEST_F(WorldMapEntryTest, TheMapsPicturesAheadAreThoseItOpensWith) {
         }
         clearRoot();
     }
-    MRK3Save::setMall(5); // no world has it
+    // No world has the fifth mall: the map played for it is the one looked ahead at.
+    MRK3Save::setMall(5);
     MRK3Save::setReachedMall(5);
     LogCapture log;
-    EXPECT_TRUE(worldMapPictures().empty());
+    EXPECT_LT(MRK3Save::getMall(), 5);
+    EXPECT_FALSE(worldMapPictures().empty());
     EXPECT_EQ(log.text(), "");
 }
 

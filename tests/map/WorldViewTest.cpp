@@ -273,6 +273,8 @@ TEST_F(WorldViewTest, TheEndsFireworksBurstInEveryDirection) {
 }
 
 TEST_F(WorldViewTest, TheViewZoomsInOntoTheCurrentMall) {
+    // A mall without a map is played at an earlier one: each mall here has its own.
+    carryFiveMalls();
     startWithPlayer(7, 0);
     for (int mall = 1; mall <= 5; ++mall) {
         SCOPED_TRACE(mall);
