@@ -79,6 +79,13 @@ TEST(SdlRenderDeviceView, BgraPicturesDrawExactlyAsTheirRgbaSelves) {
         {"clipped", 255, 255, 255, 255, os::Blend::Alpha, 9, 7, 32, 0, 1, {12, 10, 30, 25}},
         {"part of the picture", 255, 255, 255, 255, os::Blend::Alpha, 5, 6, 16, 0.25f, 0.75f, {}},
         {"scaled", 255, 255, 255, 160, os::Blend::Alpha, 3, 2, 40, 0, 1, {}},
+        {"shrunk", 255, 255, 255, 255, os::Blend::Alpha, 5, 4, 21, 0, 1, {}},
+        {"scaled, tinted and added", 200, 150, 100, 90, os::Blend::Add, 3, 2, 40, 0, 1, {}},
+        {"scaled past every side", 255, 255, 255, 200, os::Blend::Alpha, -37, -41, 130, 0, 1, {}},
+        {"past the top left", 255, 255, 255, 255, os::Blend::Alpha, -13.5f, -7.25f, 55, 0, 1, {}},
+        {"zoom clipped", 255, 255, 255, 180, os::Blend::Alpha, -20, -9, 90, 0, 1, {6, 5, 33, 40}},
+        {"scaled part", 255, 255, 255, 255, os::Blend::None, 2, 3, 41, 0.25f, 0.75f, {}},
+        {"zoomed far in", 255, 255, 255, 128, os::Blend::Alpha, -300, -250, 320, 0, 1, {}},
     };
     for (const bool opaque : {false, true}) {
         const auto [rgba, bgra] = picture(opaque);
@@ -98,8 +105,8 @@ TEST(SdlRenderDeviceView, BgraPicturesDrawExactlyAsTheirRgbaSelves) {
     }
 }
 
-// A screen's pictures are megabytes each: drawn texel for pixel, faded or not, they keep no copy
-// of themselves; the first scaled draw makes the one texture it needs.
+// A screen's pictures are megabytes each: drawn texel for pixel or upright and stretched, faded
+// or not, they keep no copy of themselves; the first turned draw makes the one texture it needs.
 TEST(SdlRenderDeviceView, NoTextureIsMadeUntilADrawScalesThePicture) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     constexpr int kBig = 256;
@@ -114,10 +121,11 @@ TEST(SdlRenderDeviceView, NoTextureIsMadeUntilADrawScalesThePicture) {
         std::shared_ptr<os::DeviceTexture> cache;
         const os::TextureSource source{bgra.data(), kBig, kBig, &cache, 0, true};
         SdlLargeAllocations pictureSized(bgra.size());
-        auto drawAt = [&](float scale, uint8_t alpha, os::Blend blend) {
+        // Leant over by `lean` pixels down its height: no longer upright.
+        auto drawAt = [&](float scale, uint8_t alpha, os::Blend blend, float lean = 0) {
             os::Vertex quad[4];
             for (int i = 0; i < 4; ++i) {
-                quad[i].x = 10 + float(i % 2) * kBig * scale;
+                quad[i].x = 10 + float(i % 2) * kBig * scale + float(i / 2) * lean;
                 quad[i].y = 10 + float(i / 2) * kBig * scale;
                 quad[i].u = float(i % 2);
                 quad[i].v = float(i / 2);
@@ -130,9 +138,13 @@ TEST(SdlRenderDeviceView, NoTextureIsMadeUntilADrawScalesThePicture) {
         drawAt(1, 255, os::Blend::Add);
         EXPECT_EQ(pictureSized.count(), 0);
         drawAt(0.5f, 255, os::Blend::Alpha);
-        EXPECT_EQ(pictureSized.count(), 1);
-        drawAt(0.75f, 255, os::Blend::Alpha);
-        EXPECT_EQ(pictureSized.count(), 1) << "the texture is kept for the next scaled draw";
+        drawAt(0.75f, 100, os::Blend::Alpha);
+        drawAt(0.9f, 255, os::Blend::Add);
+        EXPECT_EQ(pictureSized.count(), 0) << "stretched from its own pixels";
+        drawAt(0.75f, 255, os::Blend::Alpha, 3);
+        EXPECT_EQ(pictureSized.count(), 1) << "turned, it needs its texture";
+        drawAt(0.5f, 255, os::Blend::Alpha, 5);
+        EXPECT_EQ(pictureSized.count(), 1) << "the texture is kept for the next such draw";
     }
 }
 
@@ -161,10 +173,11 @@ TEST(SdlRenderDeviceView, TexturesNoDrawUsesGoAfterTheIdleTime) {
             }
             sources[k] = {pixels[k].data(), kBig, kBig, &caches[k], 0, true};
         }
+        // Drawn scaled, leant over: through the picture's texture.
         auto drawAt = [&](int k, float scale) {
             os::Vertex quad[4];
             for (int i = 0; i < 4; ++i) {
-                quad[i].x = 10 + float(i % 2) * kBig * scale;
+                quad[i].x = 10 + float(i % 2) * kBig * scale + (scale != 1 ? float(i / 2) * 4 : 0);
                 quad[i].y = 10 + float(i / 2) * kBig * scale;
                 quad[i].u = float(i % 2);
                 quad[i].v = float(i / 2);

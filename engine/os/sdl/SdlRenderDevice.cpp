@@ -405,7 +405,9 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) {
     attach(renderer);
 }
 
-SdlRenderDevice::~SdlRenderDevice() = default;
+SdlRenderDevice::~SdlRenderDevice() {
+    SDL_FreeSurface(m_stretch);
+}
 
 void SdlRenderDevice::attach(SDL_Renderer* renderer, SDL_Surface* output) {
     m_renderer = renderer;
@@ -542,6 +544,10 @@ size_t SdlRenderDevice::releaseTexturesIdleFor(double seconds) {
         *kept++ = *it;
     }
     m_textured.erase(kept, m_textured.end());
+    if (m_stretch && m_stretchUse <= before) {
+        SDL_FreeSurface(m_stretch);
+        m_stretch = nullptr;
+    }
     return dropped;
 }
 
@@ -693,6 +699,71 @@ bool SdlRenderDevice::blitToOutput(const TextureSource& source, SdlTexture& entr
     return true;
 }
 
+bool SdlRenderDevice::stretchToOutput(const TextureSource& source, SdlTexture& entry,
+                                      const SDL_Vertex v[4], SDL_BlendMode mode) {
+    if (!source.bgra || !drawsOnSurface() || !isUprightRectangle(v, true)) {
+        return false;
+    }
+    SDL_Surface* surface = outputSurface();
+    if (!surface) {
+        return false;
+    }
+    // Cut to what shows, as the renderer's copy is: a zoomed picture stretches only that part.
+    SDL_Vertex cut[4];
+    std::copy(v, v + 4, cut);
+    if (!cropUprightRectangle(cut, source.width, source.height, surface->w, surface->h)) {
+        return true;
+    }
+    // A span far past the output was left uncut: the renderer's own case.
+    Span across, down;
+    if (!texelsInside(cut, source, across, down) || across.pixels <= 0 || down.pixels <= 0 ||
+        across.pixels > 4 * int64_t(surface->w) + 64 ||
+        down.pixels > 4 * int64_t(surface->h) + 64 || std::abs(across.pos) > INT32_MAX / 2 ||
+        std::abs(down.pos) > INT32_MAX / 2) {
+        return false;
+    }
+    SDL_Surface* view = entry.view(source, true);
+    if (!view) {
+        return false;
+    }
+    if (!m_stretch || m_stretch->w < across.pixels || m_stretch->h < down.pixels) {
+        const int w = std::max(int(across.pixels), m_stretch ? m_stretch->w : 0);
+        const int h = std::max(int(down.pixels), m_stretch ? m_stretch->h : 0);
+        SDL_FreeSurface(m_stretch);
+        m_stretch = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!m_stretch) {
+            return false;
+        }
+    }
+    m_stretchUse = std::chrono::steady_clock::now();
+    // The drawn size's part of it: the same stretch the renderer makes, into a surface kept.
+    SDL_Surface* part =
+        SDL_CreateRGBSurfaceWithFormatFrom(m_stretch->pixels, int(across.pixels), int(down.pixels),
+                                           32, m_stretch->pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (!part) {
+        return false;
+    }
+    SDL_Rect from{int(across.tex), int(down.tex), int(across.texels), int(down.texels)};
+    if (SDL_SoftStretchLinear(view, &from, part, nullptr) != 0) {
+        SDL_FreeSurface(part);
+        return false;
+    }
+    // What the renderer has queued lies under this picture.
+    SDL_RenderFlush(m_renderer);
+    const SDL_Color& tint = v[0].color;
+    SDL_SetSurfaceColorMod(part, tint.r, tint.g, tint.b);
+    SDL_SetSurfaceAlphaMod(part, tint.a);
+    SDL_SetSurfaceBlendMode(part, mode);
+    SDL_Rect kept, clip;
+    SDL_GetClipRect(surface, &kept);
+    SDL_SetClipRect(surface, clipRect(clip));
+    SDL_Rect to{int(across.pos), int(down.pos), int(across.pixels), int(down.pixels)};
+    SDL_BlitSurface(part, nullptr, surface, &to);
+    SDL_SetClipRect(surface, &kept);
+    SDL_FreeSurface(part);
+    return true;
+}
+
 void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* texture, Blend blend) {
     if (!m_renderer) {
         return;
@@ -745,6 +816,9 @@ void SdlRenderDevice::drawQuad(const Vertex quad[4], const TextureSource* textur
             }
         }
         if (!sdlTexture && texelForPixel && blitToOutput(*texture, *entry, vertices, true, mode)) {
+            return;
+        }
+        if (!sdlTexture && !texelForPixel && stretchToOutput(*texture, *entry, vertices, mode)) {
             return;
         }
         if (!sdlTexture) {

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     // Draws on the renderer without owning it; attach a new one after a device reset.
     explicit SdlRenderDevice(SDL_Renderer* renderer = nullptr);
     ~SdlRenderDevice() override;
+    SdlRenderDevice(const SdlRenderDevice&) = delete;
+    SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
 
     // Forgets the textures of the previous renderer (SDL frees them with it) and draws on the
     // new one from now on; null detaches. A renderer made for a surface
@@ -44,9 +47,10 @@ public:
     // The renderer's clip was changed behind this device's back; set it again on the next draw.
     void forgetAppliedClip() { m_clipApplied = false; }
     // Frees the textures of the pictures no draw has gone through for at least that many
-    // seconds and returns how many pictures lost theirs; a later draw makes them again from the
-    // pictures' pixels. Called once a frame: a picture drawn scaled a while (a zoom) would
-    // otherwise keep a copy of itself as long as it lives.
+    // seconds (and the stretched pictures' surface, idle as long) and returns how many pictures
+    // lost theirs; a later draw makes them again from the pictures' pixels. Called once a frame: a
+    // picture drawn scaled a while (a zoom) would otherwise keep a copy of itself as long as it
+    // lives.
     size_t releaseTexturesIdleFor(double seconds);
     // The pictures that have a texture on this renderer.
     size_t textureCount() const;
@@ -83,6 +87,13 @@ private:
     // past the picture.
     bool blitToOutput(const TextureSource& source, SdlTexture& entry, const SDL_Vertex v[4],
                       bool withAlpha, SDL_BlendMode mode);
+    // Stretches an upright picture of BGRA bytes from a view over its own pixels into a surface
+    // of the drawn size, then blits that onto the output's surface, modulated and blended: what
+    // the renderer does with the picture's texture, without the texture (the world view's zoom
+    // stretches a screen-sized picture for a second, the texture megabytes beside it). False,
+    // drawing nothing, where the renderer draws elsewhere or the texels reach past the picture.
+    bool stretchToOutput(const TextureSource& source, SdlTexture& entry, const SDL_Vertex v[4],
+                         SDL_BlendMode mode);
     // The surface the renderer draws into, or null.
     SDL_Surface* outputSurface() const;
     // Whether draws may go straight onto that surface: the software renderer drawing into a
@@ -113,6 +124,9 @@ private:
     bool m_clipSet = false;
     bool m_clipApplied = false;
     bool m_software = false;
+    // The stretched pictures' surface, grown to the largest drawn and freed once idle.
+    SDL_Surface* m_stretch = nullptr;
+    std::chrono::steady_clock::time_point m_stretchUse;
     Uint32 m_outputFormat = SDL_PIXELFORMAT_UNKNOWN;
 };
 
