@@ -546,15 +546,22 @@ size_t dataStart(const std::string& file, bool png) {
 // same way. libjpeg alone would finish a cut JPEG as if its end marker were there, in grey.
 TEST_F(ImageTest, PicturesCutShortAreRefusedWithALineNamingTheFile) {
     const Pixels samples = gradient(64, 64, 3);
+    const auto rgbPng = [&](bool interlaced) {
+        testimg::PngSpec spec;
+        spec.width = spec.height = 64;
+        spec.colourType = PNG_COLOR_TYPE_RGB;
+        spec.interlaced = interlaced;
+        spec.samples = samples;
+        return testimg::encodePng(spec);
+    };
     const struct {
         const char* name;
         bool png;
         std::string whole;
         size_t endMarker; // bytes of the end marker, or of the end chunk
     } formats[] = {
-        {"png", true, testimg::encodePng({64, 64, PNG_COLOR_TYPE_RGB, 8, false, samples}), 12},
-        {"interlaced.png", true, testimg::encodePng({64, 64, PNG_COLOR_TYPE_RGB, 8, true, samples}),
-         12},
+        {"png", true, rgbPng(false), 12},
+        {"interlaced.png", true, rgbPng(true), 12},
         {"jpg", false, testimg::encodeJpeg(64, 64, 3, samples), 2},
         {"progressive.jpg", false, testimg::encodeJpeg(64, 64, 3, samples, true), 2},
     };
