@@ -7,8 +7,8 @@
 #include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
-#include "files/PLProfileSystem.h"
 #include "files/KZPropertySet.h"
+#include "files/PLProfileSystem.h"
 #include "map/COSummary.h"
 #include "platform/KZMusic.h"
 #include "platform/PLInputSystem.h"
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <malloc.h>
@@ -216,6 +217,60 @@ inline bool playFirstDay() {
     root->update(0.0f);
     KZMusic::instance()->popAll();
     return saved;
+}
+
+inline double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Frames on the game's own pacing for that long on the wall clock. The sessions here never ask
+// the game to end, so an end is a fault of the run.
+inline void runFor(double seconds) {
+    const double start = wallSeconds();
+    while (wallSeconds() - start < seconds) {
+        if (!game().update()) {
+            std::fprintf(stderr, "the game ended by itself\n");
+            std::exit(1);
+        }
+    }
+}
+
+// The first department's day opened on a cleared root, started from its intro pad, its goal
+// taken and the shop closed: its summary, or null after a line saying what went wrong. The day
+// is held in keepStage while its summary is read: on slow frames it may leave the root first.
+inline COSummary* playDayToSummary(double perScreen, KZEntityPtr& keepStage,
+                                   const std::function<void(const char*)>& report) {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        return nullptr;
+    };
+    clearRoot();
+    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
+    keepStage = stage->selfRef();
+    runFor(0.5);
+    click(640, 612); // the intro pad's start
+    runFor(perScreen);
+    report("shop day");
+    COPlayStage* play = stage->getComponent<COPlayStage>();
+    if (!play) {
+        return fail("the day has no play stage");
+    }
+    play->addTakings(play->priv()->goal);
+    runFor(0.1);
+    play->onCloseShopClicked(nullptr);
+    runFor(perScreen);
+    if (!stage->getParent()) {
+        return fail("the day left before its summary was read");
+    }
+    KZEntity* summary = play->priv()->summary;
+    COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
+    if (!summaryComponent) {
+        return fail("the day's end showed no summary");
+    }
+    report("summary");
+    return summaryComponent;
 }
 
 // Makes the player named user in the per-user folder and plays her first day (playFirstDay) in

@@ -34,13 +34,6 @@ double seconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void runFor(double wallSeconds) {
-    const double start = seconds(CLOCK_MONOTONIC);
-    while (seconds(CLOCK_MONOTONIC) - start < wallSeconds) {
-        game().update();
-    }
-}
-
 void measure(const char* screen, double wallSeconds) {
     runFor(2.0); // the screen's opening animations over
     const double wallStart = seconds(CLOCK_MONOTONIC);

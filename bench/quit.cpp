@@ -43,22 +43,6 @@ namespace {
 
 using namespace frontend;
 
-double seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void runFor(double wallSeconds) {
-    const double start = seconds();
-    while (seconds() - start < wallSeconds) {
-        if (!game().update()) {
-            std::fprintf(stderr, "the game ended by itself\n");
-            std::exit(1);
-        }
-    }
-}
-
 KZEntity* openScreen(const char* type) {
     clearRoot();
     return KZEntitySystem::instance()->getRoot()->appendNewChild(type);
@@ -153,7 +137,7 @@ double g_exitListFrom = 0.0;
 
 void reportExitList() {
     std::printf("  %-40s %7.3f s\n", "exit list (the remaining singletons)",
-                seconds() - g_exitListFrom);
+                wallSeconds() - g_exitListFrom);
     std::fflush(stdout);
 }
 
@@ -177,9 +161,9 @@ int child(double minutes, const std::string& way, const std::string& screen, int
         std::fprintf(stderr, "no player\n");
         return 1;
     }
-    const double start = seconds();
+    const double start = wallSeconds();
     int rounds = 0;
-    while (seconds() - start < minutes * 60.0) {
+    while (wallSeconds() - start < minutes * 60.0) {
         if (!round(rounds++)) {
             return 1;
         }
@@ -190,22 +174,22 @@ int child(double minutes, const std::string& way, const std::string& screen, int
     }
     const ResidentMemory memory = residentMemory();
     std::printf("%d rounds in %.0f s; resident %.1f MB, %zu pictures decoding ahead\n", rounds,
-                seconds() - start, memory.megabytes, PLImage::picturesDecodedAhead().size());
+                wallSeconds() - start, memory.megabytes, PLImage::picturesDecodedAhead().size());
     std::fflush(stdout);
 
-    g_askedAt = seconds();
+    g_askedAt = wallSeconds();
     if (write(answer, &g_askedAt, sizeof g_askedAt) != sizeof g_askedAt) {
         return 1;
     }
     close(answer);
     askToEnd(way);
     int frames = 0;
-    double step = seconds();
+    double step = wallSeconds();
     while (game().update()) {
         ++frames;
     }
     auto part = [&step](const char* what) {
-        const double now = seconds();
+        const double now = wallSeconds();
         std::printf("  %-40s %7.3f s\n", what, now - step);
         step = now;
     };
@@ -245,7 +229,7 @@ int child(double minutes, const std::string& way, const std::string& screen, int
     part("the input and the file systems");
     std::printf("  %-40s %7.3f s\n", "shut-down until the exit list", step - g_askedAt);
     std::fflush(stdout);
-    g_exitListFrom = seconds();
+    g_exitListFrom = wallSeconds();
     return 0;
 }
 
@@ -276,7 +260,7 @@ int main(int argc, char** argv) {
     const bool asked = read(fds[0], &askedAt, sizeof askedAt) == sizeof askedAt;
     int status = 0;
     waitpid(pid, &status, 0);
-    const double ended = seconds();
+    const double ended = wallSeconds();
     if (!asked || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "the session failed\n");
         return 1;

@@ -25,19 +25,6 @@ namespace {
 
 using namespace frontend;
 
-double seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void runFor(double wallSeconds) {
-    const double start = seconds();
-    while (seconds() - start < wallSeconds) {
-        game().update();
-    }
-}
-
 void report(const char* screen) {
     // One reading: arguments are read in no set order, and a peak read before a later resident
     // size could fall below it.
@@ -78,31 +65,11 @@ bool session(double perScreen) {
     runFor(perScreen);
     report("world view");
 
-    clearRoot();
-    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
-    // Held while the session reads it: on slow frames the day may leave the root first.
-    KZEntityPtr keepStage = stage->selfRef();
-    runFor(0.5);
-    click(640, 612); // the intro pad's start
-    runFor(perScreen);
-    report("shop day");
-    COPlayStage* play = stage->getComponent<COPlayStage>();
-    if (!play) {
-        return fail("the day has no play stage");
-    }
-    play->addTakings(play->priv()->goal);
-    runFor(0.1);
-    play->onCloseShopClicked(nullptr);
-    runFor(perScreen);
-    if (!stage->getParent()) {
-        return fail("the day left before its summary was read");
-    }
-    KZEntity* summary = play->priv()->summary;
-    COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
+    KZEntityPtr keepStage;
+    COSummary* summaryComponent = playDayToSummary(perScreen, keepStage, report);
     if (!summaryComponent) {
-        return fail("the day's end showed no summary");
+        return false;
     }
-    report("summary");
     summaryComponent->onNext(nullptr);
     keepStage.reset(); // the day goes as "Next" leaves it
     runFor(perScreen);

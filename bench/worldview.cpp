@@ -31,19 +31,6 @@ namespace {
 
 using namespace frontend;
 
-double seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-void runFor(double wallSeconds) {
-    const double start = seconds();
-    while (seconds() - start < wallSeconds) {
-        game().update();
-    }
-}
-
 void report(const char* screen) {
     // One reading: arguments are read in no set order, and a peak read before a later resident
     // size could fall below it.
@@ -110,13 +97,13 @@ bool visitWorldView(COMap* map, double perScreen, Visits& visits) {
     ++visits.done;
     map->openWorldView(nullptr);
     // The zoom's frames, on the game's own pacing: how many it draws and its slowest.
-    const double start = seconds();
+    const double start = wallSeconds();
     int frames = 0;
     double longest = 0.0;
-    while (seconds() - start < kZoomSeconds) {
-        const double before = seconds();
+    while (wallSeconds() - start < kZoomSeconds) {
+        const double before = wallSeconds();
         game().update();
-        longest = std::max(longest, seconds() - before);
+        longest = std::max(longest, wallSeconds() - before);
         ++frames;
     }
     runFor(perScreen);
@@ -158,31 +145,11 @@ bool session(double perScreen, double rest) {
         }
     }
 
-    clearRoot();
-    KZEntity* stage = KZEntitySystem::instance()->getRoot()->appendNewChild("Rio_Fruit");
-    // Held while the session reads it: on slow frames the day may leave the root first.
-    KZEntityPtr keepStage = stage->selfRef();
-    runFor(0.5);
-    click(640, 612); // the intro pad's start
-    runFor(perScreen);
-    report("shop day");
-    COPlayStage* play = stage->getComponent<COPlayStage>();
-    if (!play) {
-        return fail("the day has no play stage");
-    }
-    play->addTakings(play->priv()->goal);
-    runFor(0.1);
-    play->onCloseShopClicked(nullptr);
-    runFor(perScreen);
-    if (!stage->getParent()) {
-        return fail("the day left before its summary was read");
-    }
-    KZEntity* summary = play->priv()->summary;
-    COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
+    KZEntityPtr keepStage;
+    COSummary* summaryComponent = playDayToSummary(perScreen, keepStage, report);
     if (!summaryComponent) {
-        return fail("the day's end showed no summary");
+        return false;
     }
-    report("summary");
     // The minigames come in their own turn below: "Next" goes to the map.
     MRK3Save::setDueMinigame("");
     summaryComponent->onNext(nullptr);
