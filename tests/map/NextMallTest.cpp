@@ -400,6 +400,19 @@ protected:
         run(seconds);
         return mapUnderRoot();
     }
+    // A cleared root and a saved player on the last mall, its end not yet bought or shown.
+    void saveTheLastMallBeforeItsEnd() {
+        clearRoot();
+        MRK3Save::setReachedMall(2);
+        MRK3Save::setMall(2);
+        MRK3Save::setNumPlay(6);
+        MRK3Save::setFlag("quest_2_2", false);
+        MRK3Save::setFlag("endGameCredit", false);
+        MRK3Save::setFlag("endGameAnim", false);
+        MRK3Save::setEndGameCinematicDue(false);
+        MRK3Save::setEndGameCreditDue(false);
+        ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+    }
     // The saved mall's map entered, its marks flown in, and the next step confirmed at its pad.
     void confirmOnTheMap() {
         COMap* map = enterMap(3.0);
@@ -501,16 +514,8 @@ TEST_F(LastMallTest, EveryWayOffTheEndMeetsItsCinematicAndCreditsOnce) {
     for (const std::string moment : moments) {
         for (const std::string way : ways) {
             SCOPED_TRACE(way + " during the " + moment);
-            clearRoot();
-            MRK3Save::setReachedMall(2);
-            MRK3Save::setMall(2);
-            MRK3Save::setNumPlay(6);
-            MRK3Save::setFlag("quest_2_2", false);
-            MRK3Save::setFlag("endGameCredit", false);
-            MRK3Save::setFlag("endGameAnim", false);
-            MRK3Save::setEndGameCinematicDue(false);
-            MRK3Save::setEndGameCreditDue(false);
-            ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+            saveTheLastMallBeforeItsEnd();
+            ASSERT_FALSE(HasFatalFailure());
 
             // The end confirmed: its cinematic, and for the credits' moment, the credits.
             confirmOnTheMap();
@@ -589,16 +594,8 @@ TEST_F(LastMallTest, EscapeOnTheEndsCinematicDoesWhatItsSkipDoes) {
         SCOPED_TRACE(reached);
         Outcome outcomes[2];
         for (const bool escape : {false, true}) {
-            clearRoot();
-            MRK3Save::setReachedMall(2);
-            MRK3Save::setMall(2);
-            MRK3Save::setNumPlay(6);
-            MRK3Save::setFlag("quest_2_2", false);
-            MRK3Save::setFlag("endGameCredit", false);
-            MRK3Save::setFlag("endGameAnim", false);
-            MRK3Save::setEndGameCinematicDue(false);
-            MRK3Save::setEndGameCreditDue(false);
-            ASSERT_EQ(PLProfileSystem::instance()->save(), PLProfileSystem::SAVE_DONE);
+            saveTheLastMallBeforeItsEnd();
+            ASSERT_FALSE(HasFatalFailure());
             confirmOnTheMap();
             ASSERT_FALSE(HasFatalFailure());
             ASSERT_NE(waitForCinematic(), nullptr);
