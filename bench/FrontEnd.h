@@ -237,9 +237,22 @@ inline void runFor(double seconds) {
     }
 }
 
+// True when entity is one of the root's children: a screen the player sees. Compares pointers
+// only, so a screen already gone is never read.
+inline bool onRoot(const KZEntity* entity) {
+    KZEntity* root = KZEntitySystem::instance()->getRoot();
+    for (int i = 0; entity && i < root->getNumChildren(); ++i) {
+        if (root->getChildAt(i) == entity) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first department's day opened on a cleared root, started from its intro pad, its goal
-// taken and the shop closed: its summary, or null after a line saying what went wrong. The day
-// is held in keepStage while its summary is read: on slow frames it may leave the root first.
+// taken and the shop closed: its summary, on the screen, or null after a line saying what went
+// wrong. The day is held in keepStage while its summary is read: once the summary's pad is up
+// the summary takes the day off the screen, and the session still reads the day's stage.
 inline COSummary* playDayToSummary(double perScreen, KZEntityPtr& keepStage,
                                    const std::function<void(const char*)>& report) {
     const auto fail = [](const char* what) {
@@ -261,13 +274,14 @@ inline COSummary* playDayToSummary(double perScreen, KZEntityPtr& keepStage,
     runFor(0.1);
     play->onCloseShopClicked(nullptr);
     runFor(perScreen);
-    if (!stage->getParent()) {
-        return fail("the day left before its summary was read");
-    }
+    // A day whose summary could not open hands over to the map or the menu: no summary then.
     KZEntity* summary = play->priv()->summary;
-    COSummary* summaryComponent = summary ? summary->getComponent<COSummary>() : nullptr;
-    if (!summaryComponent) {
+    if (!summary || !onRoot(summary)) {
         return fail("the day's end showed no summary");
+    }
+    COSummary* summaryComponent = summary->getComponent<COSummary>();
+    if (!summaryComponent) {
+        return fail("the day's summary has no summary component");
     }
     report("summary");
     return summaryComponent;
