@@ -322,6 +322,7 @@ void COMap::onMapTutorialFinished(KZEntity*) {
 
 void COMap::endMapTutorial() {
     d->tutorialEnded = false;
+    d->tutorialKept = false;
     MRK3Save::setFlag(d->tutorialName, true);
     PLProfileSystem::instance()->save();
     if (d->tutorialEntity) {
@@ -334,6 +335,23 @@ void COMap::endMapTutorial() {
     }
     d->tutorialName.clear();
     checkMapTutorial("");
+}
+
+void COMap::keepAnsweredTutorial() {
+    COTutorial* tutorial =
+        d->tutorialEntity ? d->tutorialEntity->getComponent<COTutorial>() : nullptr;
+    if (d->tutorialKept || d->tutorialName.empty() ||
+        !(d->tutorialEnded || (tutorial && tutorial->isOver()))) {
+        return;
+    }
+    d->tutorialKept = true;
+    MRK3Save::setFlag(d->tutorialName, true);
+    PLProfileSystem::instance()->save();
+}
+
+KZEntityPtr COMap::leaveScreen() {
+    keepAnsweredTutorial();
+    return owner()->removeFromParent();
 }
 
 // ---- buttons
@@ -363,5 +381,5 @@ void COMap::onMainMenu(KZEntity*) {
         return;
     }
     // Held until this handler returns: the click came from the map's own child.
-    KZEntityPtr self = owner()->removeFromParent();
+    KZEntityPtr self = leaveScreen();
 }

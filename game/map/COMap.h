@@ -126,6 +126,11 @@ private:
     void reportDepartmentsWithoutRow();
     void onMapTutorialFinished(KZEntity* tutorial);
     void endMapTutorial();
+    // A tutorial whose last step was answered, saved as seen at once: called where the map
+    // goes, before a day holds the player's file, as the frame that would save it never comes.
+    void keepAnsweredTutorial();
+    // Takes the map off the screen, returned held for the caller's handler.
+    KZEntityPtr leaveScreen();
     void onZoomOutViewRemoved(KZEntity* view, KZEntity* parent);
     void setUpNextMallButton(KZEntity* button);
     // Whether the mall after this one has a map to open, told once a map when it has not.

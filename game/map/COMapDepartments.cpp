@@ -284,6 +284,8 @@ void COMap::playDepartment(KZEntity* button) {
         restoreMapButtons();
         return;
     }
+    // Before the day holds the player's file.
+    keepAnsweredTutorial();
     const std::string name = entry->name;
     const int mall = MRK3Save::getMall();
     const int numPlay = MRK3Save::getNumPlay(0);
@@ -314,7 +316,7 @@ void COMap::playDepartment(KZEntity* button) {
         }
     }
     // Held until this handler returns: the click came from the map's own child.
-    KZEntityPtr self = owner()->removeFromParent();
+    KZEntityPtr self = leaveScreen();
 }
 
 void COMap::openBuyDepartmentPad(KZEntity* button) {

@@ -196,6 +196,7 @@ void COMap::playSelectedMinigame() {
     if (!gameTypeIsMade(type)) {
         return;
     }
+    keepAnsweredTutorial();
     KZEntity* root = KZEntitySystem::instance()->getRoot();
     KZEntity* stage = root->appendNewChild(type);
     if (!screenChanges().isMinigame(stage)) {
@@ -211,7 +212,7 @@ void COMap::playSelectedMinigame() {
     screenChanges().startMinigame(stage, d->departments[i].name, false);
     d->minigameOpened = true;
     // Held until this handler returns: the click came from the map's own child.
-    KZEntityPtr self = owner()->removeFromParent();
+    KZEntityPtr self = leaveScreen();
 }
 
 // ---- the magical box

@@ -168,7 +168,7 @@ void COMap::confirmNextMall(KZEntity* button) {
     KZLOG_ERROR("%s: no mark for the quest of the next mall; the cinematic starts at once", kWho);
     startNewMallCinematic();
     PLProfileSystem::instance()->save();
-    owner()->removeFromParent();
+    leaveScreen();
 }
 
 void COMap::startNewMallCinematic() {

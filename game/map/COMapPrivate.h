@@ -83,6 +83,8 @@ struct COMapPrivate {
     // The running tutorial has ended; the map deals with it on its next frame, outside the
     // tutorial's own call stack.
     bool tutorialEnded = false;
+    // Saved as seen ahead of the map's going.
+    bool tutorialKept = false;
     // From OK on a purchase pad to the end of its fade.
     bool purchaseRunning = false;
     // The next mall cannot be bought: no world row or no price for it.

@@ -253,7 +253,7 @@ void COMap::onQuestParticlesFinished(KZEntity* particles) {
     PLProfileSystem::instance()->save();
     if (leaving) {
         // The map goes last; held until this handler returns, as the burst was its child.
-        KZEntityPtr self = owner()->removeFromParent();
+        KZEntityPtr self = leaveScreen();
     }
 }
 

@@ -306,7 +306,7 @@ void COMap::travelToMall(KZEntity* button) {
     d->worldViewOpen = false;
     PLProfileSystem::instance()->save();
     if (!view) {
-        owner()->removeFromParent();
+        leaveScreen();
         return;
     }
     // Above the new map while it zooms away. The move takes the view off the root for a moment,
@@ -332,7 +332,7 @@ void COMap::onTravelZoomFinished(KZEntity* view) {
     // The old map goes with its view; both are held until this handler, run by the view's own
     // animation, has returned.
     KZEntityPtr keepView = view ? view->selfRef() : KZEntityPtr();
-    KZEntityPtr self = owner()->removeFromParent();
+    KZEntityPtr self = leaveScreen();
 }
 
 // ---- clouds

@@ -766,6 +766,9 @@ void COUpgradeStage::openConfirmPad(KZEntity* button) {
     if (button) {
         d->lastClickedTile = nullptr;
     }
+    // A Buy a tutorial step opened is the player's once clicked: the step's end leaves it and
+    // its question.
+    d->ringedItem = nullptr;
     d->confirmPad = owner()->appendNewChild("upgradeConfirmPad");
     keepTutorialOnTop();
     // The question names the step and its price, as the balloon showed them.

@@ -2,8 +2,11 @@
 
 #include "base/Layout.h"
 #include "base/MRK3Save.h"
+#include "core/FastDelegate.h"
 #include "core/KZLog.h"
+#include "core/KZMath.h"
 #include "core/KZStringUtil.h"
+#include "core/KZValueTypes.h"
 #include "entity/KZEntity.h"
 #include "files/KZFileSystem.h"
 #include "files/PLStringTable.h"
@@ -13,6 +16,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "scene/COMouse.h"
 #include "scene/COAnimate.h"
 #include "scene/KZAnimDataMgr.h"
 #include "scene/KZAnimation.h"
@@ -176,6 +180,10 @@ COTutorial::~COTutorial() {
         liftRestrictions();
     }
     d->step.reset();
+    // The blocker may outlive this component for a moment; its test must not call back here.
+    if (COMouse* mouse = d->blocker ? d->blocker->getComponent<COMouse>() : nullptr) {
+        mouse->setSubtreeHitTest(COMouseHitTestDelegate::Delegate());
+    }
     removeEntity(d->blocker);
     d->blocker = nullptr;
 }
@@ -196,6 +204,23 @@ void COTutorial::onAttached(KZEntity*, KZEntity* parent) {
 
 int COTutorial::stepNumber() const {
     return d->stepNumber;
+}
+bool COTutorial::isOver() const {
+    if (d->finished) {
+        return true;
+    }
+    if (!d->success) {
+        return false;
+    }
+    // The steps the next update would read, skipping those of the other mode as it does.
+    for (int n = d->stepNumber + 1; d->script.hasf("step.%d.type", n); ++n) {
+        const std::string type = d->script.getStringf("step.%d.type", n);
+        if (!(type == "timedOnly" && MRK3Save::isUntimedMode()) &&
+            !(type == "untimedOnly" && MRK3Save::isTimedMode())) {
+            return false;
+        }
+    }
+    return true;
 }
 KZEntity* COTutorial::balloon() const {
     return d->balloon;
@@ -236,6 +261,11 @@ void COTutorial::start(const std::string& name, COTutorial* tutorial, KZEntity* 
     d->blocker->eventEntityDestroyed.connect(tutorial, &COTutorial::onBlockerDestroyed);
     // Under the tutorial from the start; hosts that move the tutorial move it along.
     d->blocker->changeZOrder(tutorial->owner()->zOrder() - 1, false);
+    if (COMouse* mouse = d->onScreen ? d->blocker->getComponent<COMouse>() : nullptr) {
+        // It reads its own picture and the rings, which change only with the step.
+        mouse->setSubtreeHitTest(
+            FastDelegate<bool(KZEntity*, float, float)>(tutorial, &COTutorial::blockerHit));
+    }
     tutorial->loadFile();
 }
 
@@ -457,6 +487,7 @@ void COTutorial::loadSteps() {
 }
 
 void COTutorial::newStep() {
+    closeRings();
     d->step.reset(new TutorialStep());
 }
 
@@ -654,6 +685,49 @@ void COTutorial::placeLights() {
         setShown(light.entity, !d->balloonHidden, kLightTypes[i]);
         placeNode(light.entity, light.x, light.y);
     }
+    openRings();
+}
+
+void COTutorial::openRings() {
+    closeRings();
+    CO2DNode* veil = d->blocker ? d->blocker->getComponent<CO2DNode>() : nullptr;
+    if (!d->onScreen || d->step->successType != "click" || d->balloonHidden || !veil) {
+        return;
+    }
+    for (const TutorialLight& light : d->step->lights) {
+        CO2DNode* ring = light.entity ? light.entity->getComponent<CO2DNode>() : nullptr;
+        if (!light.shown || !ring || ring->getWidth() <= 0.0f || ring->getHeight() <= 0.0f) {
+            continue;
+        }
+        const KZ2DVec lo = veil->screenToLocal(ring->localToScreen(KZ2DVec(0.0f, 0.0f)));
+        const KZ2DVec hi =
+            veil->screenToLocal(ring->localToScreen(KZ2DVec(ring->getWidth(), ring->getHeight())));
+        d->rings.push_back({(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f,
+                            std::fabs(hi.x - lo.x) / 2.0f, std::fabs(hi.y - lo.y) / 2.0f});
+    }
+    if (!d->rings.empty()) {
+        COMouse::noteChange(d->blocker);
+    }
+}
+
+void COTutorial::closeRings() {
+    if (d->rings.empty()) {
+        return;
+    }
+    d->rings.clear();
+    COMouse::noteChange(d->blocker);
+}
+
+bool COTutorial::blockerHit(KZEntity* blocker, float x, float y) {
+    for (const TutorialRing& ring : d->rings) {
+        const float dx = (x - ring.x) / ring.radiusX;
+        const float dy = (y - ring.y) / ring.radiusY;
+        if (dx * dx + dy * dy <= 1.0f) {
+            return false;
+        }
+    }
+    CO2DAnim* sprite = blocker ? blocker->getComponent<CO2DAnim>() : nullptr;
+    return sprite && sprite->hitTest(truncateToInt(x), truncateToInt(y)) && sprite->getVisible();
 }
 
 void COTutorial::bringCustomers() {
@@ -723,6 +797,7 @@ void COTutorial::setBalloonShown(bool shown) {
             setShown(light.entity, shown, "light");
         }
     }
+    openRings();
 }
 
 void COTutorial::cancelPendingClick() {

@@ -98,6 +98,15 @@ struct TutorialStep {
     float picY = 0.0f;
 };
 
+// A ring of the step's lights, in the blocker's space: a screen's "click" step lets a press
+// inside it through its veil to what the ring marks.
+struct TutorialRing {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radiusX = 0.0f;
+    float radiusY = 0.0f;
+};
+
 struct COTutorialPrivate {
     int stepNumber = 1;
     KZPropertySet script;
@@ -106,6 +115,7 @@ struct COTutorialPrivate {
     KZEntity* balloon = nullptr;
     KZEntity* blocker = nullptr;
     std::string blockerPicture;
+    std::vector<TutorialRing> rings;
     int timerClassId = 0;
     bool success = false;
     std::map<std::string, bool> restrictions;
@@ -151,6 +161,9 @@ class COTutorial : public KZComponent {
     void liftRestrictions();
 
     int stepNumber() const;
+    // Whether the script has nothing more to show: ended, or its last step answered and ending
+    // at the next update.
+    bool isOver() const;
     KZEntity* balloon() const;
     KZEntity* blocker() const;
     const TutorialStep& step() const;
@@ -158,7 +171,8 @@ class COTutorial : public KZComponent {
     const std::map<std::string, bool>& restrictions() const;
 
     // Success listeners; a success only sets the flag, the step changes at the next update.
-    // On a screen host the click that answers a "click" step goes no further.
+    // On a screen host the click that answers a "click" step goes no further, unless it lands
+    // on what the step's light rings.
     void onMouseUp(KZEntity* entity, int x, int y);
     void onKeyUp(KZEntity* entity, int key);
     void checkCarriedItems(KZEntity* item);
@@ -232,6 +246,12 @@ private:
     bool answerClick();
     // Whether the entity is the tutorial's own or drawn under it on its host's screen.
     bool drawnUnder(KZEntity* picked) const;
+    // The rings of a screen's "click" step, cut out of its veil; none elsewhere.
+    void openRings();
+    void closeRings();
+    bool blockerHit(KZEntity* blocker, float x, float y);
+    // Whether the entity is what one of the step's rings marks: the control under its middle.
+    bool ringsMark(KZEntity* picked) const;
 
     std::unique_ptr<COTutorialPrivate> d;
 };

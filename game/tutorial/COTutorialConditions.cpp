@@ -5,6 +5,9 @@
 #include "base/COPadKeys.h"
 #include "base/MRK3Save.h"
 #include "core/KZLog.h"
+#include "core/KZValueTypes.h"
+#include "entity/KZEntity.h"
+#include "entity/KZEntitySystem.h"
 #include "items/COItem.h"
 #include "items/COItemAddition.h"
 #include "items/COItemStation.h"
@@ -12,6 +15,7 @@
 #include "play/COComboCounter.h"
 #include "play/COCustomerBalloon.h"
 #include "play/COPlayStage.h"
+#include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
 #include "scene/KZCOInputSystem.h"
 #include "tutorial/MapTutorialEvents.h"
@@ -338,12 +342,48 @@ bool COTutorial::drawnUnder(KZEntity* picked) const {
     return false;
 }
 
+bool COTutorial::ringsMark(KZEntity* picked) const {
+    CO2DNode* veil = d->blocker ? d->blocker->getComponent<CO2DNode>() : nullptr;
+    if (!picked || d->rings.empty() || !veil) {
+        return false;
+    }
+    const auto within = [](const KZEntity* entity, const KZEntity* ancestor) {
+        for (; entity; entity = entity->getParent()) {
+            if (entity == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The screen itself, or what holds it, marks nothing.
+    if (within(owner(), picked)) {
+        return false;
+    }
+    KZCOInputSystem* input = KZCOInputSystem::instance();
+    CO2DNode* rootNode = KZEntitySystem::instance()->getRoot()->getComponent<CO2DNode>();
+    for (const TutorialRing& ring : d->rings) {
+        KZ2DVec middle = veil->localToScreen(KZ2DVec(ring.x, ring.y));
+        if (rootNode) {
+            middle = rootNode->parentToLocal(middle);
+        }
+        // The veil is open there: the pick finds what lies under the ring.
+        const KZCOInputSystem::MouseNode* hit = input->pick(middle, input->mouseRoot());
+        KZEntity* target = hit ? hit->entity : nullptr;
+        if (target && !within(target, owner()) &&
+            (within(picked, target) || within(target, picked))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void COTutorial::onMouseUp(KZEntity* picked, int, int) {
     // The map and the upgrade screen leave their floor open under a step (the upgrade screen's
     // steps are pointed through): the click that moves the step on must not also reach a tile
-    // or a Buy under it. A pad over the screen (a notice) keeps its click; the day gates its
-    // floor with the blocker and the pick-up gate, and its Menu and Skip take their clicks.
-    if (answerClick() && d->onScreen && drawnUnder(picked)) {
+    // or a Buy under it. What the step's light rings is what it asks for: that click does its
+    // own work too. A pad over the screen (a notice) keeps its click; the day gates its floor
+    // with the blocker and the pick-up gate, and its Menu and Skip take their clicks.
+    if (answerClick() && d->onScreen && drawnUnder(picked) && !ringsMark(picked)) {
         KZCOInputSystem::instance()->claimClick();
     }
 }

@@ -4,6 +4,7 @@
 // and the exit.
 #include "BetweenDaysTestSupport.h"
 
+#include "base/COPadKeys.h"
 #include "core/KZCheckedFormat.h"
 #include "core/KZStringUtil.h"
 #include "entity/KZEntityTypeMgr.h"
@@ -1059,26 +1060,31 @@ TEST_F(UpgradeStageTest, TheRingedBuyGoesWithItsStep) {
 }
 
 // The first visit's script answered by clicks on what lies under its steps: each click moves
-// the step on and reaches nothing else (no confirmation asks for a purchase unasked); once the
-// tutorial is over the same click does its own work.
+// the step on and reaches nothing else (no confirmation asks for a purchase unasked), but the
+// Buy the last step rings asks its question with that one click; once the tutorial is over the
+// same click does its own work.
 TEST_F(UpgradeStageTest, AClickThatEndsAStepReachesNothingUnderIt) {
     const struct {
         const char* name;
         std::function<KZ2DVec(COUpgradeStage*)> at;
+        int asksAtStep; // the step whose click opens the confirmation, 0 for none
     } cases[] = {
         {"a floor tile",
          [](COUpgradeStage* u) {
              return centreOf(u->priv()->view->getByKey("f_upgradeFloorThumb_tile_1"));
-         }},
+         },
+         0},
         {"the tile's caption",
          [](COUpgradeStage* u) {
              KZEntity* tile = u->priv()->view->getByKey("f_upgradeFloorThumb_tile_2");
              return centreOf(tile->getByKey("over"));
-         }},
+         },
+         0},
         {"the Buy the last step rings",
          [this](COUpgradeStage* u) {
              return buyOf(u->priv()->items[viewChild("i_station_restock_x_slot_1")]);
-         }},
+         },
+         3},
     };
     openWindow(true);
     for (const auto& c : cases) {
@@ -1095,11 +1101,20 @@ TEST_F(UpgradeStageTest, AClickThatEndsAStepReachesNothingUnderIt) {
             click(int(at.x), int(at.y));
             steps(2);
             ++answered;
-            EXPECT_EQ(d->confirmPad, nullptr) << "step " << step;
-            EXPECT_EQ(countChildrenOfType(stageEntity, "upgradeConfirmPad"), 0) << "step " << step;
+            const bool asks = step == c.asksAtStep;
+            EXPECT_EQ(d->confirmPad != nullptr, asks) << "step " << step;
+            EXPECT_EQ(countChildrenOfType(stageEntity, "upgradeConfirmPad"), asks ? 1 : 0)
+                << "step " << step;
         }
         EXPECT_EQ(answered, 3);
         EXPECT_EQ(d->tutorial, nullptr);
+        if (c.asksAtStep) {
+            // The question outlives the tutorial it ended; No takes nothing.
+            ASSERT_NE(d->confirmPad, nullptr);
+            pressKey(COPadKeys::kEscapeKey);
+            steps(1);
+            EXPECT_EQ(d->confirmPad, nullptr);
+        }
         EXPECT_EQ(MRK3Save::getUpgradeHeart(), 10);
         EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), 1);
         EXPECT_FALSE(MRK3Save::hasFloorTile());
