@@ -97,6 +97,31 @@ protected:
         shown.other = state(map)->mainMenuButton;
         return shown;
     }
+    // The first mall's map after that many days, with those tutorials not yet seen.
+    Shown shownDay(int plays, std::initializer_list<int> notDone) {
+        resetSave(1, plays, notDone);
+        return shownMap(0.5);
+    }
+    // The upgrade screen's tutorial at that step, the steps before it answered with Enter.
+    Shown shownUpgradeAt(int step) {
+        resetSave(1, 5, {5});
+        Shown shown = shownUpgrade();
+        for (int answered = 1; answered < step; ++answered) {
+            pressKey(COPadKeys::kEnterKey);
+            run(0.3);
+        }
+        return shown;
+    }
+    // The first mall's departments bought and quests done, with the stars for the next mall
+    // or not: the next-mall button's tutorial.
+    Shown shownFinishedMall1(int tutorial, int stars) {
+        resetSave(1, 12, {tutorial});
+        const std::set<std::string> all = {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"};
+        setMall1(all, all);
+        MRK3Save::setUpgradeStar(stars);
+        PLProfileSystem::instance()->save();
+        return shownMap(3.0);
+    }
     Shown shownUpgrade() {
         // The player's own way there: a department of a later day, opened from the map.
         Shown map = shownMap(0.3);
@@ -245,32 +270,19 @@ TEST_F(TutorialClicksTest, EachClickOfAStepDoesWhatItSaysAndTheStepIsSaved) {
     const Row rows[] = {
         {"map 1, step 1", "mapTutorial1", false, nullptr,
          [this] {
-             resetSave(1, 2, {1, 8});
-             return shownMap(0.5);
+             return shownDay(2, {1, 8});
          }},
         {"map 1, step 2", "mapTutorial1", true, nullptr,
          [this] {
-             resetSave(1, 2, {1, 8});
-             shownMap(0.5);
+             shownDay(2, {1, 8});
              pressKey(COPadKeys::kEnterKey);
              run(0.3);
              return shownOnMap();
          }},
         {"map 8: a department you own", "mapTutorial8", true, "Rio_Fruit",
-         [this] {
-             resetSave(1, 2, {8});
-             return shownMap(0.5);
-         }},
-        {"map 7", "mapTutorial7", true, nullptr,
-         [this] {
-             resetSave(1, 3, {7});
-             return shownMap(0.5);
-         }},
-        {"map 2: the airship", "mapTutorial2", true, nullptr,
-         [this] {
-             resetSave(1, 7, {2});
-             return shownMap(0.5);
-         }},
+         [this] { return shownDay(2, {8}); }},
+        {"map 7", "mapTutorial7", true, nullptr, [this] { return shownDay(3, {7}); }},
+        {"map 2: the airship", "mapTutorial2", true, nullptr, [this] { return shownDay(7, {2}); }},
         {"map 3, step 3: built", "mapTutorial3", true, nullptr,
          [this] {
              resetSave(1, 3, {3});
@@ -286,21 +298,9 @@ TEST_F(TutorialClicksTest, EachClickOfAStepDoesWhatItSaysAndTheStepIsSaved) {
              return shownOnMap();
          }},
         {"map 4: the next mall", "mapTutorial4", true, "mapConfirmNextMallPad",
-         [this] {
-             resetSave(1, 12, {4});
-             setMall1({"Rio_Fruit", "Rio_Sport", "Rio_Fashion"},
-                      {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"});
-             MRK3Save::setUpgradeStar(999);
-             PLProfileSystem::instance()->save();
-             return shownMap(3.0);
-         }},
+         [this] { return shownFinishedMall1(4, 999); }},
         {"map 6: stars still wanted", "mapTutorial6", true, "",
-         [this] {
-             resetSave(1, 12, {6});
-             setMall1({"Rio_Fruit", "Rio_Sport", "Rio_Fashion"},
-                      {"Rio_Fruit", "Rio_Sport", "Rio_Fashion"});
-             return shownMap(3.0);
-         }},
+         [this] { return shownFinishedMall1(6, 0); }},
         {"map 9: the second mall", "mapTutorial9", true, nullptr,
          [this] {
              resetSave(2, 12, {9});
@@ -313,28 +313,11 @@ TEST_F(TutorialClicksTest, EachClickOfAStepDoesWhatItSaysAndTheStepIsSaved) {
              return shownMap(0.5);
          }},
         {"upgrade, step 1: hearts", "mapTutorial5", false, nullptr,
-         [this] {
-             resetSave(1, 5, {5});
-             return shownUpgrade();
-         }},
+         [this] { return shownUpgradeAt(1); }},
         {"upgrade, step 2: a station", "mapTutorial5", false, "",
-         [this] {
-             resetSave(1, 5, {5});
-             Shown shown = shownUpgrade();
-             pressKey(COPadKeys::kEnterKey);
-             run(0.3);
-             return shown;
-         }},
+         [this] { return shownUpgradeAt(2); }},
         {"upgrade, step 3: Buy", "mapTutorial5", true, "upgradeConfirmPad",
-         [this] {
-             resetSave(1, 5, {5});
-             Shown shown = shownUpgrade();
-             for (int i = 0; i < 2; ++i) {
-                 pressKey(COPadKeys::kEnterKey);
-                 run(0.3);
-             }
-             return shown;
-         }},
+         [this] { return shownUpgradeAt(3); }},
         {"summary of the first day, pad 1", "", false, nullptr,
          [this] {
              resetSave(1, 1, {});
@@ -453,13 +436,8 @@ TEST_F(TutorialClicksTest, TheRingedBuysQuestionBuysAtItsPriceOrTakesNothing) {
     startWithPlayer(2, 0);
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
-        resetSave(1, 5, {5});
-        Shown shown = shownUpgrade();
+        Shown shown = shownUpgradeAt(3);
         ASSERT_NE(shown.tutorial, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            pressKey(COPadKeys::kEnterKey);
-            run(0.3);
-        }
         KZ2DVec ring;
         ASSERT_TRUE(ringOf(shown, ring));
         hoverAt(int(ring.x), int(ring.y));

@@ -6,6 +6,7 @@
 // wrapper helping at the assembly station, and back to the map.
 #include "WholeGameSupport.h"
 
+#include "base/COPadKeys.h"
 #include "base/MRK3Save.h"
 #include "files/PLProfileSystem.h"
 #include "items/COItemAddition.h"
@@ -22,6 +23,7 @@
 #include "scene/CO2DAnim.h"
 #include "scene/CO2DNode.h"
 #include "scene/CO2DRenderable.h"
+#include "tutorial/COTutorial.h"
 #include "ui/CO2DButton.h"
 
 #include <algorithm>
@@ -542,11 +544,39 @@ void WholeGameTest::upgradeDay(KZEntity*& map) {
     ASSERT_NE(screen, nullptr);
     const KZEntityPtr hold = screen->selfRef();
     COUpgradeStagePrivate* u = screen->getComponent<COUpgradeStage>()->priv();
+    // Its last step rings the restock's Buy: that one click asks the purchase question and
+    // ends the tutorial. No keeps the hearts for the training below.
+    const int heartsBefore = MRK3Save::getUpgradeHeart();
+    bool asked = false;
     for (int step = 0; step < 6 && u->tutorial; ++step) {
-        click(640, 700);
+        COTutorial* tutorial = u->tutorial->getComponent<COTutorial>();
+        KZEntity* ring = nullptr;
+        for (const TutorialLight& light : tutorial->step().lights) {
+            ring = light.shown && light.entity ? light.entity : ring;
+        }
+        if (tutorial->stepNumber() == 3 && ring) {
+            const KZ2DVec buy = centreOf(ring);
+            pushInput(INEVENT::DEVICE_MOUSE, INEVENT::ACTION_MOVE, static_cast<int>(buy.x),
+                      static_cast<int>(buy.y), 0);
+            run(0.1);
+            ASSERT_TRUE(shownNow(u->upgradeButton)) << "the ringed Buy";
+            click(static_cast<int>(buy.x), static_cast<int>(buy.y));
+            run(0.3);
+            ASSERT_NE(u->confirmPad, nullptr) << "the ringed Buy asked nothing";
+            asked = true;
+            checkScreen("upgrade-tutorial-buy", {"upgradeStage", "upgradeConfirmPad"});
+            pressKey(COPadKeys::kEscapeKey);
+            EXPECT_EQ(u->confirmPad, nullptr);
+        } else {
+            click(640, 700);
+        }
         run(0.3);
     }
     ASSERT_EQ(u->tutorial, nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(MRK3Save::isMapTutorialDone(5));
+    EXPECT_EQ(MRK3Save::getUpgradeHeart(), heartsBefore);
+    EXPECT_EQ(MRK3Save::getStationUpgrade("restock", "Slot"), 1);
     // The restocker's training: the floors hold their stations at level 1 only, so a bought
     // station level would take the station off them (left for the content to grow).
     const int hearts = MRK3Save::getUpgradeHeart();
