@@ -4,12 +4,14 @@
 
 #include "app/Game.h"
 #include "app/KZRegistration.h"
+#include "base/ScreenChanges.h"
 #include "base/MRK3Save.h"
 #include "entity/KZEntity.h"
 #include "entity/KZEntitySystem.h"
 #include "files/KZPropertySet.h"
 #include "files/PLProfileSystem.h"
 #include "map/COSummary.h"
+#include "minigames/COMinigames.h"
 #include "platform/KZMusic.h"
 #include "platform/PLInputSystem.h"
 #include "play/COPlayStage.h"
@@ -247,6 +249,29 @@ inline bool onRoot(const KZEntity* entity) {
         }
     }
     return false;
+}
+
+// The six minigames, in the order the sessions visit them.
+inline const char* const kSessionMinigames[] = {"minigamesMatch", "minigamesOddOneOut",
+                                                "minigamesFit",   "minigamesJigsaw",
+                                                "minigamesSwap",  "minigamesBox"};
+
+// A minigame as the map opens it, on a cleared root and the first department, its intro pad's
+// play pressed, then played for perScreen; false after a line when the type is no minigame.
+inline bool playMinigame(const char* type, double perScreen) {
+    clearRoot();
+    KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
+    if (!screenChanges().isMinigame(minigame)) {
+        std::fprintf(stderr, "a minigame type is no minigame\n");
+        return false;
+    }
+    screenChanges().startMinigame(minigame, "Rio_Fruit", false);
+    runFor(0.5);
+    if (COMinigames* board = minigame->getComponent<COMinigames>()) {
+        board->startPlay(nullptr); // the intro pad's play
+    }
+    runFor(perScreen);
+    return true;
 }
 
 // The first department's day opened on a cleared root, started from its intro pad, its goal

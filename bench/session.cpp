@@ -8,10 +8,8 @@
 //   bench_session [seconds per screen (default 3)]
 #include "FrontEnd.h"
 
-#include "base/ScreenChanges.h"
 #include "map/COMap.h"
 #include "map/COSummary.h"
-#include "minigames/COMinigames.h"
 #include "platform/KZMusic.h"
 #include "play/COPlayStage.h"
 #include "play/COPlayStagePrivate.h"
@@ -83,19 +81,10 @@ bool session(double perScreen) {
     runFor(perScreen);
     report("upgrade screen");
 
-    for (const char* type : {"minigamesMatch", "minigamesOddOneOut", "minigamesFit",
-                             "minigamesJigsaw", "minigamesSwap", "minigamesBox"}) {
-        clearRoot();
-        KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
-        if (!screenChanges().isMinigame(minigame)) {
-            return fail("a minigame type is no minigame");
+    for (const char* type : kSessionMinigames) {
+        if (!playMinigame(type, perScreen)) {
+            return false;
         }
-        screenChanges().startMinigame(minigame, "Rio_Fruit", false);
-        runFor(0.5);
-        if (COMinigames* board = minigame->getComponent<COMinigames>()) {
-            board->startPlay(nullptr); // the intro pad's play
-        }
-        runFor(perScreen);
         report(type);
     }
 

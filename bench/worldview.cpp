@@ -15,7 +15,6 @@
 #include "base/ScreenChanges.h"
 #include "map/COMap.h"
 #include "map/COSummary.h"
-#include "minigames/COMinigames.h"
 #include "os/sdl/SdlLargeBlocks.h"
 #include "platform/KZMusic.h"
 #include "play/COPlayStage.h"
@@ -172,19 +171,10 @@ bool session(double perScreen, double rest) {
         return false;
     }
 
-    for (const char* type : {"minigamesMatch", "minigamesOddOneOut", "minigamesFit",
-                             "minigamesJigsaw", "minigamesSwap", "minigamesBox"}) {
-        clearRoot();
-        KZEntity* minigame = KZEntitySystem::instance()->getRoot()->appendNewChild(type);
-        if (!screenChanges().isMinigame(minigame)) {
-            return fail("a minigame type is no minigame");
+    for (const char* type : kSessionMinigames) {
+        if (!playMinigame(type, perScreen)) {
+            return false;
         }
-        screenChanges().startMinigame(minigame, "Rio_Fruit", false);
-        runFor(0.5);
-        if (COMinigames* board = minigame->getComponent<COMinigames>()) {
-            board->startPlay(nullptr); // the intro pad's play
-        }
-        runFor(perScreen);
         report(type);
         if (!visitWorldView(enterMap(perScreen), perScreen, visits)) {
             return false;
